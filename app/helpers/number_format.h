@@ -1,0 +1,21 @@
+#pragma once
+#include <QDateTime>
+#include <QString>
+
+// Number formats shared by every window and file.
+//
+// A pattern is a run of "0" digits with an optional "." and more "0" digits,
+// optionally followed by a literal unit text: "0", "0000", "0.00", "00.0",
+// "0.0V", "0.00A", "0W". The digits before the point are the minimum width of
+// the integer part (zero-padded), the digits after it the fixed number of
+// decimals. A value wider than the pattern is written in full, never cut.
+// Halves round away from zero. The decimal separator is always a point.
+QString FormatNumber(double value, const QString& pattern);
+
+// Shortest decimal form of a single-precision number: at most seven
+// significant digits, a point as separator, no exponent, no thousands
+// separator, no trailing zeros ("3", "12340", "0.5", "2.2", "15.22756").
+QString ShortestText(float value);
+
+// Date and time as "yyyymmdd-hhmmss" (year, month, day, 24-hour clock).
+QString FormatStamp(const QDateTime& when);

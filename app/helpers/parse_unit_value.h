@@ -1,0 +1,10 @@
+#pragma once
+#include <QString>
+
+// Turns a displayed value with its unit letter ("12.5V", "1.250A", " 1250\r")
+// into a number. The text is upper-cased, every "V", "W", "A" and "S" is
+// removed, surrounding blanks and line ends are ignored, and the rest is
+// converted as a single-precision number with a point as decimal separator.
+// Text that does not convert yields 0. "H" and "M" are not removed, so "2h"
+// yields 0.
+float ParseUnitValue(const QString& text);
