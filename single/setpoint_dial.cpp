@@ -37,6 +37,18 @@ void drawTicks(QPainter& p, double pixel)
     }
 }
 
+void drawKnurl(QPainter& p, double pixel)
+{
+    // Fine ridges around the rim, the grip of a turning knob.
+    for (int i = 0; i < 90; ++i) {
+        const double a = qDegreesToRadians(4.0 * i);
+        const double c = std::cos(a), s = std::sin(a);
+        p.setPen(QPen(i % 2 ? QColor(20, 20, 20, 150) : QColor(150, 150, 150, 120), pixel));
+        p.drawLine(QPointF(DialCentreX + c * (DialRadius - 27), DialCentreY + s * (DialRadius - 27)),
+                   QPointF(DialCentreX + c * (DialRadius - 4), DialCentreY + s * (DialRadius - 4)));
+    }
+}
+
 void drawHub(QPainter& p, double pixel)
 {
     p.setPen(QPen(QColor(90, 90, 90), pixel));
@@ -214,6 +226,8 @@ void SetpointDial::paintEvent(QPaintEvent*)
         } else {
             p.drawLine(prim.from, prim.to);
         }
+        if (i == 0)
+            drawKnurl(p, pixel);
         if (i == 2) {
             drawTicks(p, pixel);
             drawHub(p, pixel);
