@@ -1,0 +1,166 @@
+#include "store/store.h"
+
+#include "store/schema.h"
+#include "store/settings.h"
+#include "store/table_name.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+Store* currentStore = nullptr;
+
+qint16 SettingInt16(const QString& text)
+{
+    const double n = std::round(SettingNumber(text));
+    if (n <= std::numeric_limits<qint16>::min())
+        return std::numeric_limits<qint16>::min();
+    if (n >= std::numeric_limits<qint16>::max())
+        return std::numeric_limits<qint16>::max();
+    return qint16(n);
+}
+
+// Reads every page, so a damaged or cut-off file is reported now rather than
+// when a console first touches the part that is missing.
+StoreResult CheckIntegrity(Database& db)
+{
+    Statement check(db, QStringLiteral("PRAGMA quick_check"));
+    QStringList problems;
+    Statement::Step step;
+    while ((step = check.step()) == Statement::Step::Row)
+        problems << check.column(0).toString();
+    if (step == Statement::Step::Error)
+        return StoreResult::failure(check.error());
+    if (problems == QStringList{QStringLiteral("ok")})
+        return {};
+    const QStringList details = problems.filter(QRegularExpression(QStringLiteral(R"(^(?!\*\*\*))")));
+    return StoreResult::failure(QStringLiteral("database disk image is malformed: ") + details.value(0));
+}
+
+StoreResult WriteDefaultRows(Database& db, const QString& name)
+{
+    RecordSet rows(db, name);
+    if (name == QLatin1String("SYS")) {
+        const QList<QPair<QString, QString>> defaults = {
+            {"UsbPort", "1"},    {"CommPort", "1"},  {"ThumbnailW", "35"},
+            {"ThumbnailH", "26"}, {"ShowTandL", "1"}, {"Scale43", "N"},
+        };
+        for (const auto& [key, value] : defaults)
+            if (StoreResult r = rows.add({{"Object", key}, {"Property", value}}); !r)
+                return r;
+    } else if (name == QLatin1String("MultiPS")) {
+        for (int i = 0; i < MaxSupplies; ++i) {
+            StoreResult r = rows.add({{"ID", QStringLiteral("%1").arg(i, 2, 10, QLatin1Char('0'))},
+                                      {"Connect", false},
+                                      {"Visible", false},
+                                      {"MaxV", 40.0},
+                                      {"MinV", 0.0},
+                                      {"MaxC", 10.0},
+                                      {"MinC", 0.0},
+                                      {"MaxW", 200},
+                                      {"MinW", 0},
+                                      {"MaxT", 180},
+                                      {"MinT", 0}});
+            if (!r)
+                return r;
+        }
+    }
+    return {};
+}
+
+} // namespace
+
+StoreResult CreateStoreTable(Database& db, const QString& name)
+{
+    const QList<FieldDef> fields = StoreTableFields(name);
+    if (fields.isEmpty())
+        return StoreResult::failure(QStringLiteral("not a store table: %1").arg(name));
+    Transaction transaction(db);
+    if (StoreResult r = transaction.begun(); !r)
+        return r;
+    if (StoreResult r = CreateTable(db, name, fields); !r)
+        return r;
+    if (StoreResult r = WriteDefaultRows(db, name); !r)
+        return r;
+    return transaction.commit();
+}
+
+Store::Store(Database db, QString path)
+    : db_(std::move(db)), path_(std::move(path)), sys_(db_, QStringLiteral("SYS")),
+      multiPs_(db_, QStringLiteral("MultiPS"), QStringLiteral("ID"))
+{
+}
+
+Store* Store::current()
+{
+    return currentStore;
+}
+
+void Store::setCurrent(Store* store)
+{
+    currentStore = store;
+}
+
+OpenStoreResult OpenStore(const QString& folder, const QString& password)
+{
+    const auto failed = [](const QString& message) {
+        return OpenStoreResult{nullptr, StoreResult::failure(message).error};
+    };
+    // An empty key would make SQLCipher write a plain, unencrypted file.
+    if (password.isEmpty())
+        return failed(QStringLiteral("the store password is empty"));
+
+    const QString path = QDir(folder).filePath(QLatin1String(StoreFileName));
+    const bool exists = QFileInfo::exists(path);
+    if (!exists)
+        QDir().mkpath(folder); // a failure shows as the engine's open error below
+
+    Database db;
+    if (StoreResult r = db.open(path, exists ? Database::OpenMode::ExistingOnly : Database::OpenMode::CreateIfMissing);
+        !r)
+        return failed(r.error);
+    if (StoreResult r = db.setKey(password.toUtf8()); !r)
+        return failed(r.error);
+    // The key is only tried on the first read: a wrong password or a file that
+    // is no database fails here, before anything is written.
+    if (StoreResult r = db.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")); !r)
+        return failed(r.error);
+    if (exists)
+        if (StoreResult r = CheckIntegrity(db); !r)
+            return failed(r.error);
+
+    QString error;
+    const QStringList present = TableNames(db, &error);
+    if (!error.isEmpty())
+        return failed(error);
+    for (const QString& name : StoreTables)
+        if (!present.contains(name, Qt::CaseSensitive))
+            if (StoreResult r = CreateStoreTable(db, name); !r)
+                return failed(r.error);
+
+    std::unique_ptr<Store> store(new Store(std::move(db), path));
+    StartupSettings& s = store->startup_;
+    const auto load = [&](const QString& key, auto apply) {
+        const auto value = ReadSetting(store->sys_, key);
+        if (value)
+            apply(*value);
+        return store->sys_.lastError();
+    };
+    for (const QString& e : {
+             load(QStringLiteral("UsbPort"), [&](const QString& v) { s.LinkMode = SettingInt16(v); }),
+             load(QStringLiteral("CommPort"), [&](const QString& v) { s.CommPortSetting = SettingInt16(v); }),
+             load(QStringLiteral("ThumbnailW"), [&](const QString& v) { s.ThumbnailWidth = float(SettingNumber(v)); }),
+             load(QStringLiteral("ThumbnailH"), [&](const QString& v) { s.ThumbnailHeight = float(SettingNumber(v)); }),
+         })
+        if (!e.isEmpty())
+            return failed(e);
+    store->multiPs_.rows();
+    if (!store->multiPs_.lastError().isEmpty())
+        return failed(store->multiPs_.lastError());
+    return OpenStoreResult{std::move(store), QString()};
+}
