@@ -1,0 +1,329 @@
+#include "single/lcd_panel.h"
+
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// User width of the glass content: the glyph area and the units column.
+constexpr double kContentWidth = kLcdWidth + 8.0;
+constexpr double kUnitsX = kLcdWidth + 1.0;          // left edge of the unit letters
+constexpr double kStrokeWidth = 1.05;               // glyph stroke, in user units
+constexpr double kDotWidth = 1.5;
+const QPointF kLightCentre(kLcdWidth + 4.0, 45.5);
+constexpr double kLightDiameter = 4.6;
+
+const QColor kInk(0x12, 0x18, 0x10);                 // segment black
+const QColor kGhost(0x12, 0x18, 0x10, 9);          // the faint unlit segments
+const QColor kGlassTop(0xc4, 0xd3, 0xa6);
+const QColor kGlassBottom(0xa6, 0xb8, 0x86);
+
+void drawStrokes(QPainter& p, const QList<GlyphStroke>& strokes, const QColor& colour)
+{
+    QPen line(colour, kStrokeWidth, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin);
+    QPen dot(colour, kDotWidth, Qt::SolidLine, Qt::RoundCap);
+    p.setBrush(Qt::NoBrush);
+    for (const GlyphStroke& s : strokes) {
+        switch (s.kind) {
+        case GlyphStroke::Line:
+            p.setPen(line);
+            p.drawLine(s.from, s.to);
+            break;
+        case GlyphStroke::Box:
+            p.setPen(line);
+            p.drawRect(QRectF(s.from, s.to));
+            break;
+        case GlyphStroke::Dot:
+            p.setPen(dot);
+            p.drawPoint(s.from);
+            break;
+        }
+    }
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- LcdSurface
+
+LcdSurface::LcdSurface(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("PD"));
+    setAttribute(Qt::WA_TranslucentBackground);
+    setAutoFillBackground(false);
+}
+
+void LcdSurface::SetRows(const std::array<QString, 3>& rows)
+{
+    rows_ = rows;
+    strokes_.clear();
+    for (int i = 0; i < 3; ++i)
+        strokes_ += RowStrokes(rows_[i], kRowTops[i]);
+    update();
+}
+
+void LcdSurface::Clear()
+{
+    rows_ = {};
+    strokes_.clear();
+    update();
+}
+
+double LcdSurface::Scale() const
+{
+    return std::min(width() / kLcdWidth, height() / kLcdHeight);
+}
+
+QPointF LcdSurface::UserToPixel(QPointF user) const
+{
+    const double s = Scale();
+    const QPointF origin((width() - kLcdWidth * s) / 2.0, (height() - kLcdHeight * s) / 2.0);
+    return origin + user * s;
+}
+
+void LcdSurface::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const double s = Scale();
+    p.translate(UserToPixel(QPointF(0, 0)));
+    p.scale(s, s);
+    p.setClipRect(QRectF(0, 0, kLcdWidth, kLcdHeight));
+
+    // Unlit segments of the four visible positions, as real glass shows them.
+    QList<GlyphStroke> ghosts;
+    for (double top : kRowTops)
+        ghosts += RowStrokes(QStringLiteral("8.8.8.8"), top);
+    drawStrokes(p, ghosts, kGhost);
+    drawStrokes(p, strokes_, kInk);
+}
+
+// ------------------------------------------------------------- ActivityLight
+
+ActivityLight::ActivityLight(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("P_Light"));
+    setAttribute(Qt::WA_TranslucentBackground);
+    setCursor(Qt::PointingHandCursor);
+}
+
+void ActivityLight::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    const double d = std::min(r.width(), r.height());
+    const QRectF lamp(r.center() - QPointF(d / 2, d / 2), QSizeF(d, d));
+
+    QRadialGradient glow(lamp.center() - QPointF(d * 0.15, d * 0.18), d * 0.6);
+    glow.setColorAt(0.0, QColor(0xff, 0xe0, 0xc0));
+    glow.setColorAt(0.35, QColor(0xff, 0x3a, 0x1a));
+    glow.setColorAt(1.0, QColor(0x9a, 0x10, 0x08));
+    p.setPen(QPen(QColor(0x40, 0x08, 0x04), std::max(1.0, d * 0.08)));
+    p.setBrush(glow);
+    p.drawEllipse(lamp.adjusted(d * 0.04, d * 0.04, -d * 0.04, -d * 0.04));
+}
+
+void ActivityLight::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton) {
+        pressed_ = true;
+        event->accept();
+        return;
+    }
+    QWidget::mousePressEvent(event);
+}
+
+void ActivityLight::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton && pressed_) {
+        pressed_ = false;
+        if (rect().contains(event->position().toPoint()))
+            emit clicked();
+        event->accept();
+        return;
+    }
+    QWidget::mouseReleaseEvent(event);
+}
+
+// ------------------------------------------------------------------ LcdPanel
+
+LcdPanel::LcdPanel(QWidget* parent) : QFrame(parent)
+{
+    setObjectName(QStringLiteral("LCD"));
+    setFrameShape(QFrame::NoFrame);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+
+    pd_ = new LcdSurface(this);
+    static const char* const captions[2] = {"V - const", "I - const"};
+    for (int i = 0; i < 2; ++i) {
+        modes_[i] = new QLabel(QString::fromLatin1(captions[i]), this);
+        modes_[i]->setObjectName(QStringLiteral("LcdMd(%1)").arg(i));
+        modes_[i]->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        modes_[i]->setAttribute(Qt::WA_TranslucentBackground);
+        QPalette pal = modes_[i]->palette();
+        pal.setColor(QPalette::WindowText, kInk);
+        modes_[i]->setPalette(pal);
+        modes_[i]->hide();
+    }
+    light_ = new ActivityLight(this);
+    light_->hide();
+    connect(light_, &ActivityLight::clicked, this, &LcdPanel::lightClicked);
+
+    hide();
+    relayout();
+}
+
+void LcdPanel::DrawReadout(const ReadoutState& state)
+{
+    pd_->SetRows(ReadoutRowTexts(state.LastVoltageText, state.LastCurrentText, state.LastPowerText));
+}
+
+void LcdPanel::ApplyReadoutAction(const ReadoutAction& action, const ReadoutState& state)
+{
+    if (action.redraw)
+        DrawReadout(state);
+    if (action.modeLabel >= 0)
+        ShowMode(action.modeLabel);
+    // isHidden(), not isVisible(): the light blinks while the panel is still hidden.
+    if (action.toggleLight)
+        light_->setVisible(light_->isHidden());
+    if (action.hideLight)
+        light_->hide();
+    if (action.showLcd && isHidden())
+        show();
+    if (action.hideLcd && !isHidden())
+        hide();
+}
+
+void LcdPanel::ShowMode(int index)
+{
+    modes_[0]->setVisible(index == 0);
+    modes_[1]->setVisible(index == 1);
+}
+
+QSize LcdPanel::sizeHint() const
+{
+    return {214, 236};
+}
+
+QSize LcdPanel::minimumSizeHint() const
+{
+    return {120, 134};
+}
+
+bool LcdPanel::hasHeightForWidth() const
+{
+    return true;
+}
+
+int LcdPanel::heightForWidth(int width) const
+{
+    const QSize hint = sizeHint();
+    return width * hint.height() / hint.width();
+}
+
+// The panel body keeps the proportions of the size hint, centred in the widget,
+// so a layout that gives more room in one direction leaves the panel's shape.
+QRectF LcdPanel::bodyRect() const
+{
+    const QSizeF hint = sizeHint();
+    const double s = std::min(width() / hint.width(), height() / hint.height());
+    const QSizeF size = hint * s;
+    return QRectF(QPointF((width() - size.width()) / 2.0, (height() - size.height()) / 2.0), size);
+}
+
+QRectF LcdPanel::glassRect() const
+{
+    const QRectF body = bodyRect();
+    const double bezel = std::clamp(std::min(body.width(), body.height()) * 0.05, 5.0, 24.0);
+    return body.adjusted(bezel, bezel, -bezel, -bezel);
+}
+
+void LcdPanel::resizeEvent(QResizeEvent* event)
+{
+    QFrame::resizeEvent(event);
+    relayout();
+}
+
+// Places the digit surface, the mode labels and the light inside the glass,
+// centred and scaled so that the content keeps its proportions.
+void LcdPanel::relayout()
+{
+    const QRectF glass = glassRect();
+    // Some air between the content and the glass edge.
+    const double s = std::max(0.1, std::min(glass.width() / (kContentWidth + 3.0),
+                                            glass.height() / (kLcdHeight + 3.0)));
+    const QPointF origin(glass.center().x() - (kContentWidth * s) / 2.0,
+                         glass.center().y() - (kLcdHeight * s) / 2.0);
+    pd_->setGeometry(QRectF(origin, QSizeF(kLcdWidth * s, kLcdHeight * s)).toRect());
+
+    auto toPanel = [this](QPointF user) { return pd_->mapToParent(pd_->UserToPixel(user)); };
+    const double ps = pd_->Scale();
+    QFont font = this->font();
+    font.setBold(true);
+    font.setPixelSize(std::max(6, static_cast<int>(std::lround(4.2 * ps))));
+    for (QLabel* label : modes_) {
+        label->setFont(font);
+        label->setGeometry(QRectF(toPanel({1.0, 42.5}), toPanel({kLcdWidth, 49.5})).toRect());
+    }
+    const QPointF centre = toPanel(kLightCentre);
+    const double d = std::max(4.0, kLightDiameter * ps);
+    light_->setGeometry(QRectF(centre - QPointF(d / 2, d / 2), QSizeF(d, d)).toAlignedRect());
+    update();
+}
+
+void LcdPanel::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF outer = bodyRect().adjusted(0.5, 0.5, -0.5, -0.5);
+    const double radius = std::max(4.0, std::min(outer.width(), outer.height()) * 0.045);
+
+    // Bezel: dark moulded plastic with a soft top light.
+    QLinearGradient bezel(outer.topLeft(), outer.bottomLeft());
+    bezel.setColorAt(0.0, QColor(0x4a, 0x4d, 0x52));
+    bezel.setColorAt(0.5, QColor(0x2c, 0x2e, 0x32));
+    bezel.setColorAt(1.0, QColor(0x1c, 0x1d, 0x20));
+    p.setPen(QPen(QColor(0x0e, 0x0e, 0x10), 1.0));
+    p.setBrush(bezel);
+    p.drawRoundedRect(outer, radius, radius);
+
+    // Glass, slightly recessed.
+    const QRectF glass = glassRect();
+    QLinearGradient glassFill(glass.topLeft(), glass.bottomLeft());
+    glassFill.setColorAt(0.0, kGlassTop);
+    glassFill.setColorAt(1.0, kGlassBottom);
+    p.setPen(QPen(QColor(0x10, 0x12, 0x0e), 1.0));
+    p.setBrush(glassFill);
+    p.drawRoundedRect(glass, radius * 0.4, radius * 0.4);
+    p.setPen(QPen(QColor(0, 0, 0, 50), 2.0));
+    p.drawLine(glass.topLeft() + QPointF(2, 1.5), glass.topRight() + QPointF(-2, 1.5));
+
+    // Units beside the rows and the unlit socket of the light, on the glass.
+    const double ps = pd_->Scale();
+    auto toPanel = [this](QPointF user) { return pd_->mapToParent(pd_->UserToPixel(user)); };
+    QFont unitFont = font();
+    unitFont.setBold(true);
+    unitFont.setPixelSize(std::max(6, static_cast<int>(std::lround(6.2 * ps))));
+    p.setFont(unitFont);
+    p.setPen(kInk);
+    static const char* const units[3] = {"V", "A", "W"};
+    for (int i = 0; i < 3; ++i) {
+        const QPointF topLeft = toPanel({kUnitsX, kRowTops[i] + 2 * kGlyphWidth - 7.0});
+        const QPointF bottomRight = toPanel({kContentWidth, kRowTops[i] + 2 * kGlyphWidth + 0.6});
+        p.drawText(QRectF(topLeft, bottomRight), Qt::AlignLeft | Qt::AlignBottom,
+                   QString::fromLatin1(units[i]));
+    }
+    const QPointF centre = toPanel(kLightCentre);
+    const double d = kLightDiameter * ps;
+    p.setPen(QPen(QColor(0x12, 0x18, 0x10, 90), std::max(1.0, d * 0.08)));
+    p.setBrush(QColor(0x12, 0x18, 0x10, 28));
+    p.drawEllipse(centre, d / 2 * 0.92, d / 2 * 0.92);
+}

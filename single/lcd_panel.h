@@ -1,0 +1,100 @@
+#pragma once
+#include "single/lcd_glyphs.h"
+#include "single/readout.h"
+
+#include <QFrame>
+#include <QWidget>
+#include <array>
+
+class QLabel;
+
+// The drawing surface "PD": maps the 34 x 50 user coordinates of the glyphs
+// onto its pixels, keeping the aspect ratio (centred), and draws the three
+// readout rows in black on the transparent surface. Strokes outside the user
+// area (the fifth glyph of a row) are clipped.
+class LcdSurface : public QWidget {
+    Q_OBJECT
+public:
+    explicit LcdSurface(QWidget* parent = nullptr);
+
+    // Sets the three row texts (as ReadoutRowTexts gives them) and repaints.
+    void SetRows(const std::array<QString, 3>& rows);
+    // Empties the surface.
+    void Clear();
+    const std::array<QString, 3>& Rows() const { return rows_; }
+    const QList<GlyphStroke>& Strokes() const { return strokes_; }
+
+    // Pixels per user unit, and a user point in widget pixels.
+    double Scale() const;
+    QPointF UserToPixel(QPointF user) const;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    std::array<QString, 3> rows_;
+    QList<GlyphStroke> strokes_;
+};
+
+// The activity light "P_Light": a small round lamp; a click emits clicked().
+class ActivityLight : public QWidget {
+    Q_OBJECT
+public:
+    explicit ActivityLight(QWidget* parent = nullptr);
+
+signals:
+    void clicked();
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    bool pressed_ = false;
+};
+
+// The LCD panel "LCD": a bezel around a greenish glass with the digit surface
+// "PD", the units V, A and W beside the rows, the mode labels "LcdMd(0)"
+// ("V - const") and "LcdMd(1)" ("I - const") and the activity light "P_Light".
+// Hidden until the first valid reading. Everything scales with the panel.
+class LcdPanel : public QFrame {
+    Q_OBJECT
+public:
+    explicit LcdPanel(QWidget* parent = nullptr);
+
+    // Draws the three rows from the readout texts.
+    void DrawReadout(const ReadoutState& state);
+    // Carries out what a poll tick asks of the screen (ReadoutState's result):
+    // redraw, the mode label, blinking or hiding the light, showing or hiding
+    // the panel.
+    void ApplyReadoutAction(const ReadoutAction& action, const ReadoutState& state);
+    // Shows LcdMd(index) (0 "V - const", 1 "I - const") and hides the other.
+    void ShowMode(int index);
+
+    LcdSurface* PD() const { return pd_; }
+    QLabel* LcdMd(int index) const { return modes_[index]; }
+    ActivityLight* P_Light() const { return light_; }
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override;
+    int heightForWidth(int width) const override;
+
+signals:
+    // The activity light was clicked (the console shows the log's "Now" view).
+    void lightClicked();
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void resizeEvent(QResizeEvent*) override;
+
+private:
+    void relayout();
+    QRectF bodyRect() const;
+    QRectF glassRect() const;
+
+    LcdSurface* pd_ = nullptr;
+    QLabel* modes_[2] = {};
+    ActivityLight* light_ = nullptr;
+};

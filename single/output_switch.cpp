@@ -1,0 +1,161 @@
+#include "single/output_switch.h"
+
+#include <QEnterEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QVBoxLayout>
+
+// ------------------------------------------------------------ SwitchPicture
+
+SwitchPicture::SwitchPicture(const SwitchImageList* images, QWidget* parent)
+    : QWidget(parent), images_(images)
+{
+    setObjectName(QStringLiteral("ImageOnOff"));
+    setCursor(Qt::PointingHandCursor);
+    setAttribute(Qt::WA_Hover);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    SetPictureIndex(SwitchImageList::kOff);
+}
+
+void SwitchPicture::SetPictureIndex(int index)
+{
+    if (!SwitchImageList::IsValidIndex(index))
+        return;
+    index_ = index;
+    const bool on = index == SwitchImageList::kOn || index == SwitchImageList::kOnHighlighted;
+    setToolTip(on ? QStringLiteral("Click to Output Off") : QStringLiteral("Click to Output On"));
+    update();
+}
+
+void SwitchPicture::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    const QPixmap pixmap = images_->Picture(index_, devicePixelRatioF());
+    const QSizeF size = SwitchImageList::PictureSize();
+    p.drawPixmap(QPointF((width() - size.width()) / 2.0, (height() - size.height()) / 2.0), pixmap);
+}
+
+void SwitchPicture::enterEvent(QEnterEvent* event)
+{
+    QWidget::enterEvent(event);
+    emit entered();
+}
+
+void SwitchPicture::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton) {
+        pressed_ = true;
+        event->accept();
+        return;
+    }
+    QWidget::mousePressEvent(event);
+}
+
+void SwitchPicture::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton && pressed_) {
+        pressed_ = false;
+        if (rect().contains(event->position().toPoint()))
+            emit clicked();
+        event->accept();
+        return;
+    }
+    QWidget::mouseReleaseEvent(event);
+}
+
+// ------------------------------------------------------------- OutputSwitch
+
+OutputSwitch::OutputSwitch(QWidget* parent) : QWidget(parent)
+{
+    picture_ = new SwitchPicture(&images_, this);
+    label_ = new QLabel(QStringLiteral("OUTPUT"), this);
+    label_->setObjectName(QStringLiteral("LcdOutput"));
+    label_->setAlignment(Qt::AlignHCenter);
+    QFont font = label_->font();
+    font.setBold(true);
+    label_->setFont(font);
+    label_->installEventFilter(this);
+    setLabelColour(Qt::black);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(2, 2, 2, 2);
+    layout->setSpacing(2);
+    layout->addWidget(label_, 0, Qt::AlignHCenter);
+    layout->addWidget(picture_, 0, Qt::AlignHCenter);
+    layout->addStretch(1);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+
+    connect(picture_, &SwitchPicture::clicked, this, &OutputSwitch::clicked);
+    connect(picture_, &SwitchPicture::entered, this, &OutputSwitch::hovered);
+}
+
+void OutputSwitch::SetOutputOn(bool on)
+{
+    const bool highlighted = IsHighlighted();
+    if (on)
+        picture_->SetPictureIndex(highlighted ? SwitchImageList::kOnHighlighted : SwitchImageList::kOn);
+    else
+        picture_->SetPictureIndex(highlighted ? SwitchImageList::kOffHighlighted : SwitchImageList::kOff);
+}
+
+bool OutputSwitch::IsOutputOn() const
+{
+    const int i = picture_->PictureIndex();
+    return i == SwitchImageList::kOn || i == SwitchImageList::kOnHighlighted;
+}
+
+bool OutputSwitch::IsHighlighted() const
+{
+    const int i = picture_->PictureIndex();
+    return i == SwitchImageList::kOnHighlighted || i == SwitchImageList::kOffHighlighted;
+}
+
+void OutputSwitch::HighlightOutputSwitch()
+{
+    setLabelColour(QColor(128, 0, 0));
+    if (picture_->PictureIndex() == SwitchImageList::kOn)
+        picture_->SetPictureIndex(SwitchImageList::kOnHighlighted);
+    else if (picture_->PictureIndex() == SwitchImageList::kOff)
+        picture_->SetPictureIndex(SwitchImageList::kOffHighlighted);
+}
+
+void OutputSwitch::UnhighlightOutputSwitch()
+{
+    setLabelColour(Qt::black);
+    if (picture_->PictureIndex() == SwitchImageList::kOnHighlighted)
+        picture_->SetPictureIndex(SwitchImageList::kOn);
+    else if (picture_->PictureIndex() == SwitchImageList::kOffHighlighted)
+        picture_->SetPictureIndex(SwitchImageList::kOff);
+}
+
+void OutputSwitch::SetMayHighlight(std::function<bool()> mayHighlight)
+{
+    mayHighlight_ = std::move(mayHighlight);
+}
+
+void OutputSwitch::hovered()
+{
+    if (!mayHighlight_ || mayHighlight_())
+        HighlightOutputSwitch();
+}
+
+bool OutputSwitch::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == label_ && event->type() == QEvent::Enter)
+        hovered();
+    return QWidget::eventFilter(watched, event);
+}
+
+void OutputSwitch::leaveEvent(QEvent* event)
+{
+    QWidget::leaveEvent(event);
+    UnhighlightOutputSwitch();
+}
+
+void OutputSwitch::setLabelColour(const QColor& colour)
+{
+    QPalette pal = label_->palette();
+    pal.setColor(QPalette::WindowText, colour);
+    label_->setPalette(pal);
+}

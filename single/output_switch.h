@@ -1,0 +1,87 @@
+#pragma once
+#include "single/switch_pictures.h"
+
+#include <QWidget>
+#include <functional>
+
+class QLabel;
+
+// The output switch picture "ImageOnOff": shows one picture of the switch
+// image list (5..8) with the tooltip of the output state; a left click emits
+// clicked(); the pointer entering it emits entered().
+class SwitchPicture : public QWidget {
+    Q_OBJECT
+public:
+    explicit SwitchPicture(const SwitchImageList* images, QWidget* parent = nullptr);
+
+    int PictureIndex() const { return index_; }
+    void SetPictureIndex(int index);
+
+    QSize sizeHint() const override { return SwitchImageList::PictureSize(); }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+signals:
+    void clicked();
+    void entered();
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void enterEvent(QEnterEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    const SwitchImageList* images_;
+    int index_ = SwitchImageList::kOff;
+    bool pressed_ = false;
+};
+
+// The output switch with its label "LcdOutput" ("OUTPUT").
+//
+// The console sets the output state after identification and after every
+// successful "SOUT" (SetOutputOn), raises its output-toggle request from
+// clicked(), and gives the "may highlight" test (false while the step program
+// runs). Pointing at the picture or the label highlights the switch when that
+// test allows it; the console unhighlights it from its other pointer handlers,
+// and leaving the switch unhighlights it as well.
+class OutputSwitch : public QWidget {
+    Q_OBJECT
+public:
+    explicit OutputSwitch(QWidget* parent = nullptr);
+
+    // Shows the output state, keeping the highlight: on is picture 5 (7 when
+    // highlighted), off picture 6 (8 when highlighted). Tooltip "Click to Output
+    // Off" while on, "Click to Output On" while off.
+    void SetOutputOn(bool on);
+    bool IsOutputOn() const;
+    bool IsHighlighted() const;
+
+    // Label dark red (128, 0, 0); picture 5 -> 7, 6 -> 8.
+    void HighlightOutputSwitch();
+    // Label black; picture 7 -> 5, 8 -> 6.
+    void UnhighlightOutputSwitch();
+
+    // The test asked before a hover highlight; none set means always allowed.
+    void SetMayHighlight(std::function<bool()> mayHighlight);
+
+    SwitchPicture* ImageOnOff() const { return picture_; }
+    QLabel* LcdOutput() const { return label_; }
+    const SwitchImageList& ImageList1() const { return images_; }
+
+signals:
+    // The picture was clicked (the console decides whether to toggle).
+    void clicked();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    void hovered();
+    void setLabelColour(const QColor& colour);
+
+    SwitchImageList images_;
+    SwitchPicture* picture_ = nullptr;
+    QLabel* label_ = nullptr;
+    std::function<bool()> mayHighlight_;
+};
