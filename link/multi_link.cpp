@@ -1,0 +1,31 @@
+#include "link/multi_link.h"
+
+#include "link/closing_signal.h"
+#include "link/wait.h"
+
+MultiLink::MultiLink(ClosingSignal *closing, QObject *parent)
+    : QObject(parent), closing_(closing), socket_(&text1_)
+{
+    socket_.setRemote(QString(), 4001);
+    socket_.setLocalPort(4001);
+}
+
+QCoro::Task<QString> MultiLink::MultiSendCommand(QString command, QString parameter, int minLength, float timeout)
+{
+    if (closing_ && closing_->isSet())
+        co_return QString();
+    const DatagramReply reply =
+        co_await DatagramExchange(&socket_, &text1_, closing_, command + parameter, minLength, timeout);
+    if (reply.closing) {
+        if (unloadConsole)
+            unloadConsole();
+        co_return QString();
+    }
+    text1_.clear();
+    co_return reply.text;
+}
+
+QCoro::Task<void> MultiLink::MultiWaitSeconds(float seconds)
+{
+    co_await TimedWait(closing_, seconds);
+}

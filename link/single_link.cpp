@@ -1,0 +1,98 @@
+#include "link/single_link.h"
+
+#include "link/closing_signal.h"
+#include "link/wait.h"
+
+#include <QHostAddress>
+
+namespace {
+
+// Every serial exchange waits this long, whatever the caller's time-out.
+constexpr float SerialWaitSeconds = 0.15f;
+
+} // namespace
+
+SingleLink::SingleLink(ClosingSignal *closing, QObject *parent)
+    : QObject(parent), closing_(closing), socket_(&text1_), serial_()
+{
+    socket_.setRemote(QString(), 4001);
+    socket_.setLocalPort(LocalPort);
+}
+
+bool SingleLink::mayIdentify(const QString &reply) const
+{
+    return !reply.isEmpty() && !Connected && !identifying_ && !Loading && identifySupply;
+}
+
+QCoro::Task<void> SingleLink::identify()
+{
+    identifying_ = true;
+    struct Clear {
+        bool &flag;
+        ~Clear() { flag = false; }
+    } clear{identifying_};
+    co_await identifySupply();
+}
+
+QCoro::Task<QString> SingleLink::SendCommand(QString command, QString parameter, int minLength, float timeout)
+{
+    if (closing_ && closing_->isSet())
+        co_return QString();
+
+    if (LinkMode != 0) {
+        const DatagramReply reply =
+            co_await DatagramExchange(&socket_, &text1_, closing_, command + parameter, minLength, timeout);
+        if (reply.closing) {
+            if (unloadConsole)
+                unloadConsole();
+            co_return QString();
+        }
+        if (mayIdentify(reply.text))
+            co_await identify();
+        text1_.clear();
+        socket_.close();
+        co_return reply.text;
+    }
+
+    const QString reply = co_await SerialExchange(command + parameter, timeout);
+    if (mayIdentify(reply)) {
+        co_await identify();
+        // The reply that started an identification is not handed on.
+        co_return QString();
+    }
+    co_return reply;
+}
+
+QCoro::Task<QString> SingleLink::SerialExchange(QString line, float timeout)
+{
+    Q_UNUSED(timeout)
+    serial_.clearBuffers();
+    if (!serial_.isOpen())
+        serial_.open();
+    serial_.writeLine(line);
+    const WaitEnd end = co_await TimedWait(closing_, SerialWaitSeconds);
+    if (end == WaitEnd::Closing)
+        co_return QString(); // the port stays open
+    const QString reply = serial_.readAll();
+    serial_.close();
+    co_return reply;
+}
+
+QCoro::Task<void> SingleLink::WaitSeconds(float seconds)
+{
+    co_await TimedWait(closing_, seconds);
+}
+
+QString SingleLink::BindLocalAddress(QString cmbIpText)
+{
+    socket_.close();
+    const QString wanted = cmbIpText.trimmed();
+    if (wanted != socket_.localIp()) {
+        const QHostAddress address(wanted);
+        if (!address.isNull() && socket_.bind(address, LocalPort))
+            socket_.close();
+    } else {
+        socket_.setLocalPort(LocalPort);
+    }
+    return socket_.localIp();
+}

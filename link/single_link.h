@@ -1,0 +1,76 @@
+#pragma once
+#include "link/exchange_lock.h"
+#include "link/reply_buffer.h"
+#include "link/serial_transport.h"
+#include "link/udp_transport.h"
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+#include <QString>
+#include <functional>
+
+class ClosingSignal;
+
+// The single-supply console's link: its serial port (Comm1), its datagram
+// socket (Winsock1), its reply buffer (Text1) and the exchange over either.
+// It knows no widget: the console hands it its closing signal and two hooks.
+class SingleLink : public QObject {
+    Q_OBJECT
+public:
+    explicit SingleLink(ClosingSignal *closing, QObject *parent = nullptr);
+
+    // 0 serial port, 1 Ethernet; read at the start of every exchange.
+    int LinkMode = 1;
+    // The last identification succeeded (set by the console).
+    bool Connected = false;
+    // The console is loading (set by the console).
+    bool Loading = false;
+    // Local UDP port the socket binds to (setting Local_port).
+    quint16 LocalPort = 6008;
+
+    // Runs the console's identification (ConnectSupply). Called by an
+    // exchange that got a reply while not Connected, not Loading and not
+    // already identifying. Give it a plain (non-coroutine) lambda that
+    // returns the console's task, e.g. [this] { return ConnectSupply(); }.
+    std::function<QCoro::Task<void>()> identifySupply;
+    // Asks the console to unload: called when the closing signal ends the
+    // wait of an Ethernet exchange.
+    std::function<void()> unloadConsole;
+
+    // An automatic identification started by an exchange is running.
+    bool Identifying() const { return identifying_; }
+
+    UdpTransport &Winsock1() { return socket_; }
+    SerialTransport &Comm1() { return serial_; }
+    ReplyBuffer &Text1() { return text1_; }
+    ClosingSignal *closingSignal() const { return closing_; }
+    // One exchange sequence at a time: the poll tick and every sequence take it.
+    ExchangeLock &exchangeLock() { return lock_; }
+
+    // Sends command + parameter + CR and returns the reply, empty when
+    // nothing came. Over Ethernet it waits until the buffer holds minLength
+    // characters or timeout seconds pass; over the serial port the wait is a
+    // fixed 0.15 s. Returns empty at once, sending nothing, when the console
+    // is closing.
+    QCoro::Task<QString> SendCommand(QString command, QString parameter, int minLength, float timeout);
+    // The serial half of SendCommand; timeout is not used.
+    QCoro::Task<QString> SerialExchange(QString line, float timeout);
+    // Pauses, keeping the event loop running; ends early on the closing signal.
+    QCoro::Task<void> WaitSeconds(float seconds);
+
+    // Rebinds the socket to the local address chosen in CmbIP and LocalPort,
+    // then leaves it closed. Returns the socket's local IP afterwards (the
+    // console keeps it as LocalIp and shows it).
+    QString BindLocalAddress(QString cmbIpText);
+
+private:
+    bool mayIdentify(const QString &reply) const;
+    QCoro::Task<void> identify();
+
+    ClosingSignal *closing_;
+    ReplyBuffer text1_;
+    UdpTransport socket_;
+    SerialTransport serial_;
+    ExchangeLock lock_;
+    bool identifying_ = false;
+};

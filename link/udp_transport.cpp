@@ -1,0 +1,96 @@
+#include "link/udp_transport.h"
+
+#include "link/reply_buffer.h"
+#include "link/wait.h"
+
+#include <QNetworkDatagram>
+
+UdpTransport::UdpTransport(ReplyBuffer *buffer, QObject *parent) : QObject(parent), buffer_(buffer)
+{
+    connect(&socket_, &QUdpSocket::readyRead, this, &UdpTransport::readPending);
+}
+
+void UdpTransport::setRemote(const QString &host, quint16 port)
+{
+    remoteHost_ = host;
+    remoteAddress_ = QHostAddress(host.trimmed());
+    remotePort_ = port;
+}
+
+void UdpTransport::setLocal(const QHostAddress &address, quint16 port)
+{
+    localAddress_ = address;
+    localPort_ = port;
+}
+
+QString UdpTransport::localIp() const
+{
+    return localAddress_.isNull() ? QString() : localAddress_.toString();
+}
+
+quint16 UdpTransport::boundPort() const
+{
+    return isOpen() ? socket_.localPort() : 0;
+}
+
+bool UdpTransport::bind(const QHostAddress &address, quint16 port)
+{
+    close();
+    setLocal(address, port);
+    return ensureBound();
+}
+
+bool UdpTransport::isOpen() const
+{
+    return socket_.state() == QAbstractSocket::BoundState;
+}
+
+void UdpTransport::close()
+{
+    socket_.close();
+}
+
+bool UdpTransport::ensureBound()
+{
+    if (isOpen())
+        return true;
+    const QHostAddress address = localAddress_.isNull() ? QHostAddress(QHostAddress::AnyIPv4) : localAddress_;
+    return socket_.bind(address, localPort_);
+}
+
+bool UdpTransport::sendLine(const QString &line)
+{
+    if (remoteAddress_.isNull() || !ensureBound())
+        return false;
+    const QByteArray payload = line.toLatin1() + '\r';
+    return socket_.writeDatagram(payload, remoteAddress_, remotePort_) == payload.size();
+}
+
+void UdpTransport::readPending()
+{
+    while (socket_.hasPendingDatagrams()) {
+        const QNetworkDatagram datagram = socket_.receiveDatagram();
+        if (!datagram.isValid())
+            continue;
+        const bool fromSupply = datagram.senderPort() == int(remotePort_) && !remoteAddress_.isNull()
+            && datagram.senderAddress().isEqual(remoteAddress_, QHostAddress::ConvertV4MappedToIPv4);
+        if (!fromSupply) {
+            ++dropped_;
+            continue;
+        }
+        if (buffer_)
+            buffer_->replace(QString::fromLatin1(datagram.data()));
+    }
+}
+
+QCoro::Task<DatagramReply> DatagramExchange(UdpTransport *socket, const ReplyBuffer *buffer, ClosingSignal *closing,
+                                            QString line, int minLength, float timeout)
+{
+    // A failed send is not reported: the wait runs its course and the caller
+    // finds the reply empty, as with a supply that does not answer.
+    socket->sendLine(line);
+    const WaitEnd end = co_await TimedWait(closing, timeout, buffer, minLength);
+    if (end == WaitEnd::Closing)
+        co_return DatagramReply{QString(), true};
+    co_return DatagramReply{buffer->text(), false};
+}

@@ -1,0 +1,78 @@
+#pragma once
+#include <QCoro/QCoroTask>
+#include <QHostAddress>
+#include <QObject>
+#include <QString>
+#include <QUdpSocket>
+
+class ClosingSignal;
+class ReplyBuffer;
+
+// A console's datagram socket. It is aimed at one supply (remote host and
+// port) and takes datagrams only from that address and port: anything else is
+// dropped and counted, so no other host can feed the console readings. The
+// payload of each datagram taken replaces the console's reply buffer.
+//
+// The socket may be closed between exchanges; the next send binds it again on
+// the configured local address and port.
+class UdpTransport : public QObject {
+    Q_OBJECT
+public:
+    explicit UdpTransport(ReplyBuffer *buffer, QObject *parent = nullptr);
+
+    // Aims the socket. A host that is not an IP address leaves it aimed
+    // nowhere: sends fail and every datagram is dropped.
+    void setRemote(const QString &host, quint16 port);
+    QString remoteHost() const { return remoteHost_; }
+    quint16 remotePort() const { return remotePort_; }
+
+    // The local address and port used by the next bind (Any IPv4 when none).
+    void setLocal(const QHostAddress &address, quint16 port);
+    void setLocalPort(quint16 port) { localPort_ = port; }
+    QHostAddress localAddress() const { return localAddress_; }
+    // The configured local address as text; empty when none is configured.
+    QString localIp() const;
+    quint16 localPort() const { return localPort_; }
+    // The port the socket is bound to right now (0 while closed); differs
+    // from localPort() when that is 0 (any free port).
+    quint16 boundPort() const;
+
+    // Closes the socket and binds it on `address`:`port`, which become the
+    // configured local side. Returns false when the bind fails.
+    bool bind(const QHostAddress &address, quint16 port);
+    bool isOpen() const;
+    void close();
+
+    // Sends `line` followed by a carriage return as one datagram to the remote
+    // side, binding first when closed. Returns false when nothing could be sent.
+    bool sendLine(const QString &line);
+
+    int droppedDatagrams() const { return dropped_; }
+
+private slots:
+    void readPending();
+
+private:
+    bool ensureBound();
+
+    ReplyBuffer *buffer_;
+    QUdpSocket socket_;
+    QString remoteHost_;
+    QHostAddress remoteAddress_;
+    quint16 remotePort_ = 0;
+    QHostAddress localAddress_;
+    quint16 localPort_ = 0;
+    int dropped_ = 0;
+};
+
+// Outcome of one datagram exchange.
+struct DatagramReply {
+    QString text;         // the reply buffer as the wait left it
+    bool closing = false; // the closing signal ended the wait; text is empty
+};
+
+// Sends `line` and waits up to `timeout` seconds for the buffer to hold
+// `minLength` characters, ending at once on the closing signal. Leaves the
+// buffer and the socket as they are: the caller empties and closes.
+QCoro::Task<DatagramReply> DatagramExchange(UdpTransport *socket, const ReplyBuffer *buffer, ClosingSignal *closing,
+                                            QString line, int minLength, float timeout);
