@@ -1,0 +1,430 @@
+#include "single/log/data_log_tab.h"
+
+#include "app/helpers/busy_cursor.h"
+#include "app/helpers/parse_unit_value.h"
+#include "app/helpers/prompter.h"
+
+#include <QAbstractButton>
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QEvent>
+#include <QFocusEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+template <class W>
+W* named(W* w, const QString& name)
+{
+    w->setObjectName(name);
+    return w;
+}
+
+QString indexed(const char* name, int i)
+{
+    return QStringLiteral("%1(%2)").arg(QLatin1String(name)).arg(i);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- surface
+
+LogChartSurface::LogChartSurface(DataLogTab* tab, QWidget* parent)
+    : QWidget(parent)
+    , tab_(tab)
+{
+    setObjectName(QStringLiteral("PP"));
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setMouseTracking(true);
+}
+
+void LogChartSurface::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    tab_->paintChart(p, QRectF(rect()));
+}
+
+void LogChartSurface::mouseMoveEvent(QMouseEvent*)
+{
+    emit pointerMoved();
+}
+
+// ---------------------------------------------------------------- tab
+
+DataLogTab::DataLogTab(QWidget* parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("DataLogTab"));
+    TimerPVC = new QTimer(this);
+    TimerPVC->setObjectName(QStringLiteral("TimerPVC"));
+    TimerPVC->setTimerType(Qt::PreciseTimer);
+    TimerPVC->setInterval(InitialSamplingPeriodMs);
+    connect(TimerPVC, &QTimer::timeout, this, &DataLogTab::TimerPVC_Timer);
+
+    buildUi();
+    samplingText_ = SamplingStatusText(LogView::Now, data_.SamplingInterval);
+    ScaleTexts texts;
+    ResetLogScales(false, 0.0f, 0.0f, texts, scales_);
+    setComboTexts(texts);
+    writeLabels();
+    setScaleBoxesEnabled(false);
+}
+
+DataLogTab::~DataLogTab()
+{
+    // Children lose the focus while they are destroyed; by then this object
+    // is no longer a DataLogTab, so stop listening first.
+    for (QComboBox* c : combos_)
+        c->removeEventFilter(this);
+    Picture1->removeEventFilter(this);
+}
+
+void DataLogTab::buildUi()
+{
+    auto* outer = new QHBoxLayout(this);
+    outer->setContentsMargins(4, 4, 4, 4);
+
+    // The chart frame: PP with the scale labels around it, laid out on resize.
+    Picture1 = named(new QWidget(this), QStringLiteral("Picture1"));
+    Picture1->setAutoFillBackground(true);
+    QPalette pal = Picture1->palette();
+    pal.setColor(QPalette::Window, LogBackgroundColour);
+    Picture1->setPalette(pal);
+    Picture1->setMouseTracking(true);
+    Picture1->setMinimumSize(320, 200);
+    Picture1->installEventFilter(this);
+    PP = new LogChartSurface(this, Picture1);
+    connect(PP, &LogChartSurface::pointerMoved, this, &DataLogTab::pointerOverChart);
+    const auto makeLabels = [this](std::array<QLabel*, 3>& labels, const char* name, const QColor& colour) {
+        for (int i = 0; i < 3; ++i) {
+            labels[std::size_t(i)] = named(new QLabel(Picture1), indexed(name, i));
+            QPalette lp = labels[std::size_t(i)]->palette();
+            lp.setColor(QPalette::WindowText, colour);
+            labels[std::size_t(i)]->setPalette(lp);
+        }
+    };
+    makeLabels(PLabV, "PLabV", LogVoltageColour);
+    makeLabels(PLabC, "PLabC", LogCurrentColour);
+    makeLabels(PLabW, "PLabW", LogPowerColour);
+    makeLabels(PLabT, "PLabT", QColor(220, 220, 220));
+    outer->addWidget(Picture1, 1);
+
+    // Right column: scales, sampling interval, view.
+    auto* column = new QVBoxLayout;
+    auto* scaleGrid = new QGridLayout;
+    for (int k = 0; k < ScaleComboCount; ++k) {
+        const auto which = static_cast<ScaleCombo>(k);
+        auto* combo = named(new QComboBox(this), ScaleComboName(which));
+        combo->setEditable(true);
+        combo->setInsertPolicy(QComboBox::NoInsert);
+        combo->setCompleter(nullptr);
+        combo->addItems(ScaleComboEntries(which));
+        combo->setMinimumContentsLength(7);
+        combo->installEventFilter(this);
+        connect(combo, &QComboBox::activated, this, [this, which] { CmbScale_Click(which); });
+        combos_[std::size_t(k)] = combo;
+        auto* caption = new QLabel(ScaleComboCaption(which), this);
+        caption->setBuddy(combo);
+        scaleGrid->addWidget(caption, k, 0);
+        scaleGrid->addWidget(combo, k, 1);
+    }
+    column->addLayout(scaleGrid);
+
+    frameSampling = named(new QGroupBox(QStringLiteral("Data Log Sampling Time"), this),
+                          QStringLiteral("frameSampling"));
+    auto* samplingRow = new QHBoxLayout(frameSampling);
+    CboAS = named(new QComboBox(frameSampling), QStringLiteral("CboAS"));
+    CboAS->addItems(SamplingIntervalEntries());
+    CboAS->setCurrentIndex(DefaultSamplingEntry);
+    data_.SamplingInterval = ParseUnitValue(CboAS->currentText());
+    Command4 = named(new QPushButton(QStringLiteral("Apply"), frameSampling), QStringLiteral("Command4"));
+    connect(Command4, &QPushButton::clicked, this, &DataLogTab::Command4_Click);
+    samplingRow->addWidget(CboAS, 1);
+    samplingRow->addWidget(Command4);
+    column->addWidget(frameSampling);
+
+    auto* viewRow = new QHBoxLayout;
+    auto* group = new QButtonGroup(this);
+    for (int i = 0; i < 2; ++i) {
+        Option2[std::size_t(i)] =
+            named(new QRadioButton(LogViewCaption(static_cast<LogView>(i)), this), indexed("Option2", i));
+        group->addButton(Option2[std::size_t(i)], i);
+        viewRow->addWidget(Option2[std::size_t(i)]);
+    }
+    Option2[0]->setChecked(true);
+    Option2[1]->setEnabled(false); // until a log file is opened
+    connect(group, &QButtonGroup::idClicked, this, &DataLogTab::Option2_Click);
+    viewRow->addStretch(1);
+    column->addLayout(viewRow);
+    column->addStretch(1);
+    outer->addLayout(column, 0);
+}
+
+void DataLogTab::setReadoutSource(LogReadoutSource source)
+{
+    source_ = std::move(source);
+}
+
+void DataLogTab::setClock(SecondsClock clock)
+{
+    clock_ = clock ? std::move(clock) : SecondsClock(MonotonicSeconds);
+}
+
+LogView DataLogTab::view() const
+{
+    if (Option2[0]->isChecked())
+        return LogView::Now;
+    if (Option2[1]->isChecked())
+        return LogView::Log;
+    return LogView::None;
+}
+
+// ---------------------------------------------------------------- sampling
+
+void DataLogTab::markNewestNotRead()
+{
+    data_.LiveLog.markEnd(0);
+}
+
+void DataLogTab::restartSampling()
+{
+    markNewestNotRead();
+    if (!TimerPVC->isActive())
+        TimerPVC->start();
+    schedule_.restart(clock_());
+}
+
+void DataLogTab::stopSampling()
+{
+    TimerPVC->stop();
+}
+
+void DataLogTab::TimerPVC_Timer()
+{
+    if (!(source_.connected && source_.connected()))
+        return;
+    data_.LiveLog.shift();
+    data_.LiveLog[0] = SampleFromReadout(source_.voltageText ? source_.voltageText() : QString(),
+                                         source_.currentText ? source_.currentText() : QString());
+    if (view() == LogView::Now)
+        DrawLogChart();
+    TimerPVC->setInterval(schedule_.nextPeriodMs(clock_(), data_.SamplingInterval));
+}
+
+void DataLogTab::Command4_Click()
+{
+    BusyCursor busy;
+    const float interval = ParseUnitValue(CboAS->currentText());
+    if (interval == data_.SamplingInterval)
+        return;
+    const QString question = QStringLiteral(
+        "To change sampling time NOW\nWill erase existing sampled data !\n\nAre you sure you want to do it ?");
+    if (Prompter::current().question(this, question) != Prompter::Answer::Yes)
+        return;
+    data_.LiveLog.markEnd(0);
+    schedule_.restart(clock_());
+    data_.SamplingInterval = interval;
+    setSamplingText(SamplingStatusText(LogView::Now, interval));
+    TimerPVC->setInterval(SamplingPeriodMs(interval));
+    // The erased samples must not stay on screen until the next tick.
+    PP->update();
+}
+
+void DataLogTab::setSamplingText(const QString& text)
+{
+    if (text == samplingText_)
+        return;
+    samplingText_ = text;
+    emit samplingTextChanged(text);
+}
+
+// ---------------------------------------------------------------- views
+
+void DataLogTab::Option2_Click(int index)
+{
+    Option2[std::size_t(index)]->setChecked(true);
+    DrawLogChart();
+    emit descriptionShown(data_.description(view()));
+}
+
+void DataLogTab::selectNow()
+{
+    Option2_Click(0);
+}
+
+void DataLogTab::showLoadedLog()
+{
+    Option2[1]->setEnabled(true);
+    Option2[1]->setChecked(true);
+    DrawLogChart();
+}
+
+void DataLogTab::setTabShown(bool shown)
+{
+    tabShown_ = shown;
+    DrawLogChart();
+}
+
+// ---------------------------------------------------------------- drawing
+
+void DataLogTab::DrawLogGrid()
+{
+    gridOnly_ = true;
+    PP->update();
+}
+
+void DataLogTab::DrawLogChart()
+{
+    gridOnly_ = false;
+    const LogView v = view();
+    if (v != LogView::None)
+        setSamplingText(SamplingStatusText(v, data_.interval(v)));
+    PP->update();
+}
+
+void DataLogTab::paintChart(QPainter& painter, const QRectF& area)
+{
+    const LogView v = view();
+    const LogBuffer* log = gridOnly_ ? nullptr : data_.log(v);
+    PaintLogChart(painter, area, scales_, log, data_.interval(v), tabShown_, scratch_);
+}
+
+void DataLogTab::layoutChart()
+{
+    const QFontMetrics fm(PLabV[0]->font());
+    const int lineH = fm.height();
+    const int wV = fm.horizontalAdvance(QStringLiteral("000.0V")) + 6;
+    const int wC = fm.horizontalAdvance(QStringLiteral("00.00A")) + 6;
+    const int wW = fm.horizontalAdvance(QStringLiteral("0000.0W")) + 6;
+    const int top = lineH / 2 + 2;
+    const int bottom = lineH + 4;
+    const QRect area(wV + wC, top, qMax(10, Picture1->width() - wV - wC - wW), qMax(10, Picture1->height() - top - bottom));
+    PP->setGeometry(area);
+
+    for (int k = 0; k < 3; ++k) {
+        const int y = area.bottom() - (area.height() * k) / 2 - lineH / 2;
+        PLabV[std::size_t(k)]->setGeometry(0, y, wV - 4, lineH);
+        PLabV[std::size_t(k)]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        PLabC[std::size_t(k)]->setGeometry(wV, y, wC - 4, lineH);
+        PLabC[std::size_t(k)]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        PLabW[std::size_t(k)]->setGeometry(area.right() + 4, y, wW - 4, lineH);
+        PLabW[std::size_t(k)]->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    }
+    // Time: index 0 at the right end, 1 in the middle, 2 at the left end.
+    const int ty = area.bottom() + 3;
+    const int tw = qMax(10, area.width() / 3);
+    PLabT[0]->setGeometry(area.right() - tw + 1, ty, tw, lineH);
+    PLabT[0]->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    PLabT[1]->setGeometry(area.left() + (area.width() - tw) / 2, ty, tw, lineH);
+    PLabT[1]->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    PLabT[2]->setGeometry(area.left(), ty, tw, lineH);
+    PLabT[2]->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+}
+
+void DataLogTab::writeLabels()
+{
+    const LogScaleLabels l = LogScaleLabelTexts(scales_);
+    for (std::size_t k = 0; k < 3; ++k) {
+        PLabV[k]->setText(l.PLabV[k]);
+        PLabC[k]->setText(l.PLabC[k]);
+        PLabW[k]->setText(l.PLabW[k]);
+        PLabT[k]->setText(l.PLabT[k]);
+    }
+}
+
+// ---------------------------------------------------------------- scales
+
+ScaleTexts DataLogTab::comboTexts() const
+{
+    ScaleTexts t;
+    for (int k = 0; k < ScaleComboCount; ++k)
+        t[std::size_t(k)] = combos_[std::size_t(k)]->currentText();
+    return t;
+}
+
+void DataLogTab::setComboTexts(const ScaleTexts& texts)
+{
+    for (int k = 0; k < ScaleComboCount; ++k)
+        if (combos_[std::size_t(k)]->currentText() != texts[std::size_t(k)])
+            combos_[std::size_t(k)]->setEditText(texts[std::size_t(k)]);
+}
+
+void DataLogTab::resetChartScales(bool identified, float ratedV, float ratedC)
+{
+    ScaleTexts texts = comboTexts();
+    ResetLogScales(identified, ratedV, ratedC, texts, scales_);
+    setComboTexts(texts);
+    writeLabels();
+    setScaleBoxesEnabled(identified);
+    DrawLogChart();
+}
+
+void DataLogTab::setScaleBoxesEnabled(bool enabled)
+{
+    for (QComboBox* c : combos_)
+        c->setEnabled(enabled);
+}
+
+void DataLogTab::CmbScale_Click(ScaleCombo which)
+{
+    ScaleTexts texts = comboTexts();
+    ApplyScaleClick(which, texts, scales_);
+    setComboTexts(texts);
+    writeLabels();
+    DrawLogChart();
+}
+
+void DataLogTab::CmbScale_KeyUp(ScaleCombo which, int key)
+{
+    if (key != Qt::Key_Return && key != Qt::Key_Enter)
+        return;
+    QComboBox* combo = scaleCombo(which);
+    combo->setEditText(NormalizeScaleEntry(which, combo->currentText()));
+    CmbScale_Click(which);
+    if (combo->lineEdit())
+        combo->lineEdit()->selectAll();
+}
+
+void DataLogTab::CmbScale_LostFocus(ScaleCombo which)
+{
+    QComboBox* combo = scaleCombo(which);
+    combo->setEditText(NormalizeScaleEntry(which, combo->currentText()));
+    CmbScale_Click(which);
+}
+
+bool DataLogTab::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == Picture1) {
+        if (event->type() == QEvent::Resize)
+            layoutChart();
+        else if (event->type() == QEvent::MouseMove)
+            emit pointerOverChart();
+        return false;
+    }
+    for (int k = 0; k < ScaleComboCount; ++k) {
+        if (watched != combos_[std::size_t(k)])
+            continue;
+        const auto which = static_cast<ScaleCombo>(k);
+        if (event->type() == QEvent::KeyRelease) {
+            auto* key = static_cast<QKeyEvent*>(event);
+            if (!key->isAutoRepeat())
+                CmbScale_KeyUp(which, key->key());
+        } else if (event->type() == QEvent::FocusOut) {
+            // Opening the combo's own list is not leaving the box.
+            if (static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason)
+                CmbScale_LostFocus(which);
+        }
+        break;
+    }
+    return false;
+}
