@@ -1,7 +1,6 @@
 #include "single/lcd_panel.h"
 
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -104,11 +103,10 @@ void LcdSurface::paintEvent(QPaintEvent*)
 
 // ------------------------------------------------------------- ActivityLight
 
-ActivityLight::ActivityLight(QWidget* parent) : QWidget(parent)
+ActivityLight::ActivityLight(QWidget* parent) : ClickableWidget(parent)
 {
     setObjectName(QStringLiteral("P_Light"));
     setAttribute(Qt::WA_TranslucentBackground);
-    setCursor(Qt::PointingHandCursor);
 }
 
 void ActivityLight::paintEvent(QPaintEvent*)
@@ -126,28 +124,6 @@ void ActivityLight::paintEvent(QPaintEvent*)
     p.setPen(QPen(QColor(0x40, 0x08, 0x04), std::max(1.0, d * 0.08)));
     p.setBrush(glow);
     p.drawEllipse(lamp.adjusted(d * 0.04, d * 0.04, -d * 0.04, -d * 0.04));
-}
-
-void ActivityLight::mousePressEvent(QMouseEvent* event)
-{
-    if (event->button() == Qt::LeftButton) {
-        pressed_ = true;
-        event->accept();
-        return;
-    }
-    QWidget::mousePressEvent(event);
-}
-
-void ActivityLight::mouseReleaseEvent(QMouseEvent* event)
-{
-    if (event->button() == Qt::LeftButton && pressed_) {
-        pressed_ = false;
-        if (rect().contains(event->position().toPoint()))
-            emit clicked();
-        event->accept();
-        return;
-    }
-    QWidget::mouseReleaseEvent(event);
 }
 
 // ------------------------------------------------------------------ LcdPanel

@@ -1,4 +1,5 @@
 #pragma once
+#include "single/clickable_widget.h"
 #include "single/lcd_glyphs.h"
 #include "single/readout.h"
 
@@ -37,21 +38,13 @@ private:
 };
 
 // The activity light "P_Light": a small round lamp; a click emits clicked().
-class ActivityLight : public QWidget {
+class ActivityLight : public ClickableWidget {
     Q_OBJECT
 public:
     explicit ActivityLight(QWidget* parent = nullptr);
 
-signals:
-    void clicked();
-
 protected:
     void paintEvent(QPaintEvent*) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-
-private:
-    bool pressed_ = false;
 };
 
 // The LCD panel "LCD": a bezel around a greenish glass with the digit surface

@@ -2,17 +2,15 @@
 
 #include <QEnterEvent>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QVBoxLayout>
 
 // ------------------------------------------------------------ SwitchPicture
 
 SwitchPicture::SwitchPicture(const SwitchImageList* images, QWidget* parent)
-    : QWidget(parent), images_(images)
+    : ClickableWidget(parent), images_(images)
 {
     setObjectName(QStringLiteral("ImageOnOff"));
-    setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_Hover);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     SetPictureIndex(SwitchImageList::kOff);
@@ -40,28 +38,6 @@ void SwitchPicture::enterEvent(QEnterEvent* event)
 {
     QWidget::enterEvent(event);
     emit entered();
-}
-
-void SwitchPicture::mousePressEvent(QMouseEvent* event)
-{
-    if (event->button() == Qt::LeftButton) {
-        pressed_ = true;
-        event->accept();
-        return;
-    }
-    QWidget::mousePressEvent(event);
-}
-
-void SwitchPicture::mouseReleaseEvent(QMouseEvent* event)
-{
-    if (event->button() == Qt::LeftButton && pressed_) {
-        pressed_ = false;
-        if (rect().contains(event->position().toPoint()))
-            emit clicked();
-        event->accept();
-        return;
-    }
-    QWidget::mouseReleaseEvent(event);
 }
 
 // ------------------------------------------------------------- OutputSwitch

@@ -1,4 +1,5 @@
 #pragma once
+#include "single/clickable_widget.h"
 #include "single/switch_pictures.h"
 
 #include <QWidget>
@@ -9,7 +10,7 @@ class QLabel;
 // The output switch picture "ImageOnOff": shows one picture of the switch
 // image list (5..8) with the tooltip of the output state; a left click emits
 // clicked(); the pointer entering it emits entered().
-class SwitchPicture : public QWidget {
+class SwitchPicture : public ClickableWidget {
     Q_OBJECT
 public:
     explicit SwitchPicture(const SwitchImageList* images, QWidget* parent = nullptr);
@@ -21,19 +22,15 @@ public:
     QSize minimumSizeHint() const override { return sizeHint(); }
 
 signals:
-    void clicked();
     void entered();
 
 protected:
     void paintEvent(QPaintEvent*) override;
     void enterEvent(QEnterEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     const SwitchImageList* images_;
     int index_ = SwitchImageList::kOff;
-    bool pressed_ = false;
 };
 
 // The output switch with its label "LcdOutput" ("OUTPUT").
