@@ -6,7 +6,7 @@ namespace {
 enum H : char { L, R };
 enum V : char { T, M, B };
 
-struct StrokeSpec {
+struct StrokeRule {
     GlyphStroke::Kind kind;
     H h1;
     V v1;
@@ -17,9 +17,9 @@ struct StrokeSpec {
 using K = GlyphStroke::Kind;
 
 // The digit table; every entry is a line or a box outline between two corners.
-const QList<StrokeSpec>& glyphTable(int digit)
+const QList<StrokeRule>& glyphTable(int digit)
 {
-    static const QList<StrokeSpec> table[10] = {
+    static const QList<StrokeRule> table[10] = {
         /* 0 */ {{K::Box, L, T, R, B}},
         /* 1 */ {{K::Line, R, T, R, B}},
         /* 2 */ {{K::Line, L, T, R, T}, {K::Line, L, M, R, M}, {K::Line, L, B, R, B},
@@ -50,7 +50,7 @@ QList<GlyphStroke> DigitStrokes(QChar digit, double x, double y)
     QList<GlyphStroke> strokes;
     if (digit < u'0' || digit > u'9')
         return strokes;
-    for (const StrokeSpec& s : glyphTable(digit.unicode() - u'0'))
+    for (const StrokeRule& s : glyphTable(digit.unicode() - u'0'))
         strokes.append({s.kind, corner(s.h1, s.v1, x, y), corner(s.h2, s.v2, x, y)});
     return strokes;
 }
