@@ -1,0 +1,401 @@
+// The "Data Log" tab driven through its real widgets on the offscreen
+// platform: sampling from a fake readout with an injected clock, the
+// interval change and its question, the scale combos and the chart views.
+#include "single/log/data_log_tab.h"
+
+#include "app/helpers/prompter.h"
+
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QTimer>
+#include <QtTest>
+
+namespace {
+
+const QString changeQuestion = QStringLiteral(
+    "To change sampling time NOW\nWill erase existing sampled data !\n\nAre you sure you want to do it ?");
+
+// What the console's readout would show.
+struct FakeReadout {
+    QString voltage, current;
+    bool connected = true;
+};
+
+} // namespace
+
+class TestLogTab : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void ticksFillTheLogWithReadings();
+    void tickWhileNotConnectedChangesNothing();
+    void markerLeavesAfterAFullLog();
+    void realTimerSamplesAtTheChosenInterval();
+    void intervalChangeAsks();
+    void sameIntervalAsksNothing();
+    void scaleResetOnIdentification();
+    void scaleCombosThroughKeys();
+    void chartShowsCurvesOnlyOnItsTab();
+    void viewsAndDescriptions();
+
+private:
+    template <class T>
+    T* child(const QString& name)
+    {
+        T* w = tab->findChild<T*>(name);
+        if (!w)
+            qFatal("no control %s", qPrintable(name));
+        return w;
+    }
+    ScriptedPrompter* prompter = nullptr;
+    DataLogTab* tab = nullptr;
+    FakeReadout readout;
+    double clock = 0.0;
+};
+
+void TestLogTab::init()
+{
+    auto p = std::make_unique<ScriptedPrompter>();
+    prompter = p.get();
+    Prompter::install(std::move(p));
+    readout = FakeReadout{};
+    clock = 1000.0;
+    tab = new DataLogTab;
+    tab->setReadoutSource({[this] { return readout.voltage; }, [this] { return readout.current; },
+                           [this] { return readout.connected; }});
+    tab->setClock([this] { return clock; });
+    tab->resize(1000, 500);
+}
+
+void TestLogTab::cleanup()
+{
+    delete tab;
+    tab = nullptr;
+    Prompter::install(nullptr);
+}
+
+void TestLogTab::ticksFillTheLogWithReadings()
+{
+    tab->restartSampling();
+    QTimer* timer = tab->samplingTimer();
+    QVERIFY(timer->isActive());
+    QCOMPARE(timer->interval(), InitialSamplingPeriodMs);
+    QCOMPARE(tab->schedule().SampleStartSecond, 1000);
+
+    // Before the first poll the texts are empty: samples without a reading.
+    clock = 1005.0;
+    tab->TimerPVC_Timer();
+    QCOMPARE(tab->data().LiveLog[0].voltage, LogNoReading);
+    QCOMPARE(tab->data().LiveLog[0].current, LogNoReading);
+    QCOMPARE(timer->interval(), 2900); // late: 5 s after the start, due at once
+
+    const char* volts[] = {"12.34", "12.35", "-1", "5.00"};
+    const char* amps[] = {"1.234", "1.240", "-1", "2.000"};
+    for (int n = 0; n < 4; ++n) {
+        readout.voltage = QString::fromLatin1(volts[n]);
+        readout.current = QString::fromLatin1(amps[n]);
+        clock += 2.9;
+        tab->TimerPVC_Timer();
+    }
+    const LogBuffer& log = tab->data().LiveLog;
+    QCOMPARE(log.dataCount(), 5);
+    QCOMPARE(log[0].voltage, 5.0f);
+    QCOMPARE(log[0].power(), 10.0f);
+    QCOMPARE(log[1].voltage, -1.0f); // failed polls stay in their place
+    QCOMPARE(log[2].current, 1.24f);
+    QCOMPARE(log[3].voltage, 12.34f);
+    QCOMPARE(log[4].voltage, LogNoReading);
+    QCOMPARE(tab->schedule().SampleCount, 5);
+
+    // On schedule the period is the full interval.
+    clock = 1000.0 + 5 * 3.0 - 0.05;
+    tab->TimerPVC_Timer();
+    QCOMPARE(timer->interval(), 3000);
+
+    // A new identification starts a new recording and hides the old one.
+    tab->restartSampling();
+    QCOMPARE(tab->data().LiveLog.dataCount(), 0);
+    QCOMPARE(tab->schedule().SampleCount, 0);
+    QCOMPARE(timer->interval(), 3000); // a running timer keeps its period
+    tab->stopSampling();
+    QVERIFY(!timer->isActive());
+}
+
+void TestLogTab::tickWhileNotConnectedChangesNothing()
+{
+    tab->restartSampling();
+    readout.voltage = "3.00";
+    readout.current = "0.100";
+    tab->TimerPVC_Timer();
+    tab->TimerPVC_Timer();
+    const LogBuffer before = tab->data().LiveLog;
+    const int period = tab->samplingTimer()->interval();
+    const int count = tab->schedule().SampleCount;
+
+    readout.connected = false;
+    readout.voltage = "9.99";
+    clock += 100.0;
+    tab->TimerPVC_Timer();
+    QVERIFY(std::memcmp(before.data(), tab->data().LiveLog.data(), sizeof(LogSample) * LogCapacity) == 0);
+    QCOMPARE(tab->samplingTimer()->interval(), period);
+    QCOMPARE(tab->schedule().SampleCount, count);
+}
+
+void TestLogTab::markerLeavesAfterAFullLog()
+{
+    tab->restartSampling();
+    for (int n = 1; n <= LogCapacity; ++n) {
+        readout.voltage = QString::number(n * 0.01, 'f', 2);
+        readout.current = "0.500";
+        clock += 3.0;
+        tab->TimerPVC_Timer();
+        if (n == LogCapacity - 1) {
+            QCOMPARE(tab->data().LiveLog.dataCount(), LogCapacity - 1);
+            QVERIFY(tab->data().LiveLog[LogCapacity - 1].isEnd());
+        }
+    }
+    const LogBuffer& log = tab->data().LiveLog;
+    QCOMPARE(log.dataCount(), LogCapacity);
+    QCOMPARE(log[0].voltage, 18.01f);
+    QCOMPARE(log[LogCapacity - 1].voltage, 0.01f);
+    readout.voltage = "20.00";
+    tab->TimerPVC_Timer();
+    QCOMPARE(log[LogCapacity - 1].voltage, 0.02f); // the oldest fell off
+}
+
+void TestLogTab::realTimerSamplesAtTheChosenInterval()
+{
+    // The real monotonic clock and the real timer at the shortest interval.
+    tab->setClock(nullptr);
+    readout.voltage = "7.50";
+    readout.current = "0.250";
+    tab->restartSampling();
+    tab->CboAS->setCurrentIndex(0); // "0.5S"
+    prompter->answers = {Prompter::Answer::Yes};
+    QElapsedTimer elapsed;
+    elapsed.start();
+    QTest::mouseClick(tab->Command4, Qt::LeftButton);
+    QCOMPARE(tab->data().SamplingInterval, 0.5f);
+    QCOMPARE(tab->samplingTimer()->interval(), 500);
+    QTRY_VERIFY_WITH_TIMEOUT(tab->data().LiveLog.dataCount() >= 3, 10000);
+    // 500 ms to the first tick, then at least 400 ms per tick.
+    QVERIFY2(elapsed.elapsed() >= 1300, qPrintable(QString::number(elapsed.elapsed())));
+    QCOMPARE(tab->data().LiveLog[2].voltage, 7.5f);
+    QCOMPARE(tab->samplingText(), QStringLiteral("Now Sampling : 0.5S"));
+}
+
+void TestLogTab::intervalChangeAsks()
+{
+    tab->restartSampling();
+    readout.voltage = "1.00";
+    readout.current = "1.000";
+    for (int n = 0; n < 4; ++n)
+        tab->TimerPVC_Timer();
+    QSignalSpy texts(tab, &DataLogTab::samplingTextChanged);
+    auto* cbo = child<QComboBox>("CboAS");
+    auto* apply = child<QPushButton>("Command4");
+    QCOMPARE(cbo->currentText(), QStringLiteral("3S"));
+    QCOMPARE(apply->text(), QStringLiteral("Apply"));
+
+    // No: interval and samples stay, the list keeps the new entry.
+    cbo->setCurrentIndex(1); // "1S"
+    prompter->answers = {Prompter::Answer::No};
+    QTest::mouseClick(apply, Qt::LeftButton);
+    QCOMPARE(prompter->asked.size(), 1);
+    QCOMPARE(prompter->asked[0].kind, QStringLiteral("question"));
+    QCOMPARE(prompter->asked[0].text, changeQuestion);
+    QCOMPARE(tab->data().SamplingInterval, 3.0f);
+    QCOMPARE(tab->data().LiveLog.dataCount(), 4);
+    QCOMPARE(cbo->currentText(), QStringLiteral("1S"));
+    QCOMPARE(texts.count(), 0);
+    QVERIFY(QApplication::overrideCursor() == nullptr);
+
+    // Asked again; Yes erases the log and restarts the schedule.
+    clock = 2000.4;
+    prompter->answers = {Prompter::Answer::Yes};
+    QTest::mouseClick(apply, Qt::LeftButton);
+    QCOMPARE(prompter->asked.size(), 2);
+    QCOMPARE(tab->data().SamplingInterval, 1.0f);
+    QCOMPARE(tab->data().LiveLog.dataCount(), 0);
+    QCOMPARE(tab->schedule().SampleCount, 0);
+    QCOMPARE(tab->schedule().SampleStartSecond, 2000);
+    QCOMPARE(tab->samplingTimer()->interval(), 1000);
+    QCOMPARE(texts.count(), 1);
+    QCOMPARE(texts.at(0).at(0).toString(), QStringLiteral("Now Sampling : 1S"));
+    QVERIFY(QApplication::overrideCursor() == nullptr);
+}
+
+void TestLogTab::sameIntervalAsksNothing()
+{
+    tab->restartSampling();
+    tab->TimerPVC_Timer();
+    const int period = tab->samplingTimer()->interval();
+    QTest::mouseClick(tab->Command4, Qt::LeftButton);
+    QVERIFY(prompter->asked.isEmpty());
+    QCOMPARE(tab->data().LiveLog.dataCount(), 1);
+    QCOMPARE(tab->samplingTimer()->interval(), period);
+}
+
+void TestLogTab::scaleResetOnIdentification()
+{
+    const char* names[] = {"CmbVMax", "CmbVMin", "CmbCMax", "CmbCMin", "CmbWMax", "CmbWMin", "CmbTMin", "CmbTLen"};
+    for (const char* n : names)
+        QVERIFY(!child<QComboBox>(n)->isEnabled()); // usable only once identified
+
+    tab->resetChartScales(true, 27.0f, 3.0f);
+    const char* texts[] = {"27V", "0V", "3.0A", "0.0A", "81W", "0W", "0S", "120S"};
+    for (int k = 0; k < 8; ++k) {
+        QCOMPARE(child<QComboBox>(names[k])->currentText(), QString::fromLatin1(texts[k]));
+        QVERIFY(child<QComboBox>(names[k])->isEnabled());
+    }
+    QCOMPARE(child<QLabel>("PLabV(2)")->text(), QStringLiteral("27.0V"));
+    QCOMPARE(child<QLabel>("PLabV(1)")->text(), QStringLiteral("13.5V"));
+    QCOMPARE(child<QLabel>("PLabC(2)")->text(), QStringLiteral("3.00A"));
+    QCOMPARE(child<QLabel>("PLabW(2)")->text(), QStringLiteral("81.0W"));
+    QCOMPARE(child<QLabel>("PLabT(0)")->text(), QStringLiteral("0S"));
+    QCOMPARE(child<QLabel>("PLabT(2)")->text(), QStringLiteral("120S"));
+    QCOMPARE(child<QComboBox>("CmbVMax")->count(), 12);
+    QCOMPARE(child<QComboBox>("CmbTLen")->itemText(7), QStringLiteral("108000S"));
+
+    tab->resetChartScales(false, 0.0f, 0.0f);
+    QCOMPARE(child<QComboBox>("CmbVMax")->currentText(), QStringLiteral("40V"));
+    QCOMPARE(child<QLabel>("PLabW(2)")->text(), QStringLiteral("200.0W"));
+    QCOMPARE(tab->scales().CMax, 5.0f);
+    for (const char* n : names)
+        QVERIFY(!child<QComboBox>(n)->isEnabled());
+}
+
+void TestLogTab::scaleCombosThroughKeys()
+{
+    tab->show();
+    QVERIFY(QTest::qWaitForWindowActive(tab));
+    tab->resetChartScales(true, 36.0f, 2.2f);
+    auto* vmax = child<QComboBox>("CmbVMax");
+    auto* vmin = child<QComboBox>("CmbVMin");
+    auto* tlen = child<QComboBox>("CmbTLen");
+    auto* tmin = child<QComboBox>("CmbTMin");
+
+    // Typed and Enter: rewritten in its format, stored, labels follow, all selected.
+    vmin->setFocus();
+    vmin->lineEdit()->selectAll();
+    QTest::keyClicks(vmin, "20");
+    QTest::keyClick(vmin, Qt::Key_Return);
+    QCOMPARE(vmin->currentText(), QStringLiteral("20V"));
+    QCOMPARE(tab->scales().VMin, 20.0f);
+    QCOMPARE(child<QLabel>("PLabV(0)")->text(), QStringLiteral("20.0V"));
+    QCOMPARE(child<QLabel>("PLabV(1)")->text(), QStringLiteral("28.0V"));
+    QCOMPARE(vmin->lineEdit()->selectedText(), QStringLiteral("20V"));
+
+    // A list choice below the minimum is corrected.
+    vmax->setCurrentIndex(1); // "10V"
+    emit vmax->activated(1);
+    QCOMPARE(vmax->currentText(), QStringLiteral("21V"));
+    QCOMPARE(tab->scales().VMax, 21.0f);
+    QCOMPARE(child<QLabel>("PLabV(2)")->text(), QStringLiteral("21.0V"));
+
+    // Hours in T.Len.
+    tlen->setFocus();
+    tlen->lineEdit()->selectAll();
+    QTest::keyClicks(tlen, "2h");
+    QTest::keyClick(tlen, Qt::Key_Return);
+    QCOMPARE(tlen->currentText(), QStringLiteral("7200S"));
+    QCOMPARE(tab->scales().TLeft, 7200);
+    QCOMPARE(child<QLabel>("PLabT(2)")->text(), QStringLiteral("7200S"));
+    QCOMPARE(child<QLabel>("PLabT(1)")->text(), QStringLiteral("3600S"));
+
+    // Leaving a box rewrites it as well; T.Min moves both window edges.
+    tmin->setFocus();
+    tmin->lineEdit()->selectAll();
+    QTest::keyClicks(tmin, "1m");
+    tlen->setFocus();
+    QTRY_COMPARE(tmin->currentText(), QStringLiteral("60S"));
+    QCOMPARE(tab->scales().TRight, 60);
+    QCOMPARE(tab->scales().TLeft, 7260);
+    QCOMPARE(child<QLabel>("PLabT(0)")->text(), QStringLiteral("60S"));
+    QCOMPARE(tlen->currentText(), QStringLiteral("7200S"));
+    QCOMPARE(tlen->count(), 8); // typed entries are not added to the lists
+
+    // A zero span becomes one second.
+    tlen->lineEdit()->selectAll();
+    QTest::keyClicks(tlen, "0");
+    QTest::keyClick(tlen, Qt::Key_Enter);
+    QCOMPARE(tlen->currentText(), QStringLiteral("1S"));
+    QCOMPARE(tab->scales().TLeft, 61);
+}
+
+void TestLogTab::chartShowsCurvesOnlyOnItsTab()
+{
+    tab->show();
+    QVERIFY(QTest::qWaitForWindowExposed(tab));
+    tab->resetChartScales(true, 16.0f, 5.0f);
+    tab->restartSampling();
+    readout.voltage = "8.00"; // the middle of 0..16 V
+    readout.current = "1.000";
+    for (int n = 0; n < 60; ++n)
+        tab->TimerPVC_Timer();
+    const auto yellowPixels = [this] {
+        const QImage img = tab->PP->grab().toImage();
+        int n = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                n += img.pixelColor(x, y) == LogVoltageColour;
+        return n;
+    };
+    QCOMPARE(yellowPixels(), 0); // another tab is shown: grid only
+    tab->setTabShown(true);
+    QVERIFY(yellowPixels() > tab->PP->width() / 2);
+    tab->DrawLogGrid();
+    QCOMPARE(yellowPixels(), 0);
+    tab->TimerPVC_Timer();
+    QVERIFY(yellowPixels() > 0);
+    tab->markNewestNotRead();
+    tab->DrawLogChart();
+    QCOMPARE(yellowPixels(), 0); // the marker at 0 hides the whole log
+}
+
+void TestLogTab::viewsAndDescriptions()
+{
+    auto* now = child<QRadioButton>("Option2(0)");
+    auto* logView = child<QRadioButton>("Option2(1)");
+    QCOMPARE(now->text(), QStringLiteral("Now"));
+    QCOMPARE(logView->text(), QStringLiteral("Log"));
+    QVERIFY(now->isChecked());
+    QVERIFY(!logView->isEnabled());
+
+    tab->data().LiveLogDescription = "bench run";
+    tab->data().LoadedLogDescription = "from file";
+    tab->data().LoadedInterval = 2.0f;
+    tab->data().LoadedLog[0] = {1.0f, 1.0f};
+    tab->showLoadedLog();
+    QVERIFY(logView->isChecked());
+    QCOMPARE(tab->view(), LogView::Log);
+    QCOMPARE(tab->samplingText(), QStringLiteral("Log Sampling : 2S"));
+
+    // Live ticks do not redraw the loaded view's status text.
+    tab->restartSampling();
+    tab->TimerPVC_Timer();
+    QCOMPARE(tab->samplingText(), QStringLiteral("Log Sampling : 2S"));
+
+    QSignalSpy described(tab, &DataLogTab::descriptionShown);
+    tab->show();
+    QVERIFY(QTest::qWaitForWindowExposed(tab));
+    QTest::mouseClick(now, Qt::LeftButton);
+    QCOMPARE(tab->samplingText(), QStringLiteral("Now Sampling : 3S"));
+    QCOMPARE(described.count(), 1);
+    QCOMPARE(described.at(0).at(0).toString(), QStringLiteral("bench run"));
+
+    QTest::mouseClick(logView, Qt::LeftButton);
+    QCOMPARE(described.at(1).at(0).toString(), QStringLiteral("from file"));
+    tab->selectNow();
+    QCOMPARE(tab->view(), LogView::Now);
+    QCOMPARE(described.count(), 3);
+}
+
+QTEST_MAIN(TestLogTab)
+#include "test_log_tab.moc"
