@@ -25,7 +25,9 @@ public:
     std::function<void()> unloadConsole;
 
     UdpTransport &Winsock1() { return socket_; }
+    const UdpTransport &Winsock1() const { return socket_; }
     ReplyBuffer &Text1() { return text1_; }
+    const ReplyBuffer &Text1() const { return text1_; }
     ClosingSignal *closingSignal() const { return closing_; }
     ExchangeLock &exchangeLock() { return lock_; }
 

@@ -41,8 +41,11 @@ public:
     bool Identifying() const { return identifying_; }
 
     UdpTransport &Winsock1() { return socket_; }
+    const UdpTransport &Winsock1() const { return socket_; }
     SerialTransport &Comm1() { return serial_; }
+    const SerialTransport &Comm1() const { return serial_; }
     ReplyBuffer &Text1() { return text1_; }
+    const ReplyBuffer &Text1() const { return text1_; }
     ClosingSignal *closingSignal() const { return closing_; }
     // One exchange sequence at a time: the poll tick and every sequence take it.
     ExchangeLock &exchangeLock() { return lock_; }
