@@ -98,7 +98,8 @@ void DataLogTab::buildUi()
     Picture1 = named(new QWidget(this), QStringLiteral("Picture1"));
     Picture1->setAutoFillBackground(true);
     QPalette pal = Picture1->palette();
-    pal.setColor(QPalette::Window, LogBackgroundColour);
+    // A shade lighter than the chart, so the chart's edges stand out.
+    pal.setColor(QPalette::Window, QColor(40, 40, 40));
     Picture1->setPalette(pal);
     Picture1->setMouseTracking(true);
     Picture1->setMinimumSize(320, 200);
