@@ -1,0 +1,176 @@
+// krn-supply-sim: serves simulated supplies on UDP ports and pseudo-terminals
+// until SIGINT or SIGTERM.
+//
+//   krn-supply-sim --udp 127.0.0.1:4001 --udp 127.0.0.1:4010-4013
+//                  --serial /tmp/ttyKRN0 --range 0 --load 10
+//                  [--drop 0.1] [--delay 50] [--truncate] [--garble]
+//                  [--other-port] [--seed 7]
+//
+// Port 0 takes an ephemeral port. Each endpoint prints one line when ready,
+// "ready udp 127.0.0.1:4001" or "ready serial /tmp/ttyKRN0".
+
+#include "sim/sim_serial_supply.h"
+#include "sim/sim_udp_supply.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QSocketNotifier>
+
+#include <csignal>
+#include <cstdio>
+#include <memory>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+int signalPipe[2] = {-1, -1};
+
+void onSignal(int)
+{
+    const char c = 1;
+    const ssize_t ignored = ::write(signalPipe[1], &c, 1);
+    (void)ignored;
+}
+
+void fail(const QString& message)
+{
+    std::fprintf(stderr, "krn-supply-sim: %s\n", qPrintable(message));
+    std::exit(2);
+}
+
+struct UdpSpec {
+    QHostAddress host;
+    quint16 first = 0;
+    quint16 last = 0;
+};
+
+// "HOST:PORT" or "HOST:PORT-PORT".
+bool parseUdp(const QString& text, UdpSpec& spec)
+{
+    const qsizetype colon = text.lastIndexOf(u':');
+    if (colon <= 0)
+        return false;
+    if (!spec.host.setAddress(text.left(colon)))
+        return false;
+    const QStringList ports = text.mid(colon + 1).split(u'-');
+    if (ports.size() > 2)
+        return false;
+    bool ok1 = false, ok2 = true;
+    const uint a = ports[0].toUInt(&ok1);
+    const uint b = ports.size() == 2 ? ports[1].toUInt(&ok2) : a;
+    if (!ok1 || !ok2 || a > 65535 || b > 65535 || b < a || (a == 0 && b != 0))
+        return false;
+    spec.first = quint16(a);
+    spec.last = quint16(b);
+    return true;
+}
+
+void ready(const QString& what)
+{
+    std::printf("ready %s\n", qPrintable(what));
+    std::fflush(stdout);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName("krn-supply-sim");
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription("Simulated programmable DC power supplies on UDP ports and pseudo-terminals.");
+    parser.addHelpOption();
+    const QCommandLineOption udpOpt("udp", "Serve a supply on HOST:PORT, or one per port of HOST:PORT-PORT (repeatable; port 0 = ephemeral).", "host:port");
+    const QCommandLineOption serialOpt("serial", "Serve a supply on a pseudo-terminal linked at PATH (repeatable).", "path");
+    const QCommandLineOption rangeOpt("range", "Output range 0, 1 or 2 (16 V/5 A, 27 V/3 A, 36 V/2.2 A).", "range", "0");
+    const QCommandLineOption loadOpt("load", "Load resistance in ohms.", "ohms", "10");
+    const QCommandLineOption dropOpt("drop", "Share of replies dropped, 0 to 1.", "fraction", "0");
+    const QCommandLineOption delayOpt("delay", "Delay every reply by MS milliseconds.", "ms", "0");
+    const QCommandLineOption truncateOpt("truncate", "Send only the first half of each reply.");
+    const QCommandLineOption garbleOpt("garble", "Garble every reply.");
+    const QCommandLineOption otherPortOpt("other-port", "Answer UDP requests from a second port.");
+    const QCommandLineOption seedOpt("seed", "Seed for dropped and garbled replies.", "n", "1");
+    parser.addOptions({udpOpt, serialOpt, rangeOpt, loadOpt, dropOpt, delayOpt, truncateOpt, garbleOpt,
+                       otherPortOpt, seedOpt});
+    parser.process(app);
+
+    bool ok = false;
+    const int range = parser.value(rangeOpt).toInt(&ok);
+    if (!ok || range < 0 || range > 2)
+        fail("--range must be 0, 1 or 2");
+    const double load = parser.value(loadOpt).toDouble(&ok);
+    if (!ok || load < 0)
+        fail("--load must be a resistance in ohms");
+    SimFaults faults;
+    faults.dropFraction = parser.value(dropOpt).toDouble(&ok);
+    if (!ok || faults.dropFraction < 0 || faults.dropFraction > 1)
+        fail("--drop must be between 0 and 1");
+    faults.delayMs = parser.value(delayOpt).toInt(&ok);
+    if (!ok || faults.delayMs < 0)
+        fail("--delay must be a number of milliseconds");
+    faults.seed = parser.value(seedOpt).toUInt(&ok);
+    if (!ok)
+        fail("--seed must be a non-negative integer");
+    faults.truncate = parser.isSet(truncateOpt);
+    faults.garble = parser.isSet(garbleOpt);
+    faults.otherPort = parser.isSet(otherPortOpt);
+
+    std::vector<UdpSpec> udpSpecs;
+    for (const QString& text : parser.values(udpOpt)) {
+        UdpSpec spec;
+        if (!parseUdp(text, spec))
+            fail(QString("bad --udp value \"%1\" (expected HOST:PORT or HOST:PORT-PORT)").arg(text));
+        udpSpecs.push_back(spec);
+    }
+    const QStringList serialPaths = parser.values(serialOpt);
+    if (udpSpecs.empty() && serialPaths.isEmpty())
+        fail("nothing to serve: give --udp and/or --serial");
+
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) != 0)
+        fail("cannot create the signal pipe");
+    struct sigaction sa {};
+    sa.sa_handler = onSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    sigaction(SIGINT, &sa, nullptr);
+    sigaction(SIGTERM, &sa, nullptr);
+    QSocketNotifier signalNotifier(signalPipe[0], QSocketNotifier::Read);
+    QObject::connect(&signalNotifier, &QSocketNotifier::activated, &app, [] { QCoreApplication::quit(); });
+
+    auto setUp = [&](SimEndpoint& endpoint) {
+        endpoint.model().setRange(range);
+        endpoint.model().setLoadOhms(load);
+        endpoint.faults() = faults;
+    };
+
+    std::vector<std::unique_ptr<SimUdpSupply>> udp;
+    std::vector<std::unique_ptr<SimSerialSupply>> serial;
+    for (const UdpSpec& spec : udpSpecs) {
+        for (uint port = spec.first; port <= spec.last; ++port) {
+            auto supply = std::make_unique<SimUdpSupply>();
+            setUp(*supply);
+            if (!supply->listen(spec.host, quint16(port)))
+                fail(QString("cannot listen on %1:%2").arg(spec.host.toString()).arg(port));
+            ready(QString("udp %1:%2").arg(spec.host.toString()).arg(supply->port()));
+            udp.push_back(std::move(supply));
+        }
+    }
+    for (const QString& path : serialPaths) {
+        auto supply = std::make_unique<SimSerialSupply>();
+        setUp(*supply);
+        if (!supply->open(path)) {
+            serial.clear(); // removes the links made so far
+            fail(QString("cannot open a pseudo-terminal linked at %1").arg(path));
+        }
+        ready(QString("serial %1").arg(path));
+        serial.push_back(std::move(supply));
+    }
+
+    const int rc = app.exec();
+    serial.clear();
+    udp.clear();
+    return rc;
+}

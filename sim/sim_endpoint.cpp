@@ -1,0 +1,33 @@
+#include "sim/sim_endpoint.h"
+
+#include <QPointer>
+#include <QTimer>
+
+SimEndpoint::SimEndpoint(QObject* parent)
+    : QObject(parent)
+{
+}
+
+void SimEndpoint::process(const QByteArray& line, std::function<void(const QByteArray&)> send)
+{
+    const QString text = QString::fromLatin1(line);
+    received_.append(text);
+    emit lineReceived(text);
+    if (faults_.silent)
+        return;
+    const QByteArray reply = model_.handle(line);
+    if (reply.isEmpty())
+        return;
+    const QByteArray out = shaper_.shape(faults_, reply);
+    if (out.isEmpty())
+        return;
+    if (faults_.delayMs <= 0) {
+        send(out);
+        return;
+    }
+    QPointer<SimEndpoint> self(this);
+    QTimer::singleShot(faults_.delayMs, Qt::PreciseTimer, this, [self, send, out] {
+        if (self && !self->faults_.silent)
+            send(out);
+    });
+}
