@@ -1,11 +1,60 @@
+// KRN Control: opens the store, then the main window.
+//   --store-dir DIR        folder of the store file KRN.DB (also KRN_STORE_DIR)
+//   --serial-device PATH   a serial device to offer besides the machine's own
+//                          ports, e.g. a simulated supply's pseudo-terminal
+//                          (repeatable; also KRN_SERIAL_DEVICES, ':'-separated)
+// The store password comes from KRN_STORE_PASSWORD (default: the documented one).
 #include <QApplication>
 
+#include "app/helpers/prompter.h"
 #include "app/mdifrm.h"
+#include "app/shutdown_signals.h"
+#include "store/shared_state.h"
+#include "store/store.h"
+#include "store/store_location.h"
+
+namespace {
+QStringList serialDevices(const QStringList& arguments)
+{
+    QStringList devices;
+    const QString env = qEnvironmentVariable("KRN_SERIAL_DEVICES");
+    if (!env.isEmpty())
+        devices += env.split(QLatin1Char(':'), Qt::SkipEmptyParts);
+    for (int i = 1; i < arguments.size(); ++i) {
+        if (arguments[i] == QLatin1String("--serial-device") && i + 1 < arguments.size())
+            devices << arguments[++i];
+        else if (arguments[i].startsWith(QLatin1String("--serial-device=")))
+            devices << arguments[i].mid(16);
+    }
+    return devices;
+}
+} // namespace
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    MDIFrm window;
+    QApplication::setApplicationName(QStringLiteral("KRN Control"));
+
+    const StoreLocation location = ResolveStoreLocation(app.arguments(), QProcessEnvironment::systemEnvironment(),
+                                                        QCoreApplication::applicationDirPath());
+    OpenStoreResult opened = OpenStore(location.folder, location.password);
+    if (!opened.store) {
+        // A store that cannot be opened or created ends start-up.
+        Prompter::current().notice(nullptr, opened.error);
+        return 1;
+    }
+    Store::setCurrent(opened.store.get());
+
+    SharedState shared;
+    shared.LinkMode = opened.store->startup().LinkMode;
+    shared.serialDevices = serialDevices(app.arguments());
+
+    MDIFrm window(*opened.store, shared);
+    // SIGINT and SIGTERM close the main window as the operator would, so the
+    // consoles run their shut-down.
+    CloseOnTerminationSignals(&window);
     window.show();
-    return app.exec();
+    const int rc = app.exec();
+    Store::setCurrent(nullptr);
+    return rc;
 }

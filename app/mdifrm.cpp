@@ -1,11 +1,165 @@
 #include "app/mdifrm.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
 #include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
 
-MDIFrm::MDIFrm(QWidget* parent) : QMainWindow(parent)
+#include <QCoro/QCoroTask>
+
+#include "app/helpers/prompter.h"
+#include "app/setcommfrm.h"
+#include "single/mainfrm.h"
+#include "store/caption.h"
+#include "store/settings.h"
+#include "store/shared_state.h"
+#include "store/store.h"
+
+MDIFrm::MDIFrm(Store& store, SharedState& shared, QWidget* parent)
+    : QMainWindow(parent), store_(store), shared_(shared)
 {
     setObjectName(QStringLiteral("MDIFrm"));
+    setWindowTitle(ApplicationCaption(KRN_VERSION_MAJOR, KRN_VERSION_MINOR,
+                                      KRN_VERSION_PATCH));
     area_ = new QMdiArea(this);
+    area_->setObjectName(QStringLiteral("MDIArea"));
     setCentralWidget(area_);
-    resize(1024, 768);
+    buildMenus();
+    resize(1280, 860);
+}
+
+MDIFrm::~MDIFrm() = default;
+
+void MDIFrm::buildMenus()
+{
+    MnuSC = menuBar()->addMenu(QStringLiteral("Supply &Connect"));
+    MnuSC->setObjectName(QStringLiteral("MnuSC"));
+    MnuSC_S = MnuSC->addAction(QStringLiteral("Single"));
+    MnuSC_S->setObjectName(QStringLiteral("MnuSC_S"));
+    MnuSC_M = MnuSC->addAction(QStringLiteral("Multi"));
+    MnuSC_M->setObjectName(QStringLiteral("MnuSC_M"));
+    QAction* separator = MnuSC->addSeparator();
+    separator->setObjectName(QStringLiteral("MnuSC_Not00"));
+    MnuSC_Exit = MnuSC->addAction(QStringLiteral("Exit"));
+    MnuSC_Exit->setObjectName(QStringLiteral("MnuSC_Exit"));
+    MnuSet = menuBar()->addMenu(QStringLiteral("&Setup"));
+    MnuSet->setObjectName(QStringLiteral("MnuSet"));
+    MnuSet_Comm = MnuSet->addAction(QStringLiteral("COMM Port Setup"));
+    MnuSet_Comm->setObjectName(QStringLiteral("MnuSet_Comm"));
+
+    // A console's closing signal follows its menu entry: enabled = closing.
+    singleClosing_.set(MnuSC_S->isEnabled());
+    multiClosing_.set(MnuSC_M->isEnabled());
+    connect(MnuSC_S, &QAction::enabledChanged, &singleClosing_, &ClosingSignal::set);
+    connect(MnuSC_M, &QAction::enabledChanged, &multiClosing_, &ClosingSignal::set);
+
+    connect(MnuSC, &QMenu::aboutToShow, this, &MDIFrm::MnuSC_Click);
+    connect(MnuSC_S, &QAction::triggered, this, &MDIFrm::MnuSC_S_Click);
+    connect(MnuSC_M, &QAction::triggered, this, &MDIFrm::MnuSC_M_Click);
+    connect(MnuSC_Exit, &QAction::triggered, this, &MDIFrm::MnuSC_Exit_Click);
+    connect(MnuSet_Comm, &QAction::triggered, this, &MDIFrm::MnuSet_Comm_Click);
+}
+
+void MDIFrm::MnuSC_Click()
+{
+    // The multi-supply console works only over Ethernet.
+    if (shared_.LinkMode == 0)
+        MnuSC_M->setEnabled(false);
+    else if (shared_.LinkMode == 1)
+        MnuSC_M->setEnabled(!shared_.MultiFrmOpen);
+}
+
+void MDIFrm::MnuSC_S_Click()
+{
+    QCoreApplication::sendPostedEvents();
+    MnuSC_S->setEnabled(false);
+    showSingleConsole();
+}
+
+void MDIFrm::showSingleConsole()
+{
+    if (!mainFrm_) {
+        mainFrm_ = new MainFrm(store_, shared_, &singleClosing_);
+        mainFrmWindow_ = area_->addSubWindow(mainFrm_);
+        mainFrmWindow_->setAttribute(Qt::WA_DeleteOnClose);
+        mainFrmWindow_->setWindowTitle(mainFrm_->windowTitle());
+        mainFrmWindow_->resize(1180, 760);
+        mainFrmWindow_->show();
+        mainFrm_->startLoad();
+    } else {
+        mainFrmWindow_->show();
+        area_->setActiveSubWindow(mainFrmWindow_);
+    }
+}
+
+void MDIFrm::MnuSC_M_Click()
+{
+    // The multi-supply console closes the single one first.
+    auto afterUnload = [this] {
+        QCoreApplication::sendPostedEvents();
+        MnuSC_M->setEnabled(false);
+        Prompter::current().notice(this, QStringLiteral("The multi-supply console is not available in this version."));
+        MnuSC_M->setEnabled(true);
+    };
+    if (mainFrm_) {
+        connect(mainFrm_, &MainFrm::unloaded, this, afterUnload, Qt::SingleShotConnection);
+        mainFrm_->requestUnload();
+    } else {
+        afterUnload();
+    }
+}
+
+void MDIFrm::MnuSC_Exit_Click()
+{
+    // Ends at once: the consoles' shut-down (and its "ENDS") does not run.
+    QApplication::exit(0);
+}
+
+void MDIFrm::MnuSet_Comm_Click()
+{
+    SetCommFrm::Values current;
+    current.linkMode = shared_.LinkMode;
+    current.remoteIp = ReadSettingOrDefault(store_.sys(), QStringLiteral("Remote_IP"), QString());
+    current.remotePort = ReadSettingOrDefault(store_.sys(), QStringLiteral("Remote_Port"), QStringLiteral("4001"));
+    SetCommFrm::Values defaults;
+    defaults.linkMode = 1;
+    defaults.remoteIp = MainFrm::DefaultRemoteIp(QString());
+    defaults.remotePort = QStringLiteral("4001");
+    if (mainFrm_)
+        defaults.remoteIp = mainFrm_->defaultRemoteIp();
+
+    SetCommFrm dialog(current, defaults, this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    const SetCommFrm::Values v = dialog.values();
+    if (mainFrm_) {
+        // The open console applies them as its own "Apply" does.
+        mainFrm_->applyLinkSettings(v.linkMode, v.remoteIp, v.remotePort);
+        return;
+    }
+    shared_.LinkMode = static_cast<qint16>(v.linkMode);
+    WriteSetting(store_.sys(), QStringLiteral("UsbPort"), QString::number(v.linkMode));
+    WriteSetting(store_.sys(), QStringLiteral("Remote_IP"), v.remoteIp);
+    WriteSetting(store_.sys(), QStringLiteral("Remote_Port"), v.remotePort);
+}
+
+void MDIFrm::closeEvent(QCloseEvent* event)
+{
+    // The consoles are unloaded first, each running its shut-down.
+    if (!consolesUnloaded_ && mainFrm_) {
+        event->ignore();
+        connect(mainFrm_, &MainFrm::unloaded, this, &MDIFrm::closeAfterConsoles, Qt::SingleShotConnection);
+        mainFrm_->requestUnload();
+        return;
+    }
+    event->accept();
+    QApplication::exit(0);
+}
+
+void MDIFrm::closeAfterConsoles()
+{
+    consolesUnloaded_ = true;
+    close();
 }

@@ -1,14 +1,58 @@
 #pragma once
 #include <QMainWindow>
+#include <QPointer>
 
+#include "link/closing_signal.h"
+#include "single/mainfrm.h"
+
+class QAction;
 class QMdiArea;
+class QMdiSubWindow;
+class QMenu;
+class Store;
+struct SharedState;
 
-// The main window: hosts the consoles as child windows.
+// The main window: hosts the consoles as child windows and offers the menus
+// that open and close them. The enabled state of each console's menu entry is
+// that console's closing signal: disabled while it is open, enabling it asks
+// the console to go away.
 class MDIFrm : public QMainWindow {
     Q_OBJECT
 public:
-    explicit MDIFrm(QWidget* parent = nullptr);
+    MDIFrm(Store& store, SharedState& shared, QWidget* parent = nullptr);
+    ~MDIFrm() override;
+
+    QAction* MnuSC_S = nullptr;
+    QAction* MnuSC_M = nullptr;
+    QAction* MnuSC_Exit = nullptr;
+    QAction* MnuSet_Comm = nullptr;
+    QMenu* MnuSC = nullptr;
+    QMenu* MnuSet = nullptr;
+
+    MainFrm* singleConsole() const { return mainFrm_; }
+    ClosingSignal& singleClosing() { return singleClosing_; }
+
+    // Menu handlers.
+    void MnuSC_Click();
+    void MnuSC_S_Click();
+    void MnuSC_M_Click();
+    void MnuSC_Exit_Click();
+    void MnuSet_Comm_Click();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
 
 private:
+    void buildMenus();
+    void showSingleConsole();
+    void closeAfterConsoles();
+
+    Store& store_;
+    SharedState& shared_;
     QMdiArea* area_ = nullptr;
+    ClosingSignal singleClosing_;
+    ClosingSignal multiClosing_;
+    QPointer<MainFrm> mainFrm_;
+    QPointer<QMdiSubWindow> mainFrmWindow_;
+    bool consolesUnloaded_ = false;
 };

@@ -1,0 +1,95 @@
+#pragma once
+#include <QString>
+
+// The supply's command set: parameter builders and reply decoders.
+//
+// A command line is a four-letter mnemonic, its parameter and a carriage
+// return. Numbers travel as non-negative decimal integers: the value times a
+// scale, rounded, zero-padded to a minimum width; a value wider than the
+// width is written in full. Replies with data are the data field, CR, "OK",
+// CR; replies without data are "OK" + CR. Positions below are 1-based.
+
+// ---- minimum reply lengths the exchange waits for ----
+inline constexpr int GallMinLength = 54;
+inline constexpr int GetdMinLength = 13;
+inline constexpr int GetsMinLength = 10;
+inline constexpr int LimitReadMinLength = 4; // "GOVP", "GOCP"
+inline constexpr int NoDataMinLength = 3;    // every command without data
+
+// ---- number encoding ----
+// round(value * scale) zero-padded to `width` digits; negative values give 0.
+QString EncodeScaled(double value, double scale, int width);
+QString VoltageDigits(double volts);          // x100, 4 digits
+QString SingleCurrentDigits(double amps);     // x1000, 4 digits
+QString MultiCurrentDigits(double amps);      // x100, 3 digits
+
+// ---- parameters ----
+// Preset slot digit: A "0", B "1", C "2".
+QString PresetDigit(int preset);
+QString SingleVoltParameter(const QString& presetIndex, double volts);   // "VOLT": slot + x100
+QString SingleCurrParameter(const QString& presetIndex, double amps);    // "CURR": slot + x1000
+QString SetdParameter(const QString& presetIndex, double volts, double amps);
+QString MultiVoltParameter(double volts);                                // "VOLT" x100, 4
+QString MultiCurrParameter(double amps);                                 // "CURR" x100, 3
+QString SdltParameter(int transitIndex, int seconds);                    // index + 2 digits
+QString SswtParameter(int presetIndex, int seconds);                     // index + 3 digits
+QString SovpParameter(double volts);                                     // x100, 4
+QString SocpParameter(double amps);                                      // x1000, 4
+// "RUNP"/"STOP" from a sequence name "A-B" ... "C-B": digit of the first
+// letter, then digit of the last letter ("C-A" -> "20"). Empty when the name
+// is not of that form.
+QString SequenceParameter(const QString& sequence);
+
+// ---- good-reply tests ----
+bool IsGoodGall(const QString& reply);     // characters 58-59 are "OK"
+bool IsGoodGetd(const QString& reply);     // characters 11-12 are "OK"
+bool IsGoodGets(const QString& reply);     // exactly 12 characters
+bool IsGoodLimitRead(const QString& reply);// exactly 8 characters
+bool ContainsOk(const QString& reply);
+bool IsThreeLong(const QString& reply);
+
+// ---- the rating code of an output range ----
+struct Rating {
+    QString codeText;   // "160500 OK", "270300 OK", "360220 OK"
+    float ratedV = 0;   // characters 1-3 / 10
+    float ratedC = 0;   // characters 4-6 / 100
+    QString modelCode;  // characters 1-2 and 4-5
+};
+// Range digit "0" 16 V / 5 A, "1" 27 V / 3 A, anything else 36 V / 2.2 A.
+Rating RatingForRange(const QString& rangeDigit);
+
+// ---- decoders ----
+// Substring at 1-based `position` of up to `length` characters, through
+// ParseUnitValue, divided by `scale`; missing characters decode to 0.
+float DecodeField(const QString& reply, int position, int length, float scale);
+
+struct GallStatus {
+    QString presetDigit;          // character 1
+    int presetInUse = -1;         // 0..2, -1 for another character
+    QString rangeDigit;           // character 2
+    float upperVoltageLimit = 0;  // 3-6 / 100
+    float upperCurrentLimit = 0;  // 7-10 / 1000
+    bool outputOn = false;        // character 11 is "1"
+    int dwellTimes[3] = {};       // 12-14, 15-17, 18-20
+    int transitTimes[6] = {};     // A-B, B-A, A-C, C-A, B-C, C-B
+    float presetVoltage[3] = {};  // 33-36, 41-44, 49-52 / 100
+    float presetCurrent[3] = {};  // 37-40, 45-48, 53-56 / 1000
+};
+// Decodes every field; test IsGoodGall first.
+GallStatus DecodeGall(const QString& reply);
+
+struct GetdReading {
+    float volts = 0;              // 1-4 / 100
+    float amps = 0;               // 5-8 / 1000
+    bool constantVoltage = true;  // character 9 "0" or "2"
+};
+GetdReading DecodeGetd(const QString& reply);
+
+struct PresetSetting {
+    float volts = 0;              // 1-4 / 100
+    float amps = 0;               // 5-8 / 1000
+};
+PresetSetting DecodeGets(const QString& reply);
+
+// "GOVP"/"GOCP": every "OK" removed, trimmed, parsed, divided by `scale`.
+float DecodeLimitReply(const QString& reply, float scale);

@@ -1,0 +1,211 @@
+#include "single/mainfrm.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+
+#include "link/closing_signal.h"
+#include "single/lcd_panel.h"
+#include "single/log/data_log_tab.h"
+#include "single/output_switch.h"
+#include "single/setpoint_dial.h"
+#include "store/shared_state.h"
+#include "store/store.h"
+
+MainFrm::MainFrm(Store& store, SharedState& shared, ClosingSignal* closing, QWidget* parent)
+    : QWidget(parent), store_(store), shared_(shared), closing_(closing), link_(closing)
+{
+    setObjectName(QStringLiteral("MainFrm"));
+    setWindowTitle(QStringLiteral(" Single PS "));
+    ui = BuildMainFrmUi(this);
+
+    LCD = new LcdPanel(this);
+    LCD->hide();
+    outputSwitch = new OutputSwitch(this);
+    outputSwitch->SetOutputOn(false);
+    outputSwitch->SetMayHighlight([this] { return runStopCaption() != QLatin1String("Stop"); });
+    auto* readoutRow = new QHBoxLayout;
+    readoutRow->addWidget(LCD, 1);
+    readoutRow->addWidget(outputSwitch, 0, Qt::AlignVCenter);
+    ui.readoutHost->addLayout(readoutRow);
+    // Keeps the column's height while the panel is hidden (before the first reading).
+    LCD->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    QSizePolicy keep = LCD->sizePolicy();
+    keep.setRetainSizeWhenHidden(true);
+    LCD->setSizePolicy(keep);
+
+    PC = new SetpointDial(this);
+    PC->setSource(this);
+    ui.dialHost->addWidget(PC);
+
+    dataLog = new DataLogTab(ui.tabPage[3]);
+    ui.dataLogHost->addWidget(dataLog);
+    LogReadoutSource source;
+    source.voltageText = [this] { return readout.LastVoltageText; };
+    source.currentText = [this] { return readout.LastCurrentText; };
+    source.connected = [this] { return Connected; };
+    dataLog->setReadoutSource(std::move(source));
+
+    TimerGETD.setInterval(320);
+    TimerGETD.setTimerType(Qt::PreciseTimer);
+
+    link_.identifySupply = [this] { return ConnectSupply(); };
+    link_.unloadConsole = [this] { requestUnload(); };
+
+    wireControls();
+    UnhighlightOutputSwitch();
+}
+
+MainFrm::~MainFrm() = default;
+
+void MainFrm::wireControls()
+{
+    connect(&TimerGETD, &QTimer::timeout, this, &MainFrm::TimerGETD_Timer);
+    connect(ui.CmbAddr, &QComboBox::activated, this, [this] { launch(CmbAddr_Click()); });
+    for (int i = 0; i < 2; ++i) {
+        connect(ui.OptConnect[i], &QRadioButton::clicked, this, [this, i] { OptConnect_Click(i); });
+        ui.TxtIP[i]->installEventFilter(this);
+    }
+    connect(ui.CmdSetPS_IP, &QPushButton::clicked, this, [this] { launch(CmdSetPS_IP_Click()); });
+    connect(ui.CboPort, &QComboBox::currentIndexChanged, this, &MainFrm::CboPort_Click);
+    connect(LCD, &LcdPanel::lightClicked, this, &MainFrm::P_Light_Click);
+    connect(ui.Tab1, &QTabWidget::currentChanged, this, [this](int index) { dataLog->setTabShown(index == 3); });
+    connect(dataLog, &DataLogTab::samplingTextChanged, this, [this](const QString& text) { SetPanel(ui, 6, text); });
+    connect(PC, &SetpointDial::setpointTurned, this,
+            [this](int index, const QString& text) { ui.TextSetVC[index]->setText(text); });
+
+    // Pointer over the console background, the panel, the chart or the tabs
+    // takes the highlight off the output switch.
+    setMouseTracking(true);
+    for (QWidget* w : {static_cast<QWidget*>(LCD), static_cast<QWidget*>(ui.Tab1), dataLog->Picture1,
+                       static_cast<QWidget*>(dataLog->PP)}) {
+        if (w) {
+            w->setMouseTracking(true);
+            w->installEventFilter(this);
+        }
+    }
+    dataLog->setTabShown(ui.Tab1->currentIndex() == 3);
+    SetPanel(ui, 6, dataLog->samplingText());
+}
+
+bool MainFrm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::FocusOut) {
+        for (int i = 0; i < 2; ++i)
+            if (watched == ui.TxtIP[i])
+                TxtIP_LostFocus(i);
+    }
+    if (event->type() == QEvent::MouseMove || event->type() == QEvent::Enter) {
+        if (watched == LCD || watched == ui.Tab1 || watched == dataLog->Picture1 || watched == dataLog->PP)
+            UnhighlightOutputSwitch();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void MainFrm::launch(QCoro::Task<void>&& task)
+{
+    tracked(std::move(task));
+}
+
+QCoro::Task<void> MainFrm::tracked(QCoro::Task<void> task)
+{
+    ++running_;
+    co_await std::move(task);
+    --running_;
+    finishIfIdle();
+}
+
+void MainFrm::finishIfIdle()
+{
+    if (!unloadDone_ || running_ > 0)
+        return;
+    // Nothing of this console runs any more: its window can go.
+    closeAllowed_ = true;
+    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
+        sub->close();
+    deleteLater();
+}
+
+void MainFrm::startLoad()
+{
+    launch(loadAndActivate());
+}
+
+QCoro::Task<void> MainFrm::loadAndActivate()
+{
+    co_await Form_Load();
+    co_await Form_Activate();
+}
+
+void MainFrm::requestUnload()
+{
+    if (unloading_)
+        return;
+    unloading_ = true;
+    launch(Form_Unload());
+}
+
+void MainFrm::closeEvent(QCloseEvent* event)
+{
+    if (closeAllowed_) {
+        event->accept();
+        return;
+    }
+    // The window goes only after the shut-down has run.
+    event->ignore();
+    requestUnload();
+}
+
+bool MainFrm::closing() const
+{
+    return closing_ && closing_->isSet();
+}
+
+QString MainFrm::runStopCaption() const
+{
+    return ui.CmdRunStop ? ui.CmdRunStop->text() : QString();
+}
+
+void MainFrm::HighlightOutputSwitch()
+{
+    if (runStopCaption() != QLatin1String("Stop"))
+        outputSwitch->HighlightOutputSwitch();
+}
+
+void MainFrm::UnhighlightOutputSwitch()
+{
+    outputSwitch->UnhighlightOutputSwitch();
+}
+
+void MainFrm::P_Light_Click()
+{
+    dataLog->selectNow();
+}
+
+int MainFrm::dialMode() const
+{
+    return ui.OptModeVC[1]->isChecked() ? 1 : 0;
+}
+
+QString MainFrm::setpointText(int index) const
+{
+    return ui.TextSetVC[index]->text();
+}
+
+SupplyLimits MainFrm::supplyLimits() const
+{
+    SupplyLimits limits;
+    limits.ratedV = RatedV;
+    limits.ratedC = RatedC;
+    limits.upperVoltageLimit = UpperVoltageLimit;
+    limits.upperCurrentLimit = UpperCurrentLimit;
+    return limits;
+}

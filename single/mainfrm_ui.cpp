@@ -1,0 +1,273 @@
+#include "single/mainfrm_ui.h"
+
+#include <QAction>
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+namespace {
+
+QString indexed(const char* name, int i)
+{
+    return QStringLiteral("%1(%2)").arg(QLatin1String(name)).arg(i);
+}
+
+template <typename W>
+W* named(W* w, const QString& name)
+{
+    w->setObjectName(name);
+    return w;
+}
+
+QToolBar* oneButtonToolbar(QWidget* parent, const QString& name, const QString& caption, QAction** action)
+{
+    auto* bar = named(new QToolBar(parent), name);
+    bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    bar->setMovable(false);
+    bar->setFloatable(false);
+    *action = bar->addAction(caption);
+    (*action)->setObjectName(name + QStringLiteral("Button"));
+    return bar;
+}
+
+void buildModeFrame(MainFrmUi& ui, QWidget* parent)
+{
+    ui.frameMode = named(new QGroupBox(QStringLiteral("Mode (Set Voltage or Current)"), parent),
+                         QStringLiteral("FrameMode"));
+    auto* grid = new QGridLayout(ui.frameMode);
+    const char* captions[2] = {"Voltage", "Current"};
+    auto* group = new QButtonGroup(ui.frameMode);
+    for (int i = 0; i < 2; ++i) {
+        ui.OptModeVC[i] = named(new QRadioButton(QLatin1String(captions[i]), ui.frameMode), indexed("OptModeVC", i));
+        group->addButton(ui.OptModeVC[i], i);
+        ui.TextSetVC[i] = named(new QLineEdit(ui.frameMode), indexed("TextSetVC", i));
+        ui.TextSetVC[i]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        ui.TextSetVC[i]->setMinimumWidth(80);
+        grid->addWidget(ui.OptModeVC[i], i, 0);
+        grid->addWidget(ui.TextSetVC[i], i, 1);
+    }
+    ui.OptModeVC[0]->setChecked(true);
+    ui.ToolbarSetVolt = oneButtonToolbar(ui.frameMode, QStringLiteral("ToolbarSetVolt"),
+                                         QStringLiteral("Set Voltage"), &ui.actSetVolt);
+    ui.ToolbarSetCurr = oneButtonToolbar(ui.frameMode, QStringLiteral("ToolbarSetCurr"),
+                                         QStringLiteral("Set Current"), &ui.actSetCurr);
+    grid->addWidget(ui.ToolbarSetVolt, 0, 2);
+    grid->addWidget(ui.ToolbarSetCurr, 1, 2);
+    ui.dialHost = new QVBoxLayout;
+    grid->addLayout(ui.dialHost, 2, 0, 1, 3);
+}
+
+QWidget* buildWaveformTab(MainFrmUi& ui, QWidget* parent)
+{
+    auto* page = new QWidget(parent);
+    auto* column = new QVBoxLayout(page);
+    ui.waveformHost = new QVBoxLayout;
+    column->addLayout(ui.waveformHost, 1);
+
+    ui.frameAbc = named(new QGroupBox(QStringLiteral("A B C Recalls"), page), QStringLiteral("FrameABC"));
+    auto* row = new QHBoxLayout(ui.frameAbc);
+    auto* group = new QButtonGroup(ui.frameAbc);
+    const char* letters[3] = {"A", "B", "C"};
+    for (int i = 0; i < 3; ++i) {
+        ui.OptionABC[i] = named(new QRadioButton(QLatin1String(letters[i]), ui.frameAbc), indexed("OptionABC", i));
+        group->addButton(ui.OptionABC[i], i);
+        row->addWidget(ui.OptionABC[i]);
+    }
+    ui.OptionABC[0]->setChecked(true);
+    ui.Command3 = named(new QPushButton(QStringLiteral("Recall"), ui.frameAbc), QStringLiteral("Command3"));
+    row->addWidget(ui.Command3);
+    row->addStretch(1);
+    column->addWidget(ui.frameAbc);
+    return page;
+}
+
+QWidget* buildStepsTab(MainFrmUi& ui, QWidget* parent)
+{
+    auto* page = new QWidget(parent);
+    auto* column = new QVBoxLayout(page);
+    ui.stepsHost = new QVBoxLayout;
+    column->addLayout(ui.stepsHost, 1);
+    auto* row = new QHBoxLayout;
+    ui.CmdRunStop = named(new QPushButton(QStringLiteral("Run"), page), QStringLiteral("CmdRunStop"));
+    ui.CmdRunStop->setEnabled(false);
+    row->addStretch(1);
+    row->addWidget(ui.CmdRunStop);
+    column->addLayout(row);
+    return page;
+}
+
+QGroupBox* buildPcInterface(MainFrmUi& ui, QWidget* parent)
+{
+    ui.framePcInterface = named(new QGroupBox(QStringLiteral("PC Interface"), parent), QStringLiteral("FramePCInterface"));
+    auto* grid = new QGridLayout(ui.framePcInterface);
+    auto* group = new QButtonGroup(ui.framePcInterface);
+    const char* options[2] = {"Serial ports", "Ethernet"};
+    for (int i = 0; i < 2; ++i) {
+        ui.OptConnect[i] = named(new QRadioButton(QLatin1String(options[i]), ui.framePcInterface), indexed("OptConnect", i));
+        group->addButton(ui.OptConnect[i], i);
+    }
+    const char* labels[5] = {"Remote IP", "Local Port", "Remote Port", "Local IP", "COM Port"};
+    for (int i = 0; i < 5; ++i)
+        ui.LabLAN[i] = named(new QLabel(QLatin1String(labels[i]), ui.framePcInterface), indexed("LabLAN", i));
+    ui.CboPort = named(new QComboBox(ui.framePcInterface), QStringLiteral("CboPort"));
+    ui.CboPort->setMinimumContentsLength(6);
+    ui.portDevice = named(new QLabel(ui.framePcInterface), QStringLiteral("PortDevice"));
+    ui.portDevice->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    for (int i = 0; i < 2; ++i) {
+        ui.TxtIP[i] = named(new QLineEdit(ui.framePcInterface), indexed("TxtIP", i));
+        ui.TxtPort[i] = named(new QLineEdit(ui.framePcInterface), indexed("TxtPort", i));
+        ui.TxtPort[i]->setMaximumWidth(90);
+    }
+    ui.TxtIP[1]->setReadOnly(true);
+    ui.CmbIP = named(new QComboBox(ui.framePcInterface), QStringLiteral("CmbIP"));
+    ui.CmbIP->setMinimumContentsLength(15);
+    ui.CmdSetPS_IP = named(new QPushButton(QStringLiteral("Apply"), ui.framePcInterface), QStringLiteral("CmdSetPS_IP"));
+
+    grid->addWidget(ui.OptConnect[0], 0, 0);
+    grid->addWidget(ui.LabLAN[4], 0, 1);
+    grid->addWidget(ui.CboPort, 0, 2);
+    grid->addWidget(ui.portDevice, 0, 3, 1, 2);
+    grid->addWidget(ui.OptConnect[1], 1, 0);
+    grid->addWidget(ui.LabLAN[0], 1, 1);
+    grid->addWidget(ui.TxtIP[0], 1, 2);
+    grid->addWidget(ui.LabLAN[2], 1, 3);
+    grid->addWidget(ui.TxtPort[0], 1, 4);
+    grid->addWidget(ui.LabLAN[3], 2, 1);
+    grid->addWidget(ui.CmbIP, 2, 2);
+    grid->addWidget(ui.LabLAN[1], 2, 3);
+    grid->addWidget(ui.TxtPort[1], 2, 4);
+    grid->addWidget(ui.TxtIP[1], 3, 2);
+    grid->addWidget(ui.CmdSetPS_IP, 3, 4);
+    grid->setColumnStretch(2, 1);
+    return ui.framePcInterface;
+}
+
+QGroupBox* buildUpperLimit(MainFrmUi& ui, QWidget* parent)
+{
+    ui.frameUpperLimit = named(new QGroupBox(QStringLiteral("Upper Limit"), parent), QStringLiteral("FrameUpperLimit"));
+    auto* grid = new QGridLayout(ui.frameUpperLimit);
+    ui.TextUVL = named(new QLineEdit(ui.frameUpperLimit), QStringLiteral("TextUVL"));
+    ui.TextUCL = named(new QLineEdit(ui.frameUpperLimit), QStringLiteral("TextUCL"));
+    ui.TextUVL->setMaximumWidth(90);
+    ui.TextUCL->setMaximumWidth(90);
+    ui.CmdSetUL = named(new QPushButton(QStringLiteral("Apply"), ui.frameUpperLimit), QStringLiteral("CmdSetUL"));
+    grid->addWidget(new QLabel(QStringLiteral("Voltage Upper Limit (UVL) Setting :"), ui.frameUpperLimit), 0, 0);
+    grid->addWidget(ui.TextUVL, 0, 1);
+    grid->addWidget(new QLabel(QStringLiteral("Current Upper Limit (UCL) Setting :"), ui.frameUpperLimit), 1, 0);
+    grid->addWidget(ui.TextUCL, 1, 1);
+    grid->addWidget(ui.CmdSetUL, 1, 2);
+    grid->setColumnStretch(3, 1);
+    return ui.frameUpperLimit;
+}
+
+QGroupBox* buildRange(MainFrmUi& ui, QWidget* parent)
+{
+    ui.frameRange = named(new QGroupBox(QStringLiteral("Range Selection"), parent), QStringLiteral("FrameRange"));
+    auto* row = new QHBoxLayout(ui.frameRange);
+    auto* group = new QButtonGroup(ui.frameRange);
+    const char* captions[3] = {"16V/5A", "27V/3A", "36V/2.2A"};
+    for (int i = 0; i < 3; ++i) {
+        ui.Optionrange[i] = named(new QRadioButton(QLatin1String(captions[i]), ui.frameRange), indexed("Optionrange", i));
+        group->addButton(ui.Optionrange[i], i);
+        row->addWidget(ui.Optionrange[i]);
+    }
+    ui.Command1 = named(new QPushButton(QStringLiteral("Apply"), ui.frameRange), QStringLiteral("Command1"));
+    row->addWidget(ui.Command1);
+    row->addStretch(1);
+    return ui.frameRange;
+}
+
+QWidget* buildSettingTab(MainFrmUi& ui, QWidget* parent)
+{
+    auto* page = new QWidget(parent);
+    auto* column = new QVBoxLayout(page);
+    column->addWidget(buildPcInterface(ui, page));
+    column->addWidget(buildUpperLimit(ui, page));
+    column->addWidget(buildRange(ui, page));
+    column->addStretch(1);
+    return page;
+}
+
+} // namespace
+
+MainFrmUi BuildMainFrmUi(QWidget* form)
+{
+    MainFrmUi ui;
+    auto* outer = new QVBoxLayout(form);
+    outer->setContentsMargins(6, 6, 6, 0);
+    auto* body = new QHBoxLayout;
+    outer->addLayout(body, 1);
+
+    // Left column: address, LCD panel with the output switch, setpoints and dial.
+    auto* left = new QVBoxLayout;
+    auto* addrRow = new QHBoxLayout;
+    addrRow->addWidget(new QLabel(QStringLiteral("Address :"), form));
+    ui.CmbAddr = named(new QComboBox(form), QStringLiteral("CmbAddr"));
+    for (int i = 0; i < 32; ++i)
+        ui.CmbAddr->addItem(QStringLiteral("%1").arg(i, 2, 10, QLatin1Char('0')));
+    addrRow->addWidget(ui.CmbAddr);
+    addrRow->addStretch(1);
+    left->addLayout(addrRow);
+    ui.readoutHost = new QVBoxLayout;
+    left->addLayout(ui.readoutHost);
+    buildModeFrame(ui, form);
+    left->addWidget(ui.frameMode, 1);
+    body->addLayout(left, 0);
+
+    // Right: the tab control.
+    ui.Tab1 = named(new QTabWidget(form), QStringLiteral("Tab1"));
+    ui.tabPage[0] = buildWaveformTab(ui, ui.Tab1);
+    ui.tabPage[1] = new QWidget(ui.Tab1);
+    ui.tabPage[2] = buildStepsTab(ui, ui.Tab1);
+    ui.tabPage[3] = new QWidget(ui.Tab1);
+    ui.dataLogHost = new QVBoxLayout(ui.tabPage[3]);
+    ui.dataLogHost->setContentsMargins(0, 0, 0, 0);
+    ui.tabPage[4] = buildSettingTab(ui, ui.Tab1);
+    ui.Tab1->addTab(ui.tabPage[0], QStringLiteral("Wave Form Generator"));
+    ui.Tab1->addTab(ui.tabPage[1], QString());
+    ui.Tab1->addTab(ui.tabPage[2], QStringLiteral("External Timed Program"));
+    ui.Tab1->addTab(ui.tabPage[3], QStringLiteral("Data Log"));
+    ui.Tab1->addTab(ui.tabPage[4], QStringLiteral("Setting"));
+    // Tab 1 has no controls; it keeps its index but is not offered.
+    ui.Tab1->setTabVisible(1, false);
+    body->addWidget(ui.Tab1, 1);
+
+    // Location and description of the supply.
+    auto* info = new QFormLayout;
+    ui.TextLocation = named(new QLineEdit(form), QStringLiteral("TextLocation"));
+    ui.TextDescrption = named(new QLineEdit(form), QStringLiteral("TextDescrption"));
+    ui.TextLocation->setMaxLength(20);
+    ui.TextDescrption->setMaxLength(255);
+    info->addRow(QStringLiteral("Location:"), ui.TextLocation);
+    info->addRow(QStringLiteral("Description:"), ui.TextDescrption);
+    outer->addLayout(info);
+
+    ui.StatusBar1 = named(new QStatusBar(form), QStringLiteral("StatusBar1"));
+    ui.StatusBar1->setSizeGripEnabled(false);
+    const int stretch[8] = {0, 0, 2, 0, 1, 1, 2, 3};
+    for (int i = 1; i <= 7; ++i) {
+        ui.panel[i] = named(new QLabel(ui.StatusBar1), QStringLiteral("StatusBar1Panel(%1)").arg(i));
+        ui.panel[i]->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        ui.panel[i]->setMinimumWidth(40);
+        ui.StatusBar1->addWidget(ui.panel[i], stretch[i]);
+    }
+    outer->addWidget(ui.StatusBar1);
+    return ui;
+}
+
+void SetPanel(MainFrmUi& ui, int index, const QString& text)
+{
+    if (index >= 1 && index <= 7)
+        ui.panel[index]->setText(text);
+}

@@ -1,0 +1,71 @@
+// Prepares a demo store: the single-supply console's link settings point at a
+// simulated supply on loopback, and roster rows 00-07 at eight more.
+//   krn-demo-store --store-dir DIR --single-port PORT --roster-ports FIRST-LAST
+#include <QCoreApplication>
+#include <QCommandLineParser>
+#include <QTextStream>
+
+#include "store/record_set.h"
+#include "store/settings.h"
+#include "store/store.h"
+#include "store/store_location.h"
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.addHelpOption();
+    parser.addOption({QStringLiteral("store-dir"), QStringLiteral("Folder of the store."), QStringLiteral("DIR")});
+    parser.addOption({QStringLiteral("single-port"), QStringLiteral("UDP port of the single console's supply."),
+                      QStringLiteral("PORT"), QStringLiteral("14001")});
+    parser.addOption({QStringLiteral("roster-ports"), QStringLiteral("UDP ports of roster rows 00 on."),
+                      QStringLiteral("FIRST-LAST"), QStringLiteral("14011-14018")});
+    parser.process(app);
+    QTextStream err(stderr);
+
+    const StoreLocation location = ResolveStoreLocation(app.arguments(), QProcessEnvironment::systemEnvironment(),
+                                                        QCoreApplication::applicationDirPath());
+    OpenStoreResult opened = OpenStore(location.folder, location.password);
+    if (!opened.store) {
+        err << "Cannot open the store: " << opened.error << "\n";
+        return 1;
+    }
+    Store& store = *opened.store;
+    const QString host = QStringLiteral("127.0.0.1");
+    const std::pair<const char*, QString> settings[] = {
+        {"UsbPort", QStringLiteral("1")},
+        {"Remote_IP", host},
+        {"Remote_Port", parser.value(QStringLiteral("single-port"))},
+        {"Local_IP", host},
+        {"Local_port", QStringLiteral("6008")},
+    };
+    for (const auto& [key, value] : settings) {
+        const StoreResult r = WriteSetting(store.sys(), QLatin1String(key), value);
+        if (!r) {
+            err << "Cannot write setting " << key << ": " << r.error << "\n";
+            return 1;
+        }
+    }
+
+    const QStringList range = parser.value(QStringLiteral("roster-ports")).split(QLatin1Char('-'));
+    const int first = range.value(0).toInt();
+    const int last = range.value(1, range.value(0)).toInt();
+    for (int port = first, slot = 0; port <= last && slot < MaxSupplies; ++port, ++slot) {
+        RecordSet& roster = store.multiPs();
+        const QString id = QStringLiteral("%1").arg(slot, 2, 10, QLatin1Char('0'));
+        if (!roster.findFirst({{QStringLiteral("ID"), id}}))
+            continue;
+        roster.edit();
+        roster.setField(QStringLiteral("Remote_IP"), host);
+        roster.setField(QStringLiteral("Remote_Port"), port);
+        roster.setField(QStringLiteral("Location"), QStringLiteral("Bench %1").arg(slot + 1));
+        roster.setField(QStringLiteral("Connect"), true);
+        roster.setField(QStringLiteral("Visible"), true);
+        const StoreResult r = roster.update();
+        if (!r) {
+            err << "Cannot write roster row " << id << ": " << r.error << "\n";
+            return 1;
+        }
+    }
+    return 0;
+}
