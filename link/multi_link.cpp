@@ -14,15 +14,12 @@ QCoro::Task<QString> MultiLink::MultiSendCommand(QString command, QString parame
 {
     if (closing_ && closing_->isSet())
         co_return QString();
-    const DatagramReply reply =
-        co_await DatagramExchange(&socket_, &text1_, closing_, command + parameter, minLength, timeout);
-    if (reply.closing) {
-        if (unloadConsole)
-            unloadConsole();
+    const std::optional<QString> reply = co_await DatagramExchange(&socket_, &text1_, closing_, unloadConsole,
+                                                                   command + parameter, minLength, timeout);
+    if (!reply)
         co_return QString();
-    }
     text1_.clear();
-    co_return reply.text;
+    co_return *reply;
 }
 
 QCoro::Task<void> MultiLink::MultiWaitSeconds(float seconds)

@@ -40,18 +40,15 @@ QCoro::Task<QString> SingleLink::SendCommand(QString command, QString parameter,
         co_return QString();
 
     if (LinkMode != 0) {
-        const DatagramReply reply =
-            co_await DatagramExchange(&socket_, &text1_, closing_, command + parameter, minLength, timeout);
-        if (reply.closing) {
-            if (unloadConsole)
-                unloadConsole();
-            co_return QString();
-        }
-        if (mayIdentify(reply.text))
+        const std::optional<QString> reply = co_await DatagramExchange(&socket_, &text1_, closing_, unloadConsole,
+                                                                       command + parameter, minLength, timeout);
+        if (!reply)
+            co_return QString(); // closing: the console unloads, the buffer is left alone
+        if (mayIdentify(*reply))
             co_await identify();
         text1_.clear();
         socket_.close();
-        co_return reply.text;
+        co_return *reply;
     }
 
     const QString reply = co_await SerialExchange(command + parameter, timeout);

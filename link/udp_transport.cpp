@@ -83,14 +83,18 @@ void UdpTransport::readPending()
     }
 }
 
-QCoro::Task<DatagramReply> DatagramExchange(UdpTransport *socket, const ReplyBuffer *buffer, ClosingSignal *closing,
-                                            QString line, int minLength, float timeout)
+QCoro::Task<std::optional<QString>> DatagramExchange(UdpTransport *socket, const ReplyBuffer *buffer,
+                                                     ClosingSignal *closing, std::function<void()> onClosing,
+                                                     QString line, int minLength, float timeout)
 {
     // A failed send is not reported: the wait runs its course and the caller
     // finds the reply empty, as with a supply that does not answer.
     socket->sendLine(line);
     const WaitEnd end = co_await TimedWait(closing, timeout, buffer, minLength);
-    if (end == WaitEnd::Closing)
-        co_return DatagramReply{QString(), true};
-    co_return DatagramReply{buffer->text(), false};
+    if (end == WaitEnd::Closing) {
+        if (onClosing)
+            onClosing();
+        co_return std::nullopt;
+    }
+    co_return buffer->text();
 }

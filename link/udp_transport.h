@@ -4,6 +4,8 @@
 #include <QObject>
 #include <QString>
 #include <QUdpSocket>
+#include <functional>
+#include <optional>
 
 class ClosingSignal;
 class ReplyBuffer;
@@ -65,14 +67,10 @@ private:
     int dropped_ = 0;
 };
 
-// Outcome of one datagram exchange.
-struct DatagramReply {
-    QString text;         // the reply buffer as the wait left it
-    bool closing = false; // the closing signal ended the wait; text is empty
-};
-
 // Sends `line` and waits up to `timeout` seconds for the buffer to hold
-// `minLength` characters, ending at once on the closing signal. Leaves the
-// buffer and the socket as they are: the caller empties and closes.
-QCoro::Task<DatagramReply> DatagramExchange(UdpTransport *socket, const ReplyBuffer *buffer, ClosingSignal *closing,
-                                            QString line, int minLength, float timeout);
+// `minLength` characters. Returns the buffer as the wait left it, or nothing
+// when the closing signal ended the wait (after calling `onClosing`, if set).
+// Leaves the buffer and the socket as they are: the caller empties and closes.
+QCoro::Task<std::optional<QString>> DatagramExchange(UdpTransport *socket, const ReplyBuffer *buffer,
+                                                     ClosingSignal *closing, std::function<void()> onClosing,
+                                                     QString line, int minLength, float timeout);
