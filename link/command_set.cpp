@@ -1,5 +1,6 @@
 #include "link/command_set.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "app/helpers/parse_unit_value.h"
@@ -9,6 +10,8 @@ QString EncodeScaled(double value, double scale, int width)
     double scaled = std::round(value * scale);
     if (!(scaled > 0)) // negative, zero or not a number
         scaled = 0;
+    // Far beyond any rating; keeps the conversion to an integer defined.
+    scaled = std::min(scaled, 1e15);
     return QStringLiteral("%1").arg(static_cast<qlonglong>(scaled), width, 10, QLatin1Char('0'));
 }
 
@@ -17,6 +20,10 @@ QString SingleCurrentDigits(double amps) { return EncodeScaled(amps, 1000, 4); }
 QString MultiCurrentDigits(double amps) { return EncodeScaled(amps, 100, 3); }
 
 QString PresetDigit(int preset) { return QString::number(preset); }
+QString SoutParameter(bool on) { return on ? QStringLiteral("1") : QStringLiteral("0"); }
+QString SchaParameter(int rangeDigit) { return QString::number(rangeDigit); }
+QString SabcParameter(int preset) { return PresetDigit(preset); }
+QString GetsParameter(int preset) { return PresetDigit(preset); }
 
 QString SingleVoltParameter(const QString& presetIndex, double volts) { return presetIndex + VoltageDigits(volts); }
 QString SingleCurrParameter(const QString& presetIndex, double amps) { return presetIndex + SingleCurrentDigits(amps); }
@@ -50,6 +57,7 @@ bool IsGoodGets(const QString& reply) { return reply.size() == 12; }
 bool IsGoodLimitRead(const QString& reply) { return reply.size() == 8; }
 bool ContainsOk(const QString& reply) { return reply.contains(QLatin1String("OK")); }
 bool IsThreeLong(const QString& reply) { return reply.size() == 3; }
+bool IsNotEmpty(const QString& reply) { return !reply.isEmpty(); }
 
 Rating RatingForRange(const QString& rangeDigit)
 {

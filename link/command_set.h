@@ -16,6 +16,44 @@ inline constexpr int GetsMinLength = 10;
 inline constexpr int LimitReadMinLength = 4; // "GOVP", "GOCP"
 inline constexpr int NoDataMinLength = 3;    // every command without data
 
+// ---- exchange timings per command (seconds) ----
+// minLength and timeout go to the exchange; pause is the WaitSeconds call
+// made just before it (0: none).
+struct ExchangeTiming {
+    int minLength;
+    float timeout;
+    float pause;
+};
+inline constexpr ExchangeTiming GallSingleTiming{GallMinLength, 0.3f, 0.1f};
+inline constexpr float GallResendTimeout = 0.6f;        // both re-sends
+inline constexpr float GallFirstResendPause = 0.1f;
+inline constexpr float GallSecondResendPause = 0.2f;
+inline constexpr ExchangeTiming GallMultiTiming{GallMinLength, 0.1f, 0.1f};
+inline constexpr ExchangeTiming GetdPollTiming{GetdMinLength, 0.2f, 0.1f};
+inline constexpr ExchangeTiming GetdProbeTiming{GetdMinLength, 0.2f, 0.0f};
+inline constexpr ExchangeTiming GetdMultiTiming{GetdMinLength, 0.1f, 0.0f};
+inline constexpr ExchangeTiming SoutTiming{NoDataMinLength, 0.2f, 0.1f};  // no pause from the step program
+inline constexpr ExchangeTiming VoltSingleTiming{NoDataMinLength, 0.2f, 0.1f};
+inline constexpr ExchangeTiming CurrSingleTiming{NoDataMinLength, 0.2f, 0.1f};
+inline constexpr ExchangeTiming VoltMultiTiming{NoDataMinLength, 0.1f, 0.0f};
+inline constexpr ExchangeTiming CurrMultiTiming{NoDataMinLength, 0.1f, 0.0f};
+inline constexpr ExchangeTiming SetdTiming{NoDataMinLength, 0.2f, 0.05f};
+inline constexpr ExchangeTiming SchaTiming{NoDataMinLength, 0.3f, 0.2f};
+inline constexpr float SchaResendTimeout = 0.5f;
+inline constexpr ExchangeTiming SabcTiming{NoDataMinLength, 0.1f, 0.1f}; // same pause before the re-send
+inline constexpr ExchangeTiming GetsTiming{GetsMinLength, 0.2f, 0.05f};  // same pause before the re-send
+inline constexpr ExchangeTiming SdltTiming{NoDataMinLength, 0.2f, 0.1f};
+inline constexpr ExchangeTiming SswtTiming{NoDataMinLength, 0.2f, 0.1f};
+inline constexpr ExchangeTiming RunpTiming{NoDataMinLength, 0.2f, 0.1f};
+inline constexpr ExchangeTiming StopTiming{NoDataMinLength, 0.2f, 0.1f};
+inline constexpr ExchangeTiming SovpTiming{NoDataMinLength, 0.2f, 0.1f};
+inline constexpr ExchangeTiming SocpTiming{NoDataMinLength, 0.2f, 0.1f};
+inline constexpr ExchangeTiming GovpTiming{LimitReadMinLength, 0.2f, 0.1f};
+inline constexpr float GovpAfterZeroTimeout = 0.4f;     // asked again after a zero result
+inline constexpr ExchangeTiming GocpTiming{LimitReadMinLength, 0.2f, 0.1f};
+inline constexpr ExchangeTiming EndsSingleTiming{NoDataMinLength, 0.2f, 0.1f};
+inline constexpr ExchangeTiming EndsMultiTiming{GetdMinLength, 0.1f, 0.0f};
+
 // ---- number encoding ----
 // round(value * scale) zero-padded to `width` digits; negative values give 0.
 QString EncodeScaled(double value, double scale, int width);
@@ -26,6 +64,10 @@ QString MultiCurrentDigits(double amps);      // x100, 3 digits
 // ---- parameters ----
 // Preset slot digit: A "0", B "1", C "2".
 QString PresetDigit(int preset);
+QString SoutParameter(bool on);                                          // "1" on, "0" off
+QString SchaParameter(int rangeDigit);                                   // "0", "1", "2"
+QString SabcParameter(int preset);                                       // slot digit to recall
+QString GetsParameter(int preset);                                       // slot digit to read
 QString SingleVoltParameter(const QString& presetIndex, double volts);   // "VOLT": slot + x100
 QString SingleCurrParameter(const QString& presetIndex, double amps);    // "CURR": slot + x1000
 QString SetdParameter(const QString& presetIndex, double volts, double amps);
@@ -47,6 +89,7 @@ bool IsGoodGets(const QString& reply);     // exactly 12 characters
 bool IsGoodLimitRead(const QString& reply);// exactly 8 characters
 bool ContainsOk(const QString& reply);
 bool IsThreeLong(const QString& reply);
+bool IsNotEmpty(const QString& reply);
 
 // ---- the rating code of an output range ----
 struct Rating {

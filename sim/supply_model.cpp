@@ -1,5 +1,7 @@
 #include "sim/supply_model.h"
 
+#include "link/command_set.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -8,11 +10,9 @@ namespace {
 constexpr float kRatedVolts[3] = {16.0f, 27.0f, 36.0f};
 constexpr float kRatedAmps[3] = {5.0f, 3.0f, 2.2f};
 
-// A zero-padded decimal of round(value * scale), at least width digits.
 QByteArray wire(double value, double scale, int width)
 {
-    const long long n = std::llround(std::max(0.0, value * scale));
-    return QByteArray::number(n).rightJustified(width, '0');
+    return EncodeScaled(value, scale, width).toLatin1();
 }
 
 bool allDigits(const QByteArray& text)
