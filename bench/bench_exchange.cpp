@@ -1,15 +1,14 @@
 // Figures for the datagram exchange: the time of one "GETD" exchange against
-// a supply on loopback, and the processor time used while an exchange waits
-// for a reply that never comes.
+// the simulated supply on loopback, and the processor time used while an
+// exchange waits for a reply that never comes.
 #include "link/closing_signal.h"
 #include "link/multi_link.h"
 #include "link/single_link.h"
+#include "sim/sim_udp_supply.h"
 
 #include <QCoreApplication>
 #include <QCoro/QCoroTask>
 #include <QElapsedTimer>
-#include <QNetworkDatagram>
-#include <QUdpSocket>
 
 #include <algorithm>
 #include <cstdio>
@@ -17,24 +16,6 @@
 #include <vector>
 
 namespace {
-
-// A supply on loopback answering every line with a full "GETD" reply.
-class Peer : public QObject {
-public:
-    Peer()
-    {
-        socket.bind(QHostAddress::LocalHost, 0);
-        connect(&socket, &QUdpSocket::readyRead, this, [this] {
-            while (socket.hasPendingDatagrams()) {
-                const QNetworkDatagram d = socket.receiveDatagram();
-                if (answering)
-                    socket.writeDatagram("012502500\rOK\r", d.senderAddress(), quint16(d.senderPort()));
-            }
-        });
-    }
-    QUdpSocket socket;
-    bool answering = true;
-};
 
 QCoro::Task<std::vector<double>> TimeSingle(SingleLink *link, int count)
 {
@@ -84,21 +65,22 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     const int count = 1000;
     ClosingSignal closing;
-    Peer peer;
+    SimUdpSupply supply;
+    supply.listen();
 
     SingleLink single(&closing);
     single.LocalPort = 0;
     single.Connected = true;
     single.BindLocalAddress(QStringLiteral("127.0.0.1"));
-    single.Winsock1().setRemote(QStringLiteral("127.0.0.1"), peer.socket.localPort());
+    single.Winsock1().setRemote(QStringLiteral("127.0.0.1"), supply.port());
     PrintFigures("GETD, single console (socket per exchange)", QCoro::waitFor(TimeSingle(&single, count)));
 
     MultiLink multi(&closing);
     multi.Winsock1().setLocal(QHostAddress::LocalHost, 0);
-    multi.setRemote(QStringLiteral("127.0.0.1"), peer.socket.localPort());
+    multi.setRemote(QStringLiteral("127.0.0.1"), supply.port());
     PrintFigures("GETD, multi console (socket kept open)", QCoro::waitFor(TimeMulti(&multi, count)));
 
-    peer.answering = false;
+    supply.faults().silent = true;
     QElapsedTimer wall;
     const double cpuBefore = CpuSeconds();
     wall.start();

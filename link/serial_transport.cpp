@@ -11,9 +11,10 @@ SerialTransport::SerialTransport(QObject *parent) : QObject(parent)
 
 void SerialTransport::setDevicePath(const QString &path)
 {
-    if (path == port_.portName())
+    if (path == devicePath_)
         return;
     close();
+    devicePath_ = path;
     port_.setPortName(path);
 }
 
@@ -21,7 +22,7 @@ bool SerialTransport::open()
 {
     if (port_.isOpen())
         return true;
-    if (port_.portName().isEmpty())
+    if (devicePath_.isEmpty())
         return false;
     const bool opened = port_.open(QIODevice::ReadWrite);
     port_.clearError();

@@ -15,7 +15,7 @@ public:
     // Selects the device (e.g. "/dev/ttyUSB0"); closes the port first when the
     // device changes.
     void setDevicePath(const QString &path);
-    QString devicePath() const { return port_.portName(); }
+    QString devicePath() const { return devicePath_; }
 
     bool open();
     bool isOpen() const { return port_.isOpen(); }
@@ -30,4 +30,5 @@ public:
 
 private:
     QSerialPort port_;
+    QString devicePath_;
 };

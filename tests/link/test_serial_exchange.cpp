@@ -1,56 +1,38 @@
 #include "link/closing_signal.h"
 #include "link/serial_ports.h"
 #include "link/single_link.h"
+#include "sim/sim_serial_supply.h"
 
 #include <QCoro/QCoroTask>
 #include <QElapsedTimer>
-#include <QSocketNotifier>
 #include <QtTest>
-
-#include <fcntl.h>
-#include <stdlib.h>
-#include <unistd.h>
 
 namespace {
 
-// A supply behind a pseudo-terminal: answers "GETD" lines (or stays silent).
-class PtyPeer : public QObject {
-public:
-    explicit PtyPeer(QByteArray answer) : answer(std::move(answer))
-    {
-        master = posix_openpt(O_RDWR | O_NOCTTY);
-        if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0)
-            return;
-        path = QString::fromLocal8Bit(ptsname(master));
-        fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
-        notifier = new QSocketNotifier(master, QSocketNotifier::Read, this);
-        connect(notifier, &QSocketNotifier::activated, this, [this] {
-            char chunk[256];
-            const ssize_t n = ::read(master, chunk, sizeof chunk);
-            if (n <= 0)
-                return;
-            pending.append(chunk, n);
-            int end;
-            while ((end = pending.indexOf('\r')) >= 0) {
-                received.append(QString::fromLatin1(pending.left(end + 1)));
-                pending.remove(0, end + 1);
-                if (!this->answer.isEmpty() && ::write(master, this->answer.constData(), this->answer.size()) < 0)
-                    qWarning("pty write failed");
-            }
-        });
-    }
-    ~PtyPeer() override
-    {
-        if (master >= 0)
-            ::close(master);
-    }
+QCoro::Task<void> CountIdentification(int *calls)
+{
+    ++*calls;
+    co_return;
+}
 
-    int master = -1;
-    QString path;
-    QByteArray answer;
-    QByteArray pending;
-    QStringList received;
-    QSocketNotifier *notifier = nullptr;
+// A single console's link on the serial port, talking to a simulated supply
+// behind a pseudo-terminal.
+struct Fixture {
+    SimSerialSupply supply;
+    ClosingSignal closing;
+    SingleLink link{&closing};
+    int unloads = 0;
+    int identifications = 0;
+
+    Fixture()
+    {
+        supply.open();
+        link.LinkMode = 0;
+        link.Connected = true;
+        link.Comm1().setDevicePath(supply.slavePath());
+        link.unloadConsole = [this] { ++unloads; };
+        link.identifySupply = [this] { return CountIdentification(&identifications); };
+    }
 };
 
 } // namespace
@@ -78,87 +60,72 @@ void TestSerialExchange::exchangeTakesFixedWait()
 {
     QFETCH(int, minLength);
     QFETCH(float, timeout);
-    PtyPeer peer("012502500\rOK\r");
-    QVERIFY(!peer.path.isEmpty());
-    ClosingSignal closing;
-    SingleLink link(&closing);
-    link.LinkMode = 0;
-    link.Connected = true;
-    link.Comm1().setDevicePath(peer.path);
+    Fixture f;
+    QVERIFY(f.supply.isOpen());
 
     QElapsedTimer clock;
     clock.start();
-    const QString reply = QCoro::waitFor(link.SendCommand(QStringLiteral("GETD"), QString(), minLength, timeout));
+    const QString reply = QCoro::waitFor(f.link.SendCommand(QStringLiteral("GETD"), QString(), minLength, timeout));
     QVERIFY2(clock.elapsed() >= 150, qPrintable(QString::number(clock.elapsed())));
-    QCOMPARE(reply, QStringLiteral("012502500\rOK\r"));
-    QCOMPARE(peer.received, QStringList{QStringLiteral("GETD\r")});
-    QVERIFY(!link.Comm1().isOpen());
+    QCOMPARE(reply.size(), 13);
+    QCOMPARE(reply.mid(10, 2), QStringLiteral("OK"));
+    QCOMPARE(f.supply.received(), QStringList{QStringLiteral("GETD")});
+    QVERIFY(!f.link.Comm1().isOpen());
 }
 
 void TestSerialExchange::closingDuringWaitLeavesPortOpen()
 {
-    PtyPeer peer("012502500\rOK\r");
-    ClosingSignal closing;
-    SingleLink link(&closing);
-    link.LinkMode = 0;
-    link.Comm1().setDevicePath(peer.path);
-    int unloads = 0;
-    link.unloadConsole = [&unloads] { ++unloads; };
-    QTimer::singleShot(20, &closing, [&closing] { closing.set(true); });
-    QCOMPARE(QCoro::waitFor(link.SerialExchange(QStringLiteral("GETD"), 0.2f)), QString());
-    QVERIFY(link.Comm1().isOpen());
-    QCOMPARE(unloads, 0);
+    Fixture f;
+    QTimer::singleShot(20, &f.closing, [&f] { f.closing.set(true); });
+    QCOMPARE(QCoro::waitFor(f.link.SendCommand(QStringLiteral("GETD"), QString(), 13, 0.2f)), QString());
+    QVERIFY(f.link.Comm1().isOpen());
+    QCOMPARE(f.unloads, 0);
 }
-
-namespace {
-
-QCoro::Task<void> CountIdentification(int *calls)
-{
-    ++*calls;
-    co_return;
-}
-
-} // namespace
 
 void TestSerialExchange::replyWhileNotConnectedIdentifiesAndIsNotHandedOn()
 {
-    PtyPeer peer("012502500\rOK\r");
-    ClosingSignal closing;
-    SingleLink link(&closing);
-    link.LinkMode = 0;
-    link.Comm1().setDevicePath(peer.path);
-    int calls = 0;
-    link.identifySupply = [&calls] { return CountIdentification(&calls); };
-    QCOMPARE(QCoro::waitFor(link.SendCommand(QStringLiteral("GETD"), QString(), 13, 0.2f)), QString());
-    QCOMPARE(calls, 1);
+    Fixture f;
+    f.link.Connected = false;
+    QCOMPARE(QCoro::waitFor(f.link.SendCommand(QStringLiteral("GETD"), QString(), 13, 0.2f)), QString());
+    QCOMPARE(f.identifications, 1);
+    // While loading, the reply is handed on and nothing is identified.
+    f.link.Loading = true;
+    QCOMPARE(QCoro::waitFor(f.link.SendCommand(QStringLiteral("GETD"), QString(), 13, 0.2f)).size(), 13);
+    QCOMPARE(f.identifications, 1);
 }
 
 void TestSerialExchange::probeFindsTheAnsweringPort()
 {
-    PtyPeer silentBefore("");
-    PtyPeer answering("012502500\rOK\r");
-    PtyPeer silentAfter("");
-    const QStringList extra{silentBefore.path, answering.path, silentAfter.path};
+    SimSerialSupply silentBefore;
+    SimSerialSupply answering;
+    SimSerialSupply silentAfter;
+    for (SimSerialSupply *supply : {&silentBefore, &answering, &silentAfter})
+        QVERIFY(supply->open());
+    silentBefore.faults().silent = true;
+    silentAfter.faults().silent = true;
+
+    const QStringList extra{silentBefore.slavePath(), answering.slavePath(), silentAfter.slavePath()};
     const QList<SerialPortEntry> entries = ListSerialPorts(extra);
     int answeringIndex = -1;
     for (int i = 0; i < entries.size(); ++i) {
         QCOMPARE(entries[i].name, QStringLiteral("Com%1").arg(entries[i].number));
-        if (entries[i].devicePath == answering.path)
+        if (entries[i].devicePath == answering.slavePath())
             answeringIndex = i;
     }
     QVERIFY(answeringIndex >= 0);
-    QCOMPARE(entries.last().devicePath, silentAfter.path);
+    QCOMPARE(entries.last().devicePath, silentAfter.slavePath());
 
     ClosingSignal closing;
     SingleLink link(&closing);
     link.LinkMode = 0;
     link.Loading = true; // as while the console loads: no identification
     QCOMPARE(QCoro::waitFor(ProbeSerialPorts(&link, entries)), answeringIndex);
-    QCOMPARE(silentAfter.received, QStringList{QStringLiteral("GETD\r")});
-    QVERIFY(silentBefore.received.isEmpty()); // probing stopped at the answer
+    QCOMPARE(silentAfter.received(), QStringList{QStringLiteral("GETD")});
+    QVERIFY(silentBefore.received().isEmpty()); // probing stopped at the answer
+    QCOMPARE(link.Comm1().devicePath(), answering.slavePath());
 
     // Nobody answers: the last entry is chosen.
-    answering.answer.clear();
+    answering.faults().silent = true;
     QCOMPARE(QCoro::waitFor(ProbeSerialPorts(&link, entries)), int(entries.size()) - 1);
     QCOMPARE(QCoro::waitFor(ProbeSerialPorts(&link, {})), -1);
 }

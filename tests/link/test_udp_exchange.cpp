@@ -1,50 +1,34 @@
 #include "link/closing_signal.h"
 #include "link/multi_link.h"
 #include "link/single_link.h"
+#include "sim/sim_udp_supply.h"
 
 #include <QCoro/QCoroTask>
 #include <QElapsedTimer>
-#include <QNetworkDatagram>
 #include <QTimer>
-#include <QUdpSocket>
 #include <QtTest>
 
 namespace {
 
-// A supply on loopback that answers each line with scripted datagrams.
-class Peer : public QObject {
-public:
-    Peer()
-    {
-        socket.bind(QHostAddress::LocalHost, 0);
-        connect(&socket, &QUdpSocket::readyRead, this, [this] {
-            while (socket.hasPendingDatagrams()) {
-                const QNetworkDatagram d = socket.receiveDatagram();
-                received.append(QString::fromLatin1(d.data()));
-                for (const QByteArray &answer : std::as_const(answers))
-                    socket.writeDatagram(answer, d.senderAddress(), quint16(d.senderPort()));
-            }
-        });
-    }
-    quint16 port() const { return socket.localPort(); }
+// A full "GETD" reply: 9 data characters, CR, "OK", CR.
+bool IsGetdReply(const QString &reply)
+{
+    return reply.size() == 13 && reply.mid(10, 2) == QLatin1String("OK");
+}
 
-    QUdpSocket socket;
-    QList<QByteArray> answers;
-    QStringList received;
-};
-
-
+// A single console's link aimed at a simulated supply on loopback.
 struct Fixture {
     ClosingSignal closing;
     SingleLink link{&closing};
-    Peer peer;
+    SimUdpSupply supply;
     int unloads = 0;
 
     Fixture()
     {
+        supply.listen();
         link.LocalPort = 0;
         link.BindLocalAddress(QStringLiteral("127.0.0.1"));
-        link.Winsock1().setRemote(QStringLiteral("127.0.0.1"), peer.port());
+        link.Winsock1().setRemote(QStringLiteral("127.0.0.1"), supply.port());
         link.Connected = true;
         link.unloadConsole = [this] { ++unloads; };
     }
@@ -53,8 +37,7 @@ struct Fixture {
     {
         QElapsedTimer clock;
         clock.start();
-        const QString reply =
-            QCoro::waitFor(link.SendCommand(command, QString(), minLength, timeout));
+        const QString reply = QCoro::waitFor(link.SendCommand(command, QString(), minLength, timeout));
         if (elapsedMs)
             *elapsedMs = clock.elapsed();
         return reply;
@@ -87,28 +70,35 @@ private slots:
 
 void TestUdpExchange::replyAgainstMinimumLength_data()
 {
-    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<QString>("command");
     QTest::addColumn<int>("minLength");
+    QTest::addColumn<bool>("truncate");
+    QTest::addColumn<bool>("silent");
+    QTest::addColumn<int>("replyLength");
     QTest::addColumn<bool>("waitsFullTimeout");
-    QTest::newRow("full GETD reply") << QByteArray("012502500\rOK\r") << 13 << false;
-    QTest::newRow("short reply") << QByteArray("OK\r") << 13 << true;
-    QTest::newRow("no reply") << QByteArray() << 13 << true;
-    QTest::newRow("short command reply") << QByteArray("OK\r") << 3 << false;
+    QTest::newRow("full GETD reply") << "GETD" << 13 << false << false << 13 << false;
+    QTest::newRow("reply shorter than minimum") << "GETD" << 13 << true << false << 6 << true;
+    QTest::newRow("no reply") << "GETD" << 13 << false << true << 0 << true;
+    QTest::newRow("reply without data") << "SOUT1" << 3 << false << false << 3 << false;
 }
 
 void TestUdpExchange::replyAgainstMinimumLength()
 {
-    QFETCH(QByteArray, answer);
+    QFETCH(QString, command);
     QFETCH(int, minLength);
+    QFETCH(bool, truncate);
+    QFETCH(bool, silent);
+    QFETCH(int, replyLength);
     QFETCH(bool, waitsFullTimeout);
     Fixture f;
-    if (!answer.isEmpty())
-        f.peer.answers = {answer};
-    const float timeout = 0.3f;
+    f.supply.faults().truncate = truncate;
+    f.supply.faults().silent = silent;
     qint64 elapsed = 0;
-    const QString reply = f.send(QStringLiteral("GETD"), minLength, timeout, &elapsed);
-    QCOMPARE(reply, QString::fromLatin1(answer));
-    QCOMPARE(f.peer.received, QStringList{QStringLiteral("GETD\r")});
+    const QString reply = f.send(command, minLength, 0.3f, &elapsed);
+    QCOMPARE(reply.size(), replyLength);
+    if (replyLength == minLength)
+        QVERIFY2(reply.endsWith(QLatin1String("OK\r")), qPrintable(reply));
+    QCOMPARE(f.supply.received(), QStringList{command});
     if (waitsFullTimeout)
         QVERIFY2(elapsed >= 300, qPrintable(QString::number(elapsed)));
     // Between exchanges the buffer is empty and the socket closed.
@@ -119,61 +109,62 @@ void TestUdpExchange::replyAgainstMinimumLength()
 void TestUdpExchange::closingBeforeSendSendsNothing()
 {
     Fixture f;
-    f.peer.answers = {"012502500\rOK\r"};
     f.closing.set(true);
     QCOMPARE(f.send(QStringLiteral("GETD"), 13, 0.2f), QString());
     QTest::qWait(50);
-    QVERIFY(f.peer.received.isEmpty());
+    QVERIFY(f.supply.received().isEmpty());
     QCOMPARE(f.unloads, 0);
 }
 
 void TestUdpExchange::closingDuringWaitEndsItAndUnloads()
 {
-    Fixture f; // the peer stays silent
+    Fixture f;
+    f.supply.faults().silent = true;
     QTimer::singleShot(50, &f.closing, [&f] { f.closing.set(true); });
     qint64 elapsed = 0;
     QCOMPARE(f.send(QStringLiteral("GETD"), 13, 30.0f, &elapsed), QString());
     QVERIFY(elapsed < 30000);
     QCOMPARE(f.unloads, 1);
-    QCOMPARE(f.peer.received.size(), 1);
+    QCOMPARE(f.supply.received(), QStringList{QStringLiteral("GETD")});
 }
 
 void TestUdpExchange::laterDatagramReplacesEarlier()
 {
     Fixture f;
-    f.peer.answers = {"first\r", "second\r"};
-    QCOMPARE(f.send(QStringLiteral("GETD"), 13, 0.3f), QStringLiteral("second\r"));
+    // While the "GETD" exchange waits, a "GALL" goes out on the same socket:
+    // the supply answers both, and only the later reply is left.
+    QObject::connect(&f.supply, &SimEndpoint::lineReceived, &f.supply, [&f](const QString &line) {
+        if (line == QLatin1String("GETD"))
+            f.link.Winsock1().sendLine(QStringLiteral("GALL"));
+    });
+    const QString reply = f.send(QStringLiteral("GETD"), 100, 0.4f);
+    QCOMPARE(reply.size(), 60);
+    QCOMPARE(reply.mid(57, 2), QStringLiteral("OK"));
 }
 
 void TestUdpExchange::datagramsFromOthersAreDropped()
 {
     Fixture f;
-    QUdpSocket stranger;
-    QVERIFY(stranger.bind(QHostAddress::LocalHost, 0));
-    // Once the command is in, a stranger answers first with a full reply,
-    // then the supply answers.
-    QObject::connect(&f.peer.socket, &QUdpSocket::readyRead, &stranger, [&] {
-        stranger.writeDatagram("999999999\rOK\r", QHostAddress::LocalHost, f.link.Winsock1().boundPort());
-        QTimer::singleShot(30, &f.peer, [&] {
-            f.peer.socket.writeDatagram("012502500\rOK\r", QHostAddress::LocalHost, f.link.Winsock1().boundPort());
-        });
-    });
-    QCOMPARE(f.send(QStringLiteral("GETD"), 13, 2.0f), QStringLiteral("012502500\rOK\r"));
+    f.supply.faults().otherPort = true;
+    QCOMPARE(f.send(QStringLiteral("GETD"), 13, 0.3f), QString());
+    QCOMPARE(f.link.Winsock1().droppedDatagrams(), 1);
+
+    f.supply.faults().otherPort = false;
+    QVERIFY(IsGetdReply(f.send(QStringLiteral("GETD"), 13, 2.0f)));
     QCOMPARE(f.link.Winsock1().droppedDatagrams(), 1);
 }
 
 void TestUdpExchange::replyWhileNotConnectedIdentifiesOnce()
 {
     Fixture f;
-    f.peer.answers = {"012502500\rOK\r"};
     f.link.Connected = false;
     int calls = 0;
     f.link.identifySupply = [&f, &calls] { return IdentifyWithGall(&f.link, &calls); };
     // Over Ethernet the reply that started the identification is handed on.
-    QCOMPARE(f.send(QStringLiteral("GETD"), 13, 0.3f), QStringLiteral("012502500\rOK\r"));
+    QVERIFY(IsGetdReply(f.send(QStringLiteral("GETD"), 13, 0.3f)));
     QCOMPARE(calls, 1);
     QVERIFY(!f.link.Identifying());
-    QCOMPARE(f.peer.received, (QStringList{QStringLiteral("GETD\r"), QStringLiteral("GALL\r")}));
+    QCOMPARE(f.supply.received(), (QStringList{QStringLiteral("GETD"), QStringLiteral("GALL")}));
     // Still not connected: the next answer starts the next identification.
     f.send(QStringLiteral("GETD"), 13, 0.3f);
     QCOMPARE(calls, 2);
@@ -182,12 +173,11 @@ void TestUdpExchange::replyWhileNotConnectedIdentifiesOnce()
 void TestUdpExchange::noIdentificationWhileLoading()
 {
     Fixture f;
-    f.peer.answers = {"012502500\rOK\r"};
     f.link.Connected = false;
     f.link.Loading = true;
     int calls = 0;
     f.link.identifySupply = [&f, &calls] { return IdentifyWithGall(&f.link, &calls); };
-    QCOMPARE(f.send(QStringLiteral("GETD"), 13, 0.3f), QStringLiteral("012502500\rOK\r"));
+    QVERIFY(IsGetdReply(f.send(QStringLiteral("GETD"), 13, 0.3f)));
     QCOMPARE(calls, 0);
 }
 
@@ -195,19 +185,18 @@ void TestUdpExchange::multiExchangeKeepsSocketOpen()
 {
     ClosingSignal closing;
     MultiLink link(&closing);
-    Peer peer;
-    peer.answers = {"012502500\rOK\r"};
+    SimUdpSupply supply;
+    QVERIFY(supply.listen());
     link.Winsock1().setLocal(QHostAddress::LocalHost, 0);
-    link.setRemote(QStringLiteral("127.0.0.1"), peer.port());
-    const QString reply = QCoro::waitFor(link.MultiSendCommand(QStringLiteral("GETD"), QString(), 13, 0.5f));
-    QCOMPARE(reply, QStringLiteral("012502500\rOK\r"));
+    link.setRemote(QStringLiteral("127.0.0.1"), supply.port());
+    QVERIFY(IsGetdReply(QCoro::waitFor(link.MultiSendCommand(QStringLiteral("GETD"), QString(), 13, 0.5f))));
     QVERIFY(link.Winsock1().isOpen());
     QVERIFY(link.Text1().text().isEmpty());
 
     // Closing during the wait unloads the multi console.
     int unloads = 0;
     link.unloadConsole = [&unloads] { ++unloads; };
-    peer.answers.clear();
+    supply.faults().silent = true;
     QTimer::singleShot(50, &closing, [&closing] { closing.set(true); });
     QCOMPARE(QCoro::waitFor(link.MultiSendCommand(QStringLiteral("GETD"), QString(), 13, 30.0f)), QString());
     QCOMPARE(unloads, 1);
