@@ -73,7 +73,7 @@ QWidget* buildWaveformTab(MainFrmUi& ui, QWidget* parent)
     auto* page = new QWidget(parent);
     auto* column = new QVBoxLayout(page);
     ui.waveformHost = new QVBoxLayout;
-    column->addLayout(ui.waveformHost, 1);
+    column->addLayout(ui.waveformHost);
 
     ui.frameAbc = named(new QGroupBox(QStringLiteral("A B C Recalls"), page), QStringLiteral("FrameABC"));
     auto* row = new QHBoxLayout(ui.frameAbc);
@@ -89,6 +89,7 @@ QWidget* buildWaveformTab(MainFrmUi& ui, QWidget* parent)
     row->addWidget(ui.Command3);
     row->addStretch(1);
     column->addWidget(ui.frameAbc);
+    column->addStretch(1);
     return page;
 }
 
@@ -97,7 +98,8 @@ QWidget* buildStepsTab(MainFrmUi& ui, QWidget* parent)
     auto* page = new QWidget(parent);
     auto* column = new QVBoxLayout(page);
     ui.stepsHost = new QVBoxLayout;
-    column->addLayout(ui.stepsHost, 1);
+    column->addLayout(ui.stepsHost);
+    column->addStretch(1);
     auto* row = new QHBoxLayout;
     ui.CmdRunStop = named(new QPushButton(QStringLiteral("Run"), page), QStringLiteral("CmdRunStop"));
     ui.CmdRunStop->setEnabled(false);
