@@ -5,6 +5,7 @@
 
 #include <QElapsedTimer>
 #include <QTimer>
+#include <algorithm>
 #include <chrono>
 #include <utility>
 
@@ -32,7 +33,9 @@ QCoro::Task<WaitEnd> TimedWait(ClosingSignal *closing, float seconds, const Repl
 {
     QElapsedTimer clock;
     clock.start();
-    const qint64 limitNs = qint64(double(seconds) * 1e9);
+    // No time (or not a number) means no pause; a day is more than any wait.
+    const double limitSeconds = seconds > 0 ? std::min(double(seconds), 86400.0) : 0.0;
+    const qint64 limitNs = qint64(limitSeconds * 1e9);
 
     Wake wake;
     QTimer timer;

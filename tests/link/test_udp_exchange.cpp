@@ -44,11 +44,13 @@ struct Fixture {
     }
 };
 
-QCoro::Task<void> IdentifyWithGall(SingleLink *link, int *calls)
+// An identification that asks for "GALL" and keeps its reply. It runs right
+// after a reply arrived: its own exchange must still see its reply, and must
+// not start another identification.
+QCoro::Task<void> IdentifyWithGall(SingleLink *link, int *calls, QString *gallReply)
 {
     ++*calls;
-    // The identification's own exchanges must not start another one.
-    co_await link->SendCommand(QStringLiteral("GALL"), QString(), 54, 0.2f);
+    *gallReply = co_await link->SendCommand(QStringLiteral("GALL"), QString(), 54, 0.5f);
 }
 
 } // namespace
@@ -159,10 +161,12 @@ void TestUdpExchange::replyWhileNotConnectedIdentifiesOnce()
     Fixture f;
     f.link.Connected = false;
     int calls = 0;
-    f.link.identifySupply = [&f, &calls] { return IdentifyWithGall(&f.link, &calls); };
+    QString gall;
+    f.link.identifySupply = [&f, &calls, &gall] { return IdentifyWithGall(&f.link, &calls, &gall); };
     // Over Ethernet the reply that started the identification is handed on.
     QVERIFY(IsGetdReply(f.send(QStringLiteral("GETD"), 13, 0.3f)));
     QCOMPARE(calls, 1);
+    QCOMPARE(gall.size(), 60);
     QVERIFY(!f.link.Identifying());
     QCOMPARE(f.supply.received(), (QStringList{QStringLiteral("GETD"), QStringLiteral("GALL")}));
     // Still not connected: the next answer starts the next identification.
@@ -176,7 +180,8 @@ void TestUdpExchange::noIdentificationWhileLoading()
     f.link.Connected = false;
     f.link.Loading = true;
     int calls = 0;
-    f.link.identifySupply = [&f, &calls] { return IdentifyWithGall(&f.link, &calls); };
+    QString gall;
+    f.link.identifySupply = [&f, &calls, &gall] { return IdentifyWithGall(&f.link, &calls, &gall); };
     QVERIFY(IsGetdReply(f.send(QStringLiteral("GETD"), 13, 0.3f)));
     QCOMPARE(calls, 0);
 }
