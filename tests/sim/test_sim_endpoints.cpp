@@ -1,5 +1,6 @@
 #include "sim/sim_serial_supply.h"
 #include "sim/sim_udp_supply.h"
+#include "tests/sim/fd_read.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -138,27 +139,6 @@ void TestSimEndpoints::udpSilentAndBack()
     client.send("GETD\r", supply.port());
     QCOMPARE(client.next().data().size(), 13);
 }
-
-namespace {
-
-// Reads from a non-blocking descriptor until `count` bytes came or the wait ended.
-QByteArray readFd(int fd, int count, int waitMs = 2000)
-{
-    QByteArray got;
-    QElapsedTimer t;
-    t.start();
-    while (got.size() < count && t.elapsed() < waitMs) {
-        char buf[256];
-        const ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n > 0)
-            got.append(buf, qsizetype(n));
-        else
-            QTest::qWait(2);
-    }
-    return got;
-}
-
-} // namespace
 
 void TestSimEndpoints::ptyAnswersLinesInPieces()
 {

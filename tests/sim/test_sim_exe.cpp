@@ -1,3 +1,5 @@
+#include "tests/sim/fd_read.h"
+
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QNetworkDatagram>
@@ -83,17 +85,7 @@ void TestSimExe::servesUdpAndSerialAndExitsOnSigterm()
     const int fd = ::open(QFile::encodeName(link).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
     QVERIFY(fd >= 0);
     QVERIFY(::write(fd, "GALL\r", 5) == 5);
-    QByteArray got;
-    QElapsedTimer t;
-    t.start();
-    while (got.size() < 60 && t.elapsed() < 3000) {
-        char buf[128];
-        const ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n > 0)
-            got.append(buf, qsizetype(n));
-        else
-            QThread::msleep(5);
-    }
+    const QByteArray got = readFd(fd, 60);
     ::close(fd);
     QCOMPARE(got, gall);
 
