@@ -82,6 +82,9 @@ void MDIFrm::showSingleConsole()
 {
     if (!mainFrm_) {
         mainFrm_ = new MainFrm(store_, shared_, &singleClosing_);
+        // The last step of the console's shut-down: "Single" is offered again,
+        // which is also the signal that ends every wait the console still has.
+        connect(mainFrm_, &MainFrm::unloaded, this, [this] { MnuSC_S->setEnabled(true); });
         mainFrmWindow_ = area_->addSubWindow(mainFrm_);
         mainFrmWindow_->setAttribute(Qt::WA_DeleteOnClose);
         mainFrmWindow_->setWindowTitle(mainFrm_->windowTitle());
