@@ -24,12 +24,15 @@ public:
     void clearReceived() { received_.clear(); }
 
 signals:
+    // Emitted for every line before it is processed, so a slot may still
+    // change faults() (e.g. silent) for that very line.
     void lineReceived(const QString& line);
 
 protected:
-    // Records the line, runs it through the model and hands the reply, after
-    // the faults, to send (at once or after the delay). Nothing is sent for a
-    // line the model does not answer.
+    // For transports: records the line (without its CR), runs it through
+    // the model and hands the reply, after the faults, to send (at once or
+    // after faults().delayMs). Nothing is sent for a line the model does not
+    // answer, nor for a delayed reply when the supply has gone silent since.
     void process(const QByteArray& line, std::function<void(const QByteArray&)> send);
 
 private:
