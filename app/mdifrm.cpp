@@ -30,7 +30,12 @@ MDIFrm::MDIFrm(Store& store, SharedState& shared, QWidget* parent)
     resize(1280, 860);
 }
 
-MDIFrm::~MDIFrm() = default;
+MDIFrm::~MDIFrm()
+{
+    // The consoles go before the closing signals they hold.
+    delete mainFrmWindow_.data();
+    delete mainFrm_.data();
+}
 
 void MDIFrm::buildMenus()
 {
