@@ -61,6 +61,7 @@ MainFrm::MainFrm(Store& store, SharedState& shared, ClosingSignal* closing, QWid
     link_.unloadConsole = [this] { requestUnload(); };
 
     wireControls();
+    wireRequestControls();
     UnhighlightOutputSwitch();
 }
 
@@ -79,6 +80,8 @@ void MainFrm::wireControls()
     connect(LCD, &LcdPanel::lightClicked, this, &MainFrm::P_Light_Click);
     connect(ui.Tab1, &QTabWidget::currentChanged, this, [this](int index) { dataLog->setTabShown(index == 3); });
     connect(dataLog, &DataLogTab::samplingTextChanged, this, [this](const QString& text) { SetPanel(ui, 6, text); });
+    connect(dataLog, &DataLogTab::descriptionShown, ui.TextDescrption, &QLineEdit::setText);
+    connect(dataLog, &DataLogTab::pointerOverChart, this, &MainFrm::UnhighlightOutputSwitch);
     connect(PC, &SetpointDial::setpointTurned, this,
             [this](int index, const QString& text) { ui.TextSetVC[index]->setText(text); });
 
@@ -98,6 +101,7 @@ void MainFrm::wireControls()
 
 bool MainFrm::eventFilter(QObject* watched, QEvent* event)
 {
+    requestControlEvent(watched, event);
     if (event->type() == QEvent::FocusOut) {
         for (int i = 0; i < 2; ++i)
             if (watched == ui.TxtIP[i])
