@@ -1,0 +1,137 @@
+// The single-supply console's identification against the simulated supply:
+// ratings and limits from "GALL", the retries, a supply that never answers.
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QtTest>
+
+#include "single/lcd_panel.h"
+#include "single/log/data_log_tab.h"
+#include "single/setpoint_dial.h"
+#include "tests/single/console_fixture.h"
+
+class TestConsoleIdentify : public QObject {
+    Q_OBJECT
+private slots:
+    void ratingsOfEachRange_data();
+    void ratingsOfEachRange();
+    void zeroLimitLeavesItsSetpointDisabled();
+    void answerToTheThirdGallIdentifies();
+    void silentSupplyIsNotConnected();
+};
+
+void TestConsoleIdentify::ratingsOfEachRange_data()
+{
+    QTest::addColumn<int>("range");
+    QTest::addColumn<QString>("maxV");
+    QTest::addColumn<QString>("maxC");
+    QTest::addColumn<float>("powerTop");
+    QTest::newRow("range 0") << 0 << "MaxV : 16V" << "MaxC : 5A" << 80.0f;
+    QTest::newRow("range 1") << 1 << "MaxV : 27V" << "MaxC : 3A" << 81.0f;
+    QTest::newRow("range 2") << 2 << "MaxV : 36V" << "MaxC : 2.2A" << 36.0f * 2.2f;
+}
+
+void TestConsoleIdentify::ratingsOfEachRange()
+{
+    QFETCH(int, range);
+    QFETCH(QString, maxV);
+    QFETCH(QString, maxC);
+    QFETCH(float, powerTop);
+    SimUdpSupply supply;
+    QVERIFY(supply.listen());
+    supply.model().setRange(range);
+    ConsoleFixture f;
+    QVERIFY(f.openStore(supply.port()));
+    QVERIFY(f.startAndIdentify());
+    MainFrm* c = f.console;
+    QVERIFY(c->Connected);
+    QCOMPARE(c->ui.panel[4]->text(), maxV);
+    QCOMPARE(c->ui.panel[5]->text(), maxC);
+    QCOMPARE(c->RangeIndex, QString::number(range));
+    QVERIFY(c->ui.Optionrange[range]->isChecked());
+    const float uvl = supply.model().upperVoltageLimit();
+    const float ucl = supply.model().upperCurrentLimit();
+    QCOMPARE(c->ui.panel[7]->text(), QStringLiteral("UVL : %1V , UCL : %2A").arg(uvl).arg(ucl));
+    // Chart tops follow the ratings.
+    QCOMPARE(c->dataLog->scales().VMax, SupplyModel::ratedVolts(range));
+    QCOMPARE(c->dataLog->scales().CMax, SupplyModel::ratedAmps(range));
+    QCOMPARE(c->dataLog->scales().WMax, powerTop);
+    // The preset in use (A) fills the setpoint boxes.
+    QCOMPARE(c->ui.TextSetVC[0]->text(), QStringLiteral("5.0V"));
+    QCOMPARE(c->ui.TextSetVC[1]->text(), QStringLiteral("1.00A"));
+    QVERIFY(c->ui.TextSetVC[0]->isEnabled());
+    QVERIFY(f.closeConsole());
+}
+
+void TestConsoleIdentify::zeroLimitLeavesItsSetpointDisabled()
+{
+    SimUdpSupply supply;
+    QVERIFY(supply.listen());
+    supply.model().setUpperVoltageLimit(0);
+    ConsoleFixture f;
+    QVERIFY(f.openStore(supply.port()));
+    QVERIFY(f.startAndIdentify());
+    MainFrm* c = f.console;
+    QVERIFY(c->Connected);
+    QCOMPARE(c->UpperVoltageLimit, 0.0f);
+    QVERIFY(!c->ui.TextSetVC[0]->isEnabled());
+    // The dial sets the voltage in its default mode: disabled too.
+    QCOMPARE(c->dialMode(), 0);
+    QVERIFY(!c->PC->isEnabled());
+    QVERIFY(f.closeConsole());
+}
+
+void TestConsoleIdentify::answerToTheThirdGallIdentifies()
+{
+    SimUdpSupply supply;
+    QVERIFY(supply.listen());
+    ReplyDropper dropper(supply);
+    dropper.drop(QStringLiteral("GALL"), 2);
+    ConsoleFixture f;
+    QVERIFY(f.openStore(supply.port()));
+    QVERIFY(f.startAndIdentify());
+    QVERIFY(f.console->Connected);
+    QCOMPARE(CountReceived(supply, QStringLiteral("GALL")), 3);
+    QCOMPARE(f.console->ui.panel[4]->text(), QStringLiteral("MaxV : 16V"));
+    // The poll starts after the identification.
+    QTRY_VERIFY_WITH_TIMEOUT(CountReceived(supply, QStringLiteral("GETD")) > 0, 3000);
+    QVERIFY(f.closeConsole());
+}
+
+void TestConsoleIdentify::silentSupplyIsNotConnected()
+{
+    SimUdpSupply supply;
+    QVERIFY(supply.listen());
+    supply.faults().silent = true;
+    ConsoleFixture f;
+    QVERIFY(f.openStore(supply.port()));
+    QElapsedTimer took;
+    took.start();
+    QVERIFY(f.startAndIdentify());
+    const qint64 ms = took.elapsed();
+    MainFrm* c = f.console;
+    QVERIFY(!c->Connected);
+    QCOMPARE(c->RatedV, 0.0f);
+    QCOMPARE(c->RatedC, 0.0f);
+    QCOMPARE(c->ui.panel[4]->text(), QStringLiteral("MaxV : 0V"));
+    QCOMPARE(c->ui.panel[5]->text(), QStringLiteral("MaxC : 0A"));
+    QCOMPARE(c->ui.panel[7]->text(), QStringLiteral("No Connection"));
+    QCOMPARE(c->ui.panel[1]->text(), QStringLiteral("Ethernet"));
+    QVERIFY(c->ui.TextSetVC[0]->text().isEmpty());
+    QVERIFY(c->ui.TextUVL->text().isEmpty());
+    QVERIFY(c->LCD->isHidden());
+    QCOMPARE(CountReceived(supply, QStringLiteral("GALL")), 3);
+    // Every pause and time-out of the three tries was waited out.
+    QVERIFY2(ms >= 2000, qPrintable(QStringLiteral("took %1 ms").arg(ms)));
+    // Fallback chart scales.
+    QCOMPARE(c->dataLog->scales().VMax, 40.0f);
+    QCOMPARE(c->dataLog->scales().CMax, 5.0f);
+    QCOMPARE(c->dataLog->scales().WMax, 200.0f);
+    QVERIFY(f.closeConsole());
+    // No supply was identified: nothing is said to it at shut-down.
+    QCOMPARE(CountReceived(supply, QStringLiteral("ENDS")), 0);
+}
+
+QTEST_MAIN(TestConsoleIdentify)
+#include "test_console_identify.moc"

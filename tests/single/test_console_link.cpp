@@ -1,0 +1,169 @@
+// The "PC Interface" frame of the single-supply console: "Apply" moves the
+// console to the serial port, rebinds the local port, or refuses a serial
+// port that is not there; the settings rows it writes.
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QtTest>
+
+#include "app/helpers/prompter.h"
+#include "sim/sim_serial_supply.h"
+#include "tests/single/console_fixture.h"
+
+namespace {
+
+const QStringList linkKeys = {QStringLiteral("Remote_IP"), QStringLiteral("Remote_Port"), QStringLiteral("Local_IP"),
+                              QStringLiteral("Local_port"), QStringLiteral("UsbPort")};
+
+QMap<QString, QString> linkRows(ConsoleFixture& f)
+{
+    QMap<QString, QString> rows;
+    for (const QString& key : linkKeys)
+        rows[key] = f.setting(key);
+    return rows;
+}
+
+// A local UDP port that is free right now.
+quint16 freePort()
+{
+    QUdpSocket probe;
+    probe.bind(QHostAddress::LocalHost, 0);
+    return probe.localPort();
+}
+
+} // namespace
+
+class TestConsoleLink : public QObject {
+    Q_OBJECT
+private slots:
+    void cleanup() { Prompter::install(nullptr); }
+    void applySerialPortMovesTheLink();
+    void applyLocalPortRewritesOnlyItsRow();
+    void applySerialWithoutPortChangesNothing();
+};
+
+void TestConsoleLink::applySerialPortMovesTheLink()
+{
+    SimUdpSupply udp;
+    QVERIFY(udp.listen());
+    SimSerialSupply serial;
+    QVERIFY(serial.open());
+    serial.model().setRange(2);
+    ConsoleFixture f;
+    f.shared.serialDevices = {serial.slavePath()};
+    QVERIFY(f.openStore(udp.port()));
+    QVERIFY(f.startAndIdentify());
+    MainFrm* c = f.console;
+    QVERIFY(c->Connected);
+    QCOMPARE(c->ui.panel[4]->text(), QStringLiteral("MaxV : 16V"));
+    QVERIFY(serial.received().isEmpty());
+
+    // Choose the pseudo-terminal's entry; the frame shows its device.
+    int entry = -1;
+    for (int i = 0; i < c->serialPorts.size(); ++i)
+        if (c->serialPorts[i].devicePath == serial.slavePath())
+            entry = i;
+    QVERIFY(entry >= 0);
+    c->ui.CboPort->setCurrentIndex(entry);
+    QCOMPARE(c->ui.portDevice->text(), serial.slavePath());
+    QVERIFY(c->ui.CboPort->currentText().startsWith(QLatin1String("Com")));
+
+    QTest::mouseClick(c->ui.OptConnect[0], Qt::LeftButton);
+    QVERIFY(c->ui.CboPort->isEnabled());
+    QVERIFY(!c->ui.TxtIP[0]->isEnabled());
+    QSignalSpy identified(c, &MainFrm::identified);
+    QTest::mouseClick(c->ui.CmdSetPS_IP, Qt::LeftButton);
+    QVERIFY(QTest::qWaitFor([&] { return identified.count() > 0; }, 5000));
+    QCOMPARE(f.setting(QStringLiteral("UsbPort")), QStringLiteral("0"));
+    QCOMPARE(f.shared.LinkMode, qint16(0));
+    QCOMPARE(c->ui.panel[1]->text(), QStringLiteral("USB"));
+    // Identified over the serial port: the serial supply's range.
+    QVERIFY(c->Connected);
+    QCOMPARE(CountReceived(serial, QStringLiteral("GALL")), 1);
+    QCOMPARE(c->ui.panel[4]->text(), QStringLiteral("MaxV : 36V"));
+    // The poll goes over the serial port too; the UDP supply hears nothing more.
+    const int udpLines = int(udp.received().size());
+    QTRY_VERIFY_WITH_TIMEOUT(CountReceived(serial, QStringLiteral("GETD")) >= 2, 4000);
+    QCOMPARE(int(udp.received().size()), udpLines);
+    QTRY_VERIFY_WITH_TIMEOUT(!c->LCD->isHidden(), 3000);
+
+    // Shut-down says goodbye over the serial port as well.
+    QVERIFY(f.closeConsole());
+    QCOMPARE(CountReceived(serial, QStringLiteral("ENDS")), 1);
+    QCOMPARE(CountReceived(udp, QStringLiteral("ENDS")), 0);
+}
+
+void TestConsoleLink::applyLocalPortRewritesOnlyItsRow()
+{
+    SimUdpSupply supply;
+    QVERIFY(supply.listen());
+    ConsoleFixture f;
+    QVERIFY(f.openStore(supply.port()));
+    QVERIFY(f.startAndIdentify());
+    MainFrm* c = f.console;
+    QVERIFY(c->Connected);
+    // Apply what the frame shows once, so the local port row holds the
+    // bound port rather than "0" (any port) before the change under test.
+    QSignalSpy identified(c, &MainFrm::identified);
+    QTest::mouseClick(c->ui.CmdSetPS_IP, Qt::LeftButton);
+    QVERIFY(QTest::qWaitFor([&] { return identified.count() == 1; }, 5000));
+    const QMap<QString, QString> before = linkRows(f);
+    const int gallsBefore = CountReceived(supply, QStringLiteral("GALL"));
+
+    const quint16 port = freePort();
+    QVERIFY(port != 0);
+    QVERIFY(QString::number(port) != before[QStringLiteral("Local_port")]);
+    c->ui.TxtPort[1]->setText(QString::number(port));
+    QTest::mouseClick(c->ui.CmdSetPS_IP, Qt::LeftButton);
+    QVERIFY(QTest::qWaitFor([&] { return identified.count() == 2; }, 5000));
+
+    QMap<QString, QString> expected = before;
+    expected[QStringLiteral("Local_port")] = QString::number(port);
+    QCOMPARE(linkRows(f), expected);
+    QCOMPARE(c->LocalPort, port);
+    QCOMPARE(c->link().Winsock1().localPort(), port);
+    QCOMPARE(c->ui.TxtPort[1]->text(), QString::number(port));
+    // Re-identified from the new port.
+    QVERIFY(c->Connected);
+    QCOMPARE(CountReceived(supply, QStringLiteral("GALL")), gallsBefore + 1);
+    QVERIFY(f.closeConsole());
+}
+
+void TestConsoleLink::applySerialWithoutPortChangesNothing()
+{
+    SimUdpSupply supply;
+    QVERIFY(supply.listen());
+    ConsoleFixture f;
+    QVERIFY(f.openStore(supply.port()));
+    QVERIFY(f.startAndIdentify());
+    MainFrm* c = f.console;
+    QVERIFY(c->Connected);
+    // This machine's own serial ports (if any open) do not count here.
+    c->ui.CboPort->clear();
+    c->serialPorts.clear();
+    auto* prompter = new ScriptedPrompter;
+    Prompter::install(std::unique_ptr<Prompter>(prompter));
+    const QMap<QString, QString> before = linkRows(f);
+    const int gallsBefore = CountReceived(supply, QStringLiteral("GALL"));
+
+    QTest::mouseClick(c->ui.OptConnect[0], Qt::LeftButton);
+    QTest::mouseClick(c->ui.CmdSetPS_IP, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(prompter->asked.size(), 1, 2000);
+    QCOMPARE(prompter->asked[0].kind, QStringLiteral("notice"));
+    QVERIFY(prompter->asked[0].text.contains(QLatin1String("serial port")));
+
+    // Nothing was applied: same rows, same link, still polled over UDP.
+    QCOMPARE(linkRows(f), before);
+    QCOMPARE(f.shared.LinkMode, qint16(1));
+    QCOMPARE(c->link().LinkMode, 1);
+    const int getds = CountReceived(supply, QStringLiteral("GETD"));
+    QTRY_VERIFY_WITH_TIMEOUT(CountReceived(supply, QStringLiteral("GETD")) > getds, 3000);
+    QCOMPARE(CountReceived(supply, QStringLiteral("GALL")), gallsBefore);
+    QVERIFY(c->Connected);
+    QVERIFY(f.closeConsole());
+}
+
+QTEST_MAIN(TestConsoleLink)
+#include "test_console_link.moc"
