@@ -1,0 +1,247 @@
+// The poll and the LCD panel of the single-supply console against the
+// simulated supply: the drawn rows, the regulation label, the two-tick
+// tolerance of failed polls; and live sampling into the data log.
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QtTest>
+
+#include "app/helpers/prompter.h"
+#include "tests/single/console_fixture.h"
+
+namespace {
+
+// Waits for the next finished poll tick.
+bool nextTick(MainFrm* c, int timeoutMs = 3000)
+{
+    int ticks = 0;
+    auto connection = QObject::connect(c, &MainFrm::tickDone, c, [&ticks] { ++ticks; });
+    const bool ok = QTest::qWaitFor([&] { return ticks > 0; }, timeoutMs);
+    QObject::disconnect(connection);
+    return ok;
+}
+
+// Lets the next poll tick fail: both of its "GETD" exchanges go unanswered.
+// Returns when that tick has finished.
+bool failOneTick(MainFrm* c, ReplyDropper& dropper)
+{
+    dropper.drop(QStringLiteral("GETD"), 2);
+    if (!QTest::qWaitFor([&] { return dropper.pending() == 0; }, 3000))
+        return false;
+    return nextTick(c);
+}
+
+} // namespace
+
+class TestConsoleReadout : public QObject {
+    Q_OBJECT
+private slots:
+    void cleanup() { Prompter::install(nullptr); }
+    void rowsOfAReading_data();
+    void rowsOfAReading();
+    void regulationLabel_data();
+    void regulationLabel();
+    void failedPollsNeedTwoTicks();
+    void logSamplesAtTheChosenInterval();
+    void tickWhileNotConnectedRecordsNothing();
+};
+
+void TestConsoleReadout::rowsOfAReading_data()
+{
+    QTest::addColumn<float>("volts");
+    QTest::addColumn<float>("amps");
+    QTest::addColumn<double>("ohms");
+    QTest::addColumn<QString>("voltageText");
+    QTest::addColumn<QString>("currentText");
+    QTest::addColumn<QStringList>("rows");
+    // 15.22756 W is cut to 15.22 and drawn with three decimals.
+    QTest::newRow("12.34 V 1.234 A") << 12.34f << 2.0f << 10.0 << "12.34" << "1.234"
+                                     << QStringList{"12.34", "1.234", "15.220"};
+    // A whole power is drawn in four digits.
+    QTest::newRow("5.00 V 2.000 A") << 5.0f << 2.0f << 2.5 << "5.00" << "2.000"
+                                    << QStringList{" 5.00", "2.000", "0010"};
+    // Current-limited: the load gets 1 A at 2 V.
+    QTest::newRow("constant current") << 5.0f << 1.0f << 2.0 << "2.00" << "1.000"
+                                      << QStringList{" 2.00", "1.000", "0002"};
+}
+
+void TestConsoleReadout::rowsOfAReading()
+{
+    QFETCH(float, volts);
+    QFETCH(float, amps);
+    QFETCH(double, ohms);
+    QFETCH(QString, voltageText);
+    QFETCH(QString, currentText);
+    QFETCH(QStringList, rows);
+    SimUdpSupply supply;
+    QVERIFY(supply.listen());
+    supply.model().setPresetVolts(0, volts);
+    supply.model().setPresetAmps(0, amps);
+    supply.model().setLoadOhms(ohms);
+    ConsoleFixture f;
+    QVERIFY(f.openStore(supply.port()));
+    QVERIFY(f.startAndIdentify());
+    MainFrm* c = f.console;
+    QVERIFY(c->Connected);
+    QTRY_VERIFY_WITH_TIMEOUT(!c->LCD->isHidden(), 3000);
+    QCOMPARE(c->readout.LastVoltageText, voltageText);
+    QCOMPARE(c->readout.LastCurrentText, currentText);
+    const auto& drawn = c->LCD->PD()->Rows();
+    QCOMPARE((QStringList{drawn[0], drawn[1], drawn[2]}), rows);
+    QVERIFY(!c->LCD->PD()->Strokes().isEmpty());
+    QVERIFY(f.closeConsole());
+}
+
+void TestConsoleReadout::regulationLabel_data()
+{
+    QTest::addColumn<char>("digit");
+    QTest::addColumn<int>("label");
+    QTest::newRow("0") << '0' << 0;
+    QTest::newRow("1") << '1' << 1;
+    QTest::newRow("2") << '2' << 0;
+    QTest::newRow("3") << '3' << 1;
+}
+
+void TestConsoleReadout::regulationLabel()
+{
+    QFETCH(char, digit);
+    QFETCH(int, label);
+    RewritingUdpSupply supply;
+    QVERIFY(supply.listen());
+    // The regulation digit is the ninth data character of "GETD".
+    supply.rewrite = [digit](const QString& line, const QByteArray& reply) {
+        QByteArray out = reply;
+        if (line.startsWith(QLatin1String("GETD")) && out.size() == 13)
+            out[8] = digit;
+        return out;
+    };
+    ConsoleFixture f;
+    QVERIFY(f.openStore(supply.port()));
+    QVERIFY(f.startAndIdentify());
+    MainFrm* c = f.console;
+    QVERIFY(c->Connected);
+    QTRY_VERIFY_WITH_TIMEOUT(!c->LCD->isHidden(), 3000);
+    QVERIFY(nextTick(c));
+    QCOMPARE(c->LCD->LcdMd(label)->isVisible(), true);
+    QCOMPARE(c->LCD->LcdMd(1 - label)->isVisible(), false);
+    QCOMPARE(c->LCD->LcdMd(1)->text(), QStringLiteral("I - const"));
+    QCOMPARE(c->readout.ConstantVoltageMode, label == 0);
+    QVERIFY(f.closeConsole());
+}
+
+void TestConsoleReadout::failedPollsNeedTwoTicks()
+{
+    SimUdpSupply supply;
+    QVERIFY(supply.listen());
+    supply.model().setPresetVolts(0, 12.34f);
+    supply.model().setPresetAmps(0, 2.0f);
+    supply.model().setLoadOhms(10.0);
+    ReplyDropper dropper(supply);
+    ConsoleFixture f;
+    QVERIFY(f.openStore(supply.port()));
+    QVERIFY(f.startAndIdentify());
+    MainFrm* c = f.console;
+    QVERIFY(c->Connected);
+    QTRY_VERIFY_WITH_TIMEOUT(!c->LCD->isHidden(), 3000);
+    // Sampling is held so the newest log sample is what this test puts there.
+    c->dataLog->stopSampling();
+    c->dataLog->data().LiveLog[0] = LogSample{12.34f, 1.234f};
+    QVERIFY(nextTick(c));
+    const bool light = c->LCD->P_Light()->isHidden();
+    const auto rows = c->LCD->PD()->Rows();
+
+    // One failed tick between valid ones: nothing changes on screen.
+    QVERIFY(failOneTick(c, dropper));
+    QCOMPARE(c->readout.LastVoltageText, QStringLiteral("12.34"));
+    QCOMPARE(c->readout.LastCurrentText, QStringLiteral("1.234"));
+    QCOMPARE(c->LCD->P_Light()->isHidden(), light);
+    QCOMPARE(c->LCD->PD()->Rows(), rows);
+    QVERIFY(!c->LCD->isHidden());
+    QVERIFY(nextTick(c));
+    QCOMPARE(c->readout.LastVoltageText, QStringLiteral("12.34"));
+
+    // Two in a row: the texts become "-1" and the light goes out; the panel
+    // stays while the newest sample holds a reading.
+    QVERIFY(failOneTick(c, dropper));
+    QVERIFY(failOneTick(c, dropper));
+    QCOMPARE(c->readout.LastVoltageText, QStringLiteral("-1"));
+    QCOMPARE(c->readout.LastCurrentText, QStringLiteral("-1"));
+    QVERIFY(c->LCD->P_Light()->isHidden());
+    QVERIFY(!c->LCD->isHidden());
+    // A further failed tick with no reading in the log hides the panel.
+    c->dataLog->data().LiveLog[0] = LogSample{-1.0f, -1.0f};
+    QVERIFY(failOneTick(c, dropper));
+    QVERIFY(c->LCD->isHidden());
+    // The poll never disconnects by itself; the next answer shows the panel.
+    QVERIFY(c->Connected);
+    QTRY_VERIFY_WITH_TIMEOUT(!c->LCD->isHidden(), 3000);
+    QCOMPARE(c->readout.LastVoltageText, QStringLiteral("12.34"));
+    QVERIFY(f.closeConsole());
+}
+
+void TestConsoleReadout::logSamplesAtTheChosenInterval()
+{
+    SimUdpSupply supply;
+    QVERIFY(supply.listen());
+    supply.model().setPresetVolts(0, 12.34f);
+    supply.model().setPresetAmps(0, 2.0f);
+    supply.model().setLoadOhms(10.0);
+    ConsoleFixture f;
+    QVERIFY(f.openStore(supply.port()));
+    QVERIFY(f.startAndIdentify());
+    MainFrm* c = f.console;
+    QVERIFY(c->Connected);
+    QTRY_VERIFY_WITH_TIMEOUT(!c->LCD->isHidden(), 3000);
+    auto* prompter = new ScriptedPrompter;
+    Prompter::install(std::unique_ptr<Prompter>(prompter));
+
+    c->ui.Tab1->setCurrentIndex(3);
+    QVERIFY(c->dataLog->tabShown());
+    c->dataLog->CboAS->setCurrentIndex(c->dataLog->CboAS->findText(QStringLiteral("0.5S")));
+    QTest::mouseClick(c->dataLog->Command4, Qt::LeftButton);
+    QCOMPARE(prompter->asked.size(), 1);
+    QCOMPARE(prompter->asked[0].kind, QStringLiteral("question"));
+    QCOMPARE(c->dataLog->data().SamplingInterval, 0.5f);
+    QCOMPARE(c->ui.panel[6]->text(), QStringLiteral("Now Sampling : 0.5S"));
+    QCOMPARE(c->dataLog->data().LiveLog.dataCount(), 0);
+
+    // Four samples take at least 1.5 s at 0.5 s (the first comes one
+    // interval after the change, less the catch-up of a late timer).
+    QElapsedTimer took;
+    took.start();
+    QTRY_VERIFY_WITH_TIMEOUT(c->dataLog->data().LiveLog.dataCount() >= 4, 5000);
+    QVERIFY2(took.elapsed() >= 1200, qPrintable(QString::number(took.elapsed())));
+    const LogBuffer& log = c->dataLog->data().LiveLog;
+    for (int i = 0; i < log.dataCount(); ++i) {
+        QCOMPARE(log[i].voltage, 12.34f);
+        QCOMPARE(log[i].current, 1.234f);
+    }
+    QVERIFY(f.closeConsole());
+}
+
+void TestConsoleReadout::tickWhileNotConnectedRecordsNothing()
+{
+    SimUdpSupply supply;
+    QVERIFY(supply.listen());
+    supply.faults().silent = true;
+    ConsoleFixture f;
+    QVERIFY(f.openStore(supply.port()));
+    QVERIFY(f.startAndIdentify());
+    MainFrm* c = f.console;
+    QVERIFY(!c->Connected);
+    DataLogTab* log = c->dataLog;
+    // The identification restarted sampling even without a supply.
+    QVERIFY(log->samplingTimer()->isActive());
+    const int period = log->samplingTimer()->interval();
+    const int count = log->data().LiveLog.dataCount();
+    const LogSample newest = log->data().LiveLog[0];
+    log->TimerPVC_Timer();
+    QCOMPARE(log->data().LiveLog.dataCount(), count);
+    QCOMPARE(log->data().LiveLog[0].voltage, newest.voltage);
+    QCOMPARE(log->samplingTimer()->interval(), period);
+    QVERIFY(f.closeConsole());
+}
+
+QTEST_MAIN(TestConsoleReadout)
+#include "test_console_readout.moc"
