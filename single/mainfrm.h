@@ -74,6 +74,11 @@ public:
     quint16 LocalPort = 6008;
     QString DescriptionW, DescriptionE, DescriptionL;
 
+    // --- operator requests, served by the poll tick ---
+    bool SetpointPending[2] = {false, false};
+    bool LimitsApplyRequested = false;
+    bool OutputToggleRequested = false;
+
     // --- readout ---
     ReadoutState readout;
     QString LastReply;
@@ -106,6 +111,25 @@ public:
     void UnhighlightOutputSwitch();
     void P_Light_Click();
     void CboPort_Click();
+
+    // Setpoints, output switch, limits, range and presets.
+    void OptModeVC_Click(int index);
+    void TextSetVC_GotFocus(int index);
+    void TextSetVC_KeyUp(int index, int keyCode);
+    void TextSetVC_LostFocus(int index);
+    void ToolbarSetVolt_Click();
+    void ToolbarSetCurr_Click();
+    void ImageOnOff_Click();
+    void LcdOutput_Click();
+    void TextUVL_LostFocus();
+    void TextUCL_LostFocus();
+    void CmdSetUL_Click();
+    QCoro::Task<void> ApplyUpperLimits();
+    QCoro::Task<void> Command1_Click();
+    QCoro::Task<void> Command3_Click();
+    // Enables the setpoint boxes, their buttons and the dial for the selected
+    // mode: a box only while connected and its limit is not 0.
+    void EnableSetpointControls();
 
     // SetpointDialSource
     int dialMode() const override;
@@ -145,6 +169,19 @@ private:
     QCoro::Task<bool> ServeRequests();
     // The timed program's pending step (none yet).
     QCoro::Task<void> ApplyPendingStep();
+    void wireRequestControls();
+    // Focus, key and mouse events of the request controls; false (never eaten).
+    bool requestControlEvent(QObject* watched, QEvent* event);
+    QCoro::Task<bool> serveVoltageSetpoint();
+    QCoro::Task<bool> serveCurrentSetpoint();
+    QCoro::Task<void> serveOutputToggle();
+    // Reads a limit back ("GOVP"/"GOCP") with its retries; divisor 100 or 1000.
+    QCoro::Task<float> readBackLimit(QString command, float divisor);
+    // Writes the voltage just sent into the preset table and uploads the
+    // table (none yet: the waveform tables do not exist).
+    QCoro::Task<void> UploadPresetTableAfterSetpoint(QString presetCell);
+    // Re-checks the step table against new limits (none yet).
+    void CheckStepTable();
 
     Store& store_;
     SharedState& shared_;

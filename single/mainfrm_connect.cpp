@@ -378,9 +378,7 @@ QCoro::Task<void> MainFrm::ConnectSupply()
     showIdentification(ok);
     dataLog->resetChartScales(ok, RatedV, RatedC);
 
-    ui.TextSetVC[0]->setEnabled(UpperVoltageLimit != 0);
-    ui.TextSetVC[1]->setEnabled(UpperCurrentLimit != 0);
-    PC->setEnabled(dialMode() == 0 ? UpperVoltageLimit != 0 : UpperCurrentLimit != 0);
+    EnableSetpointControls();
     dataLog->markNewestNotRead();
     dataLog->restartSampling();
     ui.CmbAddr->setEnabled(true);

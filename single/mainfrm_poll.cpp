@@ -53,11 +53,6 @@ QCoro::Task<void> MainFrm::PollTick()
     LCD->ApplyReadoutAction(action, readout);
 }
 
-QCoro::Task<bool> MainFrm::ServeRequests()
-{
-    co_return false;
-}
-
 QCoro::Task<void> MainFrm::ApplyPendingStep()
 {
     co_return;

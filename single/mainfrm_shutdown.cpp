@@ -31,6 +31,8 @@ QCoro::Task<void> MainFrm::Form_Unload()
 
 void MainFrm::ClearSetpoints()
 {
+    SetpointPending[0] = false;
+    SetpointPending[1] = false;
     ui.TextSetVC[0]->clear();
     ui.TextSetVC[1]->clear();
 }
