@@ -4,7 +4,11 @@
 //                          ports, e.g. a simulated supply's pseudo-terminal
 //                          (repeatable; also KRN_SERIAL_DEVICES, ':'-separated)
 // The store password comes from KRN_STORE_PASSWORD (default: the documented one).
+// KRN_NO_DIALOGS=1 writes a start-up failure to stderr instead of showing its
+// message box, which nobody could answer in an unattended run (tests, the
+// offscreen platform): the process then ends at once with its exit code.
 #include <QApplication>
+#include <cstdio>
 
 #include "app/helpers/prompter.h"
 #include "app/mdifrm.h"
@@ -40,7 +44,10 @@ int main(int argc, char** argv)
     OpenStoreResult opened = OpenStore(location.folder, location.password);
     if (!opened.store) {
         // A store that cannot be opened or created ends start-up.
-        Prompter::current().notice(nullptr, opened.error);
+        if (qEnvironmentVariable("KRN_NO_DIALOGS") == QLatin1String("1"))
+            std::fprintf(stderr, "krn-control: %s\n", qPrintable(opened.error));
+        else
+            Prompter::current().notice(nullptr, opened.error);
         return 1;
     }
     Store::setCurrent(opened.store.get());
