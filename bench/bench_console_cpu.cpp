@@ -1,0 +1,176 @@
+// Processor time and resident memory of the application with the
+// single-supply console open, polling a simulated supply that runs in its
+// own process (krn-supply-sim, so its work is not counted here):
+//   1. the console idle on its first tab, polling (goal <= 2 % of one core, <= 120 MB);
+//   2. the "Data Log" tab shown on "Now", sampling every 0.5 s (goal <= 3 %).
+// This process is the application: the same main window and console as
+// krn-control, opened through the "Single" menu entry.
+//
+//   QT_QPA_PLATFORM=offscreen bench_console_cpu [--idle S] [--log S] [--runs N] [--port P]
+// Defaults: 30 s idle, 60 s with the log, 3 runs, supply ports from 24001 on
+// (127.0.0.1 only). Prints every run and the medians; never fails on a figure.
+#include <QApplication>
+#include <QComboBox>
+#include <QCommandLineParser>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QRadioButton>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <algorithm>
+#include <cstdio>
+#include <sys/resource.h>
+
+#include "app/helpers/prompter.h"
+#include "app/mdifrm.h"
+#include "single/log/data_log_tab.h"
+#include "single/mainfrm.h"
+#include "store/settings.h"
+#include "store/shared_state.h"
+#include "store/store.h"
+#include "store/store_location.h"
+
+namespace {
+
+double cpuSeconds()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+// VmRSS of this process in megabytes.
+double residentMb()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    return -1;
+}
+
+struct Figures {
+    double cpuPercent = 0;
+    double rssMb = 0;
+    int polls = 0;
+    int samples = 0;
+};
+
+// Processor share of this process over `seconds` of running the event loop.
+Figures measure(int seconds, MainFrm* console)
+{
+    int polls = 0;
+    auto c = QObject::connect(console, &MainFrm::tickDone, console, [&polls] { ++polls; });
+    const int samplesBefore = console->dataLog->data().LiveLog.dataCount();
+    QElapsedTimer wall;
+    const double cpu0 = cpuSeconds();
+    wall.start();
+    QTest::qWait(seconds * 1000);
+    const double cpu = cpuSeconds() - cpu0;
+    const double elapsed = double(wall.nsecsElapsed()) / 1e9;
+    QObject::disconnect(c);
+    Figures f;
+    f.cpuPercent = 100.0 * cpu / elapsed;
+    f.rssMb = residentMb();
+    f.polls = polls;
+    f.samples = console->dataLog->data().LiveLog.dataCount() - samplesBefore;
+    return f;
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("KRN Control"));
+    QCommandLineParser parser;
+    parser.addOptions({{QStringLiteral("idle"), QStringLiteral("Seconds idle."), QStringLiteral("S"), QStringLiteral("30")},
+                       {QStringLiteral("log"), QStringLiteral("Seconds with the log."), QStringLiteral("S"), QStringLiteral("60")},
+                       {QStringLiteral("runs"), QStringLiteral("Runs."), QStringLiteral("N"), QStringLiteral("3")},
+                       {QStringLiteral("port"), QStringLiteral("First supply port."), QStringLiteral("P"), QStringLiteral("24001")}});
+    parser.process(app);
+    const int idleSeconds = parser.value(QStringLiteral("idle")).toInt();
+    const int logSeconds = parser.value(QStringLiteral("log")).toInt();
+    const int runs = std::max(1, parser.value(QStringLiteral("runs")).toInt());
+    const int firstPort = parser.value(QStringLiteral("port")).toInt();
+    const QString simPath = QCoreApplication::applicationDirPath() + QStringLiteral("/../bin/krn-supply-sim");
+
+    // Answers the interval change's question with Yes.
+    Prompter::install(std::make_unique<ScriptedPrompter>());
+    std::vector<double> idleCpu, idleRss, logCpu, logRss;
+    for (int run = 0; run < runs; ++run) {
+        const int port = firstPort + run;
+        QProcess sim;
+        sim.setProcessChannelMode(QProcess::MergedChannels);
+        sim.start(simPath, {QStringLiteral("--udp"), QStringLiteral("127.0.0.1:%1").arg(port)});
+        if (!sim.waitForStarted(5000) || !sim.waitForReadyRead(5000) || !sim.readAll().startsWith("ready")) {
+            std::fprintf(stderr, "krn-supply-sim did not start on 127.0.0.1:%d (%s)\n", port, qPrintable(simPath));
+            return 1;
+        }
+
+        QTemporaryDir dir;
+        OpenStoreResult opened = OpenStore(dir.path(), QLatin1String(DefaultStorePassword));
+        if (!opened.store) {
+            std::fprintf(stderr, "store: %s\n", qPrintable(opened.error));
+            return 1;
+        }
+        Store& store = *opened.store;
+        WriteSetting(store.sys(), QStringLiteral("Remote_IP"), QStringLiteral("127.0.0.1"));
+        WriteSetting(store.sys(), QStringLiteral("Remote_Port"), QString::number(port));
+        WriteSetting(store.sys(), QStringLiteral("Local_IP"), QStringLiteral("127.0.0.1"));
+        WriteSetting(store.sys(), QStringLiteral("Local_port"), QStringLiteral("0"));
+        WriteSetting(store.sys(), QStringLiteral("UsbPort"), QStringLiteral("1"));
+        SharedState shared;
+        {
+            MDIFrm window(store, shared);
+            window.show();
+            window.MnuSC_S->trigger();
+            QPointer<MainFrm> console = window.singleConsole();
+            if (!console || !QTest::qWaitFor([&] { return console->Connected; }, 8000)) {
+                std::fprintf(stderr, "the console did not identify the supply\n");
+                return 1;
+            }
+            QTest::qWait(2000); // settle: first readings, first paint
+
+            const Figures idle = measure(idleSeconds, console);
+            std::printf("run %d idle:     %5.2f %% of one core, VmRSS %6.1f MB, %d polls in %d s\n", run + 1,
+                        idle.cpuPercent, idle.rssMb, idle.polls, idleSeconds);
+            idleCpu.push_back(idle.cpuPercent);
+            idleRss.push_back(idle.rssMb);
+
+            console->ui.Tab1->setCurrentIndex(3);
+            console->dataLog->Option2[0]->setChecked(true);
+            console->dataLog->CboAS->setCurrentIndex(console->dataLog->CboAS->findText(QStringLiteral("0.5S")));
+            console->dataLog->Command4->click();
+            QTest::qWait(1000);
+            const Figures log = measure(logSeconds, console);
+            std::printf("run %d data log: %5.2f %% of one core, VmRSS %6.1f MB, %d polls, %d samples in %d s\n",
+                        run + 1, log.cpuPercent, log.rssMb, log.polls, log.samples, logSeconds);
+            logCpu.push_back(log.cpuPercent);
+            logRss.push_back(log.rssMb);
+            std::fflush(stdout);
+
+            console->requestUnload();
+            if (!QTest::qWaitFor([&] { return console.isNull(); }, 5000))
+                std::fprintf(stderr, "the console did not shut down in time\n");
+        }
+        sim.terminate();
+        sim.waitForFinished(3000);
+    }
+    std::printf("median of %d runs: idle %.2f %% (goal <= 2 %%), VmRSS %.1f MB (goal <= 120 MB); "
+                "data log at 0.5 s %.2f %% (goal <= 3 %%), VmRSS %.1f MB\n",
+                runs, median(idleCpu), median(idleRss), median(logCpu), median(logRss));
+    return 0;
+}
