@@ -108,12 +108,11 @@ struct ConsoleFixture {
         supply.faults() = SimFaults{};
         QSignalSpy unloaded(console.data(), &MainFrm::unloaded);
         console->requestUnload();
-        if (console && console->isUnloading() && unloaded.wait(kSequenceMs)) {
-            // The console deletes itself once its last sequence has ended.
-            if (QTest::qWaitFor([this] { return console.isNull(); }, kSequenceMs))
-                return;
-        }
-        delete console.data();
+        // The console deletes itself once its last sequence has ended; one
+        // deleted earlier would leave its sequences running.
+        if (!QTest::qWaitFor([this] { return console.isNull(); }, kSequenceMs))
+            qWarning("the console did not finish its shut-down");
+        QCOMPARE(unloaded.count(), 1);
     }
 };
 
