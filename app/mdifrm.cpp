@@ -138,10 +138,17 @@ void MDIFrm::MnuSet_Comm_Click()
     if (mainFrm_)
         defaults.remoteIp = mainFrm_->defaultRemoteIp();
 
-    SetCommFrm dialog(current, defaults, this);
-    if (dialog.exec() != QDialog::Accepted)
-        return;
-    const SetCommFrm::Values v = dialog.values();
+    // Modal for the main window, without a nested event loop: the console
+    // keeps polling while the dialog is up.
+    auto* dialog = new SetCommFrm(current, defaults, this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(Qt::WindowModal);
+    connect(dialog, &QDialog::accepted, this, [this, dialog] { applyPortSetup(dialog->values()); });
+    dialog->open();
+}
+
+void MDIFrm::applyPortSetup(const SetCommFrm::Values& v)
+{
     if (mainFrm_) {
         // The open console applies them as its own "Apply" does.
         mainFrm_->applyLinkSettings(v.linkMode, v.remoteIp, v.remotePort);

@@ -2,6 +2,7 @@
 #include <QMainWindow>
 #include <QPointer>
 
+#include "app/setcommfrm.h"
 #include "link/closing_signal.h"
 #include "single/mainfrm.h"
 
@@ -46,6 +47,7 @@ private:
     void buildMenus();
     void showSingleConsole();
     void closeAfterConsoles();
+    void applyPortSetup(const SetCommFrm::Values& values);
 
     Store& store_;
     SharedState& shared_;

@@ -244,7 +244,7 @@ void TestMdiFrm::portSetupReaimsTheOpenConsole()
     answer.start();
     QSignalSpy identified(c, &MainFrm::identified);
     s.window->MnuSet_Comm->trigger();
-    QVERIFY(answered);
+    QTRY_VERIFY_WITH_TIMEOUT(answered, 3000);
     QVERIFY(QTest::qWaitFor([&] { return identified.count() > 0; }, 5000));
     QVERIFY(c->Connected);
     QCOMPARE(CountReceived(second, QStringLiteral("GALL")), 1);
