@@ -13,6 +13,8 @@
 #include <QComboBox>
 #include <QCommandLineParser>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 #include <QFile>
 #include <QProcess>
 #include <QRadioButton>
@@ -71,7 +73,11 @@ Figures measure(int seconds, MainFrm* console)
     QElapsedTimer wall;
     const double cpu0 = cpuSeconds();
     wall.start();
-    QTest::qWait(seconds * 1000);
+    // A plain event loop: QTest::qWait would wake every 10 ms and count its
+    // own polling as the application's.
+    QEventLoop loop;
+    QTimer::singleShot(seconds * 1000, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+    loop.exec();
     const double cpu = cpuSeconds() - cpu0;
     const double elapsed = double(wall.nsecsElapsed()) / 1e9;
     QObject::disconnect(c);
