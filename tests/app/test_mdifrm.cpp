@@ -12,7 +12,10 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <csignal>
+
 #include "app/mdifrm.h"
+#include "app/shutdown_signals.h"
 #include "app/setcommfrm.h"
 #include "tests/single/console_fixture.h"
 
@@ -67,6 +70,7 @@ private slots:
     void closingTheConsoleSaysGoodbye_data();
     void closingTheConsoleSaysGoodbye();
     void closingWithoutASupplySendsNothing();
+    void closingTheMainWindowUnloadsTheConsole_data();
     void closingTheMainWindowUnloadsTheConsole();
     void exitSendsNothing();
     void multiEntryFollowsTheLinkMode_data();
@@ -137,8 +141,16 @@ void TestMdiFrm::closingWithoutASupplySendsNothing()
     QCOMPARE(CountReceived(supply, QStringLiteral("ENDS")), 0);
 }
 
+void TestMdiFrm::closingTheMainWindowUnloadsTheConsole_data()
+{
+    QTest::addColumn<bool>("bySignal");
+    QTest::newRow("operator closes the window") << false;
+    QTest::newRow("SIGTERM from a terminal") << true;
+}
+
 void TestMdiFrm::closingTheMainWindowUnloadsTheConsole()
 {
+    QFETCH(bool, bySignal);
     SimUdpSupply supply;
     QVERIFY(supply.listen());
     Shell s;
@@ -148,7 +160,12 @@ void TestMdiFrm::closingTheMainWindowUnloadsTheConsole()
     QVERIFY(c->Connected);
     // The window waits for the console's shut-down, then ends the event loop.
     bool exited = false;
-    QTimer::singleShot(0, s.window.get(), [&] { s.window->close(); });
+    if (bySignal) {
+        CloseOnTerminationSignals(s.window.get());
+        QTimer::singleShot(0, s.window.get(), [] { ::raise(SIGTERM); });
+    } else {
+        QTimer::singleShot(0, s.window.get(), [&] { s.window->close(); });
+    }
     QTimer::singleShot(5000, s.window.get(), [] { QCoreApplication::exit(7); });
     exited = QCoreApplication::exec() == 0;
     QVERIFY(exited);
