@@ -19,6 +19,7 @@ private slots:
     void zeroLimitLeavesItsSetpointDisabled();
     void answerToTheThirdGallIdentifies();
     void silentSupplyIsNotConnected();
+    void supplyThatComesBackIsIdentifiedByItself();
 };
 
 void TestConsoleIdentify::ratingsOfEachRange_data()
@@ -131,6 +132,27 @@ void TestConsoleIdentify::silentSupplyIsNotConnected()
     QVERIFY(f.closeConsole());
     // No supply was identified: nothing is said to it at shut-down.
     QCOMPARE(CountReceived(supply, QStringLiteral("ENDS")), 0);
+}
+
+void TestConsoleIdentify::supplyThatComesBackIsIdentifiedByItself()
+{
+    SimUdpSupply supply;
+    QVERIFY(supply.listen());
+    supply.faults().silent = true;
+    ConsoleFixture f;
+    QVERIFY(f.openStore(supply.port()));
+    QVERIFY(f.startAndIdentify());
+    MainFrm* c = f.console;
+    QVERIFY(!c->Connected);
+    // The poll keeps asking; the first reply that comes starts one identification.
+    const int gallsBefore = CountReceived(supply, QStringLiteral("GALL"));
+    supply.faults().silent = false;
+    QTRY_VERIFY_WITH_TIMEOUT(c->Connected, 5000);
+    QCOMPARE(CountReceived(supply, QStringLiteral("GALL")), gallsBefore + 1);
+    QCOMPARE(c->ui.panel[4]->text(), QStringLiteral("MaxV : 16V"));
+    QTRY_VERIFY_WITH_TIMEOUT(c->LCD->isVisible(), 3000);
+    QVERIFY(f.closeConsole());
+    QCOMPARE(CountReceived(supply, QStringLiteral("ENDS")), 1);
 }
 
 QTEST_MAIN(TestConsoleIdentify)
