@@ -40,19 +40,19 @@ void fail(const QString& message)
     std::exit(2);
 }
 
-struct UdpSpec {
+struct UdpEndpointArg {
     QHostAddress host;
     quint16 first = 0;
     quint16 last = 0;
 };
 
 // "HOST:PORT" or "HOST:PORT-PORT".
-bool parseUdp(const QString& text, UdpSpec& spec)
+bool parseUdp(const QString& text, UdpEndpointArg& endpoint)
 {
     const qsizetype colon = text.lastIndexOf(u':');
     if (colon <= 0)
         return false;
-    if (!spec.host.setAddress(text.left(colon)))
+    if (!endpoint.host.setAddress(text.left(colon)))
         return false;
     const QStringList ports = text.mid(colon + 1).split(u'-');
     if (ports.size() > 2)
@@ -62,8 +62,8 @@ bool parseUdp(const QString& text, UdpSpec& spec)
     const uint b = ports.size() == 2 ? ports[1].toUInt(&ok2) : a;
     if (!ok1 || !ok2 || a > 65535 || b > 65535 || b < a || (a == 0 && b != 0))
         return false;
-    spec.first = quint16(a);
-    spec.last = quint16(b);
+    endpoint.first = quint16(a);
+    endpoint.last = quint16(b);
     return true;
 }
 
@@ -118,15 +118,15 @@ int main(int argc, char** argv)
     faults.garble = parser.isSet(garbleOpt);
     faults.otherPort = parser.isSet(otherPortOpt);
 
-    std::vector<UdpSpec> udpSpecs;
+    std::vector<UdpEndpointArg> udpEndpoints;
     for (const QString& text : parser.values(udpOpt)) {
-        UdpSpec spec;
-        if (!parseUdp(text, spec))
+        UdpEndpointArg endpoint;
+        if (!parseUdp(text, endpoint))
             fail(QString("bad --udp value \"%1\" (expected HOST:PORT or HOST:PORT-PORT)").arg(text));
-        udpSpecs.push_back(spec);
+        udpEndpoints.push_back(endpoint);
     }
     const QStringList serialPaths = parser.values(serialOpt);
-    if (udpSpecs.empty() && serialPaths.isEmpty())
+    if (udpEndpoints.empty() && serialPaths.isEmpty())
         fail("nothing to serve: give --udp and/or --serial");
 
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) != 0)
@@ -148,13 +148,13 @@ int main(int argc, char** argv)
 
     std::vector<std::unique_ptr<SimUdpSupply>> udp;
     std::vector<std::unique_ptr<SimSerialSupply>> serial;
-    for (const UdpSpec& spec : udpSpecs) {
-        for (uint port = spec.first; port <= spec.last; ++port) {
+    for (const UdpEndpointArg& endpoint : udpEndpoints) {
+        for (uint port = endpoint.first; port <= endpoint.last; ++port) {
             auto supply = std::make_unique<SimUdpSupply>();
             setUp(*supply);
-            if (!supply->listen(spec.host, quint16(port)))
-                fail(QString("cannot listen on %1:%2").arg(spec.host.toString()).arg(port));
-            ready(QString("udp %1:%2").arg(spec.host.toString()).arg(supply->port()));
+            if (!supply->listen(endpoint.host, quint16(port)))
+                fail(QString("cannot listen on %1:%2").arg(endpoint.host.toString()).arg(port));
+            ready(QString("udp %1:%2").arg(endpoint.host.toString()).arg(supply->port()));
             udp.push_back(std::move(supply));
         }
     }
