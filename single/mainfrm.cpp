@@ -178,12 +178,6 @@ QString MainFrm::runStopCaption() const
     return ui.CmdRunStop ? ui.CmdRunStop->text() : QString();
 }
 
-void MainFrm::HighlightOutputSwitch()
-{
-    if (runStopCaption() != QLatin1String("Stop"))
-        outputSwitch->HighlightOutputSwitch();
-}
-
 void MainFrm::UnhighlightOutputSwitch()
 {
     outputSwitch->UnhighlightOutputSwitch();

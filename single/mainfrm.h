@@ -39,9 +39,6 @@ public:
     // Starts the console's shut-down (once); unloaded() follows.
     void requestUnload();
     bool isUnloading() const { return unloading_; }
-    bool isLoaded() const { return loaded_; }
-    // Number of sequences of this console still running.
-    int runningTasks() const { return running_; }
 
     // Link settings given by the "Port Setup" dialog, applied as "Apply" does.
     void applyLinkSettings(int linkMode, QString remoteIp, QString remotePort);
@@ -107,7 +104,6 @@ public:
     QCoro::Task<void> PollTick();
     QCoro::Task<void> Form_Unload();
     void ClearSetpoints();
-    void HighlightOutputSwitch();
     void UnhighlightOutputSwitch();
     void P_Light_Click();
     void CboPort_Click();
@@ -172,8 +168,8 @@ private:
     void wireRequestControls();
     // Focus, key and mouse events of the request controls; false (never eaten).
     bool requestControlEvent(QObject* watched, QEvent* event);
-    QCoro::Task<bool> serveVoltageSetpoint();
-    QCoro::Task<bool> serveCurrentSetpoint();
+    // Sends the pending voltage (index 0) or current (1) setpoint.
+    QCoro::Task<bool> serveSetpoint(int index);
     QCoro::Task<void> serveOutputToggle();
     // Reads a limit back ("GOVP"/"GOCP") with its retries; divisor 100 or 1000.
     QCoro::Task<float> readBackLimit(QString command, float divisor);
@@ -188,7 +184,6 @@ private:
     ClosingSignal* closing_;
     SingleLink link_;
     int running_ = 0;
-    bool loaded_ = false;
     bool unloading_ = false;
     bool unloadDone_ = false;
     bool closeAllowed_ = false;

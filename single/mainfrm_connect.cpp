@@ -151,7 +151,6 @@ QCoro::Task<void> MainFrm::Form_Load()
     }
     Loading = false;
     link_.Loading = false;
-    loaded_ = true;
 }
 
 QCoro::Task<void> MainFrm::Form_Activate()

@@ -235,9 +235,9 @@ QCoro::Task<bool> MainFrm::ServeRequests()
 
     switch (NextRequest(flags)) {
     case PendingRequest::Voltage:
-        co_return co_await serveVoltageSetpoint();
+        co_return co_await serveSetpoint(VoltageSetpoint);
     case PendingRequest::Current:
-        co_return co_await serveCurrentSetpoint();
+        co_return co_await serveSetpoint(CurrentSetpoint);
     case PendingRequest::Limits:
         // Cleared first: a press during the sequence applies the boxes again.
         LimitsApplyRequested = false;
@@ -252,28 +252,20 @@ QCoro::Task<bool> MainFrm::ServeRequests()
     co_return false;
 }
 
-QCoro::Task<bool> MainFrm::serveVoltageSetpoint()
+QCoro::Task<bool> MainFrm::serveSetpoint(int index)
 {
-    co_await link_.WaitSeconds(VoltSingleTiming.pause);
+    const bool voltage = index == VoltageSetpoint;
+    const ExchangeTiming& timing = voltage ? VoltSingleTiming : CurrSingleTiming;
+    co_await link_.WaitSeconds(timing.pause);
     // Cleared as the box is read: a press during the exchange is served on a
     // later tick with the text it left.
-    SetpointPending[0] = false;
-    const SetpointSend send = SetpointToSend(VoltageSetpoint, ui.TextSetVC[0]->text(), PresetIndex, supplyLimits());
-    ui.TextSetVC[0]->setText(send.boxText);
-    co_await link_.SendCommand(QStringLiteral("VOLT"), send.parameter, VoltSingleTiming.minLength,
-                               VoltSingleTiming.timeout);
-    co_await UploadPresetTableAfterSetpoint(send.presetCell);
-    co_return true;
-}
-
-QCoro::Task<bool> MainFrm::serveCurrentSetpoint()
-{
-    co_await link_.WaitSeconds(CurrSingleTiming.pause);
-    SetpointPending[1] = false;
-    const SetpointSend send = SetpointToSend(CurrentSetpoint, ui.TextSetVC[1]->text(), PresetIndex, supplyLimits());
-    ui.TextSetVC[1]->setText(send.boxText);
-    co_await link_.SendCommand(QStringLiteral("CURR"), send.parameter, CurrSingleTiming.minLength,
-                               CurrSingleTiming.timeout);
+    SetpointPending[index] = false;
+    const SetpointSend send = SetpointToSend(index, ui.TextSetVC[index]->text(), PresetIndex, supplyLimits());
+    ui.TextSetVC[index]->setText(send.boxText);
+    co_await link_.SendCommand(voltage ? QStringLiteral("VOLT") : QStringLiteral("CURR"), send.parameter,
+                               timing.minLength, timing.timeout);
+    if (voltage)
+        co_await UploadPresetTableAfterSetpoint(send.presetCell);
     co_return true;
 }
 
