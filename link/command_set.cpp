@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/helpers/parse_unit_value.h"
+#include "common/parse_unit_value.h"
 
 QString EncodeScaled(double value, double scale, int width)
 {

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "app/helpers/parse_unit_value.h"
+#include "common/parse_unit_value.h"
 
 namespace {
 

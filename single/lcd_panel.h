@@ -1,6 +1,6 @@
 #pragma once
 #include "single/clickable_widget.h"
-#include "single/lcd_glyphs.h"
+#include "common/lcd_glyphs.h"
 #include "single/readout.h"
 
 #include <QFrame>

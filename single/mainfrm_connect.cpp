@@ -10,7 +10,7 @@
 #include <QRadioButton>
 
 #include "app/helpers/busy_cursor.h"
-#include "app/helpers/number_format.h"
+#include "common/number_format.h"
 #include "app/helpers/prompter.h"
 #include "link/closing_signal.h"
 #include "link/command_set.h"

@@ -17,8 +17,8 @@
 #include <QRadioButton>
 
 #include "app/helpers/busy_cursor.h"
-#include "app/helpers/number_format.h"
-#include "app/helpers/parse_unit_value.h"
+#include "common/number_format.h"
+#include "common/parse_unit_value.h"
 #include "link/command_set.h"
 #include "single/output_switch.h"
 #include "single/setpoint_rules.h"

@@ -1,6 +1,6 @@
 #include "single/readout.h"
 
-#include "app/helpers/number_format.h"
+#include "common/number_format.h"
 
 #include <cmath>
 

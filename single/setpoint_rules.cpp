@@ -1,7 +1,7 @@
 #include "single/setpoint_rules.h"
 
-#include "app/helpers/number_format.h"
-#include "app/helpers/parse_unit_value.h"
+#include "common/number_format.h"
+#include "common/parse_unit_value.h"
 
 namespace {
 

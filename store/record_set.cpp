@@ -1,6 +1,6 @@
 #include "store/record_set.h"
 
-#include "app/helpers/number_format.h"
+#include "common/number_format.h"
 #include "store/table_name.h"
 
 #include <QRegularExpression>

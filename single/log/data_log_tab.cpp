@@ -1,7 +1,7 @@
 #include "single/log/data_log_tab.h"
 
 #include "app/helpers/busy_cursor.h"
-#include "app/helpers/parse_unit_value.h"
+#include "common/parse_unit_value.h"
 #include "app/helpers/prompter.h"
 
 #include <QAbstractButton>

@@ -1,7 +1,7 @@
 #pragma once
-#include "single/log/log_buffer.h"
-#include "single/log/log_chart.h"
-#include "single/log/log_scales.h"
+#include "common/log_buffer.h"
+#include "common/log_chart.h"
+#include "common/log_scales.h"
 #include "single/log/sampling_schedule.h"
 
 #include <QString>

@@ -1,8 +1,8 @@
 // Pure logic of the data log: the log buffer, the sampling schedule, the
 // chart segments, grid, coordinates and labels, and the scale corrections.
-#include "single/log/log_buffer.h"
-#include "single/log/log_chart.h"
-#include "single/log/log_scales.h"
+#include "common/log_buffer.h"
+#include "common/log_chart.h"
+#include "common/log_scales.h"
 #include "single/log/sampling_schedule.h"
 
 #include <QImage>

@@ -1,6 +1,6 @@
 // Readout texts, the two-tick tolerance of the poll and the glyph strokes of
 // the LCD rows.
-#include "single/lcd_glyphs.h"
+#include "common/lcd_glyphs.h"
 #include "single/readout.h"
 
 #include <QtTest>

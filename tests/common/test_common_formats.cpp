@@ -1,8 +1,8 @@
 #include <QLocale>
 #include <QTest>
 
-#include "app/helpers/number_format.h"
-#include "app/helpers/parse_unit_value.h"
+#include "common/number_format.h"
+#include "common/parse_unit_value.h"
 
 class TestHelpers : public QObject {
     Q_OBJECT
@@ -123,4 +123,4 @@ void TestHelpers::stamp()
 }
 
 QTEST_GUILESS_MAIN(TestHelpers)
-#include "test_helpers.moc"
+#include "test_common_formats.moc"

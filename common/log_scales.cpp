@@ -1,7 +1,7 @@
-#include "single/log/log_scales.h"
+#include "common/log_scales.h"
 
-#include "app/helpers/number_format.h"
-#include "app/helpers/parse_unit_value.h"
+#include "common/number_format.h"
+#include "common/parse_unit_value.h"
 
 #include <cmath>
 #include <limits>

@@ -1,4 +1,4 @@
-#include "app/helpers/parse_unit_value.h"
+#include "common/parse_unit_value.h"
 
 float ParseUnitValue(const QString& text)
 {

@@ -1,4 +1,4 @@
-#include "single/log/log_chart.h"
+#include "common/log_chart.h"
 
 #include <QPainter>
 #include <QPen>

@@ -1,4 +1,4 @@
-#include "single/lcd_glyphs.h"
+#include "common/lcd_glyphs.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #pragma once
-#include "single/log/log_buffer.h"
-#include "single/log/log_scales.h"
+#include "common/log_buffer.h"
+#include "common/log_scales.h"
 
 #include <QColor>
 #include <QLineF>

@@ -1,0 +1,21 @@
+#pragma once
+// The keys of the settings rows (SYS: Object = key, Property = value) and the
+// default ports, named once for every reader and writer.
+
+namespace SettingKey {
+inline constexpr char UsbPort[] = "UsbPort";       // LinkMode: 0 serial port, 1 Ethernet
+inline constexpr char CommPort[] = "CommPort";     // serial port number
+inline constexpr char ThumbnailW[] = "ThumbnailW"; // thumbnail width, millimetres
+inline constexpr char ThumbnailH[] = "ThumbnailH"; // thumbnail height, millimetres
+inline constexpr char ShowTandL[] = "ShowTandL";   // multi-supply view mode 0, 1, 2
+inline constexpr char Scale43[] = "Scale43";       // "Y" / "N"
+inline constexpr char RemoteIp[] = "Remote_IP";    // single supply's IPv4 address
+inline constexpr char RemotePort[] = "Remote_Port";
+inline constexpr char LocalIp[] = "Local_IP";
+inline constexpr char LocalPort[] = "Local_port";
+} // namespace SettingKey
+
+// A supply's UDP port, and the local ports of the two consoles' sockets.
+inline constexpr unsigned short DefaultSupplyPort = 4001;
+inline constexpr unsigned short DefaultSingleLocalPort = 6008;
+inline constexpr unsigned short DefaultMultiLocalPort = 4001;
