@@ -4,6 +4,10 @@
 #include <QFileDialog>
 #include <QMessageBox>
 
+#include <QCoro/QCoroSignal>
+
+#include <memory>
+
 namespace {
 std::unique_ptr<Prompter>& slot()
 {
@@ -14,6 +18,38 @@ std::unique_ptr<Prompter>& slot()
 QString defaultTitle()
 {
     return QApplication::applicationName();
+}
+
+// Signals once when a dialog is answered or goes away unanswered.
+class DialogEnd : public QObject {
+    Q_OBJECT
+public:
+    int result = -1;
+signals:
+    void ended();
+};
+
+// Opens `dialog` window-modal (no nested loop) and waits until it is done.
+// Returns its result code, or -1 when the dialog went away unanswered (its
+// parent window was destroyed meanwhile).
+QCoro::Task<int> openAndWait(QPointer<QDialog> dialog)
+{
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(dialog->parentWidget() ? Qt::WindowModal : Qt::ApplicationModal);
+    // The relay belongs to this frame, so it outlives either ending: the
+    // answer, or the dialog destroyed with its parent.
+    auto relay = std::make_unique<DialogEnd>();
+    DialogEnd* end = relay.get();
+    QObject::connect(dialog, &QDialog::finished, end, [end](int r) {
+        end->result = r;
+        emit end->ended();
+    }, Qt::QueuedConnection);
+    // Queued as well: the waiting sequence resumes from the event loop, never
+    // from inside the dialog's own signal.
+    QObject::connect(dialog, &QObject::destroyed, end, &DialogEnd::ended, Qt::QueuedConnection);
+    dialog->open();
+    co_await qCoro(end, &DialogEnd::ended);
+    co_return end->result;
 }
 } // namespace
 
@@ -30,47 +66,77 @@ void Prompter::install(std::unique_ptr<Prompter> prompter)
     slot() = std::move(prompter);
 }
 
-Prompter::Answer DialogPrompter::question(QWidget* parent, const QString& text)
+QCoro::Task<Prompter::Answer> DialogPrompter::question(QWidget* parent, QString text)
 {
-    const auto button = QMessageBox::question(parent, defaultTitle(), text,
-                                              QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
-    return button == QMessageBox::Yes ? Answer::Yes : Answer::No;
+    QPointer<QDialog> box =
+        new QMessageBox(QMessageBox::Question, defaultTitle(), text, QMessageBox::Yes | QMessageBox::No, parent);
+    static_cast<QMessageBox*>(box.data())->setDefaultButton(QMessageBox::Yes);
+    const int result = co_await openAndWait(box);
+    co_return result == QMessageBox::Yes ? Answer::Yes : Answer::No;
 }
 
-void DialogPrompter::notice(QWidget* parent, const QString& text)
+QCoro::Task<void> DialogPrompter::notice(QWidget* parent, QString text)
 {
-    QMessageBox::information(parent, defaultTitle(), text, QMessageBox::Ok);
+    QPointer<QDialog> box = new QMessageBox(QMessageBox::Information, defaultTitle(), text, QMessageBox::Ok, parent);
+    co_await openAndWait(box);
 }
 
-QString DialogPrompter::saveFileName(QWidget* parent, const QString& proposed, const QString& filter)
+QCoro::Task<QString> DialogPrompter::saveFileName(QWidget* parent, QString proposed, QString filter)
 {
-    return QFileDialog::getSaveFileName(parent, QString(), proposed, filter);
+    auto* dialog = new QFileDialog(parent, QString(), QString(), filter);
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setFileMode(QFileDialog::AnyFile);
+    // The application asks its own overwrite question.
+    dialog->setOption(QFileDialog::DontConfirmOverwrite);
+    dialog->selectFile(proposed);
+    QString chosen;
+    QObject::connect(dialog, &QFileDialog::fileSelected, dialog, [&chosen](const QString& f) { chosen = f; });
+    const int result = co_await openAndWait(QPointer<QDialog>(dialog));
+    co_return result == QDialog::Accepted ? chosen : QString();
 }
 
-QString DialogPrompter::openFileName(QWidget* parent, const QString& filter)
+QCoro::Task<QString> DialogPrompter::openFileName(QWidget* parent, QString filter)
 {
-    return QFileDialog::getOpenFileName(parent, QString(), QString(), filter);
+    auto* dialog = new QFileDialog(parent, QString(), QString(), filter);
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    dialog->setFileMode(QFileDialog::ExistingFile);
+    QString chosen;
+    QObject::connect(dialog, &QFileDialog::fileSelected, dialog, [&chosen](const QString& f) { chosen = f; });
+    const int result = co_await openAndWait(QPointer<QDialog>(dialog));
+    co_return result == QDialog::Accepted ? chosen : QString();
 }
 
-Prompter::Answer ScriptedPrompter::question(QWidget*, const QString& text)
+QCoro::Task<Prompter::Answer> ScriptedPrompter::question(QWidget*, QString text)
 {
     asked.append({QStringLiteral("question"), text});
-    return answers.isEmpty() ? Answer::Yes : answers.takeFirst();
+    co_return answers.isEmpty() ? Answer::Yes : answers.takeFirst();
 }
 
-void ScriptedPrompter::notice(QWidget*, const QString& text)
+QCoro::Task<void> ScriptedPrompter::notice(QWidget*, QString text)
 {
     asked.append({QStringLiteral("notice"), text});
+    co_return;
 }
 
-QString ScriptedPrompter::saveFileName(QWidget*, const QString& proposed, const QString&)
+QCoro::Task<QString> ScriptedPrompter::saveFileName(QWidget*, QString proposed, QString)
 {
     asked.append({QStringLiteral("save"), proposed});
-    return fileNames.isEmpty() ? QString() : fileNames.takeFirst();
+    co_return fileNames.isEmpty() ? QString() : fileNames.takeFirst();
 }
 
-QString ScriptedPrompter::openFileName(QWidget*, const QString& filter)
+QCoro::Task<QString> ScriptedPrompter::openFileName(QWidget*, QString filter)
 {
     asked.append({QStringLiteral("open"), filter});
-    return fileNames.isEmpty() ? QString() : fileNames.takeFirst();
+    co_return fileNames.isEmpty() ? QString() : fileNames.takeFirst();
 }
+
+QStringList ScriptedPrompter::texts(const QString& kind) const
+{
+    QStringList out;
+    for (const Asked& a : asked)
+        if (a.kind == kind)
+            out << a.text;
+    return out;
+}
+
+#include "prompter.moc"

@@ -1,25 +1,36 @@
 #pragma once
+#include <QList>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
-#include <functional>
 #include <memory>
+
+#include <QCoro/QCoroTask>
 
 class QWidget;
 
 // Every message box and file dialog goes through the current Prompter, so a
 // test can answer it instead of a person (no test ever hangs on a modal box).
+//
+// Prompts are asynchronous: the real dialogs are opened with open(), never
+// exec(), and the calling coroutine resumes when the operator answers, so no
+// nested event loop runs and polling, sampling and other windows go on while
+// a prompt is up. A sequence must never await a prompt while it holds a
+// console's exchange lock, and must check that its window still exists after
+// the prompt returns (the window may have been closed meanwhile; the prompt
+// then answers No / cancel).
 class Prompter {
 public:
     enum class Answer { Yes, No, Ok };
 
     virtual ~Prompter() = default;
     // Yes/No question with the application's default title.
-    virtual Answer question(QWidget* parent, const QString& text) = 0;
+    virtual QCoro::Task<Answer> question(QWidget* parent, QString text) = 0;
     // OK-only notice with the application's default title.
-    virtual void notice(QWidget* parent, const QString& text) = 0;
-    // Save / open dialogs: return the chosen path, or empty when cancelled.
-    virtual QString saveFileName(QWidget* parent, const QString& proposed, const QString& filter) = 0;
-    virtual QString openFileName(QWidget* parent, const QString& filter) = 0;
+    virtual QCoro::Task<void> notice(QWidget* parent, QString text) = 0;
+    // Save / open dialogs: the chosen path, or empty when cancelled.
+    virtual QCoro::Task<QString> saveFileName(QWidget* parent, QString proposed, QString filter) = 0;
+    virtual QCoro::Task<QString> openFileName(QWidget* parent, QString filter) = 0;
 
     // The prompter in use: real dialogs unless one was installed.
     static Prompter& current();
@@ -27,28 +38,31 @@ public:
     static void install(std::unique_ptr<Prompter> prompter);
 };
 
-// Shows real modal boxes and dialogs.
+// Shows real window-modal boxes and dialogs, opened without a nested loop.
 class DialogPrompter : public Prompter {
 public:
-    Answer question(QWidget* parent, const QString& text) override;
-    void notice(QWidget* parent, const QString& text) override;
-    QString saveFileName(QWidget* parent, const QString& proposed, const QString& filter) override;
-    QString openFileName(QWidget* parent, const QString& filter) override;
+    QCoro::Task<Answer> question(QWidget* parent, QString text) override;
+    QCoro::Task<void> notice(QWidget* parent, QString text) override;
+    QCoro::Task<QString> saveFileName(QWidget* parent, QString proposed, QString filter) override;
+    QCoro::Task<QString> openFileName(QWidget* parent, QString filter) override;
 };
 
-// Answers from a script and records what was asked; used by tests.
+// Answers from a script at once and records what was asked; used by tests.
 class ScriptedPrompter : public Prompter {
 public:
     struct Asked {
         QString kind; // "question", "notice", "save", "open"
         QString text;
     };
-    QList<Answer> answers;   // consumed front first; Yes when empty
-    QStringList fileNames;   // consumed front first; empty (cancel) when none left
+    QList<Answer> answers; // consumed front first; Yes when empty
+    QStringList fileNames; // consumed front first; empty (cancel) when none left
     QList<Asked> asked;
 
-    Answer question(QWidget* parent, const QString& text) override;
-    void notice(QWidget* parent, const QString& text) override;
-    QString saveFileName(QWidget* parent, const QString& proposed, const QString& filter) override;
-    QString openFileName(QWidget* parent, const QString& filter) override;
+    QCoro::Task<Answer> question(QWidget* parent, QString text) override;
+    QCoro::Task<void> notice(QWidget* parent, QString text) override;
+    QCoro::Task<QString> saveFileName(QWidget* parent, QString proposed, QString filter) override;
+    QCoro::Task<QString> openFileName(QWidget* parent, QString filter) override;
+
+    // Texts asked of one kind, in order.
+    QStringList texts(const QString& kind) const;
 };

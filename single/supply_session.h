@@ -1,0 +1,191 @@
+#pragma once
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+
+#include <QCoro/QCoroTask>
+
+#include <functional>
+#include <memory>
+
+#include "link/closing_signal.h"
+#include "link/command_set.h"
+#include "link/single_link.h"
+#include "single/readout.h"
+#include "single/setpoint_rules.h"
+
+class Store;
+struct SharedState;
+
+// What the identification ("GALL") found out about the supply.
+struct SupplyIdentity {
+    bool connected = false;
+    float ratedV = 0; // rated maxima of the output range (0 when not identified)
+    float ratedC = 0;
+    QString modelCode;
+    QString rangeIndex = QStringLiteral("0");
+    float upperVoltageLimit = 0; // UVL / UCL as last read back
+    float upperCurrentLimit = 0;
+    float presetTable[3][2] = {}; // presets A, B, C: volts, amperes
+    int dwellTimes[3] = {};       // seconds, presets A, B, C
+    int transitTimes[6] = {};     // seconds: A-B, B-A, A-C, C-A, B-C, C-B
+    int presetInUse = -1;         // 0..2, -1 when the supply named none
+    bool outputOn = false;
+
+    SupplyLimits limits() const { return {ratedV, ratedC, upperVoltageLimit, upperCurrentLimit}; }
+};
+
+// The identity a good "GALL" reply describes.
+SupplyIdentity IdentityFromGall(const GallStatus& status);
+
+// What the session reads from and writes to the operator's controls while it
+// serves a request. Implemented by the console window; the session reaches it
+// only while that window exists.
+class SessionControls {
+public:
+    virtual ~SessionControls() = default;
+    virtual QString setpointText(int index) const = 0; // TextSetVC(index)
+    virtual void setSetpointText(int index, const QString& text) = 0;
+    virtual QString limitText(int index) const = 0; // 0 TextUVL, 1 TextUCL
+    virtual int outputPicture() const = 0;          // the output switch's picture index
+    virtual void setOutputPicture(int picture, const QString& tooltip) = 0;
+    // The newest live-log sample has a negative voltage (no reading or end).
+    virtual bool newestSampleNegative() const = 0;
+};
+
+// A component that takes part in the poll tick (the waveform tables, the step
+// runner). The hooks return tasks that must not touch the component after a
+// suspension: build them from free coroutines that take what they need by
+// value (and the session by shared pointer), and hand results back through a
+// guarded pointer or a signal.
+class PollTickParticipant {
+public:
+    virtual ~PollTickParticipant() = default;
+    // After a voltage setpoint went out: write it into the active preset's
+    // cell and upload the preset table.
+    virtual QCoro::Task<void> afterVoltageSetpoint(QString presetCell);
+    // The timed program's pending step, after the requests and before "GETD".
+    virtual QCoro::Task<void> applyPendingStep();
+};
+
+// One supply's session in the single-supply console, without widgets: the
+// link and its exchange lock, the poll timer, the running-task count, the
+// identification result, the request flags and the sequences that talk to
+// the supply (identification, poll tick, limits, range, presets, goodbye).
+//
+// Lifetime: sessions are made by create() and shared. Every task started with
+// launch() holds the session, so a sequence can never resume into a destroyed
+// session; the console window holds it too and abandons it when it goes
+// (every pending wait ends at once, nothing more is sent). The window is
+// reached only through guarded pointers and signals.
+class SupplySession : public QObject, public std::enable_shared_from_this<SupplySession> {
+    Q_OBJECT
+public:
+    static std::shared_ptr<SupplySession> create(Store& store, SharedState& shared, ClosingSignal* closing);
+    ~SupplySession() override;
+
+    // --- link ---
+    SingleLink& link() { return link_; }
+    ExchangeLock& exchangeLock() { return link_.exchangeLock(); }
+    // The console is closing (its menu entry's signal) or was abandoned.
+    bool closing() const;
+    ClosingSignal* closingSignal() { return &closing_; }
+    // Exchanges with the supply, over whichever transport LinkMode selects.
+    QCoro::Task<QString> SendCommand(QString command, QString parameter, int minLength, float timeout);
+    QCoro::Task<void> WaitSeconds(float seconds);
+    // The timing's pause, then the exchange with its minimum length and time-out.
+    QCoro::Task<QString> Exchange(QString command, QString parameter, ExchangeTiming timing);
+
+    // --- tasks ---
+    // Runs a task counted among the session's running tasks; the session
+    // lives at least until it ends.
+    void launch(QCoro::Task<void>&& task);
+    int runningTasks() const { return running_; }
+    // An exclusive sequence: awaits the exchange lock, stops the poll timer,
+    // runs `body`, then restarts the poll timer unless the console is closing.
+    // Give `body` a plain lambda that captures by value and returns a task.
+    QCoro::Task<void> Exclusive(std::function<QCoro::Task<void>()> body);
+    QTimer& TimerGETD() { return pollTimer_; }
+
+    // --- state ---
+    const SupplyIdentity& identity() const { return identity_; }
+    SupplyIdentity& identity() { return identity_; }
+    bool Connected() const { return identity_.connected; }
+    bool Connecting() const { return connecting_; }
+    bool Loading = false;
+    bool Unloading = false;
+    // The active preset digit "0", "1", "2" (A, B, C).
+    QString PresetIndex = QStringLiteral("0");
+    QString SupplyAddress = QStringLiteral("00");
+    RequestFlags requests;
+    ReadoutState readout;
+    QString LastReply;
+
+    // --- collaborators ---
+    void setControls(QObject* owner, SessionControls* controls);
+    void addParticipant(QObject* owner, PollTickParticipant* participant);
+
+    // --- sequences ---
+    // Identifies the supply with "GALL" and its resends. Returns true when a
+    // supply answered.
+    QCoro::Task<bool> ConnectSupply();
+    // One poll tick: at most one request, the timed program's step, "GETD".
+    // The caller holds the exchange lock.
+    QCoro::Task<void> PollTick();
+    // Applies the limit boxes ("SOVP", "GOVP", "SOCP", "GOCP").
+    QCoro::Task<void> ApplyUpperLimits();
+    // Range change ("SCHA" then a new identification), exclusive.
+    QCoro::Task<void> ChangeRange(int rangeDigit);
+    // Preset recall ("SABC" and "GETS" of A, B, C), exclusive.
+    QCoro::Task<void> RecallPreset(int preset);
+    // "ENDS" to an identified supply, once the lock is free.
+    QCoro::Task<void> SayGoodbye();
+    // Stops polling and ends every pending wait: the window is going.
+    void abandon();
+
+signals:
+    void identificationStarted();
+    // An identification has finished; identity() holds the result.
+    void identified(bool ok);
+    // A poll tick read "GETD": what the LCD panel must do.
+    void readoutChanged(const ReadoutAction& action);
+    // A limit apply finished (identity() holds the limits read back).
+    void limitsApplied();
+    // A preset was read back with "GETS".
+    void presetRead(int preset, float volts, float amps);
+    // A poll tick has finished.
+    void tickDone();
+    // The poll timer fell due.
+    void pollTimerFired();
+
+private:
+    SupplySession(Store& store, SharedState& shared, ClosingSignal* closing);
+    QCoro::Task<void> tracked(QCoro::Task<void> task, std::shared_ptr<SupplySession> self);
+    QCoro::Task<bool> ServeRequests();
+    QCoro::Task<bool> serveSetpoint(int index);
+    QCoro::Task<void> serveOutputToggle();
+    QCoro::Task<float> readBackLimit(QString command, float divisor);
+    QCoro::Task<void> changeRangeLocked(int rangeDigit);
+    QCoro::Task<void> recallPresetLocked(int preset);
+    SessionControls* controls() const;
+
+    Store& store_;
+    SharedState& shared_;
+    QPointer<ClosingSignal> outerClosing_;
+    ClosingSignal closing_; // follows the outer signal; also set by abandon()
+    SingleLink link_;
+    QTimer pollTimer_;
+    SupplyIdentity identity_;
+    bool connecting_ = false;
+    int running_ = 0;
+    QPointer<QObject> controlsOwner_;
+    SessionControls* controls_ = nullptr;
+    struct Participant {
+        QPointer<QObject> owner;
+        PollTickParticipant* hooks;
+    };
+    QList<Participant> participants_;
+};
+
+using SessionPtr = std::shared_ptr<SupplySession>;
