@@ -1,5 +1,6 @@
 #include "link/udp_transport.h"
 
+#include "common/ipv4_address.h"
 #include "link/reply_buffer.h"
 #include "link/wait.h"
 
@@ -13,7 +14,10 @@ UdpTransport::UdpTransport(ReplyBuffer *buffer, QObject *parent) : QObject(paren
 void UdpTransport::setRemote(const QString &host, quint16 port)
 {
     remoteHost_ = host;
-    remoteAddress_ = QHostAddress(host.trimmed());
+    // Only a full dotted address is taken: QHostAddress would read a
+    // half-typed "192.168.1" as 192.168.0.1 and send to another host.
+    const std::optional<quint32> address = ParseDottedIpv4(host);
+    remoteAddress_ = address ? QHostAddress(*address) : QHostAddress();
     remotePort_ = port;
 }
 

@@ -22,8 +22,9 @@ class UdpTransport : public QObject {
 public:
     explicit UdpTransport(ReplyBuffer *buffer, QObject *parent = nullptr);
 
-    // Aims the socket. A host that is not an IP address leaves it aimed
-    // nowhere: sends fail and every datagram is dropped.
+    // Aims the socket. A host that is not a full dotted IPv4 address
+    // (IsDottedIpv4) leaves it aimed nowhere: sends fail and every datagram
+    // is dropped.
     void setRemote(const QString &host, quint16 port);
     QString remoteHost() const { return remoteHost_; }
     quint16 remotePort() const { return remotePort_; }

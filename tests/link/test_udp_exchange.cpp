@@ -64,6 +64,8 @@ private slots:
     void closingDuringWaitEndsItAndUnloads();
     void laterDatagramReplacesEarlier();
     void datagramsFromOthersAreDropped();
+    void onlyFullAddressesAreSentTo_data();
+    void onlyFullAddressesAreSentTo();
     void replyWhileNotConnectedIdentifiesOnce();
     void noIdentificationWhileLoading();
     void multiExchangeKeepsSocketOpen();
@@ -154,6 +156,33 @@ void TestUdpExchange::datagramsFromOthersAreDropped()
     f.supply.faults().otherPort = false;
     QVERIFY(IsGetdReply(f.send(QStringLiteral("GETD"), 13, 2.0f)));
     QCOMPARE(f.link.Winsock1().droppedDatagrams(), 1);
+}
+
+// Shortened forms such as "127.1" would reach 127.0.0.1, where the supply
+// listens: a socket aimed at one of them sends nothing.
+void TestUdpExchange::onlyFullAddressesAreSentTo_data()
+{
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<bool>("sent");
+    QTest::newRow("full address") << "127.0.0.1" << true;
+    QTest::newRow("full address with blanks") << " 127.0.0.1 " << true;
+    QTest::newRow("three parts") << "127.0.1" << false;
+    QTest::newRow("two parts") << "127.1" << false;
+    QTest::newRow("one number") << "2130706433" << false;
+    QTest::newRow("leading zeros") << "127.000.000.001" << false;
+}
+
+void TestUdpExchange::onlyFullAddressesAreSentTo()
+{
+    QFETCH(QString, host);
+    QFETCH(bool, sent);
+    Fixture f;
+    f.link.Winsock1().setRemote(host, f.supply.port());
+    const QString reply = f.send(QStringLiteral("GETD"), 13, sent ? 2.0f : 0.2f);
+    QCOMPARE(IsGetdReply(reply), sent);
+    QTest::qWait(sent ? 0 : 100);
+    QCOMPARE(f.supply.received(), sent ? QStringList{QStringLiteral("GETD")} : QStringList());
+    QCOMPARE(f.link.Winsock1().remoteHost(), host);
 }
 
 void TestUdpExchange::replyWhileNotConnectedIdentifiesOnce()
