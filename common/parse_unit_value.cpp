@@ -1,5 +1,7 @@
 #include "common/parse_unit_value.h"
 
+#include <cmath>
+
 float ParseUnitValue(const QString& text)
 {
     QString rest;
@@ -13,5 +15,6 @@ float ParseUnitValue(const QString& text)
     bool ok = false;
     // QString::toFloat always uses the C locale, so the decimal point is a point.
     const float value = rest.toFloat(&ok);
-    return ok ? value : 0.0f;
+    // "inf" and "nan" convert, but no box or field can show or send them.
+    return ok && std::isfinite(value) ? value : 0.0f;
 }

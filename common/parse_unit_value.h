@@ -5,6 +5,7 @@
 // into a number. The text is upper-cased, every "V", "W", "A" and "S" is
 // removed, surrounding blanks and line ends are ignored, and the rest is
 // converted as a single-precision number with a point as decimal separator.
-// Text that does not convert yields 0. "H" and "M" are not removed, so "2h"
+// Text that does not convert, or converts to no finite number ("inf", "nan",
+// "1e999"), yields 0. "H" and "M" are not removed, so "2h"
 // yields 0.
 float ParseUnitValue(const QString& text);

@@ -36,6 +36,15 @@ void TestHelpers::parseUnitValue_data()
     QTest::newRow("OK is not a number") << "OK" << 0.0f;
     QTest::newRow("negative") << "-1" << -1.0f;
     QTest::newRow("comma is no decimal point") << "1,5" << 0.0f;
+    // Text that converts to no finite number counts as not converting.
+    QTest::newRow("inf") << "inf" << 0.0f;
+    QTest::newRow("INF with unit") << " INFV" << 0.0f;
+    QTest::newRow("negative infinity") << "-inf" << 0.0f;
+    QTest::newRow("infinity") << "infinity" << 0.0f;
+    QTest::newRow("nan") << "nan" << 0.0f;
+    QTest::newRow("overflows a double") << "1e999" << 0.0f;
+    QTest::newRow("overflows a float") << "1e39" << 0.0f;
+    QTest::newRow("largest float") << "3.4e38" << 3.4e38f;
 }
 
 void TestHelpers::parseUnitValue()
