@@ -59,6 +59,10 @@ bool ContainsOk(const QString& reply) { return reply.contains(QLatin1String("OK"
 bool IsThreeLong(const QString& reply) { return reply.size() == 3; }
 bool IsNotEmpty(const QString& reply) { return !reply.isEmpty(); }
 
+bool LimitReadNeedsResend(const QString& reply) { return !IsGoodLimitRead(reply); }
+bool GetsNeedsResend(const QString& reply) { return !IsGoodGets(reply); }
+bool SchaNeedsResend(const QString& reply) { return !IsThreeLong(reply); }
+
 Rating RatingForRange(const QString& rangeDigit)
 {
     Rating r;
@@ -74,9 +78,35 @@ Rating RatingForRange(const QString& rangeDigit)
     return r;
 }
 
+namespace {
+
+// Whole text of at most `width` decimal digits, blanks around it ignored.
+std::optional<int> DigitsValue(QStringView text, int width)
+{
+    text = text.trimmed();
+    if (text.isEmpty() || text.size() > width || width > 9)
+        return std::nullopt;
+    int value = 0;
+    for (QChar c : text) {
+        if (c < u'0' || c > u'9')
+            return std::nullopt;
+        value = value * 10 + (c.unicode() - u'0');
+    }
+    return value;
+}
+
+} // namespace
+
+std::optional<int> FieldDigits(const QString& reply, int position, int length)
+{
+    if (position < 1 || length < 1)
+        return std::nullopt;
+    return DigitsValue(QStringView(reply).mid(position - 1, length), length);
+}
+
 float DecodeField(const QString& reply, int position, int length, float scale)
 {
-    return ParseUnitValue(reply.mid(position - 1, length)) / scale;
+    return float(FieldDigits(reply, position, length).value_or(0)) / scale;
 }
 
 GallStatus DecodeGall(const QString& reply)
@@ -90,9 +120,9 @@ GallStatus DecodeGall(const QString& reply)
     s.upperCurrentLimit = DecodeField(reply, 7, 4, 1000);
     s.outputOn = reply.mid(10, 1) == QLatin1String("1");
     for (int i = 0; i < 3; ++i)
-        s.dwellTimes[i] = static_cast<int>(DecodeField(reply, 12 + 3 * i, 3, 1));
+        s.dwellTimes[i] = FieldDigits(reply, 12 + 3 * i, 3).value_or(0);
     for (int i = 0; i < 6; ++i)
-        s.transitTimes[i] = static_cast<int>(DecodeField(reply, 21 + 2 * i, 2, 1));
+        s.transitTimes[i] = FieldDigits(reply, 21 + 2 * i, 2).value_or(0);
     for (int i = 0; i < 3; ++i) {
         s.presetVoltage[i] = DecodeField(reply, 33 + 8 * i, 4, 100);
         s.presetCurrent[i] = DecodeField(reply, 37 + 8 * i, 4, 1000);
@@ -103,8 +133,13 @@ GallStatus DecodeGall(const QString& reply)
 GetdReading DecodeGetd(const QString& reply)
 {
     GetdReading r;
-    r.volts = DecodeField(reply, 1, 4, 100);
-    r.amps = DecodeField(reply, 5, 4, 1000);
+    const std::optional<int> volts = FieldDigits(reply, 1, 4);
+    const std::optional<int> amps = FieldDigits(reply, 5, 4);
+    r.valid = volts && amps;
+    if (r.valid) {
+        r.volts = float(*volts) / 100;
+        r.amps = float(*amps) / 1000;
+    }
     const QString state = reply.mid(8, 1);
     r.constantVoltage = state == QLatin1String("0") || state == QLatin1String("2");
     return r;
@@ -122,5 +157,8 @@ float DecodeLimitReply(const QString& reply, float scale)
 {
     QString text = reply;
     text.remove(QLatin1String("OK"));
-    return ParseUnitValue(text.trimmed()) / scale;
+    return float(DigitsValue(text, 4).value_or(0)) / scale;
 }
+
+float DecodeGovp(const QString& reply) { return DecodeLimitReply(reply, 100); }
+float DecodeGocp(const QString& reply) { return DecodeLimitReply(reply, 1000); }

@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <optional>
 
 // The supply's command set: parameter builders and reply decoders.
 //
@@ -75,8 +76,8 @@ QString MultiVoltParameter(double volts);                                // "VOL
 QString MultiCurrParameter(double amps);                                 // "CURR" x100, 3
 QString SdltParameter(int transitIndex, int seconds);                    // index + 2 digits
 QString SswtParameter(int presetIndex, int seconds);                     // index + 3 digits
-QString SovpParameter(double volts);                                     // x100, 4
-QString SocpParameter(double amps);                                      // x1000, 4
+QString SovpParameter(double volts);                                     // x100, 4; never signed
+QString SocpParameter(double amps);                                      // x1000, 4; never signed
 // "RUNP"/"STOP" from a sequence name "A-B" ... "C-B": digit of the first
 // letter, then digit of the last letter ("C-A" -> "20"). Empty when the name
 // is not of that form.
@@ -91,6 +92,11 @@ bool ContainsOk(const QString& reply);
 bool IsThreeLong(const QString& reply);
 bool IsNotEmpty(const QString& reply);
 
+// ---- when a reply is asked for again ----
+bool LimitReadNeedsResend(const QString& reply); // "GOVP"/"GOCP": not exactly 8 characters
+bool GetsNeedsResend(const QString& reply);      // "GETS": not exactly 12 characters
+bool SchaNeedsResend(const QString& reply);      // "SCHA": not exactly 3 characters
+
 // ---- the rating code of an output range ----
 struct Rating {
     QString codeText;   // "160500 OK", "270300 OK", "360220 OK"
@@ -102,8 +108,15 @@ struct Rating {
 Rating RatingForRange(const QString& rangeDigit);
 
 // ---- decoders ----
-// Substring at 1-based `position` of up to `length` characters, through
-// ParseUnitValue, divided by `scale`; missing characters decode to 0.
+// Every numeric field of a reply is unsigned decimal digits within its
+// width. Blanks and line ends around a field are ignored; a field that is
+// anything else (a sign, a point, an exponent, "INF", a blank inside) or is
+// missing decodes as 0, so no decoded value exceeds what its width holds.
+
+// The field at 1-based `position` of up to `length` (1..9) characters as a
+// whole number; nothing when it is missing or not only digits.
+std::optional<int> FieldDigits(const QString& reply, int position, int length);
+// FieldDigits divided by `scale`; 0 when there is no field value.
 float DecodeField(const QString& reply, int position, int length, float scale);
 
 struct GallStatus {
@@ -125,6 +138,9 @@ struct GetdReading {
     float volts = 0;              // 1-4 / 100
     float amps = 0;               // 5-8 / 1000
     bool constantVoltage = true;  // character 9 "0" or "2"
+    // Both numeric fields are there and only digits. A reading counts only
+    // when IsGoodGetd(reply) && valid; otherwise volts and amps are 0.
+    bool valid = false;
 };
 GetdReading DecodeGetd(const QString& reply);
 
@@ -134,5 +150,8 @@ struct PresetSetting {
 };
 PresetSetting DecodeGets(const QString& reply);
 
-// "GOVP"/"GOCP": every "OK" removed, trimmed, parsed, divided by `scale`.
+// "GOVP"/"GOCP": every "OK" removed and blanks trimmed, the rest is the
+// limit times `scale` in at most 4 digits; anything else decodes as 0.
 float DecodeLimitReply(const QString& reply, float scale);
+float DecodeGovp(const QString& reply); // volts, x100
+float DecodeGocp(const QString& reply); // amperes, x1000

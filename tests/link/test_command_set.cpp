@@ -2,6 +2,7 @@
 #include "sim/supply_model.h"
 
 #include <QtTest>
+#include <cmath>
 
 class TestCommandSet : public QObject {
     Q_OBJECT
@@ -17,6 +18,9 @@ private slots:
     void gallFields();
     void gallShortReply();
     void getsAndLimits();
+    void fieldsAreUnsignedDigits_data();
+    void fieldsAreUnsignedDigits();
+    void resendRules();
 };
 
 void TestCommandSet::parameters_data()
@@ -136,13 +140,25 @@ void TestCommandSet::getd_data()
     QTest::addColumn<float>("volts");
     QTest::addColumn<float>("amps");
     QTest::addColumn<bool>("cv");
-    QTest::newRow("state 0 is CV") << "123425000\rOK\r" << 12.34f << 2.5f << true;
-    QTest::newRow("state 2 is CV") << "050010022\rOK\r" << 5.0f << 1.002f << true;
-    QTest::newRow("state 3 is CC") << "050010033\rOK\r" << 5.0f << 1.003f << false;
-    QTest::newRow("state 1 is CC") << "000000001\rOK\r" << 0.0f << 0.0f << false;
-    QTest::newRow("not a number gives 0") << "12x410000\rOK\r" << 0.0f << 1.0f << true;
-    QTest::newRow("short reply") << "12" << 0.12f << 0.0f << false;
-    QTest::newRow("empty reply") << "" << 0.0f << 0.0f << false;
+    QTest::addColumn<bool>("valid");
+    QTest::newRow("state 0 is CV") << "123425000\rOK\r" << 12.34f << 2.5f << true << true;
+    QTest::newRow("state 2 is CV") << "050010022\rOK\r" << 5.0f << 1.002f << true << true;
+    QTest::newRow("state 3 is CC") << "050010033\rOK\r" << 5.0f << 1.003f << false << true;
+    QTest::newRow("state 1 is CC") << "000000001\rOK\r" << 0.0f << 0.0f << false << true;
+    QTest::newRow("largest fields") << "999999990\rOK\r" << 99.99f << 9.999f << true << true;
+    QTest::newRow("blanks around a field") << " 12 25000\rOK\r" << 0.12f << 2.5f << true << true;
+    QTest::newRow("not a number") << "12x410000\rOK\r" << 0.0f << 0.0f << true << false;
+    // -2.00 V would be the live log's end marker.
+    QTest::newRow("signed voltage") << "-20010000\rOK\r" << 0.0f << 0.0f << true << false;
+    QTest::newRow("plus sign") << "+20010000\rOK\r" << 0.0f << 0.0f << true << false;
+    QTest::newRow("signed current") << "1000-0010\rOK\r" << 0.0f << 0.0f << true << false;
+    QTest::newRow("exponent") << "1E301000\rOK\r" << 0.0f << 0.0f << false << false;
+    QTest::newRow("infinity") << " INF1000\rOK\r" << 0.0f << 0.0f << false << false;
+    QTest::newRow("decimal point") << "12.51000\rOK\r" << 0.0f << 0.0f << false << false;
+    QTest::newRow("blank inside") << "1 001000\rOK\r" << 0.0f << 0.0f << false << false;
+    QTest::newRow("unit letter") << "120V1000\rOK\r" << 0.0f << 0.0f << false << false;
+    QTest::newRow("short reply") << "12" << 0.0f << 0.0f << false << false;
+    QTest::newRow("empty reply") << "" << 0.0f << 0.0f << false << false;
 }
 
 void TestCommandSet::getd()
@@ -152,6 +168,7 @@ void TestCommandSet::getd()
     QTEST(r.volts, "volts");
     QTEST(r.amps, "amps");
     QTEST(r.constantVoltage, "cv");
+    QTEST(r.valid, "valid");
 }
 
 // A reply built field by field at the positions of the supply's status layout.
@@ -236,6 +253,101 @@ void TestCommandSet::getsAndLimits()
     QCOMPARE(DecodeLimitReply(QString::fromLatin1(model.handle("GOVP")), 100), 20.5f);
     QCOMPARE(DecodeLimitReply(QString::fromLatin1(model.handle("GOCP")), 1000), 2.75f);
     QCOMPARE(DecodeGets(QString::fromLatin1(model.handle("GETS2"))).volts, 7.25f);
+}
+
+// A GALL reply whose field at `position` is replaced by `text`.
+static QString GallWith(int position, const QString& text)
+{
+    QString reply = QStringLiteral("1") + "2" + "3600" + "2200" + "1" + "005" + "010" + "999" + "01" + "02"
+        + "03" + "04" + "05" + "99" + "0500" + "1000" + "1234" + "2000" + "0330" + "0500" + "\rOK\r";
+    reply.replace(position - 1, text.size(), text);
+    return reply;
+}
+
+// Fields that are not unsigned digits decode as 0: nothing signed, nothing
+// beyond the field's width (a float parse of "9E9" overflowed an int cast).
+void TestCommandSet::fieldsAreUnsignedDigits_data()
+{
+    QTest::addColumn<QString>("decoder");
+    QTest::addColumn<QString>("reply");
+    QTest::addColumn<double>("value");
+    QTest::newRow("GALL dwell 9E9") << "gall dwell A" << GallWith(12, "9E9") << 0.0;
+    QTest::newRow("GALL dwell 1e3") << "gall dwell A" << GallWith(12, "1e3") << 0.0;
+    QTest::newRow("GALL dwell -01") << "gall dwell A" << GallWith(12, "-01") << 0.0;
+    QTest::newRow("GALL dwell kept") << "gall dwell A" << GallWith(12, "123") << 123.0;
+    QTest::newRow("GALL transit 9E") << "gall transit A-B" << GallWith(21, "9E") << 0.0;
+    QTest::newRow("GALL transit -1") << "gall transit A-B" << GallWith(21, "-1") << 0.0;
+    QTest::newRow("GALL UVL INF") << "gall uvl" << GallWith(3, " INF") << 0.0;
+    QTest::newRow("GALL UVL NAN") << "gall uvl" << GallWith(3, "NAN ") << 0.0;
+    QTest::newRow("GALL UVL 1E37") << "gall uvl" << GallWith(3, "1E37") << 0.0;
+    QTest::newRow("GALL UVL -100") << "gall uvl" << GallWith(3, "-100") << 0.0;
+    QTest::newRow("GALL UVL 16V") << "gall uvl" << GallWith(3, "16V0") << 0.0;
+    QTest::newRow("GALL UCL 2.2") << "gall ucl" << GallWith(7, "2.20") << 0.0;
+    QTest::newRow("GALL preset C voltage -330") << "gall preset C volts" << GallWith(49, "-330") << 0.0;
+    QTest::newRow("GALL preset C current INF") << "gall preset C amps" << GallWith(53, "INF ") << 0.0;
+    QTest::newRow("GETS -100") << "gets volts" << "-1002000\rOK\r" << 0.0;
+    QTest::newRow("GETS INF current") << "gets amps" << "1200 INF\rOK\r" << 0.0;
+    QTest::newRow("GETS kept") << "gets amps" << "12002000\rOK\r" << 2.0;
+    QTest::newRow("GOVP -160") << "govp" << "-160\rOK\r" << 0.0;
+    QTest::newRow("GOVP 1E30") << "govp" << "1E30\rOK\r" << 0.0;
+    QTest::newRow("GOVP INF") << "govp" << " INF\rOK\r" << 0.0;
+    QTest::newRow("GOVP five digits") << "govp" << "99999\rOK\r" << 0.0;
+    QTest::newRow("GOVP kept") << "govp" << "1600\rOK\r" << 16.0;
+    QTest::newRow("GOCP 2.2") << "gocp" << "2.20\rOK\r" << 0.0;
+    QTest::newRow("GOCP kept") << "gocp" << "2200\rOK\r" << 2.2;
+}
+
+void TestCommandSet::fieldsAreUnsignedDigits()
+{
+    QFETCH(QString, decoder);
+    QFETCH(QString, reply);
+    QFETCH(double, value);
+    double decoded = -1;
+    const GallStatus s = DecodeGall(reply);
+    if (decoder == "gall dwell A")
+        decoded = s.dwellTimes[0];
+    else if (decoder == "gall transit A-B")
+        decoded = s.transitTimes[0];
+    else if (decoder == "gall uvl")
+        decoded = s.upperVoltageLimit;
+    else if (decoder == "gall ucl")
+        decoded = s.upperCurrentLimit;
+    else if (decoder == "gall preset C volts")
+        decoded = s.presetVoltage[2];
+    else if (decoder == "gall preset C amps")
+        decoded = s.presetCurrent[2];
+    else if (decoder == "gets volts")
+        decoded = DecodeGets(reply).volts;
+    else if (decoder == "gets amps")
+        decoded = DecodeGets(reply).amps;
+    else if (decoder == "govp")
+        decoded = DecodeGovp(reply);
+    else if (decoder == "gocp")
+        decoded = DecodeGocp(reply);
+    QCOMPARE(float(decoded), float(value));
+    // The other fields of the GALL reply still decode.
+    if (decoder.startsWith("gall")) {
+        QCOMPARE(s.upperCurrentLimit == 2.2f, decoder != "gall ucl");
+        QCOMPARE(s.dwellTimes[2], 999);
+    }
+}
+
+void TestCommandSet::resendRules()
+{
+    QVERIFY(!LimitReadNeedsResend("1600\rOK\r"));
+    QVERIFY(LimitReadNeedsResend("160\rOK\r"));
+    QVERIFY(LimitReadNeedsResend(""));
+    QVERIFY(!GetsNeedsResend("12002000\rOK\r"));
+    QVERIFY(GetsNeedsResend("1200200\rOK\r")); // 11 characters, even with "OK"
+    QVERIFY(!SchaNeedsResend("OK\r"));
+    QVERIFY(SchaNeedsResend("OK\r\r"));
+    QVERIFY(SchaNeedsResend(""));
+    // Limit parameters never carry a sign.
+    QCOMPARE(SovpParameter(-1.0f), QStringLiteral("0000"));
+    QCOMPARE(SocpParameter(-0.5f), QStringLiteral("0000"));
+    QCOMPARE(SovpParameter(std::nanf("")), QStringLiteral("0000"));
+    QCOMPARE(SovpParameter(16.0f), QStringLiteral("1600"));
+    QCOMPARE(SocpParameter(2.2f), QStringLiteral("2200"));
 }
 
 QTEST_GUILESS_MAIN(TestCommandSet)
