@@ -1,6 +1,6 @@
 #include "common/ipv4_address.h"
 
-#include <QStringView>
+#include "common/decimal_digits.h"
 
 std::optional<quint32> ParseDottedIpv4(const QString& text)
 {
@@ -14,19 +14,12 @@ std::optional<quint32> ParseDottedIpv4(const QString& text)
         if (end < 0)
             end = whole.size();
         const QStringView part = whole.mid(start, end - start);
-        if (part.isEmpty() || part.size() > 3 || ++parts > 4)
+        const std::optional<int> value = DecimalDigitsValue(part, 3);
+        if (!value || *value > 255 || ++parts > 4)
             return std::nullopt;
         if (part.size() > 1 && part[0] == u'0')
             return std::nullopt;
-        int value = 0;
-        for (QChar c : part) {
-            if (c < u'0' || c > u'9')
-                return std::nullopt;
-            value = value * 10 + (c.unicode() - u'0');
-        }
-        if (value > 255)
-            return std::nullopt;
-        address = (address << 8) | quint32(value);
+        address = (address << 8) | quint32(*value);
         start = end + 1;
     }
     if (parts != 4)

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "common/decimal_digits.h"
 #include "common/parse_unit_value.h"
 
 QString EncodeScaled(double value, double scale, int width)
@@ -83,16 +84,7 @@ namespace {
 // Whole text of at most `width` decimal digits, blanks around it ignored.
 std::optional<int> DigitsValue(QStringView text, int width)
 {
-    text = text.trimmed();
-    if (text.isEmpty() || text.size() > width || width > 9)
-        return std::nullopt;
-    int value = 0;
-    for (QChar c : text) {
-        if (c < u'0' || c > u'9')
-            return std::nullopt;
-        value = value * 10 + (c.unicode() - u'0');
-    }
-    return value;
+    return DecimalDigitsValue(text.trimmed(), width);
 }
 
 } // namespace
