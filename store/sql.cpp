@@ -67,6 +67,11 @@ void Database::close()
     }
 }
 
+bool Database::isReadOnly() const
+{
+    return db_ && sqlite3_db_readonly(db_, "main") == 1;
+}
+
 QString Database::lastError() const
 {
     return db_ ? QString::fromUtf8(sqlite3_errmsg(db_)) : QStringLiteral("database is not open");

@@ -36,6 +36,9 @@ public:
     void close();
 
     bool isOpen() const { return db_ != nullptr; }
+    // The engine opened the file read-only (it falls back to that when the
+    // file cannot be opened for writing).
+    bool isReadOnly() const;
     sqlite3* handle() const { return db_; }
     // The engine's message for the last failed call on this handle.
     QString lastError() const;

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QTemporaryFile>
 
 #include <cmath>
 #include <limits>
@@ -73,6 +74,15 @@ StoreResult WriteDefaultRows(Database& db, const QString& name)
     return {};
 }
 
+// The engine needs to create its journal beside the file for every write.
+// Tried by creating a file, not by reading permission bits: those say
+// nothing for a read-only mount or an administrator's process.
+bool FolderTakesNewFiles(const QString& folder)
+{
+    QTemporaryFile probe(QDir(folder).filePath(QStringLiteral("KRN.DB.probe.XXXXXX")));
+    return probe.open();
+}
+
 } // namespace
 
 StoreResult CreateStoreTable(Database& db, const QString& name)
@@ -108,14 +118,16 @@ void Store::setCurrent(Store* store)
 
 OpenStoreResult OpenStore(const QString& folder, const QString& password)
 {
-    const auto failed = [](const QString& message) {
-        return OpenStoreResult{nullptr, StoreResult::failure(message).error};
+    const QString path = QDir(folder).filePath(QLatin1String(StoreFileName));
+    // Every failure names the file, so the operator knows which one to fix.
+    const auto failed = [&path](const QString& message) {
+        return OpenStoreResult{nullptr, QDir::toNativeSeparators(path) + QStringLiteral(": ")
+                                            + StoreResult::failure(message).error};
     };
     // An empty key would make SQLCipher write a plain, unencrypted file.
     if (password.isEmpty())
         return failed(QStringLiteral("the store password is empty"));
 
-    const QString path = QDir(folder).filePath(QLatin1String(StoreFileName));
     const bool exists = QFileInfo::exists(path);
     if (!exists)
         QDir().mkpath(folder); // a failure shows as the engine's open error below
@@ -133,6 +145,12 @@ OpenStoreResult OpenStore(const QString& folder, const QString& password)
     if (exists)
         if (StoreResult r = CheckIntegrity(db); !r)
             return failed(r.error);
+    // A store that cannot be written would lose every later change without
+    // a word: opening requires read-write.
+    if (db.isReadOnly())
+        return failed(QStringLiteral("the file is read-only; the store must be writable"));
+    if (!FolderTakesNewFiles(folder))
+        return failed(QStringLiteral("its folder is not writable; the store needs to write beside the file"));
 
     QString error;
     const QStringList present = TableNames(db, &error);

@@ -233,9 +233,60 @@ private slots:
         OpenStoreResult opened = OpenStore(dir.path(), password);
         QVERIFY(!opened.store);
         QVERIFY(!opened.error.isEmpty());
-        QVERIFY2(opened.error.startsWith(message), qPrintable(opened.error));
+        QVERIFY2(opened.error.endsWith(message) || opened.error.contains(message + ':'), qPrintable(opened.error));
+        QVERIFY2(opened.error.startsWith(QDir::toNativeSeparators(dbPath(dir)) + ": "), qPrintable(opened.error));
         QCOMPARE(FileBytes(dbPath(dir)), before);
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"KRN.DB"});
+    }
+
+    // When the file or its folder is not writable the engine would open the
+    // store read-only and lose every later write: opening is refused, with
+    // the file named, and the file keeps every byte.
+    void readOnlyStoreIsRefused_data()
+    {
+        QTest::addColumn<bool>("fileReadOnly");
+        QTest::addColumn<bool>("folderReadOnly");
+        QTest::newRow("file") << true << false;
+        QTest::newRow("folder") << false << true;
+        QTest::newRow("file and folder") << true << true;
+    }
+    void readOnlyStoreIsRefused()
+    {
+        QFETCH(bool, fileReadOnly);
+        QFETCH(bool, folderReadOnly);
+        QTemporaryDir dir;
+        {
+            OpenStoreResult opened = OpenStore(dir.path(), Password);
+            QVERIFY(opened.store);
+        }
+        const QString path = dbPath(dir);
+        const QByteArray before = FileBytes(path);
+        const QFileDevice::Permissions readOnly = QFileDevice::ReadOwner | QFileDevice::ReadUser;
+        const QFileDevice::Permissions folderReadOnly_ = readOnly | QFileDevice::ExeOwner | QFileDevice::ExeUser;
+        const QFileDevice::Permissions folderWritable = QFile::permissions(dir.path());
+        if (fileReadOnly)
+            QVERIFY(QFile::setPermissions(path, readOnly));
+        if (folderReadOnly)
+            QVERIFY(QFile::setPermissions(dir.path(), folderReadOnly_));
+        OpenStoreResult opened;
+        {
+            // An administrator's process writes past permission bits; the
+            // store must see what the operator's account would.
+            const PermissionChecksForRoot checks;
+            if (!checks.ok())
+                QSKIP("running as root without the means to drop the permission override");
+            opened = OpenStore(dir.path(), Password);
+        }
+        QFile::setPermissions(dir.path(), folderWritable);
+        QFile::setPermissions(path, readOnly | QFileDevice::WriteOwner | QFileDevice::WriteUser);
+        QVERIFY2(!opened.store, "a read-only store was accepted");
+        QVERIFY2(opened.error.startsWith(QDir::toNativeSeparators(path) + ": "), qPrintable(opened.error));
+        QVERIFY2(opened.error.contains(fileReadOnly ? "read-only" : "folder is not writable"), qPrintable(opened.error));
+        QCOMPARE(FileBytes(path), before);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"KRN.DB"});
+
+        // Writable again, the same store opens.
+        QVERIFY2(OpenStore(dir.path(), Password).store, "the store did not open once writable");
     }
 
     void unwritableFolderGivesAnError()
