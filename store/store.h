@@ -29,7 +29,9 @@ struct OpenStoreResult {
 
 // Opens folder/KRN.DB with the password, or creates it when there is no such
 // file. An existing file that does not open with the password (wrong
-// password, not a database, damaged) is left exactly as it was. Then creates
+// password, not a database, damaged) is left exactly as it was, and so is a
+// store whose file or folder is not writable: opening requires read-write.
+// Every error text starts with the file's path. Then creates
 // any of SYS, MultiPS, DescriptionT, E_ that is missing, with its default
 // rows, and loads the start-up settings.
 OpenStoreResult OpenStore(const QString& folder, const QString& password);
