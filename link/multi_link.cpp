@@ -1,6 +1,7 @@
 #include "link/multi_link.h"
 
 #include "link/closing_signal.h"
+#include "link/link_log.h"
 #include "link/wait.h"
 
 MultiLink::MultiLink(ClosingSignal *closing, QObject *parent)
@@ -12,8 +13,10 @@ MultiLink::MultiLink(ClosingSignal *closing, QObject *parent)
 
 QCoro::Task<QString> MultiLink::MultiSendCommand(QString command, QString parameter, int minLength, float timeout)
 {
-    if (closing_ && closing_->isSet())
+    if (closing_ && closing_->isSet()) {
+        qCDebug(krnLink).noquote() << "multi not sent, console closing:" << LinkLogText(command + parameter);
         co_return QString();
+    }
     const std::optional<QString> reply = co_await DatagramExchange(&socket_, &text1_, closing_, unloadConsole,
                                                                    command + parameter, minLength, timeout);
     if (!reply)

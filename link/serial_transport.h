@@ -1,4 +1,5 @@
 #pragma once
+#include <QElapsedTimer>
 #include <QObject>
 #include <QSerialPort>
 #include <QString>
@@ -31,4 +32,5 @@ public:
 private:
     QSerialPort port_;
     QString devicePath_;
+    QElapsedTimer sinceWrite_; // for the log: time from the write to the read
 };

@@ -1,14 +1,19 @@
 #include "link/udp_transport.h"
 
 #include "common/ipv4_address.h"
+#include "link/link_log.h"
 #include "link/reply_buffer.h"
 #include "link/wait.h"
 
+#include <QElapsedTimer>
 #include <QNetworkDatagram>
 
 UdpTransport::UdpTransport(ReplyBuffer *buffer, QObject *parent) : QObject(parent), buffer_(buffer)
 {
     connect(&socket_, &QUdpSocket::readyRead, this, &UdpTransport::readPending);
+    connect(&socket_, &QUdpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError) {
+        qCDebug(krnLink).noquote() << "udp error:" << socket_.errorString();
+    });
 }
 
 void UdpTransport::setRemote(const QString &host, quint16 port)
@@ -59,15 +64,28 @@ bool UdpTransport::ensureBound()
     if (isOpen())
         return true;
     const QHostAddress address = localAddress_.isNull() ? QHostAddress(QHostAddress::AnyIPv4) : localAddress_;
-    return socket_.bind(address, localPort_);
+    if (socket_.bind(address, localPort_))
+        return true;
+    qCDebug(krnLink).noquote() << "udp bind" << address.toString() + u':' + QString::number(localPort_)
+                               << "failed:" << socket_.errorString();
+    return false;
 }
 
 bool UdpTransport::sendLine(const QString &line)
 {
-    if (remoteAddress_.isNull() || !ensureBound())
+    if (remoteAddress_.isNull()) {
+        qCDebug(krnLink).noquote() << "udp not sent, no remote address:" << LinkLogText(line) << "aimed at"
+                                   << LinkLogText(remoteHost_);
+        return false;
+    }
+    if (!ensureBound())
         return false;
     const QByteArray payload = line.toLatin1() + '\r';
-    return socket_.writeDatagram(payload, remoteAddress_, remotePort_) == payload.size();
+    const bool sent = socket_.writeDatagram(payload, remoteAddress_, remotePort_) == payload.size();
+    qCDebug(krnLink).noquote() << "udp send" << LinkLogText(line) << "to"
+                               << remoteAddress_.toString() + u':' + QString::number(remotePort_)
+                               << (sent ? QString() : QStringLiteral("failed: ") + socket_.errorString());
+    return sent;
 }
 
 void UdpTransport::readPending()
@@ -80,6 +98,10 @@ void UdpTransport::readPending()
             && datagram.senderAddress().isEqual(remoteAddress_, QHostAddress::ConvertV4MappedToIPv4);
         if (!fromSupply) {
             ++dropped_;
+            qCDebug(krnLink).noquote() << "udp dropped" << datagram.data().size() << "bytes from"
+                                       << datagram.senderAddress().toString() + u':'
+                                              + QString::number(datagram.senderPort())
+                                       << LinkLogText(QString::fromLatin1(datagram.data()));
             continue;
         }
         if (buffer_)
@@ -93,12 +115,18 @@ QCoro::Task<std::optional<QString>> DatagramExchange(UdpTransport *socket, const
 {
     // A failed send is not reported: the wait runs its course and the caller
     // finds the reply empty, as with a supply that does not answer.
+    QElapsedTimer clock;
+    clock.start();
     socket->sendLine(line);
     const WaitEnd end = co_await TimedWait(closing, timeout, buffer, minLength);
     if (end == WaitEnd::Closing) {
+        qCDebug(krnLink).noquote() << "udp" << LinkLogText(line) << "ended by closing after" << clock.elapsed()
+                                   << "ms";
         if (onClosing)
             onClosing();
         co_return std::nullopt;
     }
+    qCDebug(krnLink).noquote() << "udp" << LinkLogText(line) << "reply" << LinkLogText(buffer->text()) << "after"
+                               << clock.elapsed() << "ms" << (end == WaitEnd::TimedOut ? "(timed out)" : "");
     co_return buffer->text();
 }
