@@ -4,6 +4,7 @@
 #include "link/single_link.h"
 #include "sim/sim_serial_supply.h"
 #include "sim/sim_udp_supply.h"
+#include "tests/link/multi_link_fixture.h"
 
 #include <QCoro/QCoroTask>
 #include <QtTest>
@@ -50,12 +51,10 @@ void TestLinkLog::offByDefault()
 void TestLinkLog::udpExchangeAndDroppedDatagram()
 {
     QLoggingCategory::setFilterRules(QStringLiteral("krn.link.debug=true"));
-    ClosingSignal closing;
-    MultiLink link(&closing);
-    SimUdpSupply supply;
-    QVERIFY(supply.listen());
-    link.Winsock1().setLocal(QHostAddress::LocalHost, 0);
-    link.setRemote(QStringLiteral("127.0.0.1"), supply.port());
+    MultiLinkFixture f;
+    QVERIFY(f.listening);
+    MultiLink &link = f.link;
+    SimUdpSupply &supply = f.supply;
     LogCapture log;
     QCOMPARE(QCoro::waitFor(link.MultiSendCommand(QStringLiteral("GETD"), QString(), 13, 2.0f)).size(), 13);
     const QString target = QStringLiteral("127.0.0.1:%1").arg(supply.port());

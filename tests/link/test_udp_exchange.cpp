@@ -2,6 +2,7 @@
 #include "link/multi_link.h"
 #include "link/single_link.h"
 #include "sim/sim_udp_supply.h"
+#include "tests/link/multi_link_fixture.h"
 
 #include <QCoro/QCoroTask>
 #include <QElapsedTimer>
@@ -217,12 +218,11 @@ void TestUdpExchange::noIdentificationWhileLoading()
 
 void TestUdpExchange::multiExchangeKeepsSocketOpen()
 {
-    ClosingSignal closing;
-    MultiLink link(&closing);
-    SimUdpSupply supply;
-    QVERIFY(supply.listen());
-    link.Winsock1().setLocal(QHostAddress::LocalHost, 0);
-    link.setRemote(QStringLiteral("127.0.0.1"), supply.port());
+    MultiLinkFixture f;
+    QVERIFY(f.listening);
+    MultiLink &link = f.link;
+    SimUdpSupply &supply = f.supply;
+    ClosingSignal &closing = f.closing;
     QVERIFY(IsGetdReply(QCoro::waitFor(link.MultiSendCommand(QStringLiteral("GETD"), QString(), 13, 0.5f))));
     QVERIFY(link.Winsock1().isOpen());
     QVERIFY(link.Text1().text().isEmpty());
