@@ -1,0 +1,97 @@
+#include "single/log/table_file_names.h"
+
+#include "common/number_format.h"
+
+#include <QDir>
+
+std::optional<TableKind> TableKindOfTab(int tabIndex)
+{
+    switch (tabIndex) {
+    case 0: return TableKind::Waveform;
+    case 2: return TableKind::Steps;
+    case 3: return TableKind::DataLog;
+    default: return std::nullopt;
+    }
+}
+
+QString TableTag(TableKind kind)
+{
+    switch (kind) {
+    case TableKind::Waveform: return QStringLiteral("KRN_WFG");
+    case TableKind::Steps: return QStringLiteral("KRN_ETP");
+    case TableKind::DataLog: return QStringLiteral("KRN_LOG");
+    }
+    return QString();
+}
+
+QString TableCaption(TableKind kind)
+{
+    switch (kind) {
+    case TableKind::Waveform: return QStringLiteral("Wave Form Generator");
+    case TableKind::Steps: return QStringLiteral("External Timed Program");
+    case TableKind::DataLog: return QStringLiteral("Data Log");
+    }
+    return QString();
+}
+
+QString WrongTableMessage(TableKind kind)
+{
+    return QStringLiteral("Sorry ! The file isn't a '%1' table .").arg(TableCaption(kind));
+}
+
+QString ProposedTableFileName(TableKind kind, const QDateTime& when)
+{
+    QString prefix;
+    switch (kind) {
+    case TableKind::Waveform: prefix = QStringLiteral("WFG-"); break;
+    case TableKind::Steps: prefix = QStringLiteral("ETP-"); break;
+    case TableKind::DataLog: prefix = QStringLiteral("Log-"); break;
+    }
+    return prefix + FormatStamp(when) + QStringLiteral(".csv");
+}
+
+QString TableFileFilter()
+{
+    return QStringLiteral("*.csv");
+}
+
+namespace {
+qsizetype nameStart(const QString& path)
+{
+    const QString p = QDir::fromNativeSeparators(path);
+    return p.lastIndexOf(u'/') + 1;
+}
+} // namespace
+
+QString ForceCsvExtension(const QString& path)
+{
+    const qsizetype start = nameStart(path);
+    const qsizetype point = path.indexOf(u'.', start);
+    const QString stem = point < 0 ? path : path.left(point);
+    return stem + QStringLiteral(".csv");
+}
+
+QString BareFileName(const QString& path)
+{
+    return path.mid(nameStart(path));
+}
+
+QString OverwriteQuestion(const QString& path)
+{
+    return QStringLiteral("File '%1' already exist. Overwrte it ?").arg(BareFileName(path));
+}
+
+QString SaveFailedMessage(const QString& path, const QString& reason)
+{
+    return QStringLiteral("The file '%1' could not be saved: %2").arg(QDir::toNativeSeparators(path), reason);
+}
+
+QString OpenFailedMessage(const QString& path, const QString& reason)
+{
+    return QStringLiteral("The file '%1' could not be opened: %2").arg(QDir::toNativeSeparators(path), reason);
+}
+
+QString TableBusyMessage(TableKind kind)
+{
+    return QStringLiteral("The '%1' table can't be replaced while its program runs.").arg(TableCaption(kind));
+}

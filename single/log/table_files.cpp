@@ -1,0 +1,248 @@
+#include "single/log/table_files.h"
+
+#include "common/number_format.h"
+#include "common/parse_unit_value.h"
+#include "single/log/csv_fields.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Lines a file of each type holds at least: the four common lines and the
+// lines before its rows (the waveform file has no rows).
+constexpr int WaveformFileLines = 10;
+constexpr int StepFileHeaderLines = 6;
+constexpr int LogFileHeaderLines = 6;
+
+const QString StepOnText = QStringLiteral("On");
+const QString StepOffText = QStringLiteral("Off");
+
+QString headerLines(TableKind kind, const TableFileHeader& header)
+{
+    return CsvLine({QStringLiteral("Type:"), TableTag(kind)}) + CsvLine({QStringLiteral("IP:"), header.ip})
+        + CsvLine({QStringLiteral("Location:"), header.location})
+        + CsvLine({QStringLiteral("Description:"), header.description});
+}
+
+QString milli(const QString& cell)
+{
+    return FileNumber(ParseUnitValue(cell) * 1000.0f);
+}
+
+QString field(const CsvRecord& record, int index)
+{
+    return index < record.fields.size() ? record.fields[index] : QString();
+}
+
+// The records of a file of `kind`, or nullopt when its tag is another one or
+// it is shorter than `minimumLines`.
+std::optional<QList<CsvRecord>> recordsOf(const QByteArray& bytes, TableKind kind, int minimumLines,
+                                          TableFileHeader& header)
+{
+    QList<CsvRecord> records = ParseCsvRecords(DecodeTableText(bytes));
+    if (records.size() < minimumLines || field(records[0], 1) != TableTag(kind))
+        return std::nullopt;
+    header.ip = field(records[1], 1);
+    header.location = field(records[2], 1);
+    header.description = field(records[3], 1);
+    return records;
+}
+
+// A cell of a waveform grid as the cell editor leaves it: the value in plain
+// decimal form, within 0..max; an empty cell stays empty.
+QString clampedCell(float value, float max)
+{
+    return ShortestText(std::clamp(value, 0.0f, max));
+}
+
+QString clampedCellText(const QString& text, float max)
+{
+    return text.isEmpty() ? QString() : clampedCell(ParseUnitValue(text), max);
+}
+
+// The output field of a step line: "On" for the on marker (or the word), an
+// empty field for no marker, "Off" for anything else.
+QString outputField(const QString& marker)
+{
+    if (marker == StepFileOnMarker || marker == StepOnText)
+        return StepOnText;
+    if (marker.isEmpty())
+        return QString();
+    return StepOffText;
+}
+
+QString stepCell(const QString& text, const QString& pattern, float divisor, float max = -1.0f)
+{
+    if (text.isEmpty())
+        return QString();
+    float v = ParseUnitValue(text) / divisor;
+    if (max >= 0.0f)
+        v = std::clamp(v, 0.0f, max);
+    return FormatNumber(v, pattern);
+}
+
+bool startsWithDigit(const QString& text)
+{
+    return !text.isEmpty() && text[0] >= u'0' && text[0] <= u'9';
+}
+
+} // namespace
+
+const std::array<QString, 6>& WaveformRunItems()
+{
+    static const std::array<QString, 6> items{QStringLiteral("A-B"), QStringLiteral("A-C"), QStringLiteral("B-A"),
+                                              QStringLiteral("B-C"), QStringLiteral("C-A"), QStringLiteral("C-B")};
+    return items;
+}
+
+QString FileNumber(float value)
+{
+    // Whole numbers of up to seven digits (most millivolt values) are their
+    // own shortest form; writing them directly keeps a full log fast.
+    if (std::fabs(value) < 1e7f && value == std::trunc(value))
+        return QString::number(static_cast<qint32>(value));
+    return ShortestText(value);
+}
+
+// ---------------------------------------------------------------- writing
+
+QByteArray WriteWaveformFile(const TableFileHeader& header, const WaveformTables& t)
+{
+    QString text = headerLines(TableKind::Waveform, header);
+    text += CsvLine({QString(), QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")});
+    text += CsvLine({QStringLiteral("Voltage(mV)"), milli(t.voltageRow[1]), milli(t.voltageRow[2]),
+                     milli(t.voltageRow[3])});
+    text += CsvLine(QStringList(t.timeRow.begin(), t.timeRow.end()));
+    text += CsvLine(QStringList(t.transitNames.begin(), t.transitNames.end()));
+    text += CsvLine(QStringList(t.transitTimes.begin(), t.transitTimes.end()));
+    text += CsvLine({QStringLiteral("Run:"), t.run});
+    return text.toUtf8();
+}
+
+QByteArray WriteStepFile(const TableFileHeader& header, const StepTableContent& steps)
+{
+    QString text = headerLines(TableKind::Steps, header);
+    text += CsvLine({QStringLiteral("Cycle:"), steps.cycle});
+    text += CsvLine({QStringLiteral("Step"), QStringLiteral("Voltage(mV)"), QStringLiteral("Current(mA)"),
+                     QStringLiteral("Minute"), QStringLiteral("Second"), QStringLiteral("Output")});
+    for (const StepFileRow& row : steps.rows) {
+        text += CsvLine({row[0], row[1].isEmpty() ? QString() : milli(row[1]),
+                         row[2].isEmpty() ? QString() : milli(row[2]), row[3], row[4], outputField(row[5])});
+    }
+    return text.toUtf8();
+}
+
+QByteArray WriteLogFile(const TableFileHeader& header, const LogBuffer* log, float interval)
+{
+    QString text = headerLines(TableKind::DataLog, header);
+    text += CsvLine({QStringLiteral("Sampling:"), FileNumber(interval) + u'S'});
+    text += CsvLine({QStringLiteral("Time(S)"), QStringLiteral("Voltage(mV)"), QStringLiteral("Current(mA)")});
+    if (log) {
+        const int count = log->dataCount();
+        text.reserve(text.size() + count * 24);
+        for (int i = 0; i < count; ++i) {
+            const LogSample& s = (*log)[i];
+            text += FileNumber(static_cast<float>(i) * interval);
+            text += u',';
+            text += FileNumber(s.voltage * 1000.0f);
+            text += u',';
+            text += FileNumber(s.current * 1000.0f);
+            text += QStringLiteral("\r\n");
+        }
+    }
+    return text.toUtf8();
+}
+
+// ---------------------------------------------------------------- reading
+
+QString TableFileTag(const QByteArray& bytes)
+{
+    const QList<CsvRecord> records = ParseCsvRecords(DecodeTableText(bytes));
+    return records.isEmpty() ? QString() : field(records[0], 1);
+}
+
+std::optional<TableFile<WaveformTables>> ReadWaveformFile(const QByteArray& bytes, const WaveformTables& current)
+{
+    TableFile<WaveformTables> file;
+    const auto records = recordsOf(bytes, TableKind::Waveform, WaveformFileLines, file.header);
+    if (!records)
+        return std::nullopt;
+    const CsvRecord& volts = (*records)[5];
+    const CsvRecord& times = (*records)[6];
+    const CsvRecord& transits = (*records)[8];
+    const CsvRecord& run = (*records)[9];
+    if (volts.fields.size() < 4 || times.fields.size() < 4 || transits.fields.size() < 6 || run.fields.size() < 2)
+        return std::nullopt;
+
+    WaveformTables& t = file.content;
+    t = current;
+    for (int i = 1; i <= 3; ++i) {
+        t.voltageRow[std::size_t(i)] = clampedCell(ParseUnitValue(volts.fields[i]) / 1000.0f, MaxPresetCell);
+        t.timeRow[std::size_t(i)] = clampedCellText(times.fields[i], MaxPresetCell);
+    }
+    for (int k = 0; k < 6; ++k)
+        t.transitTimes[std::size_t(k)] = clampedCellText(transits.fields[k], MaxTransitCell);
+    const auto& items = WaveformRunItems();
+    if (std::find(items.begin(), items.end(), run.fields[1]) != items.end())
+        t.run = run.fields[1];
+    return file;
+}
+
+std::optional<TableFile<StepTableContent>> ReadStepFile(const QByteArray& bytes)
+{
+    TableFile<StepTableContent> file;
+    const auto records = recordsOf(bytes, TableKind::Steps, StepFileHeaderLines, file.header);
+    if (!records)
+        return std::nullopt;
+    StepTableContent& steps = file.content;
+    const float cycles = std::clamp(ParseUnitValue(field((*records)[4], 1)), 0.0f, float(MaxStepFileCycles));
+    steps.cycle = FormatNumber(cycles, QStringLiteral("0"));
+
+    for (qsizetype r = 5; r < records->size() && steps.rows.size() < StepFileRows; ++r) {
+        const CsvRecord& rec = (*records)[r];
+        // Step lines start with a step number; the column titles do not.
+        if (!(ParseUnitValue(field(rec, 0)) > 0.0f) || rec.fields.size() < 6)
+            continue;
+        StepFileRow row;
+        row[1] = stepCell(rec.fields[1], QStringLiteral("0.0"), 1000.0f);
+        row[2] = stepCell(rec.fields[2], QStringLiteral("0.00"), 1000.0f);
+        row[3] = stepCell(rec.fields[3], QStringLiteral("0"), 1.0f, 9999.0f);
+        row[4] = stepCell(rec.fields[4], QStringLiteral("0"), 1.0f, 59.0f);
+        const bool complete = !row[1].isEmpty() && !row[2].isEmpty() && !row[3].isEmpty() && !row[4].isEmpty();
+        if (complete)
+            row[5] = rec.fields[5].compare(StepOffText, Qt::CaseInsensitive) == 0 ? StepFileOffMarker
+                                                                                 : StepFileOnMarker;
+        steps.rows.append(row);
+    }
+    while (steps.rows.size() < StepFileRows)
+        steps.rows.append(StepFileRow{});
+    for (int i = 0; i < StepFileRows; ++i)
+        steps.rows[i][0] = QString::number(i + 1);
+    return file;
+}
+
+std::optional<TableFile<LogFileContent>> ReadLogFile(const QByteArray& bytes)
+{
+    TableFile<LogFileContent> file;
+    const auto records = recordsOf(bytes, TableKind::DataLog, LogFileHeaderLines, file.header);
+    if (!records)
+        return std::nullopt;
+    LogFileContent& content = file.content;
+    content.interval = ParseUnitValue(field((*records)[4], 1));
+    int count = 0;
+    for (qsizetype r = 5; r < records->size() && count < LogCapacity; ++r) {
+        const CsvRecord& rec = (*records)[r];
+        // Data lines start with the sample's age; the titles do not.
+        if (!startsWithDigit(field(rec, 0)))
+            continue;
+        // A row cut short (the file ends inside it) is dropped.
+        if (rec.fields.size() < 3 || rec.fields[1].isEmpty() || rec.fields[2].isEmpty())
+            continue;
+        content.log[count] = LogSample{ParseUnitValue(rec.fields[1]) / 1000.0f, ParseUnitValue(rec.fields[2]) / 1000.0f};
+        ++count;
+    }
+    if (count < LogCapacity)
+        content.log.markEnd(count);
+    return file;
+}
