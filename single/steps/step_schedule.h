@@ -1,0 +1,75 @@
+#pragma once
+#include <QList>
+#include <QtGlobal>
+
+#include <optional>
+
+#include "single/steps/step_table.h"
+
+// What the poll tick sends for one step boundary.
+struct PendingStep {
+    int step = 0;        // 1-based row
+    int pass = 0;        // the pass of the table under way, from 1
+    float volts = 0;     // the cells' values (clamped to the limits when sent)
+    float amps = 0;
+    bool outputOn = false;
+};
+
+// The step program's timing (TimerE) and its pending-step flag, without a
+// timer: the owner arms a one-shot timer for intervalMs after every call.
+//
+// Step boundaries lie on a schedule of deadlines on a monotonic clock: a
+// step starts where the one before was due to end, not where its timer
+// happened to fire, so lateness does not add up over steps or cycles. Long
+// steps are timed in pieces of at most 60 s; only the last piece of a step
+// ends it. Each boundary hands over one step: a boundary that comes before
+// the previous step was applied replaces it.
+class StepSchedule {
+public:
+    static constexpr qint64 PieceMs = 60000;
+
+    // Starts with a snapshot of the rows and the cycle count (0 = endless);
+    // the first boundary falls due 1 ms after nowMs. False (and not running)
+    // when step 1 has no time.
+    bool start(const StepRows& rows, int cycles, qint64 nowMs);
+    // Stop: not running, nothing pending, no further boundary.
+    void stop();
+
+    struct Outcome {
+        bool boundary = false;  // a step became pending
+        bool finished = false;  // the last cycle ended: the program is over
+        qint64 lateMs = 0;      // how late the boundary came after its deadline
+        qint64 intervalMs = 0;  // arm the timer for this long (>= 1), unless finished
+    };
+    // The timer fell due at nowMs.
+    Outcome timerFired(qint64 nowMs);
+
+    bool running() const { return running_; }
+    bool stepPending() const { return pending_.has_value(); }
+    // Takes the pending step (clearing the flag).
+    std::optional<PendingStep> takePendingStep();
+
+    int stepCount() const { return stepCount_; }
+    int nextStep() const { return nextStep_; }
+    int cycleCounter() const { return cycleCounter_; }
+    qint64 deadlineMs() const { return deadline_; }
+
+private:
+    struct Step {
+        float volts;
+        float amps;
+        bool outputOn;
+        qint64 durationMs;
+    };
+    QList<Step> steps_;
+    int cycles_ = 0;
+    bool running_ = false;
+    bool stepDue_ = false;
+    int stepCount_ = 0;
+    int nextStep_ = 0;     // CurrentStep: the step the next boundary starts
+    qint32 cycleCounter_ = 0;
+    qint32 pass_ = 0;
+    qint64 remainingMs_ = 0;
+    qint64 deadline_ = 0;  // when the timer is due next
+    std::optional<PendingStep> pending_;
+};
