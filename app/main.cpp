@@ -8,6 +8,7 @@
 // message box, which nobody could answer in an unattended run (tests, the
 // offscreen platform): the process then ends at once with its exit code.
 #include <QApplication>
+#include <QTimer>
 #include <cstdio>
 
 #include "app/helpers/prompter.h"
@@ -18,6 +19,14 @@
 #include "store/store_location.h"
 
 namespace {
+// Shows why start-up stopped, then ends the program (no nested loop: the
+// application's own loop runs the message box).
+QCoro::Task<void> ShowStartupFailure(QString error)
+{
+    co_await Prompter::current().notice(nullptr, error);
+    QCoreApplication::exit(1);
+}
+
 QStringList serialDevices(const QStringList& arguments)
 {
     QStringList devices;
@@ -44,10 +53,12 @@ int main(int argc, char** argv)
     OpenStoreResult opened = OpenStore(location.folder, location.password);
     if (!opened.store) {
         // A store that cannot be opened or created ends start-up.
-        if (qEnvironmentVariable("KRN_NO_DIALOGS") == QLatin1String("1"))
+        if (qEnvironmentVariable("KRN_NO_DIALOGS") == QLatin1String("1")) {
             std::fprintf(stderr, "krn-control: %s\n", qPrintable(opened.error));
-        else
-            Prompter::current().notice(nullptr, opened.error);
+            return 1;
+        }
+        QTimer::singleShot(0, &app, [error = opened.error] { ShowStartupFailure(error); });
+        app.exec();
         return 1;
     }
     Store::setCurrent(opened.store.get());

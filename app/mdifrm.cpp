@@ -26,13 +26,15 @@ MDIFrm::MDIFrm(Store& store, SharedState& shared, QWidget* parent)
     area_ = new QMdiArea(this);
     area_->setObjectName(QStringLiteral("MDIArea"));
     setCentralWidget(area_);
+    connect(area_, &QMdiArea::subWindowActivated, this, &MDIFrm::subWindowActivated);
     buildMenus();
     resize(1280, 860);
 }
 
 MDIFrm::~MDIFrm()
 {
-    // The consoles go before the closing signals they hold.
+    // The consoles go before the closing signals they hold. Destroying one
+    // abandons its session: whatever it still runs ends without a window.
     delete mainFrmWindow_.data();
     delete mainFrm_.data();
 }
@@ -78,7 +80,6 @@ void MDIFrm::MnuSC_Click()
 
 void MDIFrm::MnuSC_S_Click()
 {
-    QCoreApplication::sendPostedEvents();
     MnuSC_S->setEnabled(false);
     showSingleConsole();
 }
@@ -91,6 +92,8 @@ void MDIFrm::showSingleConsole()
         // which is also the signal that ends every wait the console still has.
         connect(mainFrm_, &MainFrm::unloaded, this, [this] { MnuSC_S->setEnabled(true); });
         mainFrmWindow_ = area_->addSubWindow(mainFrm_);
+        // Its first activation is part of its loading.
+        lastActive_ = mainFrmWindow_;
         mainFrmWindow_->setAttribute(Qt::WA_DeleteOnClose);
         mainFrmWindow_->setWindowTitle(mainFrm_->windowTitle());
         mainFrmWindow_->resize(1180, 760);
@@ -106,12 +109,10 @@ void MDIFrm::MnuSC_M_Click()
 {
     // The multi-supply console closes the single one first.
     auto afterUnload = [this] {
-        QCoreApplication::sendPostedEvents();
         MnuSC_M->setEnabled(false);
-        Prompter::current().notice(this, QStringLiteral("The multi-supply console is not available in this version."));
-        MnuSC_M->setEnabled(true);
+        showMultiUnavailable();
     };
-    if (mainFrm_) {
+    if (mainFrm_ && !mainFrm_->hasUnloaded()) {
         connect(mainFrm_, &MainFrm::unloaded, this, afterUnload, Qt::SingleShotConnection);
         mainFrm_->requestUnload();
     } else {
@@ -163,7 +164,7 @@ void MDIFrm::applyPortSetup(const SetCommFrm::Values& v)
 void MDIFrm::closeEvent(QCloseEvent* event)
 {
     // The consoles are unloaded first, each running its shut-down.
-    if (!consolesUnloaded_ && mainFrm_) {
+    if (!consolesUnloaded_ && mainFrm_ && !mainFrm_->hasUnloaded()) {
         event->ignore();
         connect(mainFrm_, &MainFrm::unloaded, this, &MDIFrm::closeAfterConsoles, Qt::SingleShotConnection);
         mainFrm_->requestUnload();
@@ -176,5 +177,28 @@ void MDIFrm::closeEvent(QCloseEvent* event)
 void MDIFrm::closeAfterConsoles()
 {
     consolesUnloaded_ = true;
-    close();
+    // Queued: the consoles' shut-down may end inside this window's own
+    // closeEvent, where a nested close() would be ignored and the program
+    // would run on without its console.
+    QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+}
+
+QCoro::Task<void> MDIFrm::showMultiUnavailable()
+{
+    QPointer<MDIFrm> self(this);
+    co_await Prompter::current().notice(this, QStringLiteral("The multi-supply console is not available in this version."));
+    if (self)
+        MnuSC_M->setEnabled(true);
+}
+
+void MDIFrm::subWindowActivated(QMdiSubWindow* window)
+{
+    if (!window)
+        return;
+    // The console runs its activation each time it becomes the active child
+    // window again (not at its first showing: its loading activates it).
+    const bool again = window != lastActive_;
+    lastActive_ = window;
+    if (again && window == mainFrmWindow_ && mainFrm_)
+        mainFrm_->activate();
 }

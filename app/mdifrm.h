@@ -2,6 +2,8 @@
 #include <QMainWindow>
 #include <QPointer>
 
+#include <QCoro/QCoroTask>
+
 #include "app/setcommfrm.h"
 #include "link/closing_signal.h"
 #include "single/mainfrm.h"
@@ -48,6 +50,8 @@ private:
     void showSingleConsole();
     void closeAfterConsoles();
     void applyPortSetup(const SetCommFrm::Values& values);
+    QCoro::Task<void> showMultiUnavailable();
+    void subWindowActivated(QMdiSubWindow* window);
 
     Store& store_;
     SharedState& shared_;
@@ -56,5 +60,6 @@ private:
     ClosingSignal multiClosing_;
     QPointer<MainFrm> mainFrm_;
     QPointer<QMdiSubWindow> mainFrmWindow_;
+    QPointer<QMdiSubWindow> lastActive_;
     bool consolesUnloaded_ = false;
 };

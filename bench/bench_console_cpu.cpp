@@ -144,7 +144,7 @@ int main(int argc, char** argv)
             window.show();
             window.MnuSC_S->trigger();
             QPointer<MainFrm> console = window.singleConsole();
-            if (!console || !QTest::qWaitFor([&] { return console->Connected; }, 8000)) {
+            if (!console || !QTest::qWaitFor([&] { return console->connected(); }, 8000)) {
                 std::fprintf(stderr, "the console did not identify the supply\n");
                 return 1;
             }

@@ -1,5 +1,6 @@
 #include "link/serial_ports.h"
 
+#include "link/command_set.h"
 #include "link/closing_signal.h"
 #include "link/single_link.h"
 
@@ -44,7 +45,7 @@ QCoro::Task<int> ProbeSerialPorts(SingleLink *link, QList<SerialPortEntry> entri
     for (int i = int(entries.size()) - 1; i >= 0; --i) {
         link->Comm1().setDevicePath(entries[i].devicePath);
         link->Comm1().open();
-        const QString reply = co_await link->SendCommand(QStringLiteral("GETD"), QString(), 13, 0.2f);
+        const QString reply = co_await link->SendCommand(QStringLiteral("GETD"), QString(), GetdProbeTiming.minLength, GetdProbeTiming.timeout);
         if (link->closingSignal() && link->closingSignal()->isSet())
             co_return -1;
         if (reply.contains(QLatin1String("OK")))

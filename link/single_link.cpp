@@ -21,7 +21,7 @@ SingleLink::SingleLink(ClosingSignal *closing, QObject *parent)
 
 bool SingleLink::mayIdentify(const QString &reply) const
 {
-    return !reply.isEmpty() && !Connected && !identifying_ && !Loading && identifySupply;
+    return !reply.isEmpty() && !Connected && !identifying_ && !IdentificationRunning && !Loading && identifySupply;
 }
 
 QCoro::Task<void> SingleLink::identify()
@@ -63,9 +63,12 @@ QCoro::Task<QString> SingleLink::SendCommand(QString command, QString parameter,
 QCoro::Task<QString> SingleLink::SerialExchange(QString line, float timeout)
 {
     Q_UNUSED(timeout)
-    serial_.clearBuffers();
     if (!serial_.isOpen())
         serial_.open();
+    // Cleared once the port is open (clearing a closed port clears nothing),
+    // right before the write: a late reply to an earlier command must not be
+    // taken for this command's reply.
+    serial_.clearBuffers();
     serial_.writeLine(line);
     const WaitEnd end = co_await TimedWait(closing_, SerialWaitSeconds);
     if (end == WaitEnd::Closing)

@@ -25,6 +25,9 @@ public:
     bool Connected = false;
     // The console is loading (set by the console).
     bool Loading = false;
+    // The console's own identification is running (set by the console): its
+    // exchanges hand their replies back instead of starting another one.
+    bool IdentificationRunning = false;
     // Local UDP port the socket binds to (setting Local_port).
     quint16 LocalPort = 6008;
 

@@ -1,5 +1,7 @@
 #include "single/mainfrm.h"
 
+#include "common/number_format.h"
+
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -21,7 +23,8 @@
 #include "store/store.h"
 
 MainFrm::MainFrm(Store& store, SharedState& shared, ClosingSignal* closing, QWidget* parent)
-    : QWidget(parent), store_(store), shared_(shared), closing_(closing), link_(closing)
+    : QWidget(parent), store_(store), shared_(shared), closing_(closing),
+      session_(SupplySession::create(store, shared, closing))
 {
     setObjectName(QStringLiteral("MainFrm"));
     setWindowTitle(QStringLiteral(" Single PS "));
@@ -49,33 +52,51 @@ MainFrm::MainFrm(Store& store, SharedState& shared, ClosingSignal* closing, QWid
     dataLog = new DataLogTab(ui.tabPage[3]);
     ui.dataLogHost->addWidget(dataLog);
     LogReadoutSource source;
-    source.voltageText = [this] { return readout.LastVoltageText; };
-    source.currentText = [this] { return readout.LastCurrentText; };
-    source.connected = [this] { return Connected; };
+    source.voltageText = [this] { return session_->readout.LastVoltageText; };
+    source.currentText = [this] { return session_->readout.LastCurrentText; };
+    source.connected = [this] { return session_->Connected(); };
     dataLog->setReadoutSource(std::move(source));
 
-    TimerGETD.setInterval(320);
-    TimerGETD.setTimerType(Qt::PreciseTimer);
-
-    link_.identifySupply = [this] { return ConnectSupply(); };
-    link_.unloadConsole = [this] { requestUnload(); };
-
+    session_->setControls(this, this);
+    wireSession();
     wireControls();
     wireRequestControls();
     UnhighlightOutputSwitch();
 }
 
-MainFrm::~MainFrm() = default;
+MainFrm::~MainFrm()
+{
+    // Whatever still runs in the session ends at once and touches no widget.
+    session_->abandon();
+}
+
+void MainFrm::wireSession()
+{
+    SupplySession* s = session_.get();
+    connect(s, &SupplySession::identificationStarted, this, &MainFrm::identificationStarted);
+    connect(s, &SupplySession::identified, this, &MainFrm::showIdentification);
+    connect(s, &SupplySession::readoutChanged, this,
+            [this](const ReadoutAction& action) { LCD->ApplyReadoutAction(action, session_->readout); });
+    connect(s, &SupplySession::limitsApplied, this, &MainFrm::showAppliedLimits);
+    connect(s, &SupplySession::presetRead, this, [this](int preset, float volts, float amps) {
+        if (QString::number(preset) != session_->PresetIndex)
+            return;
+        ui.TextSetVC[0]->setText(VoltageBoxText(volts));
+        ui.TextSetVC[1]->setText(CurrentBoxText(amps));
+    });
+    connect(s, &SupplySession::tickDone, this, &MainFrm::tickDone);
+    connect(s, &SupplySession::closingNoticed, this, &MainFrm::requestUnload);
+    connect(s, &SupplySession::taskEnded, this, &MainFrm::finishIfIdle);
+}
 
 void MainFrm::wireControls()
 {
-    connect(&TimerGETD, &QTimer::timeout, this, &MainFrm::TimerGETD_Timer);
     connect(ui.CmbAddr, &QComboBox::activated, this, [this] { launch(CmbAddr_Click()); });
     for (int i = 0; i < 2; ++i) {
         connect(ui.OptConnect[i], &QRadioButton::clicked, this, [this, i] { OptConnect_Click(i); });
         ui.TxtIP[i]->installEventFilter(this);
     }
-    connect(ui.CmdSetPS_IP, &QPushButton::clicked, this, [this] { launch(CmdSetPS_IP_Click()); });
+    connect(ui.CmdSetPS_IP, &QPushButton::clicked, this, &MainFrm::CmdSetPS_IP_Click);
     connect(ui.CboPort, &QComboBox::currentIndexChanged, this, &MainFrm::CboPort_Click);
     connect(LCD, &LcdPanel::lightClicked, this, &MainFrm::P_Light_Click);
     connect(ui.Tab1, &QTabWidget::currentChanged, this, [this](int index) { dataLog->setTabShown(index == 3); });
@@ -121,15 +142,25 @@ void MainFrm::launch(QCoro::Task<void>&& task)
 
 QCoro::Task<void> MainFrm::tracked(QCoro::Task<void> task)
 {
+    QPointer<MainFrm> self(this);
     ++running_;
     co_await std::move(task);
+    if (!self)
+        co_return;
     --running_;
     finishIfIdle();
 }
 
+bool MainFrm::isBusy() const
+{
+    return running_ > 0 || session_->runningTasks() > 0;
+}
+
 void MainFrm::finishIfIdle()
 {
-    if (!unloadDone_ || running_ > 0)
+    if (!unloadDone_ || isBusy())
+        return;
+    if (closeAllowed_)
         return;
     // Nothing of this console runs any more: its window can go.
     closeAllowed_ = true;
@@ -145,8 +176,16 @@ void MainFrm::startLoad()
 
 QCoro::Task<void> MainFrm::loadAndActivate()
 {
+    QPointer<MainFrm> self(this);
     co_await Form_Load();
-    co_await Form_Activate();
+    if (self)
+        co_await Form_Activate();
+}
+
+void MainFrm::activate()
+{
+    if (!unloading_ && !session_->Loading)
+        launch(Form_Activate());
 }
 
 void MainFrm::requestUnload()
@@ -200,10 +239,60 @@ QString MainFrm::setpointText(int index) const
 
 SupplyLimits MainFrm::supplyLimits() const
 {
-    SupplyLimits limits;
-    limits.ratedV = RatedV;
-    limits.ratedC = RatedC;
-    limits.upperVoltageLimit = UpperVoltageLimit;
-    limits.upperCurrentLimit = UpperCurrentLimit;
-    return limits;
+    return identity().limits();
+}
+
+void MainFrm::setSetpointText(int index, const QString& text)
+{
+    ui.TextSetVC[index]->setText(text);
+}
+
+QString MainFrm::limitText(int index) const
+{
+    return index == 0 ? ui.TextUVL->text() : ui.TextUCL->text();
+}
+
+int MainFrm::outputPicture() const
+{
+    return outputSwitch->ImageOnOff()->PictureIndex();
+}
+
+void MainFrm::setOutputPicture(int picture, const QString& tooltip)
+{
+    SwitchPicture* image = outputSwitch->ImageOnOff();
+    image->SetPictureIndex(picture);
+    image->setToolTip(tooltip);
+    outputSwitch->LcdOutput()->setToolTip(tooltip);
+}
+
+bool MainFrm::newestSampleNegative() const
+{
+    return dataLog->data().LiveLog[0].voltage < 0;
+}
+
+// ---------------------------------------------------------------- shut-down
+
+QCoro::Task<void> MainFrm::Form_Unload()
+{
+    QPointer<MainFrm> self(this);
+    SessionPtr session = session_;
+    session->Unloading = true;
+    session->link().Winsock1().close();
+    dataLog->stopSampling();
+    co_await session->SayGoodbye();
+    if (!self)
+        co_return;
+    ClearSetpoints();
+    dataLog->stopSampling();
+    shared_.MainFrmOpen = false;
+    unloadDone_ = true;
+    emit unloaded();
+}
+
+void MainFrm::ClearSetpoints()
+{
+    session_->requests.setpointPending[0] = false;
+    session_->requests.setpointPending[1] = false;
+    ui.TextSetVC[0]->clear();
+    ui.TextSetVC[1]->clear();
 }

@@ -1,5 +1,5 @@
-// Loading, activation, the "PC Interface" frame and the identification of the
-// supply (ConnectSupply).
+// Loading, activation, the "PC Interface" frame and what the window shows
+// of the supply's identification (the session runs ConnectSupply).
 #include "single/mainfrm.h"
 
 #include <QComboBox>
@@ -12,6 +12,7 @@
 #include "app/helpers/busy_cursor.h"
 #include "common/number_format.h"
 #include "app/helpers/prompter.h"
+#include "common/ipv4_address.h"
 #include "link/closing_signal.h"
 #include "link/command_set.h"
 #include "link/local_addresses.h"
@@ -19,6 +20,7 @@
 #include "single/log/data_log_tab.h"
 #include "single/output_switch.h"
 #include "store/settings.h"
+#include "store/settings_keys.h"
 #include "store/shared_state.h"
 #include "store/store.h"
 
@@ -29,10 +31,11 @@ namespace {
 constexpr int kDefaultSupplyHost = 100;
 const char kFallbackSupplyIp[] = "192.168.0.100";
 
+// Only four dotted decimal parts count as an address: shortened forms such
+// as "192.168.1" would reach another host.
 bool isIpv4(const QString& text)
 {
-    QHostAddress address;
-    return address.setAddress(text) && address.protocol() == QAbstractSocket::IPv4Protocol;
+    return IsDottedIpv4(text);
 }
 
 // A port number box: 0 to 65535 (0 lets the system choose a free local port).
@@ -59,7 +62,7 @@ QString MainFrm::DefaultRemoteIp(const QString& localIp)
 
 QString MainFrm::defaultRemoteIp() const
 {
-    return DefaultRemoteIp(link_.Winsock1().localIp());
+    return DefaultRemoteIp(session_->link().Winsock1().localIp());
 }
 
 void MainFrm::readLinkSettings()
@@ -68,30 +71,30 @@ void MainFrm::readLinkSettings()
     const QStringList locals = LocalIpv4Addresses();
     const QString localDefault = locals.isEmpty() ? QString() : locals.first();
 
-    if (const auto stored = ReadSetting(sys, QStringLiteral("Remote_IP"))) {
+    if (const auto stored = ReadSetting(sys, QLatin1String(SettingKey::RemoteIp))) {
         RemoteIp = *stored;
     } else {
-        RemoteIp = DefaultRemoteIp(link_.Winsock1().localIp().isEmpty() ? localDefault : link_.Winsock1().localIp());
-        WriteSetting(sys, QStringLiteral("Remote_IP"), RemoteIp);
+        RemoteIp = DefaultRemoteIp(session_->link().Winsock1().localIp().isEmpty() ? localDefault : session_->link().Winsock1().localIp());
+        WriteSetting(sys, QLatin1String(SettingKey::RemoteIp), RemoteIp);
     }
-    parsePort(ReadSettingOrAdd(sys, QStringLiteral("Remote_Port"), QStringLiteral("4001")), &RemotePort);
-    LocalIp = ReadSettingOrAdd(sys, QStringLiteral("Local_IP"), localDefault);
-    parsePort(ReadSettingOrAdd(sys, QStringLiteral("Local_port"), QStringLiteral("6008")), &LocalPort);
-    link_.LocalPort = LocalPort;
+    parsePort(ReadSettingOrAdd(sys, QLatin1String(SettingKey::RemotePort), QString::number(DefaultSupplyPort)), &RemotePort);
+    LocalIp = ReadSettingOrAdd(sys, QLatin1String(SettingKey::LocalIp), localDefault);
+    parsePort(ReadSettingOrAdd(sys, QLatin1String(SettingKey::LocalPort), QString::number(DefaultSingleLocalPort)), &LocalPort);
+    session_->link().LocalPort = LocalPort;
 }
 
 void MainFrm::BindLocalAddress()
 {
-    link_.LocalPort = LocalPort;
-    const QString bound = link_.BindLocalAddress(ui.CmbIP->currentText());
+    session_->link().LocalPort = LocalPort;
+    const QString bound = session_->link().BindLocalAddress(ui.CmbIP->currentText());
     if (!bound.isEmpty())
         LocalIp = bound;
-    ui.TxtIP[1]->setText(link_.Winsock1().localIp());
+    ui.TxtIP[1]->setText(session_->link().Winsock1().localIp());
 }
 
 void MainFrm::openTransports()
 {
-    link_.Winsock1().setRemote(RemoteIp, RemotePort);
+    session_->link().Winsock1().setRemote(RemoteIp, RemotePort);
     ui.CmbIP->clear();
     bool selected = false;
     for (const QString& address : LocalIpv4Addresses()) {
@@ -107,9 +110,9 @@ void MainFrm::openTransports()
         BindLocalAddress();
     }
     ui.TxtIP[0]->setText(RemoteIp);
-    ui.TxtIP[1]->setText(link_.Winsock1().localIp());
-    ui.TxtPort[0]->setText(QString::number(link_.Winsock1().remotePort()));
-    ui.TxtPort[1]->setText(QString::number(link_.Winsock1().localPort()));
+    ui.TxtIP[1]->setText(session_->link().Winsock1().localIp());
+    ui.TxtPort[0]->setText(QString::number(session_->link().Winsock1().remotePort()));
+    ui.TxtPort[1]->setText(QString::number(session_->link().Winsock1().localPort()));
 }
 
 void MainFrm::writeLinkPanels()
@@ -121,61 +124,73 @@ void MainFrm::writeLinkPanels()
 
 QCoro::Task<void> MainFrm::Form_Load()
 {
+    QPointer<MainFrm> self(this);
+    SessionPtr session = session_;
     if (closing())
         co_return;
-    BusyCursor busy;
-    Loading = true;
-    link_.Loading = true;
+    session->Loading = true;
+    session->link().Loading = true;
     shared_.MainFrmOpen = true;
-
-    readLinkSettings();
-    openTransports();
-    const QString usb = ReadSettingOrAdd(store_.sys(), QStringLiteral("UsbPort"), QStringLiteral("1"));
-    shared_.LinkMode = static_cast<qint16>(SettingNumber(usb));
-    link_.LinkMode = shared_.LinkMode;
-    writeLinkPanels();
-    SupplyAddress = QStringLiteral("00");
+    {
+        BusyCursor busy;
+        readLinkSettings();
+        openTransports();
+        const QString usb = ReadSettingOrAdd(store_.sys(), QLatin1String(SettingKey::UsbPort), QStringLiteral("1"));
+        shared_.LinkMode = static_cast<qint16>(SettingNumber(usb));
+        session->link().LinkMode = shared_.LinkMode;
+        writeLinkPanels();
+        session->SupplyAddress = QStringLiteral("00");
+    }
 
     // Serial ports that open, then the one whose supply answers.
     {
-        auto guard = co_await link_.exchangeLock().guard();
-        link_.Comm1().close();
+        auto guard = co_await session->exchangeLock().guard();
+        if (!self)
+            co_return;
+        BusyCursor busy;
+        session->link().Comm1().close();
         serialPorts = ListSerialPorts(shared_.serialDevices);
         ui.CboPort->clear();
         for (const SerialPortEntry& entry : serialPorts)
             ui.CboPort->addItem(entry.name);
-        const int chosen = co_await ProbeSerialPorts(&link_, serialPorts);
+        const int chosen = co_await ProbeSerialPorts(&session->link(), serialPorts);
+        if (!self)
+            co_return;
         if (chosen >= 0)
             ui.CboPort->setCurrentIndex(chosen);
         CboPort_Click();
     }
-    Loading = false;
-    link_.Loading = false;
+    session->Loading = false;
+    session->link().Loading = false;
 }
 
 QCoro::Task<void> MainFrm::Form_Activate()
 {
+    QPointer<MainFrm> self(this);
     if (closing() || unloading_)
         co_return;
     ui.CmbAddr->setCurrentIndex(0);
     co_await CmbAddr_Click();
-    writeLinkPanels();
+    if (self)
+        writeLinkPanels();
 }
 
 QCoro::Task<void> MainFrm::CmbAddr_Click()
 {
+    QPointer<MainFrm> self(this);
+    SessionPtr session = session_;
     const QString address = ui.CmbAddr->currentText();
-    auto guard = co_await link_.exchangeLock().guard();
-    if (closing() || unloading_)
+    auto guard = co_await session->exchangeLock().guard();
+    if (!self || closing() || unloading_)
         co_return;
     dataLog->DrawLogGrid();
-    TimerGETD.stop();
-    if (RatedV > 0)
+    session->TimerGETD().stop();
+    if (identity().ratedV > 0)
         ClearSetpoints();
-    SupplyAddress = address;
-    co_await ConnectSupply();
-    if (!closing() && !unloading_)
-        TimerGETD.start();
+    session->SupplyAddress = address;
+    co_await session->ConnectSupply();
+    if (self && !closing() && !unloading_)
+        session->TimerGETD().start();
 }
 
 void MainFrm::OptConnect_Click(int index)
@@ -202,12 +217,43 @@ void MainFrm::TxtIP_LostFocus(int index)
     ui.TxtIP[index]->setText(ui.TxtIP[index]->text().trimmed());
 }
 
-QCoro::Task<void> MainFrm::CmdSetPS_IP_Click()
+QString MainFrm::pcInterfaceProblem(int* portNumber, quint16* remotePort, quint16* localPort) const
 {
-    auto guard = co_await link_.exchangeLock().guard();
-    if (closing() || unloading_)
-        co_return;
-    co_await applyPcInterface();
+    if (ui.OptConnect[0]->isChecked()) {
+        *portNumber = ui.CboPort->currentText().mid(3).toInt();
+        if (ui.CboPort->count() == 0 || *portNumber <= 0)
+            return QStringLiteral("No serial port is available. Connect the supply's serial cable, or choose "
+                                  "\"Ethernet\".");
+    }
+    const QString remoteIp = ui.TxtIP[0]->text().trimmed();
+    if (!isIpv4(remoteIp))
+        return QStringLiteral("The remote IP \"%1\" is not an IPv4 address.").arg(remoteIp);
+    if (!parsePort(ui.TxtPort[0]->text(), remotePort) || *remotePort == 0)
+        return QStringLiteral("The remote port \"%1\" is not a port number (1 to 65535).").arg(ui.TxtPort[0]->text());
+    if (!parsePort(ui.TxtPort[1]->text(), localPort))
+        return QStringLiteral("The local port \"%1\" is not a port number (0 to 65535).").arg(ui.TxtPort[1]->text());
+    return QString();
+}
+
+void MainFrm::CmdSetPS_IP_Click()
+{
+    // Everything is checked before the link is touched; a notice is shown
+    // without holding the link, so the console goes on polling meanwhile.
+    int portNumber = 0;
+    quint16 remotePort = 0;
+    quint16 localPort = 0;
+    const QString problem = pcInterfaceProblem(&portNumber, &remotePort, &localPort);
+    if (!problem.isEmpty()) {
+        launch(showNotice(problem));
+        return;
+    }
+    launch(applyPcInterface(ui.OptConnect[0]->isChecked(), portNumber, ui.TxtIP[0]->text().trimmed(), remotePort,
+                            ui.CmbIP->currentText(), localPort));
+}
+
+QCoro::Task<void> MainFrm::showNotice(QString text)
+{
+    co_await Prompter::current().notice(this, text);
 }
 
 void MainFrm::applyLinkSettings(int linkMode, QString remoteIp, QString remotePort)
@@ -216,79 +262,58 @@ void MainFrm::applyLinkSettings(int linkMode, QString remoteIp, QString remotePo
     OptConnect_Click(linkMode == 0 ? 0 : 1);
     ui.TxtIP[0]->setText(remoteIp.trimmed());
     ui.TxtPort[0]->setText(remotePort.trimmed());
-    launch(CmdSetPS_IP_Click());
+    CmdSetPS_IP_Click();
 }
 
-QCoro::Task<void> MainFrm::applyPcInterface()
+QCoro::Task<void> MainFrm::applyPcInterface(bool serial, int portNumber, QString remoteIp, quint16 remotePort,
+                                            QString localIp, quint16 localPort)
 {
-    const bool serial = ui.OptConnect[0]->isChecked();
+    QPointer<MainFrm> self(this);
+    SessionPtr session = session_;
+    auto guard = co_await session->exchangeLock().guard();
+    if (!self || closing() || unloading_)
+        co_return;
     RecordSet& sys = store_.sys();
-
-    // Check everything before changing anything.
-    int portNumber = 0;
-    if (serial) {
-        portNumber = ui.CboPort->currentText().mid(3).toInt();
-        if (ui.CboPort->count() == 0 || portNumber <= 0) {
-            Prompter::current().notice(this, QStringLiteral("No serial port is available. Connect the supply's "
-                                                            "serial cable, or choose \"Ethernet\"."));
-            co_return;
-        }
-    }
-    const QString remoteIp = ui.TxtIP[0]->text().trimmed();
-    const QString localIp = ui.CmbIP->currentText();
-    quint16 remotePort = 0;
-    quint16 localPort = 0;
-    if (!isIpv4(remoteIp)) {
-        Prompter::current().notice(this, QStringLiteral("The remote IP \"%1\" is not an IPv4 address.").arg(remoteIp));
-        co_return;
-    }
-    if (!parsePort(ui.TxtPort[0]->text(), &remotePort) || remotePort == 0) {
-        Prompter::current().notice(this, QStringLiteral("The remote port \"%1\" is not a port number (1 to 65535).")
-                                             .arg(ui.TxtPort[0]->text()));
-        co_return;
-    }
-    if (!parsePort(ui.TxtPort[1]->text(), &localPort)) {
-        Prompter::current().notice(this, QStringLiteral("The local port \"%1\" is not a port number (0 to 65535).")
-                                             .arg(ui.TxtPort[1]->text()));
-        co_return;
-    }
+    SingleLink& link = session->link();
 
     if (serial) {
         shared_.LinkMode = 0;
-        link_.Comm1().close();
+        link.Comm1().close();
         for (const SerialPortEntry& entry : serialPorts)
             if (entry.number == portNumber)
-                link_.Comm1().setDevicePath(entry.devicePath);
+                link.Comm1().setDevicePath(entry.devicePath);
     } else {
         shared_.LinkMode = 1;
     }
-    link_.LinkMode = shared_.LinkMode;
+    link.LinkMode = shared_.LinkMode;
     writeLinkPanels();
-    WriteSetting(sys, QStringLiteral("UsbPort"), QString::number(shared_.LinkMode));
+    WriteSetting(sys, QLatin1String(SettingKey::UsbPort), QString::number(shared_.LinkMode));
 
     if (remoteIp != RemoteIp) {
         RemoteIp = remoteIp;
-        WriteSetting(sys, QStringLiteral("Remote_IP"), RemoteIp);
+        WriteSetting(sys, QLatin1String(SettingKey::RemoteIp), RemoteIp);
     }
     if (remotePort != RemotePort) {
         RemotePort = remotePort;
-        WriteSetting(sys, QStringLiteral("Remote_Port"), QString::number(RemotePort));
+        WriteSetting(sys, QLatin1String(SettingKey::RemotePort), QString::number(RemotePort));
     }
     if (localIp != LocalIp) {
         LocalIp = localIp;
-        WriteSetting(sys, QStringLiteral("Local_IP"), LocalIp);
+        WriteSetting(sys, QLatin1String(SettingKey::LocalIp), LocalIp);
     }
     if (localPort != LocalPort) {
         LocalPort = localPort;
-        WriteSetting(sys, QStringLiteral("Local_port"), QString::number(LocalPort));
+        WriteSetting(sys, QLatin1String(SettingKey::LocalPort), QString::number(LocalPort));
     }
-    link_.Winsock1().setRemote(RemoteIp, RemotePort);
+    link.Winsock1().setRemote(RemoteIp, RemotePort);
     BindLocalAddress();
     ui.TxtPort[1]->setText(QString::number(LocalPort));
 
-    co_await link_.WaitSeconds(0.2f);
-    link_.Text1().clear();
-    co_await ConnectSupply();
+    co_await session->WaitSeconds(0.2f);
+    if (!self)
+        co_return;
+    link.Text1().clear();
+    co_await session->ConnectSupply();
 }
 
 void MainFrm::lookUpRosterRow()
@@ -311,96 +336,59 @@ void MainFrm::lookUpRosterRow()
     SetPanel(ui, 2, QStringLiteral("Location: ") + location);
 }
 
-QCoro::Task<void> MainFrm::ConnectSupply()
+void MainFrm::identificationStarted()
 {
-    if (closing() || Connecting)
-        co_return;
-    Connecting = true;
-    setCursor(Qt::WaitCursor);
+    setCursor(Qt::BusyCursor);
     ui.CmbAddr->setEnabled(false);
     dataLog->markNewestNotRead();
     LCD->hide();
     lookUpRosterRow();
+}
 
-    co_await link_.WaitSeconds(0.1f);
-    co_await link_.WaitSeconds(0.1f);
-    QString reply = co_await link_.SendCommand(QStringLiteral("GALL"), QString(), GallMinLength, 0.3f);
-    co_await link_.WaitSeconds(0.1f);
-    if (!IsGoodGall(reply)) {
-        reply = co_await link_.SendCommand(QStringLiteral("GALL"), QString(), GallMinLength, 0.6f);
-        co_await link_.WaitSeconds(0.2f);
-        if (!IsGoodGall(reply))
-            reply = co_await link_.SendCommand(QStringLiteral("GALL"), QString(), GallMinLength, 0.6f);
-    }
-
-    const bool ok = IsGoodGall(reply);
+void MainFrm::showIdentification(bool ok)
+{
+    const SupplyIdentity& id = identity();
     if (ok) {
-        const GallStatus status = DecodeGall(reply);
-        Connected = true;
-        if (status.presetInUse >= 0)
-            ui.OptionABC[status.presetInUse]->setChecked(true);
-        RangeIndex = status.rangeDigit;
-        const int range = RangeIndex.toInt();
-        if (RangeIndex.size() == 1 && range >= 0 && range <= 2)
+        if (id.presetInUse >= 0)
+            ui.OptionABC[id.presetInUse]->setChecked(true);
+        const int range = id.rangeIndex.toInt();
+        if (id.rangeIndex.size() == 1 && range >= 0 && range <= 2)
             ui.Optionrange[range]->setChecked(true);
-        const Rating rating = RatingForRange(status.rangeDigit);
-        RatedV = rating.ratedV;
-        RatedC = rating.ratedC;
-        ModelCode = rating.modelCode;
-        UpperVoltageLimit = status.upperVoltageLimit;
-        UpperCurrentLimit = status.upperCurrentLimit;
-        ui.TextUVL->setText(ShortestText(UpperVoltageLimit) + QLatin1Char('V'));
-        ui.TextUCL->setText(ShortestText(UpperCurrentLimit) + QLatin1Char('A'));
-        outputSwitch->SetOutputOn(status.outputOn);
-        for (int i = 0; i < 3; ++i) {
-            DwellTimes[i] = status.dwellTimes[i];
-            PresetTable[i][0] = status.presetVoltage[i];
-            PresetTable[i][1] = status.presetCurrent[i];
-        }
-        for (int i = 0; i < 6; ++i)
-            TransitTimes[i] = status.transitTimes[i];
-        const int inUse = status.presetInUse >= 0 ? status.presetInUse : 0;
-        ui.TextSetVC[0]->setText(FormatNumber(PresetTable[inUse][0], QStringLiteral("0.0V")));
-        ui.TextSetVC[1]->setText(FormatNumber(PresetTable[inUse][1], QStringLiteral("0.00A")));
+        ui.TextUVL->setText(ShortestText(id.upperVoltageLimit) + QLatin1Char('V'));
+        ui.TextUCL->setText(ShortestText(id.upperCurrentLimit) + QLatin1Char('A'));
+        outputSwitch->SetOutputOn(id.outputOn);
+        const int inUse = id.presetInUse >= 0 ? id.presetInUse : 0;
+        ui.TextSetVC[0]->setText(FormatNumber(id.presetTable[inUse][0], QStringLiteral("0.0V")));
+        ui.TextSetVC[1]->setText(FormatNumber(id.presetTable[inUse][1], QStringLiteral("0.00A")));
     } else {
-        Connected = false;
         LCD->hide();
-        RatedV = 0;
-        RatedC = 0;
         ui.TextSetVC[0]->clear();
         ui.TextSetVC[1]->clear();
         ui.TextUVL->clear();
         ui.TextUCL->clear();
         ui.CmdRunStop->setEnabled(false);
     }
-    link_.Connected = Connected;
-    showIdentification(ok);
-    dataLog->resetChartScales(ok, RatedV, RatedC);
-
-    EnableSetpointControls();
-    dataLog->markNewestNotRead();
-    dataLog->restartSampling();
-    ui.CmbAddr->setEnabled(true);
-    Connecting = false;
-    for (int i = 0; i < 3; ++i)
-        if (ui.OptionABC[i]->isChecked())
-            PresetIndex = QString::number(i);
-    unsetCursor();
-    emit identified();
-}
-
-void MainFrm::showIdentification(bool ok)
-{
     writeLinkPanels();
     if (ok) {
-        SetPanel(ui, 4, QStringLiteral("MaxV : ") + ShortestText(RatedV) + QLatin1Char('V'));
-        SetPanel(ui, 5, QStringLiteral("MaxC : ") + ShortestText(RatedC) + QLatin1Char('A'));
-        SetPanel(ui, 7, QStringLiteral("UVL : ") + ShortestText(UpperVoltageLimit) + QStringLiteral("V , UCL : ")
-                            + ShortestText(UpperCurrentLimit) + QLatin1Char('A'));
+        SetPanel(ui, 4, QStringLiteral("MaxV : ") + ShortestText(id.ratedV) + QLatin1Char('V'));
+        SetPanel(ui, 5, QStringLiteral("MaxC : ") + ShortestText(id.ratedC) + QLatin1Char('A'));
+        SetPanel(ui, 7, QStringLiteral("UVL : ") + ShortestText(id.upperVoltageLimit) + QStringLiteral("V , UCL : ")
+                            + ShortestText(id.upperCurrentLimit) + QLatin1Char('A'));
     } else {
         SetPanel(ui, 4, QStringLiteral("MaxV : 0V"));
         SetPanel(ui, 5, QStringLiteral("MaxC : 0A"));
         SetPanel(ui, 7, QStringLiteral("No Connection"));
     }
     SetPanel(ui, 6, dataLog->samplingText());
+    dataLog->resetChartScales(ok, id.ratedV, id.ratedC);
+
+    EnableSetpointControls();
+    dataLog->markNewestNotRead();
+    dataLog->restartSampling();
+    ui.CmbAddr->setEnabled(true);
+    for (int i = 0; i < 3; ++i)
+        if (ui.OptionABC[i]->isChecked())
+            session_->PresetIndex = QString::number(i);
+    unsetCursor();
+    emit identified();
 }

@@ -47,8 +47,8 @@ void MainFrm::wireRequestControls()
     ui.TextUVL->installEventFilter(this);
     ui.TextUCL->installEventFilter(this);
     connect(ui.CmdSetUL, &QPushButton::clicked, this, &MainFrm::CmdSetUL_Click);
-    connect(ui.Command1, &QPushButton::clicked, this, [this] { launch(Command1_Click()); });
-    connect(ui.Command3, &QPushButton::clicked, this, [this] { launch(Command3_Click()); });
+    connect(ui.Command1, &QPushButton::clicked, this, &MainFrm::Command1_Click);
+    connect(ui.Command3, &QPushButton::clicked, this, &MainFrm::Command3_Click);
     EnableSetpointControls();
 }
 
@@ -93,9 +93,10 @@ void MainFrm::OptModeVC_Click(int index)
 void MainFrm::EnableSetpointControls()
 {
     const int mode = dialMode();
-    const ModeControls controls = ModeControlsFor(mode, Connected);
-    const bool boxEnabled[2] = {controls.voltageBoxEnabled && UpperVoltageLimit != 0,
-                                controls.currentBoxEnabled && UpperCurrentLimit != 0};
+    const SupplyIdentity& id = identity();
+    const ModeControls controls = ModeControlsFor(mode, id.connected);
+    const bool boxEnabled[2] = {controls.voltageBoxEnabled && id.upperVoltageLimit != 0,
+                                controls.currentBoxEnabled && id.upperCurrentLimit != 0};
     for (int i = 0; i < 2; ++i) {
         ui.TextSetVC[i]->setEnabled(boxEnabled[i]);
         // The box of the other mode takes the window's background colour.
@@ -133,13 +134,13 @@ void MainFrm::TextSetVC_LostFocus(int index)
 void MainFrm::ToolbarSetVolt_Click()
 {
     ui.TextSetVC[0]->setText(SetSetpointText(VoltageSetpoint, ui.TextSetVC[0]->text()));
-    SetpointPending[0] = true;
+    session_->requests.setpointPending[0] = true;
 }
 
 void MainFrm::ToolbarSetCurr_Click()
 {
     ui.TextSetVC[1]->setText(SetSetpointText(CurrentSetpoint, ui.TextSetVC[1]->text()));
-    SetpointPending[1] = true;
+    session_->requests.setpointPending[1] = true;
 }
 
 // ------------------------------------------------------------- output switch
@@ -148,7 +149,7 @@ void MainFrm::ImageOnOff_Click()
 {
     // While the step program runs it owns the output.
     if (OutputClickAccepted(runStopCaption()))
-        OutputToggleRequested = true;
+        session_->requests.outputToggleRequested = true;
 }
 
 void MainFrm::LcdOutput_Click()
@@ -160,203 +161,46 @@ void MainFrm::LcdOutput_Click()
 
 void MainFrm::TextUVL_LostFocus()
 {
-    ui.TextUVL->setText(ValidateUvlText(ui.TextUVL->text(), RatedV));
+    ui.TextUVL->setText(ValidateUvlText(ui.TextUVL->text(), identity().ratedV));
 }
 
 void MainFrm::TextUCL_LostFocus()
 {
-    ui.TextUCL->setText(ValidateUclText(ui.TextUCL->text(), RatedC));
+    ui.TextUCL->setText(ValidateUclText(ui.TextUCL->text(), identity().ratedC));
 }
 
 void MainFrm::CmdSetUL_Click()
 {
-    LimitsApplyRequested = true;
+    session_->requests.limitsApplyRequested = true;
 }
 
-QCoro::Task<float> MainFrm::readBackLimit(QString command, float divisor)
+void MainFrm::showAppliedLimits()
 {
-    co_await link_.WaitSeconds(GovpTiming.pause);
-    QString reply = co_await link_.SendCommand(command, QString(), GovpTiming.minLength, GovpTiming.timeout);
-    co_await link_.WaitSeconds(GovpTiming.pause);
-    if (LimitReplyNeedsResend(reply))
-        reply = co_await link_.SendCommand(command, QString(), GovpTiming.minLength, GovpTiming.timeout);
-    float value = LimitFromReply(reply, divisor);
-    co_await link_.WaitSeconds(GovpTiming.pause);
-    if (value == 0) {
-        reply = co_await link_.SendCommand(command, QString(), GovpTiming.minLength, GovpAfterZeroTimeout);
-        value = LimitFromReply(reply, divisor);
-    }
-    co_return value;
-}
-
-QCoro::Task<void> MainFrm::ApplyUpperLimits()
-{
-    BusyCursor busy;
-
-    co_await link_.WaitSeconds(SovpTiming.pause);
-    const QString uvl = UvlParameter(ui.TextUVL->text());
-    QString reply = co_await link_.SendCommand(QStringLiteral("SOVP"), uvl, SovpTiming.minLength, SovpTiming.timeout);
-    if (!ReplyHasOk(reply))
-        co_await link_.SendCommand(QStringLiteral("SOVP"), uvl, SovpTiming.minLength, SovpTiming.timeout);
-    const float readUvl = co_await readBackLimit(QStringLiteral("GOVP"), 100.0f);
-    UpperVoltageLimit = ClampReadBackLimit(readUvl, RatedV);
-
-    co_await link_.WaitSeconds(SocpTiming.pause);
-    const QString ucl = UclParameter(ui.TextUCL->text());
-    reply = co_await link_.SendCommand(QStringLiteral("SOCP"), ucl, SocpTiming.minLength, SocpTiming.timeout);
-    if (!ReplyHasOk(reply))
-        co_await link_.SendCommand(QStringLiteral("SOCP"), ucl, SocpTiming.minLength, SocpTiming.timeout);
-    const float readUcl = co_await readBackLimit(QStringLiteral("GOCP"), 1000.0f);
-    UpperCurrentLimit = ClampReadBackLimit(readUcl, RatedC);
-
-    // The boxes show what the supply took, as after identification.
-    ui.TextUVL->setText(ShortestText(UpperVoltageLimit) + QLatin1Char('V'));
-    ui.TextUCL->setText(ShortestText(UpperCurrentLimit) + QLatin1Char('A'));
-    SetPanel(ui, 7, AppliedLimitsPanelText(UpperVoltageLimit, UpperCurrentLimit));
+    const SupplyIdentity& id = identity();
+    SetPanel(ui, 7, AppliedLimitsPanelText(id.upperVoltageLimit, id.upperCurrentLimit));
     EnableSetpointControls();
-    CheckStepTable();
-}
-
-void MainFrm::CheckStepTable()
-{
-    // Checks the step table's voltages and currents against UpperVoltageLimit
-    // and UpperCurrentLimit once the step table exists.
-}
-
-// ------------------------------------------------------------ request service
-
-QCoro::Task<bool> MainFrm::ServeRequests()
-{
-    RequestFlags flags;
-    flags.setpointPending[0] = SetpointPending[0];
-    flags.setpointPending[1] = SetpointPending[1];
-    flags.limitsApplyRequested = LimitsApplyRequested;
-    flags.outputToggleRequested = OutputToggleRequested;
-
-    switch (NextRequest(flags)) {
-    case PendingRequest::Voltage:
-        co_return co_await serveSetpoint(VoltageSetpoint);
-    case PendingRequest::Current:
-        co_return co_await serveSetpoint(CurrentSetpoint);
-    case PendingRequest::Limits:
-        // Cleared first: a press during the sequence applies the boxes again.
-        LimitsApplyRequested = false;
-        co_await ApplyUpperLimits();
-        co_return true;
-    case PendingRequest::OutputToggle:
-        co_await serveOutputToggle();
-        co_return false;
-    case PendingRequest::None:
-        break;
-    }
-    co_return false;
-}
-
-QCoro::Task<bool> MainFrm::serveSetpoint(int index)
-{
-    const bool voltage = index == VoltageSetpoint;
-    const ExchangeTiming& timing = voltage ? VoltSingleTiming : CurrSingleTiming;
-    co_await link_.WaitSeconds(timing.pause);
-    // Cleared as the box is read: a press during the exchange is served on a
-    // later tick with the text it left.
-    SetpointPending[index] = false;
-    const SetpointSend send = SetpointToSend(index, ui.TextSetVC[index]->text(), PresetIndex, supplyLimits());
-    ui.TextSetVC[index]->setText(send.boxText);
-    co_await link_.SendCommand(voltage ? QStringLiteral("VOLT") : QStringLiteral("CURR"), send.parameter,
-                               timing.minLength, timing.timeout);
-    if (voltage)
-        co_await UploadPresetTableAfterSetpoint(send.presetCell);
-    co_return true;
-}
-
-QCoro::Task<void> MainFrm::serveOutputToggle()
-{
-    SwitchPicture* picture = outputSwitch->ImageOnOff();
-    const int image = picture->PictureIndex();
-    const OutputToggle toggle = OutputToggleFor(image);
-    if (!OutputIsOff(image))
-        co_await link_.WaitSeconds(SoutTiming.pause);
-    const QString reply =
-        co_await link_.SendCommand(QStringLiteral("SOUT"), toggle.parameter, SoutTiming.minLength, SoutTiming.timeout);
-    // Without "OK" the request stays and the next tick tries again.
-    if (ReplyHasOk(reply)) {
-        picture->SetPictureIndex(toggle.imageOnOk);
-        picture->setToolTip(toggle.tooltip);
-        OutputToggleRequested = false;
-    }
-    outputSwitch->LcdOutput()->setToolTip(picture->toolTip());
-}
-
-QCoro::Task<void> MainFrm::UploadPresetTableAfterSetpoint(QString presetCell)
-{
-    // Writes presetCell into the active preset's voltage cell of FGrid1(0)
-    // (row 1, column PresetIndex + 1) and uploads the preset table
-    // (CmdSDLT_Click(0)) once the waveform tables exist.
-    Q_UNUSED(presetCell);
-    co_return;
 }
 
 // ------------------------------------------------------------- range, presets
 
-QCoro::Task<void> MainFrm::Command1_Click()
+void MainFrm::Command1_Click()
 {
+    int range = identity().rangeIndex.toInt();
     for (int i = 0; i < 3; ++i)
         if (ui.Optionrange[i]->isChecked())
-            RangeIndex = QString::number(i);
-    auto guard = co_await link_.exchangeLock().guard();
-    if (closing() || unloading_)
-        co_return;
-    TimerGETD.stop();
-    co_await link_.WaitSeconds(SchaTiming.pause);
-    const QString parameter = SchaParameter(RangeIndex.toInt());
-    const QString reply =
-        co_await link_.SendCommand(QStringLiteral("SCHA"), parameter, SchaTiming.minLength, SchaTiming.timeout);
-    if (RangeReplyNeedsResend(reply))
-        co_await link_.SendCommand(QStringLiteral("SCHA"), parameter, SchaTiming.minLength, SchaResendTimeout);
-    // The new range has new ratings: identify the supply again.
-    co_await ConnectSupply();
-    if (!closing() && !unloading_)
-        TimerGETD.start();
+            range = i;
+    if (unloading_)
+        return;
+    session_->launch(session_->ChangeRange(range));
 }
 
-QCoro::Task<void> MainFrm::Command3_Click()
+void MainFrm::Command3_Click()
 {
-    auto guard = co_await link_.exchangeLock().guard();
-    if (closing() || unloading_)
-        co_return;
-    TimerGETD.stop();
-    co_await link_.WaitSeconds(0.2f);
-    BusyCursor busy;
-    int selected = PresetIndex.toInt();
+    int selected = session_->PresetIndex.toInt();
     for (int i = 0; i < 3; ++i)
         if (ui.OptionABC[i]->isChecked())
             selected = i;
-    PresetIndex = QString::number(selected);
-
-    co_await link_.WaitSeconds(SabcTiming.pause);
-    const QString parameter = SabcParameter(selected);
-    QString reply =
-        co_await link_.SendCommand(QStringLiteral("SABC"), parameter, SabcTiming.minLength, SabcTiming.timeout);
-    co_await link_.WaitSeconds(SabcTiming.pause);
-    if (reply.isEmpty())
-        co_await link_.SendCommand(QStringLiteral("SABC"), parameter, SabcTiming.minLength, SabcTiming.timeout);
-
-    for (int i = 0; i < 3; ++i) {
-        co_await link_.WaitSeconds(GetsTiming.pause);
-        reply = co_await link_.SendCommand(QStringLiteral("GETS"), GetsParameter(i), GetsTiming.minLength,
-                                           GetsTiming.timeout);
-        co_await link_.WaitSeconds(GetsTiming.pause);
-        if (PresetReplyNeedsResend(reply))
-            reply = co_await link_.SendCommand(QStringLiteral("GETS"), GetsParameter(i), GetsTiming.minLength,
-                                               GetsTiming.timeout);
-        const PresetReading preset = PresetFromReply(reply);
-        PresetTable[i][0] = preset.voltage;
-        PresetTable[i][1] = preset.current;
-        if (i == selected) {
-            ui.TextSetVC[0]->setText(VoltageBoxText(preset.voltage));
-            ui.TextSetVC[1]->setText(CurrentBoxText(preset.current));
-        }
-    }
-    if (!closing() && !unloading_)
-        TimerGETD.start();
+    if (unloading_)
+        return;
+    session_->launch(session_->RecallPreset(selected));
 }

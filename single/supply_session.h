@@ -122,6 +122,9 @@ public:
     ReadoutState readout;
     QString LastReply;
 
+    Store& store() { return store_; }
+    SharedState& shared() { return shared_; }
+
     // --- collaborators ---
     void setControls(QObject* owner, SessionControls* controls);
     void addParticipant(QObject* owner, PollTickParticipant* participant);
@@ -158,6 +161,10 @@ signals:
     void tickDone();
     // The poll timer fell due.
     void pollTimerFired();
+    // A tick or an exchange saw the closing signal: the console must unload.
+    void closingNoticed();
+    // A launched task has ended (runningTasks() is already lower).
+    void taskEnded();
 
 private:
     SupplySession(Store& store, SharedState& shared, ClosingSignal* closing);
@@ -165,7 +172,10 @@ private:
     QCoro::Task<bool> ServeRequests();
     QCoro::Task<bool> serveSetpoint(int index);
     QCoro::Task<void> serveOutputToggle();
-    QCoro::Task<float> readBackLimit(QString command, float divisor);
+    QCoro::Task<float> readBackLimit(QString command, ExchangeTiming timing, float divisor);
+    QCoro::Task<void> identifyFromLink();
+    QCoro::Task<void> pollTickLocked();
+    QList<PollTickParticipant*> liveParticipants() const;
     QCoro::Task<void> changeRangeLocked(int rangeDigit);
     QCoro::Task<void> recallPresetLocked(int preset);
     SessionControls* controls() const;

@@ -73,7 +73,7 @@ int main(int argc, char** argv)
     MainFrm* console = window.singleConsole();
     QElapsedTimer waited;
     waited.start();
-    while (console && !console->Connected && waited.elapsed() < 5000)
+    while (console && !console->connected() && waited.elapsed() < 5000)
         pump(50);
     if (auto* sub = qobject_cast<QMdiSubWindow*>(console->parentWidget()))
         sub->showMaximized();

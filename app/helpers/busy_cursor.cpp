@@ -5,7 +5,7 @@
 
 BusyCursor::BusyCursor()
 {
-    QApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+    QApplication::setOverrideCursor(QCursor(Qt::BusyCursor));
 }
 
 BusyCursor::~BusyCursor()

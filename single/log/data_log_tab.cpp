@@ -224,14 +224,22 @@ void DataLogTab::TimerPVC_Timer()
 
 void DataLogTab::Command4_Click()
 {
-    BusyCursor busy;
+    changeSamplingInterval();
+}
+
+QCoro::Task<void> DataLogTab::changeSamplingInterval()
+{
+    QPointer<DataLogTab> self(this);
     const float interval = ParseUnitValue(CboAS->currentText());
     if (interval == data_.SamplingInterval)
-        return;
+        co_return;
     const QString question = QStringLiteral(
         "To change sampling time NOW\nWill erase existing sampled data !\n\nAre you sure you want to do it ?");
-    if (Prompter::current().question(this, question) != Prompter::Answer::Yes)
-        return;
+    // Sampling goes on while the question is up.
+    const Prompter::Answer answer = co_await Prompter::current().question(this, question);
+    if (!self || answer != Prompter::Answer::Yes)
+        co_return;
+    BusyCursor busy;
     data_.LiveLog.markEnd(0);
     schedule_.restart(clock_());
     data_.SamplingInterval = interval;
@@ -239,6 +247,7 @@ void DataLogTab::Command4_Click()
     TimerPVC->setInterval(SamplingPeriodMs(interval));
     // The erased samples must not stay on screen until the next tick.
     PP->update();
+    emit samplingIntervalChanged();
 }
 
 void DataLogTab::setSamplingText(const QString& text)

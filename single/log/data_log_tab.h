@@ -5,7 +5,10 @@
 #include "single/log/sampling_schedule.h"
 
 #include <QString>
+#include <QPointer>
 #include <QWidget>
+
+#include <QCoro/QCoroTask>
 #include <array>
 #include <functional>
 
@@ -110,6 +113,9 @@ public:
     // --- handlers ---
     void TimerPVC_Timer();
     void Command4_Click();
+    // Asks before the interval changes (the live log is erased); sampling
+    // goes on while the question is up.
+    QCoro::Task<void> changeSamplingInterval();
     void Option2_Click(int index);
     void CmbVMax_Click() { CmbScale_Click(ScaleCombo::VMax); }
     void CmbVMin_Click() { CmbScale_Click(ScaleCombo::VMin); }
@@ -144,6 +150,8 @@ signals:
     void descriptionShown(const QString& description);
     // The pointer moved over the chart or its frame (the readout's hover reset).
     void pointerOverChart();
+    // The sampling interval was changed by "Apply" (the live log was erased).
+    void samplingIntervalChanged();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

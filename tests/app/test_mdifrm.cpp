@@ -114,7 +114,7 @@ void TestMdiFrm::closingTheConsoleSaysGoodbye()
     QVERIFY(s.open(supply.port()));
     MainFrm* c = s.openSingle();
     QVERIFY(c);
-    QVERIFY(c->Connected);
+    QVERIFY(c->connected());
     QVERIFY(!s.window->MnuSC_S->isEnabled());
     QVERIFY(s.f.shared.MainFrmOpen);
     if (firstReplyLost)
@@ -136,7 +136,7 @@ void TestMdiFrm::closingWithoutASupplySendsNothing()
     QVERIFY(s.open(supply.port()));
     MainFrm* c = s.openSingle();
     QVERIFY(c);
-    QVERIFY(!c->Connected);
+    QVERIFY(!c->connected());
     QVERIFY(s.closeSingle());
     QCOMPARE(CountReceived(supply, QStringLiteral("ENDS")), 0);
 }
@@ -157,7 +157,7 @@ void TestMdiFrm::closingTheMainWindowUnloadsTheConsole()
     QVERIFY(s.open(supply.port()));
     QPointer<MainFrm> c = s.openSingle();
     QVERIFY(c);
-    QVERIFY(c->Connected);
+    QVERIFY(c->connected());
     // The window waits for the console's shut-down, then ends the event loop.
     bool exited = false;
     if (bySignal) {
@@ -181,7 +181,7 @@ void TestMdiFrm::exitSendsNothing()
     QVERIFY(s.open(supply.port()));
     MainFrm* c = s.openSingle();
     QVERIFY(c);
-    QVERIFY(c->Connected);
+    QVERIFY(c->connected());
     // "Exit" ends the application's event loop at once: no shut-down runs.
     QTimer::singleShot(0, s.window.get(), [&] { s.window->MnuSC_Exit->trigger(); });
     QTimer::singleShot(5000, s.window.get(), [] { QCoreApplication::exit(7); });
@@ -238,7 +238,7 @@ void TestMdiFrm::portSetupReaimsTheOpenConsole()
     QVERIFY(s.open(first.port()));
     MainFrm* c = s.openSingle();
     QVERIFY(c);
-    QVERIFY(c->Connected);
+    QVERIFY(c->connected());
     QCOMPARE(c->ui.panel[4]->text(), QStringLiteral("MaxV : 16V"));
 
     // Answer the dialog once it is up: the second supply's port, "OK".
@@ -263,7 +263,7 @@ void TestMdiFrm::portSetupReaimsTheOpenConsole()
     s.window->MnuSet_Comm->trigger();
     QTRY_VERIFY_WITH_TIMEOUT(answered, 3000);
     QVERIFY(QTest::qWaitFor([&] { return identified.count() > 0; }, 5000));
-    QVERIFY(c->Connected);
+    QVERIFY(c->connected());
     QCOMPARE(CountReceived(second, QStringLiteral("GALL")), 1);
     QCOMPARE(c->ui.panel[4]->text(), QStringLiteral("MaxV : 27V"));
     QCOMPARE(s.f.setting(QStringLiteral("Remote_Port")), QString::number(second.port()));

@@ -183,7 +183,7 @@ void TestConsoleControls::enterInASetpointBoxSendsOnTheNextTick()
     f.supply.model().setPresetInUse(preset);
     f.supply.model().setUpperVoltageLimit(uvl);
     QVERIFY(f.start());
-    QTRY_VERIFY_WITH_TIMEOUT(f.console->Connected, kConnectMs);
+    QTRY_VERIFY_WITH_TIMEOUT(f.console->connected(), kConnectMs);
 
     QTest::mouseClick(f.find<QRadioButton>(QStringLiteral("OptModeVC(%1)").arg(mode)), Qt::LeftButton);
     QLineEdit* box = f.box(QStringLiteral("TextSetVC(%1)").arg(mode));
@@ -198,19 +198,19 @@ void TestConsoleControls::enterInASetpointBoxSendsOnTheNextTick()
     typeInto(box, typed);
     QTest::keyClick(box, Qt::Key_Return);
     QCOMPARE(box->text(), shownOnEnter);
-    QVERIFY(f.console->SetpointPending[mode]);
+    QVERIFY(f.console->session().requests.setpointPending[mode]);
 
     QTRY_VERIFY_WITH_TIMEOUT(f.received().contains(sent), kSequenceMs);
     QCOMPARE(countStarting(f.received(), sent.left(4)), 1);
     QCOMPARE(box->text(), shownAfterSend);
-    QVERIFY(!f.console->SetpointPending[mode]);
+    QVERIFY(!f.console->session().requests.setpointPending[mode]);
 }
 
 void TestConsoleControls::bothSetpointsPendingGoOutOnTwoTicks()
 {
     ConsoleFixture f;
     QVERIFY(f.start());
-    QTRY_VERIFY_WITH_TIMEOUT(f.console->Connected, kConnectMs);
+    QTRY_VERIFY_WITH_TIMEOUT(f.console->connected(), kConnectMs);
 
     // Both raised between two ticks.
     f.console->ui.TextSetVC[0]->setText(QStringLiteral("7"));
@@ -258,7 +258,7 @@ void TestConsoleControls::leavingABoxNormalisesIt()
     ConsoleFixture f;
     f.supply.model().setUpperVoltageLimit(10.0f);
     QVERIFY(f.start());
-    QTRY_VERIFY_WITH_TIMEOUT(f.console->Connected, kConnectMs);
+    QTRY_VERIFY_WITH_TIMEOUT(f.console->connected(), kConnectMs);
     if (tab >= 0)
         f.console->ui.Tab1->setCurrentIndex(tab);
 
@@ -274,15 +274,15 @@ void TestConsoleControls::outputToggleIsRepeatedUntilOk()
     ConsoleFixture f;
     f.supply.model().setOutputOn(true);
     QVERIFY(f.start());
-    QTRY_VERIFY_WITH_TIMEOUT(f.console->Connected, kConnectMs);
+    QTRY_VERIFY_WITH_TIMEOUT(f.console->connected(), kConnectMs);
     SwitchPicture* picture = f.console->outputSwitch->ImageOnOff();
     QVERIFY(!OutputIsOff(picture->PictureIndex()));
 
     f.supply.faults().garble = true;
     QTest::mouseClick(picture, Qt::LeftButton);
-    QVERIFY(f.console->OutputToggleRequested);
+    QVERIFY(f.console->session().requests.outputToggleRequested);
     QTRY_VERIFY_WITH_TIMEOUT(countOf(f.received(), QStringLiteral("SOUT0")) >= 3, kSequenceMs);
-    QVERIFY(f.console->OutputToggleRequested);
+    QVERIFY(f.console->session().requests.outputToggleRequested);
     QVERIFY(!OutputIsOff(picture->PictureIndex()));
     // One attempt per tick: every tick since the click sent one.
     {
@@ -301,7 +301,7 @@ void TestConsoleControls::outputToggleIsRepeatedUntilOk()
     }
 
     f.supply.faults().garble = false;
-    QTRY_VERIFY_WITH_TIMEOUT(!f.console->OutputToggleRequested, kSequenceMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!f.console->session().requests.outputToggleRequested, kSequenceMs);
     QVERIFY(OutputIsOff(picture->PictureIndex()));
     QVERIFY(!f.supply.model().outputOn());
     QCOMPARE(picture->toolTip(), QStringLiteral("Click to Output On"));
@@ -331,11 +331,11 @@ void TestConsoleControls::outputSwitchClick()
     ConsoleFixture f;
     f.supply.model().setOutputOn(false);
     QVERIFY(f.start());
-    QTRY_VERIFY_WITH_TIMEOUT(f.console->Connected, kConnectMs);
+    QTRY_VERIFY_WITH_TIMEOUT(f.console->connected(), kConnectMs);
     f.console->ui.CmdRunStop->setText(runStop);
 
     QTest::mouseClick(f.find<QWidget>(target), Qt::LeftButton);
-    QCOMPARE(f.console->OutputToggleRequested, sends);
+    QCOMPARE(f.console->session().requests.outputToggleRequested, sends);
     if (sends) {
         QTRY_VERIFY_WITH_TIMEOUT(f.supply.model().outputOn(), kSequenceMs);
         QTRY_VERIFY(!OutputIsOff(f.console->outputSwitch->ImageOnOff()->PictureIndex()));
@@ -360,9 +360,10 @@ void TestConsoleControls::applyLimitsReadsThemBack_data()
     QTest::newRow("zero UCL read back") << "12V" << "0A" << false << QList<int>{1, 1, 1, 2}
                                         << "UVL : 12V ; UCL : 0A" << "12V 0A";
     // Nothing answers: each set is sent twice, each read three times, and
-    // the limits read as 0.
+    // the limits read as 0. The boxes keep what the operator typed, so the
+    // next "Apply" sends those again, never the failed read-back.
     QTest::newRow("no replies") << "12V" << "2.5A" << true << QList<int>{2, 3, 2, 3} << "UVL : 0V ; UCL : 0A"
-                                << "0V 0A";
+                                << "12V 2.5A";
 }
 
 void TestConsoleControls::applyLimitsReadsThemBack()
@@ -376,16 +377,16 @@ void TestConsoleControls::applyLimitsReadsThemBack()
 
     ConsoleFixture f;
     QVERIFY(f.start());
-    QTRY_VERIFY_WITH_TIMEOUT(f.console->Connected, kConnectMs);
+    QTRY_VERIFY_WITH_TIMEOUT(f.console->connected(), kConnectMs);
     f.console->ui.Tab1->setCurrentIndex(4);
     f.box(QStringLiteral("TextUVL"))->setText(uvl);
     f.box(QStringLiteral("TextUCL"))->setText(ucl);
     f.supply.faults().silent = silent;
 
     QTest::mouseClick(f.find<QPushButton>(QStringLiteral("CmdSetUL")), Qt::LeftButton);
-    QVERIFY(f.console->LimitsApplyRequested);
+    QVERIFY(f.console->session().requests.limitsApplyRequested);
     QTRY_COMPARE_WITH_TIMEOUT(f.console->ui.panel[7]->text(), panel, kSequenceMs);
-    QVERIFY(!f.console->LimitsApplyRequested);
+    QVERIFY(!f.console->session().requests.limitsApplyRequested);
 
     const QStringList lines = f.received();
     const QStringList mnemonics{"SOVP", "GOVP", "SOCP", "GOCP"};
@@ -398,10 +399,20 @@ void TestConsoleControls::applyLimitsReadsThemBack()
              boxes);
     if (!silent) {
         QCOMPARE(f.supply.model().upperVoltageLimit(), 12.0f);
-        QCOMPARE(f.console->UpperVoltageLimit, 12.0f);
+        QCOMPARE(f.console->identity().upperVoltageLimit, 12.0f);
+    } else {
+        // The supply answers again: a second "Apply" carries the typed limits.
+        f.supply.faults().silent = false;
+        QTest::mouseClick(f.find<QPushButton>(QStringLiteral("CmdSetUL")), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(f.console->ui.panel[7]->text(), QStringLiteral("UVL : 12V ; UCL : 2.5A"),
+                                  kSequenceMs);
+        const QStringList again = f.received();
+        QVERIFY(!again.contains(QStringLiteral("SOVP0000")));
+        QVERIFY(!again.contains(QStringLiteral("SOCP0000")));
+        QCOMPARE(f.supply.model().upperVoltageLimit(), 12.0f);
     }
     // The limits just read rule the setpoint boxes.
-    QCOMPARE(f.console->ui.TextSetVC[0]->isEnabled(), f.console->UpperVoltageLimit != 0);
+    QCOMPARE(f.console->ui.TextSetVC[0]->isEnabled(), f.console->identity().upperVoltageLimit != 0);
 }
 
 void TestConsoleControls::rangeChangeIdentifiesWithTheNewRating_data()
@@ -421,7 +432,7 @@ void TestConsoleControls::rangeChangeIdentifiesWithTheNewRating()
 
     ConsoleFixture f;
     QVERIFY(f.start());
-    QTRY_VERIFY_WITH_TIMEOUT(f.console->Connected, kConnectMs);
+    QTRY_VERIFY_WITH_TIMEOUT(f.console->connected(), kConnectMs);
     QCOMPARE(f.console->ui.panel[4]->text(), QStringLiteral("MaxV : 16V"));
     f.console->ui.Tab1->setCurrentIndex(4);
 
@@ -458,8 +469,8 @@ void TestConsoleControls::presetRecallReadsThePresets()
     f.supply.model().setPresetVolts(2, 7.5f);
     f.supply.model().setPresetAmps(2, 1.25f);
     QVERIFY(f.start());
-    QTRY_VERIFY_WITH_TIMEOUT(f.console->Connected, kConnectMs);
-    QCOMPARE(f.console->PresetIndex, QStringLiteral("0"));
+    QTRY_VERIFY_WITH_TIMEOUT(f.console->connected(), kConnectMs);
+    QCOMPARE(f.console->session().PresetIndex, QStringLiteral("0"));
     f.console->ui.Tab1->setCurrentIndex(0);
     f.supply.faults().truncate = truncate;
 
@@ -475,13 +486,13 @@ void TestConsoleControls::presetRecallReadsThePresets()
     for (int i = 0; i < 3; ++i)
         QCOMPARE(countOf(lines, QStringLiteral("GETS%1").arg(i)), getsPerPreset);
     QCOMPARE(countOf(lines, QStringLiteral("SABC2")), 1); // a short reply is not empty
-    QCOMPARE(f.console->PresetIndex, QStringLiteral("2"));
+    QCOMPARE(f.console->session().PresetIndex, QStringLiteral("2"));
     QCOMPARE(f.supply.model().presetInUse(), 2);
     if (!truncate) {
         QCOMPARE(f.console->ui.TextSetVC[0]->text(), QStringLiteral("7.5V"));
         QCOMPARE(f.console->ui.TextSetVC[1]->text(), QStringLiteral("1.25A"));
-        QCOMPARE(f.console->PresetTable[1][0], 12.0f);
-        QCOMPARE(f.console->PresetTable[1][1], 2.0f);
+        QCOMPARE(f.console->identity().presetTable[1][0], 12.0f);
+        QCOMPARE(f.console->identity().presetTable[1][1], 2.0f);
     }
 }
 
@@ -489,7 +500,7 @@ void TestConsoleControls::dialTurnEditsTheBoxOnly()
 {
     ConsoleFixture f;
     QVERIFY(f.start());
-    QTRY_VERIFY_WITH_TIMEOUT(f.console->Connected, kConnectMs);
+    QTRY_VERIFY_WITH_TIMEOUT(f.console->connected(), kConnectMs);
     SetpointDial* dial = f.console->PC;
     QVERIFY(dial->isEnabled());
     QLineEdit* box = f.console->ui.TextSetVC[0];
@@ -508,7 +519,7 @@ void TestConsoleControls::dialTurnEditsTheBoxOnly()
     QVERIFY(f.waitTicks(2));
     const QStringList sent = f.received().mid(before);
     QCOMPARE(countStarting(sent, QStringLiteral("VOLT")) + countStarting(sent, QStringLiteral("CURR")), 0);
-    QVERIFY(!f.console->SetpointPending[0]);
+    QVERIFY(!f.console->session().requests.setpointPending[0]);
 }
 
 QTEST_MAIN(TestConsoleControls)

@@ -46,10 +46,10 @@ void TestConsoleIdentify::ratingsOfEachRange()
     QVERIFY(f.openStore(supply.port()));
     QVERIFY(f.startAndIdentify());
     MainFrm* c = f.console;
-    QVERIFY(c->Connected);
+    QVERIFY(c->connected());
     QCOMPARE(c->ui.panel[4]->text(), maxV);
     QCOMPARE(c->ui.panel[5]->text(), maxC);
-    QCOMPARE(c->RangeIndex, QString::number(range));
+    QCOMPARE(c->identity().rangeIndex, QString::number(range));
     QVERIFY(c->ui.Optionrange[range]->isChecked());
     const float uvl = supply.model().upperVoltageLimit();
     const float ucl = supply.model().upperCurrentLimit();
@@ -74,8 +74,8 @@ void TestConsoleIdentify::zeroLimitLeavesItsSetpointDisabled()
     QVERIFY(f.openStore(supply.port()));
     QVERIFY(f.startAndIdentify());
     MainFrm* c = f.console;
-    QVERIFY(c->Connected);
-    QCOMPARE(c->UpperVoltageLimit, 0.0f);
+    QVERIFY(c->connected());
+    QCOMPARE(c->identity().upperVoltageLimit, 0.0f);
     QVERIFY(!c->ui.TextSetVC[0]->isEnabled());
     // The dial sets the voltage in its default mode: disabled too.
     QCOMPARE(c->dialMode(), 0);
@@ -92,7 +92,7 @@ void TestConsoleIdentify::answerToTheThirdGallIdentifies()
     ConsoleFixture f;
     QVERIFY(f.openStore(supply.port()));
     QVERIFY(f.startAndIdentify());
-    QVERIFY(f.console->Connected);
+    QVERIFY(f.console->connected());
     QCOMPARE(CountReceived(supply, QStringLiteral("GALL")), 3);
     QCOMPARE(f.console->ui.panel[4]->text(), QStringLiteral("MaxV : 16V"));
     // The poll starts after the identification.
@@ -112,9 +112,9 @@ void TestConsoleIdentify::silentSupplyIsNotConnected()
     QVERIFY(f.startAndIdentify());
     const qint64 ms = took.elapsed();
     MainFrm* c = f.console;
-    QVERIFY(!c->Connected);
-    QCOMPARE(c->RatedV, 0.0f);
-    QCOMPARE(c->RatedC, 0.0f);
+    QVERIFY(!c->connected());
+    QCOMPARE(c->identity().ratedV, 0.0f);
+    QCOMPARE(c->identity().ratedC, 0.0f);
     QCOMPARE(c->ui.panel[4]->text(), QStringLiteral("MaxV : 0V"));
     QCOMPARE(c->ui.panel[5]->text(), QStringLiteral("MaxC : 0A"));
     QCOMPARE(c->ui.panel[7]->text(), QStringLiteral("No Connection"));
@@ -143,11 +143,11 @@ void TestConsoleIdentify::supplyThatComesBackIsIdentifiedByItself()
     QVERIFY(f.openStore(supply.port()));
     QVERIFY(f.startAndIdentify());
     MainFrm* c = f.console;
-    QVERIFY(!c->Connected);
+    QVERIFY(!c->connected());
     // The poll keeps asking; the first reply that comes starts one identification.
     const int gallsBefore = CountReceived(supply, QStringLiteral("GALL"));
     supply.faults().silent = false;
-    QTRY_VERIFY_WITH_TIMEOUT(c->Connected, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(c->connected(), 5000);
     QCOMPARE(CountReceived(supply, QStringLiteral("GALL")), gallsBefore + 1);
     QCOMPARE(c->ui.panel[4]->text(), QStringLiteral("MaxV : 16V"));
     QTRY_VERIFY_WITH_TIMEOUT(c->LCD->isVisible(), 3000);

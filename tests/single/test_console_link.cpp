@@ -56,7 +56,7 @@ void TestConsoleLink::applySerialPortMovesTheLink()
     QVERIFY(f.openStore(udp.port()));
     QVERIFY(f.startAndIdentify());
     MainFrm* c = f.console;
-    QVERIFY(c->Connected);
+    QVERIFY(c->connected());
     QCOMPARE(c->ui.panel[4]->text(), QStringLiteral("MaxV : 16V"));
     QVERIFY(serial.received().isEmpty());
 
@@ -80,7 +80,7 @@ void TestConsoleLink::applySerialPortMovesTheLink()
     QCOMPARE(f.shared.LinkMode, qint16(0));
     QCOMPARE(c->ui.panel[1]->text(), QStringLiteral("USB"));
     // Identified over the serial port: the serial supply's range.
-    QVERIFY(c->Connected);
+    QVERIFY(c->connected());
     QCOMPARE(CountReceived(serial, QStringLiteral("GALL")), 1);
     QCOMPARE(c->ui.panel[4]->text(), QStringLiteral("MaxV : 36V"));
     // The poll goes over the serial port too; the UDP supply hears nothing more.
@@ -103,7 +103,7 @@ void TestConsoleLink::applyLocalPortRewritesOnlyItsRow()
     QVERIFY(f.openStore(supply.port()));
     QVERIFY(f.startAndIdentify());
     MainFrm* c = f.console;
-    QVERIFY(c->Connected);
+    QVERIFY(c->connected());
     // Apply what the frame shows once, so the local port row holds the
     // bound port rather than "0" (any port) before the change under test.
     QSignalSpy identified(c, &MainFrm::identified);
@@ -126,7 +126,7 @@ void TestConsoleLink::applyLocalPortRewritesOnlyItsRow()
     QCOMPARE(c->link().Winsock1().localPort(), port);
     QCOMPARE(c->ui.TxtPort[1]->text(), QString::number(port));
     // Re-identified from the new port.
-    QVERIFY(c->Connected);
+    QVERIFY(c->connected());
     QCOMPARE(CountReceived(supply, QStringLiteral("GALL")), gallsBefore + 1);
     QVERIFY(f.closeConsole());
 }
@@ -139,7 +139,7 @@ void TestConsoleLink::applySerialWithoutPortChangesNothing()
     QVERIFY(f.openStore(supply.port()));
     QVERIFY(f.startAndIdentify());
     MainFrm* c = f.console;
-    QVERIFY(c->Connected);
+    QVERIFY(c->connected());
     // This machine's own serial ports (if any open) do not count here.
     c->ui.CboPort->clear();
     c->serialPorts.clear();
@@ -161,7 +161,7 @@ void TestConsoleLink::applySerialWithoutPortChangesNothing()
     const int getds = CountReceived(supply, QStringLiteral("GETD"));
     QTRY_VERIFY_WITH_TIMEOUT(CountReceived(supply, QStringLiteral("GETD")) > getds, 3000);
     QCOMPARE(CountReceived(supply, QStringLiteral("GALL")), gallsBefore);
-    QVERIFY(c->Connected);
+    QVERIFY(c->connected());
     QVERIFY(f.closeConsole());
 }
 

@@ -83,10 +83,10 @@ void TestConsoleReadout::rowsOfAReading()
     QVERIFY(f.openStore(supply.port()));
     QVERIFY(f.startAndIdentify());
     MainFrm* c = f.console;
-    QVERIFY(c->Connected);
+    QVERIFY(c->connected());
     QTRY_VERIFY_WITH_TIMEOUT(!c->LCD->isHidden(), 3000);
-    QCOMPARE(c->readout.LastVoltageText, voltageText);
-    QCOMPARE(c->readout.LastCurrentText, currentText);
+    QCOMPARE(c->session().readout.LastVoltageText, voltageText);
+    QCOMPARE(c->session().readout.LastCurrentText, currentText);
     const auto& drawn = c->LCD->PD()->Rows();
     QCOMPARE((QStringList{drawn[0], drawn[1], drawn[2]}), rows);
     QVERIFY(!c->LCD->PD()->Strokes().isEmpty());
@@ -120,13 +120,13 @@ void TestConsoleReadout::regulationLabel()
     QVERIFY(f.openStore(supply.port()));
     QVERIFY(f.startAndIdentify());
     MainFrm* c = f.console;
-    QVERIFY(c->Connected);
+    QVERIFY(c->connected());
     QTRY_VERIFY_WITH_TIMEOUT(!c->LCD->isHidden(), 3000);
     QVERIFY(nextTick(c));
     QCOMPARE(c->LCD->LcdMd(label)->isVisible(), true);
     QCOMPARE(c->LCD->LcdMd(1 - label)->isVisible(), false);
     QCOMPARE(c->LCD->LcdMd(1)->text(), QStringLiteral("I - const"));
-    QCOMPARE(c->readout.ConstantVoltageMode, label == 0);
+    QCOMPARE(c->session().readout.ConstantVoltageMode, label == 0);
     QVERIFY(f.closeConsole());
 }
 
@@ -142,7 +142,7 @@ void TestConsoleReadout::failedPollsNeedTwoTicks()
     QVERIFY(f.openStore(supply.port()));
     QVERIFY(f.startAndIdentify());
     MainFrm* c = f.console;
-    QVERIFY(c->Connected);
+    QVERIFY(c->connected());
     QTRY_VERIFY_WITH_TIMEOUT(!c->LCD->isHidden(), 3000);
     // Sampling is held so the newest log sample is what this test puts there.
     c->dataLog->stopSampling();
@@ -153,20 +153,20 @@ void TestConsoleReadout::failedPollsNeedTwoTicks()
 
     // One failed tick between valid ones: nothing changes on screen.
     QVERIFY(failOneTick(c, dropper));
-    QCOMPARE(c->readout.LastVoltageText, QStringLiteral("12.34"));
-    QCOMPARE(c->readout.LastCurrentText, QStringLiteral("1.234"));
+    QCOMPARE(c->session().readout.LastVoltageText, QStringLiteral("12.34"));
+    QCOMPARE(c->session().readout.LastCurrentText, QStringLiteral("1.234"));
     QCOMPARE(c->LCD->P_Light()->isHidden(), light);
     QCOMPARE(c->LCD->PD()->Rows(), rows);
     QVERIFY(!c->LCD->isHidden());
     QVERIFY(nextTick(c));
-    QCOMPARE(c->readout.LastVoltageText, QStringLiteral("12.34"));
+    QCOMPARE(c->session().readout.LastVoltageText, QStringLiteral("12.34"));
 
     // Two in a row: the texts become "-1" and the light goes out; the panel
     // stays while the newest sample holds a reading.
     QVERIFY(failOneTick(c, dropper));
     QVERIFY(failOneTick(c, dropper));
-    QCOMPARE(c->readout.LastVoltageText, QStringLiteral("-1"));
-    QCOMPARE(c->readout.LastCurrentText, QStringLiteral("-1"));
+    QCOMPARE(c->session().readout.LastVoltageText, QStringLiteral("-1"));
+    QCOMPARE(c->session().readout.LastCurrentText, QStringLiteral("-1"));
     QVERIFY(c->LCD->P_Light()->isHidden());
     QVERIFY(!c->LCD->isHidden());
     // A further failed tick with no reading in the log hides the panel.
@@ -174,9 +174,9 @@ void TestConsoleReadout::failedPollsNeedTwoTicks()
     QVERIFY(failOneTick(c, dropper));
     QVERIFY(c->LCD->isHidden());
     // The poll never disconnects by itself; the next answer shows the panel.
-    QVERIFY(c->Connected);
+    QVERIFY(c->connected());
     QTRY_VERIFY_WITH_TIMEOUT(!c->LCD->isHidden(), 3000);
-    QCOMPARE(c->readout.LastVoltageText, QStringLiteral("12.34"));
+    QCOMPARE(c->session().readout.LastVoltageText, QStringLiteral("12.34"));
     QVERIFY(f.closeConsole());
 }
 
@@ -191,7 +191,7 @@ void TestConsoleReadout::logSamplesAtTheChosenInterval()
     QVERIFY(f.openStore(supply.port()));
     QVERIFY(f.startAndIdentify());
     MainFrm* c = f.console;
-    QVERIFY(c->Connected);
+    QVERIFY(c->connected());
     QTRY_VERIFY_WITH_TIMEOUT(!c->LCD->isHidden(), 3000);
     auto* prompter = new ScriptedPrompter;
     Prompter::install(std::unique_ptr<Prompter>(prompter));
@@ -229,7 +229,7 @@ void TestConsoleReadout::tickWhileNotConnectedRecordsNothing()
     QVERIFY(f.openStore(supply.port()));
     QVERIFY(f.startAndIdentify());
     MainFrm* c = f.console;
-    QVERIFY(!c->Connected);
+    QVERIFY(!c->connected());
     DataLogTab* log = c->dataLog;
     // The identification restarted sampling even without a supply.
     QVERIFY(log->samplingTimer()->isActive());

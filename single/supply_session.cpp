@@ -1,0 +1,426 @@
+// The single-supply console's session: the sequences that talk to the supply,
+// top to bottom as the operator sees them happen.
+#include "single/supply_session.h"
+
+#include "app/helpers/busy_cursor.h"
+#include "common/number_format.h"
+#include "link/closing_signal.h"
+#include "store/shared_state.h"
+#include "store/store.h"
+
+namespace {
+
+// Deletes the session from the event loop: the last holder may be a task
+// that ends inside one of the session's own signals.
+void deleteSessionLater(SupplySession* session)
+{
+    session->deleteLater();
+}
+
+} // namespace
+
+QCoro::Task<void> PollTickParticipant::afterVoltageSetpoint(QString)
+{
+    co_return;
+}
+
+QCoro::Task<void> PollTickParticipant::applyPendingStep()
+{
+    co_return;
+}
+
+SupplyIdentity IdentityFromGall(const GallStatus& status)
+{
+    SupplyIdentity id;
+    id.connected = true;
+    id.presetInUse = status.presetInUse;
+    id.rangeIndex = status.rangeDigit;
+    const Rating rating = RatingForRange(status.rangeDigit);
+    id.ratedV = rating.ratedV;
+    id.ratedC = rating.ratedC;
+    id.modelCode = rating.modelCode;
+    id.upperVoltageLimit = status.upperVoltageLimit;
+    id.upperCurrentLimit = status.upperCurrentLimit;
+    id.outputOn = status.outputOn;
+    for (int i = 0; i < 3; ++i) {
+        id.dwellTimes[i] = status.dwellTimes[i];
+        id.presetTable[i][0] = status.presetVoltage[i];
+        id.presetTable[i][1] = status.presetCurrent[i];
+    }
+    for (int i = 0; i < 6; ++i)
+        id.transitTimes[i] = status.transitTimes[i];
+    return id;
+}
+
+std::shared_ptr<SupplySession> SupplySession::create(Store& store, SharedState& shared, ClosingSignal* closing)
+{
+    return std::shared_ptr<SupplySession>(new SupplySession(store, shared, closing), &deleteSessionLater);
+}
+
+SupplySession::SupplySession(Store& store, SharedState& shared, ClosingSignal* closing)
+    : store_(store), shared_(shared), outerClosing_(closing), link_(&closing_)
+{
+    if (closing) {
+        closing_.set(closing->isSet());
+        connect(closing, &ClosingSignal::raised, &closing_, [this] { closing_.set(true); });
+        connect(closing, &QObject::destroyed, &closing_, [this] { closing_.set(true); });
+    }
+    pollTimer_.setInterval(320);
+    pollTimer_.setTimerType(Qt::PreciseTimer);
+    connect(&pollTimer_, &QTimer::timeout, this, [this] {
+        emit pollTimerFired();
+        if (this->closing()) {
+            emit closingNoticed();
+            return;
+        }
+        // Ticks never overlap: one that falls due while a sequence holds the
+        // link is skipped; the next comes within a period.
+        if (!exchangeLock().tryLock())
+            return;
+        launch(pollTickLocked());
+    });
+    link_.identifySupply = [this] { return identifyFromLink(); };
+    link_.unloadConsole = [this] { emit closingNoticed(); };
+}
+
+SupplySession::~SupplySession() = default;
+
+bool SupplySession::closing() const
+{
+    return closing_.isSet() || (outerClosing_ && outerClosing_->isSet());
+}
+
+void SupplySession::abandon()
+{
+    pollTimer_.stop();
+    controlsOwner_.clear();
+    controls_ = nullptr;
+    participants_.clear();
+    closing_.set(true);
+}
+
+QCoro::Task<QString> SupplySession::SendCommand(QString command, QString parameter, int minLength, float timeout)
+{
+    co_return co_await link_.SendCommand(command, parameter, minLength, timeout);
+}
+
+QCoro::Task<void> SupplySession::WaitSeconds(float seconds)
+{
+    co_await link_.WaitSeconds(seconds);
+}
+
+QCoro::Task<QString> SupplySession::Exchange(QString command, QString parameter, ExchangeTiming timing)
+{
+    if (timing.pause > 0)
+        co_await link_.WaitSeconds(timing.pause);
+    co_return co_await link_.SendCommand(command, parameter, timing.minLength, timing.timeout);
+}
+
+void SupplySession::launch(QCoro::Task<void>&& task)
+{
+    tracked(std::move(task), shared_from_this());
+}
+
+QCoro::Task<void> SupplySession::tracked(QCoro::Task<void> task, std::shared_ptr<SupplySession> /*keepAlive*/)
+{
+    ++running_;
+    co_await std::move(task);
+    --running_;
+    emit taskEnded();
+    // `self` goes with this frame: the session may be deleted (later) now.
+}
+
+QCoro::Task<void> SupplySession::Exclusive(std::function<QCoro::Task<void>()> body)
+{
+    auto guard = co_await exchangeLock().guard();
+    if (closing() || Unloading)
+        co_return;
+    pollTimer_.stop();
+    co_await body();
+    if (!closing() && !Unloading)
+        pollTimer_.start();
+}
+
+void SupplySession::setControls(QObject* owner, SessionControls* controls)
+{
+    controlsOwner_ = owner;
+    controls_ = controls;
+}
+
+void SupplySession::addParticipant(QObject* owner, PollTickParticipant* participant)
+{
+    participants_.append({owner, participant});
+}
+
+SessionControls* SupplySession::controls() const
+{
+    return controlsOwner_ ? controls_ : nullptr;
+}
+
+QList<PollTickParticipant*> SupplySession::liveParticipants() const
+{
+    QList<PollTickParticipant*> live;
+    for (const Participant& p : participants_)
+        if (p.owner)
+            live.append(p.hooks);
+    return live;
+}
+
+// ------------------------------------------------------------ identification
+
+QCoro::Task<void> SupplySession::identifyFromLink()
+{
+    co_await ConnectSupply();
+}
+
+QCoro::Task<bool> SupplySession::ConnectSupply()
+{
+    if (closing() || connecting_)
+        co_return false;
+    connecting_ = true;
+    link_.IdentificationRunning = true;
+    emit identificationStarted();
+
+    co_await WaitSeconds(GallSingleTiming.pause);
+    QString reply = co_await Exchange(QStringLiteral("GALL"), QString(), GallSingleTiming);
+    co_await WaitSeconds(GallFirstResendPause);
+    if (!IsGoodGall(reply)) {
+        reply = co_await SendCommand(QStringLiteral("GALL"), QString(), GallMinLength, GallResendTimeout);
+        co_await WaitSeconds(GallSecondResendPause);
+        if (!IsGoodGall(reply))
+            reply = co_await SendCommand(QStringLiteral("GALL"), QString(), GallMinLength, GallResendTimeout);
+    }
+
+    const bool ok = IsGoodGall(reply);
+    if (ok) {
+        identity_ = IdentityFromGall(DecodeGall(reply));
+        if (identity_.presetInUse >= 0)
+            PresetIndex = QString::number(identity_.presetInUse);
+    } else {
+        // The limits and presets last read stay; the ratings say "none".
+        identity_.connected = false;
+        identity_.ratedV = 0;
+        identity_.ratedC = 0;
+    }
+    link_.Connected = ok;
+    link_.IdentificationRunning = false;
+    connecting_ = false;
+    emit identified(ok);
+    co_return ok;
+}
+
+// ----------------------------------------------------------------- poll tick
+
+QCoro::Task<void> SupplySession::pollTickLocked()
+{
+    ExchangeLock::Guard guard(exchangeLock(), std::adopt_lock);
+    co_await PollTick();
+    guard.release();
+    if (closing())
+        emit closingNoticed();
+    emit tickDone();
+}
+
+QCoro::Task<void> SupplySession::PollTick()
+{
+    if (co_await ServeRequests())
+        co_return;
+    for (PollTickParticipant* p : liveParticipants()) {
+        co_await p->applyPendingStep();
+        if (closing())
+            co_return;
+    }
+
+    LastReply = co_await Exchange(QStringLiteral("GETD"), QString(), GetdPollTiming);
+    if (!IsGoodGetd(LastReply))
+        LastReply = co_await SendCommand(QStringLiteral("GETD"), QString(), GetdPollTiming.minLength,
+                                         GetdPollTiming.timeout);
+    if (closing())
+        co_return;
+
+    ReadoutAction action;
+    if (IsGoodGetd(LastReply)) {
+        const GetdReading reading = DecodeGetd(LastReply);
+        action = readout.ValidReading(reading.volts, reading.amps, reading.constantVoltage);
+    } else {
+        SessionControls* c = controls();
+        action = readout.InvalidReading(c ? c->newestSampleNegative() : true);
+    }
+    emit readoutChanged(action);
+}
+
+// ----------------------------------------------------------- request service
+
+QCoro::Task<bool> SupplySession::ServeRequests()
+{
+    switch (NextRequest(requests)) {
+    case PendingRequest::Voltage:
+        co_return co_await serveSetpoint(VoltageSetpoint);
+    case PendingRequest::Current:
+        co_return co_await serveSetpoint(CurrentSetpoint);
+    case PendingRequest::Limits:
+        // Cleared first: a press during the sequence applies the boxes again.
+        requests.limitsApplyRequested = false;
+        co_await ApplyUpperLimits();
+        co_return true;
+    case PendingRequest::OutputToggle:
+        co_await serveOutputToggle();
+        co_return false;
+    case PendingRequest::None:
+        break;
+    }
+    co_return false;
+}
+
+QCoro::Task<bool> SupplySession::serveSetpoint(int index)
+{
+    const bool voltage = index == VoltageSetpoint;
+    const ExchangeTiming& timing = voltage ? VoltSingleTiming : CurrSingleTiming;
+    co_await WaitSeconds(timing.pause);
+    // Cleared as the box is read: a press during the exchange is served on a
+    // later tick with the text it left.
+    requests.setpointPending[index] = false;
+    SessionControls* c = controls();
+    if (!c || closing())
+        co_return true;
+    const SetpointSend send = SetpointToSend(index, c->setpointText(index), PresetIndex, identity_.limits());
+    c->setSetpointText(index, send.boxText);
+    co_await SendCommand(voltage ? QStringLiteral("VOLT") : QStringLiteral("CURR"), send.parameter,
+                         timing.minLength, timing.timeout);
+    if (voltage) {
+        for (PollTickParticipant* p : liveParticipants()) {
+            if (closing())
+                break;
+            co_await p->afterVoltageSetpoint(send.presetCell);
+        }
+    }
+    co_return true;
+}
+
+QCoro::Task<void> SupplySession::serveOutputToggle()
+{
+    SessionControls* c = controls();
+    if (!c)
+        co_return;
+    const int image = c->outputPicture();
+    const OutputToggle toggle = OutputToggleFor(image);
+    if (!OutputIsOff(image))
+        co_await WaitSeconds(SoutTiming.pause);
+    const QString reply =
+        co_await SendCommand(QStringLiteral("SOUT"), toggle.parameter, SoutTiming.minLength, SoutTiming.timeout);
+    // Without "OK" the request stays and the next tick tries again.
+    if (ReplyHasOk(reply)) {
+        requests.outputToggleRequested = false;
+        identity_.outputOn = toggle.parameter == SoutParameter(true);
+        if (SessionControls* now = controls())
+            now->setOutputPicture(toggle.imageOnOk, toggle.tooltip);
+    }
+}
+
+// -------------------------------------------------------------- upper limits
+
+QCoro::Task<float> SupplySession::readBackLimit(QString command, ExchangeTiming timing, float divisor)
+{
+    QString reply = co_await Exchange(command, QString(), timing);
+    co_await WaitSeconds(timing.pause);
+    if (LimitReplyNeedsResend(reply))
+        reply = co_await SendCommand(command, QString(), timing.minLength, timing.timeout);
+    float value = LimitFromReply(reply, divisor);
+    co_await WaitSeconds(timing.pause);
+    if (value == 0) {
+        reply = co_await SendCommand(command, QString(), timing.minLength, GovpAfterZeroTimeout);
+        value = LimitFromReply(reply, divisor);
+    }
+    co_return value;
+}
+
+QCoro::Task<void> SupplySession::ApplyUpperLimits()
+{
+    SessionControls* c = controls();
+    if (!c)
+        co_return;
+    BusyCursor busy;
+    // Both parameters are taken from the boxes as they stand now.
+    const QString uvl = UvlParameter(c->limitText(0));
+    const QString ucl = UclParameter(c->limitText(1));
+
+    QString reply = co_await Exchange(QStringLiteral("SOVP"), uvl, SovpTiming);
+    if (!ReplyHasOk(reply))
+        co_await SendCommand(QStringLiteral("SOVP"), uvl, SovpTiming.minLength, SovpTiming.timeout);
+    const float readUvl = co_await readBackLimit(QStringLiteral("GOVP"), GovpTiming, 100.0f);
+    identity_.upperVoltageLimit = ClampReadBackLimit(readUvl, identity_.ratedV);
+
+    reply = co_await Exchange(QStringLiteral("SOCP"), ucl, SocpTiming);
+    if (!ReplyHasOk(reply))
+        co_await SendCommand(QStringLiteral("SOCP"), ucl, SocpTiming.minLength, SocpTiming.timeout);
+    const float readUcl = co_await readBackLimit(QStringLiteral("GOCP"), GocpTiming, 1000.0f);
+    identity_.upperCurrentLimit = ClampReadBackLimit(readUcl, identity_.ratedC);
+
+    // The read-backs go to the status bar only: the boxes keep what the
+    // operator typed, so a failed read-back can never be applied next time.
+    emit limitsApplied();
+}
+
+// ------------------------------------------------------------ range, presets
+
+QCoro::Task<void> SupplySession::ChangeRange(int rangeDigit)
+{
+    identity_.rangeIndex = QString::number(rangeDigit);
+    co_await Exclusive([this, rangeDigit] { return changeRangeLocked(rangeDigit); });
+}
+
+QCoro::Task<void> SupplySession::changeRangeLocked(int rangeDigit)
+{
+    const QString parameter = SchaParameter(rangeDigit);
+    const QString reply = co_await Exchange(QStringLiteral("SCHA"), parameter, SchaTiming);
+    if (RangeReplyNeedsResend(reply))
+        co_await SendCommand(QStringLiteral("SCHA"), parameter, SchaTiming.minLength, SchaResendTimeout);
+    // The new range has new ratings: identify the supply again.
+    co_await ConnectSupply();
+}
+
+QCoro::Task<void> SupplySession::RecallPreset(int preset)
+{
+    co_await Exclusive([this, preset] { return recallPresetLocked(preset); });
+}
+
+QCoro::Task<void> SupplySession::recallPresetLocked(int preset)
+{
+    co_await WaitSeconds(0.2f);
+    BusyCursor busy;
+    PresetIndex = QString::number(preset);
+
+    const QString parameter = SabcParameter(preset);
+    QString reply = co_await Exchange(QStringLiteral("SABC"), parameter, SabcTiming);
+    co_await WaitSeconds(SabcTiming.pause);
+    if (reply.isEmpty())
+        co_await SendCommand(QStringLiteral("SABC"), parameter, SabcTiming.minLength, SabcTiming.timeout);
+
+    for (int i = 0; i < 3; ++i) {
+        reply = co_await Exchange(QStringLiteral("GETS"), GetsParameter(i), GetsTiming);
+        co_await WaitSeconds(GetsTiming.pause);
+        if (PresetReplyNeedsResend(reply))
+            reply = co_await SendCommand(QStringLiteral("GETS"), GetsParameter(i), GetsTiming.minLength,
+                                         GetsTiming.timeout);
+        const PresetReading read = PresetFromReply(reply);
+        identity_.presetTable[i][0] = read.voltage;
+        identity_.presetTable[i][1] = read.current;
+        emit presetRead(i, read.voltage, read.current);
+    }
+}
+
+// ------------------------------------------------------------------ goodbye
+
+QCoro::Task<void> SupplySession::SayGoodbye()
+{
+    pollTimer_.stop();
+    // A sequence in flight finishes its exchange first.
+    auto guard = co_await exchangeLock().guard();
+    if (identity_.ratedV > 0) {
+        const QString reply = co_await Exchange(QStringLiteral("ENDS"), QString(), EndsSingleTiming);
+        if (reply.isEmpty())
+            co_await SendCommand(QStringLiteral("ENDS"), QString(), EndsSingleTiming.minLength,
+                                 EndsSingleTiming.timeout);
+    }
+    pollTimer_.stop();
+}
