@@ -2,18 +2,7 @@
 
 #include "common/number_format.h"
 #include "common/parse_unit_value.h"
-
-namespace {
-
-// Parameter field of a setpoint or limit command: the value scaled to whole
-// units, zero-padded to four digits. The field carries no sign.
-QString scaledParameter(float value, double scale)
-{
-    const double scaled = value > 0 ? static_cast<double>(value) * scale : 0.0;
-    return FormatNumber(scaled, QStringLiteral("0000"));
-}
-
-} // namespace
+#include "link/command_set.h"
 
 QString VoltageBoxText(double volts)
 {
@@ -67,7 +56,7 @@ SetpointSend SetpointToSend(int index, const QString& boxText, const QString& pr
         send.value = 0;
         send.boxText = voltage ? VoltageBoxText(0) : CurrentBoxText(0);
     }
-    send.parameter = presetIndex + scaledParameter(send.value, voltage ? 100.0 : 1000.0);
+    send.parameter = voltage ? SingleVoltParameter(presetIndex, send.value) : SingleCurrParameter(presetIndex, send.value);
     send.presetCell = ShortestText(send.value);
     return send;
 }
@@ -88,28 +77,6 @@ QString ValidateUclText(const QString& text, float ratedC)
     if (v > ratedC)
         return ShortestText(ratedC) + u'A';
     return FormatNumber(v, QStringLiteral("0.0")) + u'A';
-}
-
-QString UvlParameter(const QString& uvlText)
-{
-    return scaledParameter(ParseUnitValue(uvlText), 100.0);
-}
-
-QString UclParameter(const QString& uclText)
-{
-    return scaledParameter(ParseUnitValue(uclText), 1000.0);
-}
-
-bool LimitReplyNeedsResend(const QString& reply)
-{
-    return reply.size() != 8;
-}
-
-float LimitFromReply(const QString& reply, float divisor)
-{
-    QString text = reply;
-    text.remove(QStringLiteral("OK"));
-    return ParseUnitValue(text.trimmed()) / divisor;
 }
 
 float ClampReadBackLimit(float readBack, float rated)
@@ -173,17 +140,3 @@ ModeControls ModeControlsFor(int modeIndex, bool connected)
     return c;
 }
 
-bool RangeReplyNeedsResend(const QString& reply)
-{
-    return reply.size() != 3;
-}
-
-bool PresetReplyNeedsResend(const QString& reply)
-{
-    return reply.size() != 12;
-}
-
-PresetReading PresetFromReply(const QString& reply)
-{
-    return {ParseUnitValue(reply.left(4)) / 100.0f, ParseUnitValue(reply.mid(4, 4)) / 1000.0f};
-}

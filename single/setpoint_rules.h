@@ -55,18 +55,6 @@ QString ValidateUvlText(const QString& text, float ratedV);
 // the value as "0.0" + "A". No lower bound.
 QString ValidateUclText(const QString& text, float ratedC);
 
-// Parameters of "SOVP" (UVL x100) and "SOCP" (UCL x1000), as "0000", parsed
-// from the limit boxes; a negative entry is sent as 0 (unsigned field).
-QString UvlParameter(const QString& uvlText);
-QString UclParameter(const QString& uclText);
-
-// A "GOVP"/"GOCP" reply that is not exactly 8 characters long is asked again.
-bool LimitReplyNeedsResend(const QString& reply);
-
-// Value of a "GOVP"/"GOCP" reply: every "OK" removed, trimmed, parsed and
-// divided by `divisor` (100 for volts, 1000 for amperes). Unparseable -> 0.
-float LimitFromReply(const QString& reply, float divisor);
-
 // The limit stored after a read-back: the value read, but never above the
 // rating.
 float ClampReadBackLimit(float readBack, float rated);
@@ -117,18 +105,6 @@ struct ModeControls {
 // The selected box is enabled only while connected; the other box and its
 // button are disabled (and the box takes the window background colour).
 ModeControls ModeControlsFor(int modeIndex, bool connected);
-
-// "SCHA" is sent again when its reply is not exactly 3 characters long.
-bool RangeReplyNeedsResend(const QString& reply);
-
-// One preset read back with "GETS".
-struct PresetReading {
-    float voltage = 0; // first 4 characters / 100
-    float current = 0; // characters 5 to 8 / 1000
-};
-// "GETS" is sent again when its reply is not exactly 12 characters long.
-bool PresetReplyNeedsResend(const QString& reply);
-PresetReading PresetFromReply(const QString& reply);
 
 // Setpoint box texts for a value: "0.0V" and "0.00A".
 QString VoltageBoxText(double volts);

@@ -4,6 +4,7 @@
 
 #include "app/helpers/busy_cursor.h"
 #include "common/number_format.h"
+#include "common/parse_unit_value.h"
 #include "link/closing_signal.h"
 #include "store/shared_state.h"
 #include "store/store.h"
@@ -239,8 +240,8 @@ QCoro::Task<void> SupplySession::PollTick()
         co_return;
 
     ReadoutAction action;
-    if (IsGoodGetd(LastReply)) {
-        const GetdReading reading = DecodeGetd(LastReply);
+    const GetdReading reading = DecodeGetd(LastReply);
+    if (IsGoodGetd(LastReply) && reading.valid) {
         action = readout.ValidReading(reading.volts, reading.amps, reading.constantVoltage);
     } else {
         SessionControls* c = controls();
@@ -319,17 +320,20 @@ QCoro::Task<void> SupplySession::serveOutputToggle()
 
 // -------------------------------------------------------------- upper limits
 
-QCoro::Task<float> SupplySession::readBackLimit(QString command, ExchangeTiming timing, float divisor)
+QCoro::Task<float> SupplySession::readBackLimit(bool voltage)
 {
+    const QString command = voltage ? QStringLiteral("GOVP") : QStringLiteral("GOCP");
+    const ExchangeTiming timing = voltage ? GovpTiming : GocpTiming;
+    auto decode = [voltage](const QString& reply) { return voltage ? DecodeGovp(reply) : DecodeGocp(reply); };
     QString reply = co_await Exchange(command, QString(), timing);
     co_await WaitSeconds(timing.pause);
-    if (LimitReplyNeedsResend(reply))
+    if (LimitReadNeedsResend(reply))
         reply = co_await SendCommand(command, QString(), timing.minLength, timing.timeout);
-    float value = LimitFromReply(reply, divisor);
+    float value = decode(reply);
     co_await WaitSeconds(timing.pause);
     if (value == 0) {
         reply = co_await SendCommand(command, QString(), timing.minLength, GovpAfterZeroTimeout);
-        value = LimitFromReply(reply, divisor);
+        value = decode(reply);
     }
     co_return value;
 }
@@ -341,19 +345,19 @@ QCoro::Task<void> SupplySession::ApplyUpperLimits()
         co_return;
     BusyCursor busy;
     // Both parameters are taken from the boxes as they stand now.
-    const QString uvl = UvlParameter(c->limitText(0));
-    const QString ucl = UclParameter(c->limitText(1));
+    const QString uvl = SovpParameter(ParseUnitValue(c->limitText(0)));
+    const QString ucl = SocpParameter(ParseUnitValue(c->limitText(1)));
 
     QString reply = co_await Exchange(QStringLiteral("SOVP"), uvl, SovpTiming);
     if (!ReplyHasOk(reply))
         co_await SendCommand(QStringLiteral("SOVP"), uvl, SovpTiming.minLength, SovpTiming.timeout);
-    const float readUvl = co_await readBackLimit(QStringLiteral("GOVP"), GovpTiming, 100.0f);
+    const float readUvl = co_await readBackLimit(true);
     identity_.upperVoltageLimit = ClampReadBackLimit(readUvl, identity_.ratedV);
 
     reply = co_await Exchange(QStringLiteral("SOCP"), ucl, SocpTiming);
     if (!ReplyHasOk(reply))
         co_await SendCommand(QStringLiteral("SOCP"), ucl, SocpTiming.minLength, SocpTiming.timeout);
-    const float readUcl = co_await readBackLimit(QStringLiteral("GOCP"), GocpTiming, 1000.0f);
+    const float readUcl = co_await readBackLimit(false);
     identity_.upperCurrentLimit = ClampReadBackLimit(readUcl, identity_.ratedC);
 
     // The read-backs go to the status bar only: the boxes keep what the
@@ -373,7 +377,7 @@ QCoro::Task<void> SupplySession::changeRangeLocked(int rangeDigit)
 {
     const QString parameter = SchaParameter(rangeDigit);
     const QString reply = co_await Exchange(QStringLiteral("SCHA"), parameter, SchaTiming);
-    if (RangeReplyNeedsResend(reply))
+    if (SchaNeedsResend(reply))
         co_await SendCommand(QStringLiteral("SCHA"), parameter, SchaTiming.minLength, SchaResendTimeout);
     // The new range has new ratings: identify the supply again.
     co_await ConnectSupply();
@@ -399,13 +403,13 @@ QCoro::Task<void> SupplySession::recallPresetLocked(int preset)
     for (int i = 0; i < 3; ++i) {
         reply = co_await Exchange(QStringLiteral("GETS"), GetsParameter(i), GetsTiming);
         co_await WaitSeconds(GetsTiming.pause);
-        if (PresetReplyNeedsResend(reply))
+        if (GetsNeedsResend(reply))
             reply = co_await SendCommand(QStringLiteral("GETS"), GetsParameter(i), GetsTiming.minLength,
                                          GetsTiming.timeout);
-        const PresetReading read = PresetFromReply(reply);
-        identity_.presetTable[i][0] = read.voltage;
-        identity_.presetTable[i][1] = read.current;
-        emit presetRead(i, read.voltage, read.current);
+        const PresetSetting read = DecodeGets(reply);
+        identity_.presetTable[i][0] = read.volts;
+        identity_.presetTable[i][1] = read.amps;
+        emit presetRead(i, read.volts, read.amps);
     }
 }
 

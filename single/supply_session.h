@@ -172,7 +172,7 @@ private:
     QCoro::Task<bool> ServeRequests();
     QCoro::Task<bool> serveSetpoint(int index);
     QCoro::Task<void> serveOutputToggle();
-    QCoro::Task<float> readBackLimit(QString command, ExchangeTiming timing, float divisor);
+    QCoro::Task<float> readBackLimit(bool voltage);
     QCoro::Task<void> identifyFromLink();
     QCoro::Task<void> pollTickLocked();
     QList<PollTickParticipant*> liveParticipants() const;

@@ -1,5 +1,7 @@
 #include <QTest>
 
+#include "common/parse_unit_value.h"
+#include "link/command_set.h"
 #include "single/setpoint_rules.h"
 
 Q_DECLARE_METATYPE(SupplyLimits)
@@ -140,21 +142,21 @@ void TestSetpointRules::upperLimitBoxes()
 
 void TestSetpointRules::limitParametersAndReadBack()
 {
-    QCOMPARE(UvlParameter("16V"), QString("1600"));
-    QCOMPARE(UvlParameter("1V"), QString("0100"));
-    QCOMPARE(UvlParameter("12.34V"), QString("1234"));
-    QCOMPARE(UclParameter("2.5A"), QString("2500"));
-    QCOMPARE(UclParameter("0.1A"), QString("0100"));
-    QCOMPARE(UclParameter("-1.0A"), QString("0000"));
+    QCOMPARE(SovpParameter(ParseUnitValue("16V")), QString("1600"));
+    QCOMPARE(SovpParameter(ParseUnitValue("1V")), QString("0100"));
+    QCOMPARE(SovpParameter(ParseUnitValue("12.34V")), QString("1234"));
+    QCOMPARE(SocpParameter(ParseUnitValue("2.5A")), QString("2500"));
+    QCOMPARE(SocpParameter(ParseUnitValue("0.1A")), QString("0100"));
+    QCOMPARE(SocpParameter(ParseUnitValue("-1.0A")), QString("0000"));
 
-    QVERIFY(!LimitReplyNeedsResend("1600\rOK\r"));
-    QVERIFY(LimitReplyNeedsResend("1600\rOK"));
-    QVERIFY(LimitReplyNeedsResend(""));
-    QCOMPARE(LimitFromReply("1600\rOK\r", 100), 16.0f);
-    QCOMPARE(LimitFromReply("2500\rOK\r", 1000), 2.5f);
-    QCOMPARE(LimitFromReply(" 1234 OKOK", 100), 12.34f);
-    QCOMPARE(LimitFromReply("", 100), 0.0f);
-    QCOMPARE(LimitFromReply("?#\rOK\r", 100), 0.0f);
+    QVERIFY(!LimitReadNeedsResend("1600\rOK\r"));
+    QVERIFY(LimitReadNeedsResend("1600\rOK"));
+    QVERIFY(LimitReadNeedsResend(""));
+    QCOMPARE(DecodeGovp("1600\rOK\r"), 16.0f);
+    QCOMPARE(DecodeGocp("2500\rOK\r"), 2.5f);
+    QCOMPARE(DecodeGovp(" 1234 OKOK"), 12.34f);
+    QCOMPARE(DecodeGovp(""), 0.0f);
+    QCOMPARE(DecodeGovp("?#\rOK\r"), 0.0f);
 
     QCOMPARE(ClampReadBackLimit(20, 16), 16.0f);
     QCOMPARE(ClampReadBackLimit(12.5f, 16), 12.5f);
@@ -167,9 +169,9 @@ void TestSetpointRules::limitParametersAndReadBack()
     QVERIFY(ReplyHasOk("xxOKxx"));
     QVERIFY(!ReplyHasOk(""));
     QVERIFY(!ReplyHasOk("O K"));
-    QVERIFY(!RangeReplyNeedsResend("OK\r"));
-    QVERIFY(RangeReplyNeedsResend("OK"));
-    QVERIFY(RangeReplyNeedsResend(""));
+    QVERIFY(!SchaNeedsResend("OK\r"));
+    QVERIFY(SchaNeedsResend("OK"));
+    QVERIFY(SchaNeedsResend(""));
 }
 
 void TestSetpointRules::requestOrder_data()
@@ -241,17 +243,17 @@ void TestSetpointRules::modeControls()
 
 void TestSetpointRules::presetReadBack()
 {
-    QVERIFY(!PresetReplyNeedsResend("12501200\rOK\r"));
-    QVERIFY(PresetReplyNeedsResend("12501200\rOK"));
-    QVERIFY(PresetReplyNeedsResend(""));
-    const PresetReading p = PresetFromReply("12501200\rOK\r");
-    QCOMPARE(p.voltage, 12.5f);
-    QCOMPARE(p.current, 1.2f);
-    const PresetReading garbled = PresetFromReply("ab");
-    QCOMPARE(garbled.voltage, 0.0f);
-    QCOMPARE(garbled.current, 0.0f);
-    QCOMPARE(VoltageBoxText(p.voltage), QString("12.5V"));
-    QCOMPARE(CurrentBoxText(p.current), QString("1.20A"));
+    QVERIFY(!GetsNeedsResend("12501200\rOK\r"));
+    QVERIFY(GetsNeedsResend("12501200\rOK"));
+    QVERIFY(GetsNeedsResend(""));
+    const PresetSetting p = DecodeGets("12501200\rOK\r");
+    QCOMPARE(p.volts, 12.5f);
+    QCOMPARE(p.amps, 1.2f);
+    const PresetSetting garbled = DecodeGets("ab");
+    QCOMPARE(garbled.volts, 0.0f);
+    QCOMPARE(garbled.amps, 0.0f);
+    QCOMPARE(VoltageBoxText(p.volts), QString("12.5V"));
+    QCOMPARE(CurrentBoxText(p.amps), QString("1.20A"));
 }
 
 QTEST_GUILESS_MAIN(TestSetpointRules)
