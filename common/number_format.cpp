@@ -44,6 +44,11 @@ std::string fixedDigits(double magnitude, int decimals)
     // side a person expects; it is far below the last shown decimal.
     const double scaled = std::floor(magnitude * scale * (1.0 + 1e-12) + 0.5);
     char buf[400];
+    if (!std::isfinite(scaled)) {
+        // Too large to scale: a whole number anyway, written out directly.
+        std::snprintf(buf, sizeof buf, "%.*f", decimals, magnitude);
+        return buf;
+    }
     std::snprintf(buf, sizeof buf, "%.0f", scaled);
     std::string digits = buf;
     if (decimals == 0)

@@ -1,4 +1,5 @@
 #include <QLocale>
+#include <QRegularExpression>
 #include <QTest>
 
 #include "common/number_format.h"
@@ -11,6 +12,7 @@ private slots:
     void parseUnitValue();
     void formatNumber_data();
     void formatNumber();
+    void formatNumberOfHugeValues();
     void shortestText_data();
     void shortestText();
     void localeNeverChangesThePoint();
@@ -88,6 +90,19 @@ void TestHelpers::formatNumber()
     QFETCH(QString, pattern);
     QFETCH(QString, expected);
     QCOMPARE(FormatNumber(value, pattern), expected);
+}
+
+// Scaling for the decimals must not overflow into "inf" (found by fuzzing):
+// the value is written in full with its decimals and reads back the same.
+void TestHelpers::formatNumberOfHugeValues()
+{
+    const QRegularExpression shape(QStringLiteral(R"(^-?[0-9]{300,}\.[0-9]{2,3}V?$)"));
+    for (const auto& [value, pattern] : {std::pair{-2.5e306, "0.00"}, std::pair{1.5e308, "0.000V"},
+                                         std::pair{1.7976931348623157e308, "0.00"}}) {
+        const QString text = FormatNumber(value, QLatin1String(pattern));
+        QVERIFY2(shape.match(text).hasMatch(), qPrintable(text.left(40)));
+        QCOMPARE(QString(text).remove(u'V').toDouble(), value);
+    }
 }
 
 void TestHelpers::shortestText_data()
