@@ -1,0 +1,25 @@
+// ParseUnitValue over typed and stored text: always a finite number, 0 for
+// text without a digit, and the number formats of the boxes never show an
+// exponent, "inf" or "nan" for it.
+#include "common/number_format.h"
+#include "common/parse_unit_value.h"
+#include "fuzz/fuzz_check.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const QString text = TypedText(data, size);
+    const float value = ParseUnitValue(text);
+    FUZZ_CHECK(std::isfinite(value));
+    bool hasDigit = false;
+    for (QChar c : text)
+        hasDigit = hasDigit || (c.unicode() >= '0' && c.unicode() <= '9');
+    FUZZ_CHECK(value == 0.0f || hasDigit);
+    for (const QString& pattern : {QStringLiteral("0.0V"), QStringLiteral("0.00A"), QStringLiteral("0.00")}) {
+        const QString shown = FormatNumber(value, pattern);
+        FUZZ_CHECK(!shown.contains(u'e') && !shown.contains(QLatin1String("inf")) && !shown.contains(QLatin1String("nan")));
+    }
+    // What a box shows parses back to what it shows.
+    const QString shortest = ShortestText(value);
+    FUZZ_CHECK(ParseUnitValue(shortest) == std::strtof(shortest.toLatin1().constData(), nullptr));
+    return 0;
+}
