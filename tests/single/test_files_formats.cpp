@@ -5,6 +5,7 @@
 #include "single/log/csv_fields.h"
 #include "single/log/table_file_names.h"
 #include "single/log/table_files.h"
+#include "tests/single/files_fixture.h"
 
 #include <QtTest>
 #include <cmath>
@@ -30,29 +31,6 @@ QString recordsText(const QList<CsvRecord>& records)
 TableFileHeader header()
 {
     return {QStringLiteral("192.168.1.20"), QStringLiteral("Bench 3"), QStringLiteral("Lab, rig 2")};
-}
-
-WaveformTables sampleWaveform()
-{
-    WaveformTables t;
-    t.voltageRow = {QStringLiteral("Voltage(V)"), QStringLiteral("12.5"), QStringLiteral("5"), QStringLiteral("0")};
-    t.timeRow = {QStringLiteral("Time(S)"), QStringLiteral("10"), QStringLiteral("20"), QStringLiteral("5")};
-    t.transitTimes = {QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("0"),
-                      QStringLiteral("1"), QStringLiteral("20"), QStringLiteral("4")};
-    t.run = QStringLiteral("A-C");
-    return t;
-}
-
-StepTableContent sampleSteps()
-{
-    StepTableContent s;
-    s.cycle = QStringLiteral("3");
-    for (int i = 1; i <= StepFileRows; ++i)
-        s.rows.append(StepFileRow{QString::number(i)});
-    s.rows[0] = {"1", "12.5", "1.25", "0", "30", StepFileOnMarker};
-    s.rows[1] = {"2", "5.0", "0.50", "2", "0", StepFileOffMarker};
-    s.rows[2] = {"3", "0.0", "0.10", "1", "5", StepFileOnMarker};
-    return s;
 }
 
 const char* const goldenWaveform = "Type:,KRN_WFG\n"
@@ -275,11 +253,11 @@ void TestFilesFormats::numbersMatchShortestForm()
 
 void TestFilesFormats::waveformGoldenAndRoundTrip()
 {
-    const QByteArray bytes = WriteWaveformFile(header(), sampleWaveform());
+    const QByteArray bytes = WriteWaveformFile(header(), SampleWaveform());
     QCOMPARE(bytes, crlf(goldenWaveform));
     const auto back = ReadWaveformFile(bytes, WaveformTables{});
     QVERIFY(back);
-    QCOMPARE(back->content, sampleWaveform());
+    QCOMPARE(back->content, SampleWaveform());
     QCOMPARE(back->header.location, QStringLiteral("Bench 3"));
     QCOMPARE(back->header.description, QStringLiteral("Lab, rig 2"));
 }
@@ -292,7 +270,7 @@ void TestFilesFormats::waveformReadingClampsAndKeepsTitles()
                                  "X-Y,B-A,A-C,C-A,B-C,C-B\n"
                                  "25,-3,7.5,abc,20,1\n"
                                  "Run:,Z-Q\n");
-    WaveformTables current = sampleWaveform();
+    WaveformTables current = SampleWaveform();
     const auto back = ReadWaveformFile(file, current);
     QVERIFY(back);
     const WaveformTables& t = back->content;
@@ -305,11 +283,11 @@ void TestFilesFormats::waveformReadingClampsAndKeepsTitles()
 
 void TestFilesFormats::stepsGoldenAndRoundTrip()
 {
-    const QByteArray bytes = WriteStepFile(header(), sampleSteps());
+    const QByteArray bytes = WriteStepFile(header(), SampleSteps());
     QCOMPARE(bytes, goldenSteps());
     const auto back = ReadStepFile(bytes);
     QVERIFY(back);
-    QCOMPARE(back->content, sampleSteps());
+    QCOMPARE(back->content, SampleSteps());
     QCOMPARE(back->header.description, QStringLiteral("Lab, rig 2"));
 }
 
@@ -447,8 +425,8 @@ void TestFilesFormats::refused_data()
     QTest::addColumn<int>("kind");
     QTest::addColumn<bool>("readable");
     const LogBuffer log = sampleLog();
-    const QByteArray wfg = WriteWaveformFile(header(), sampleWaveform());
-    const QByteArray etp = WriteStepFile(header(), sampleSteps());
+    const QByteArray wfg = WriteWaveformFile(header(), SampleWaveform());
+    const QByteArray etp = WriteStepFile(header(), SampleSteps());
     const QByteArray lg = WriteLogFile(header(), &log, 3.0f);
     const int W = int(TableKind::Waveform), S = int(TableKind::Steps), L = int(TableKind::DataLog);
     QTest::newRow("waveform as waveform") << wfg << W << true;
