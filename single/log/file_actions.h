@@ -26,8 +26,8 @@ struct ConsoleTextAccess {
 // "Run:" entry in CmbSW and runs its change handler), and whether its
 // waveform is running (no file may replace the tables then).
 struct WaveformTableAccess {
-    std::function<WaveformTables()> tables;
-    std::function<void(const WaveformTables&)> setTables;
+    std::function<WaveformFileTables()> tables;
+    std::function<void(const WaveformFileTables&)> setTables;
     std::function<bool()> running;
 };
 

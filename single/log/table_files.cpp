@@ -107,7 +107,7 @@ QString FileNumber(float value)
 
 // ---------------------------------------------------------------- writing
 
-QByteArray WriteWaveformFile(const TableFileHeader& header, const WaveformTables& t)
+QByteArray WriteWaveformFile(const TableFileHeader& header, const WaveformFileTables& t)
 {
     QString text = headerLines(TableKind::Waveform, header);
     text += CsvLine({QString(), QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")});
@@ -162,9 +162,9 @@ QString TableFileTag(const QByteArray& bytes)
     return records.isEmpty() ? QString() : field(records[0], 1);
 }
 
-std::optional<TableFile<WaveformTables>> ReadWaveformFile(const QByteArray& bytes, const WaveformTables& current)
+std::optional<TableFile<WaveformFileTables>> ReadWaveformFile(const QByteArray& bytes, const WaveformFileTables& current)
 {
-    TableFile<WaveformTables> file;
+    TableFile<WaveformFileTables> file;
     const auto records = recordsOf(bytes, TableKind::Waveform, WaveformFileLines, file.header);
     if (!records)
         return std::nullopt;
@@ -175,7 +175,7 @@ std::optional<TableFile<WaveformTables>> ReadWaveformFile(const QByteArray& byte
     if (volts.fields.size() < 4 || times.fields.size() < 4 || transits.fields.size() < 6 || run.fields.size() < 2)
         return std::nullopt;
 
-    WaveformTables& t = file.content;
+    WaveformFileTables& t = file.content;
     t = current;
     for (int i = 1; i <= 3; ++i) {
         t.voltageRow[std::size_t(i)] = clampedCell(ParseUnitValue(volts.fields[i]) / 1000.0f, MaxPresetCell);

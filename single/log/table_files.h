@@ -29,7 +29,7 @@ struct TableFileHeader {
 };
 
 // The waveform tables as their grids show them.
-struct WaveformTables {
+struct WaveformFileTables {
     // FGrid1(0) row 1: the caption "Voltage(V)", then the volts of A, B, C.
     std::array<QString, 4> voltageRow{QStringLiteral("Voltage(V)")};
     // FGrid1(0) row 2: the caption "Time(S)", then the dwell seconds of A, B, C.
@@ -42,7 +42,7 @@ struct WaveformTables {
     // The text of the pair selector CmbSW.
     QString run;
 
-    bool operator==(const WaveformTables&) const = default;
+    bool operator==(const WaveformFileTables&) const = default;
 };
 
 // The items of CmbSW, in list order.
@@ -74,7 +74,7 @@ struct LogFileContent {
 };
 
 // ---- writing: the whole file's bytes ----
-QByteArray WriteWaveformFile(const TableFileHeader& header, const WaveformTables& tables);
+QByteArray WriteWaveformFile(const TableFileHeader& header, const WaveformFileTables& tables);
 QByteArray WriteStepFile(const TableFileHeader& header, const StepTableContent& steps);
 // `log` null: no view selected, only the six header lines.
 QByteArray WriteLogFile(const TableFileHeader& header, const LogBuffer* log, float interval);
@@ -93,7 +93,7 @@ QString TableFileTag(const QByteArray& bytes);
 // The tables read into a copy of `current`: the row titles and pair names
 // stay; values go through the editor's clamps; a "Run:" text that is not a
 // CmbSW item leaves `current.run`.
-std::optional<TableFile<WaveformTables>> ReadWaveformFile(const QByteArray& bytes, const WaveformTables& current);
+std::optional<TableFile<WaveformFileTables>> ReadWaveformFile(const QByteArray& bytes, const WaveformFileTables& current);
 // Always exactly 20 rows numbered 1 to 20; the cycle count at most 999.
 std::optional<TableFile<StepTableContent>> ReadStepFile(const QByteArray& bytes);
 // At most 1801 samples; rows that lack their voltage or current are dropped.

@@ -3,9 +3,9 @@
 // grids show them.
 #include "single/log/table_files.h"
 
-inline WaveformTables SampleWaveform()
+inline WaveformFileTables SampleWaveform()
 {
-    WaveformTables t;
+    WaveformFileTables t;
     t.voltageRow = {QStringLiteral("Voltage(V)"), QStringLiteral("12.5"), QStringLiteral("5"), QStringLiteral("0")};
     t.timeRow = {QStringLiteral("Time(S)"), QStringLiteral("10"), QStringLiteral("20"), QStringLiteral("5")};
     t.transitTimes = {QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("0"),

@@ -88,7 +88,7 @@ private:
     QLineEdit* location = nullptr;
     QLineEdit* description = nullptr;
     FileActions* actions = nullptr;
-    WaveformTables waveform;
+    WaveformFileTables waveform;
     StepTableContent steps;
     bool waveformRunning = false;
     bool stepsRunning = false;
@@ -117,7 +117,7 @@ void TestFilesActions::init()
                               [this] { return description->text(); },
                               [this](const QString& t) { location->setText(t); },
                               [this](const QString& t) { description->setText(t); }});
-    actions->setWaveformTable({[this] { return waveform; }, [this](const WaveformTables& t) { waveform = t; },
+    actions->setWaveformTable({[this] { return waveform; }, [this](const WaveformFileTables& t) { waveform = t; },
                                [this] { return waveformRunning; }});
     actions->setStepTable({[this] { return steps; }, [this](const StepTableContent& s) { steps = s; },
                            [this] { return stepsRunning; }});
@@ -243,12 +243,12 @@ void TestFilesActions::opensALogIntoTheLogView()
 
 void TestFilesActions::waveformAndStepRoundTrips()
 {
-    const WaveformTables savedWaveform = waveform;
+    const WaveformFileTables savedWaveform = waveform;
     const StepTableContent savedSteps = steps;
     prompter->fileNames = {path(QStringLiteral("w")), path(QStringLiteral("s"))};
     actions->SaveTableFile(0);
     actions->SaveTableFile(2);
-    waveform = WaveformTables{};
+    waveform = WaveformFileTables{};
     steps = StepTableContent{};
     description->setText(QStringLiteral("changed"));
     prompter->fileNames = {path(QStringLiteral("w.csv")), path(QStringLiteral("s.csv"))};
@@ -268,7 +268,7 @@ void TestFilesActions::wrongFileChangesNothing_data()
     log[0] = {1.0f, 1.0f};
     log.markEnd(1);
     const QByteArray lg = WriteLogFile({"", "Elsewhere", "Other"}, &log, 1.0f);
-    const QByteArray wfg = WriteWaveformFile({"", "Elsewhere", "Other"}, WaveformTables{});
+    const QByteArray wfg = WriteWaveformFile({"", "Elsewhere", "Other"}, WaveformFileTables{});
     const QByteArray etp = WriteStepFile({"", "Elsewhere", "Other"}, StepTableContent{});
     QTest::newRow("log on the waveform tab") << lg << 0;
     QTest::newRow("log on the step tab") << lg << 2;
@@ -364,7 +364,7 @@ void TestFilesActions::interruptedWriteKeepsTheOldFile()
 void TestFilesActions::runningProgramRefusesOpen()
 {
     const QString file = path(QStringLiteral("w.csv"));
-    writeFile(file, WriteWaveformFile({"", "Elsewhere", "Other"}, WaveformTables{}));
+    writeFile(file, WriteWaveformFile({"", "Elsewhere", "Other"}, WaveformFileTables{}));
     const QString before = snapshot();
 
     waveformRunning = true;

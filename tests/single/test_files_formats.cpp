@@ -255,7 +255,7 @@ void TestFilesFormats::waveformGoldenAndRoundTrip()
 {
     const QByteArray bytes = WriteWaveformFile(header(), SampleWaveform());
     QCOMPARE(bytes, crlf(goldenWaveform));
-    const auto back = ReadWaveformFile(bytes, WaveformTables{});
+    const auto back = ReadWaveformFile(bytes, WaveformFileTables{});
     QVERIFY(back);
     QCOMPARE(back->content, SampleWaveform());
     QCOMPARE(back->header.location, QStringLiteral("Bench 3"));
@@ -270,10 +270,10 @@ void TestFilesFormats::waveformReadingClampsAndKeepsTitles()
                                  "X-Y,B-A,A-C,C-A,B-C,C-B\n"
                                  "25,-3,7.5,abc,20,1\n"
                                  "Run:,Z-Q\n");
-    WaveformTables current = SampleWaveform();
+    WaveformFileTables current = SampleWaveform();
     const auto back = ReadWaveformFile(file, current);
     QVERIFY(back);
-    const WaveformTables& t = back->content;
+    const WaveformFileTables& t = back->content;
     QCOMPARE(t.voltageRow, (std::array<QString, 4>{"Voltage(V)", "600", "0", "12.3456"}));
     QCOMPARE(t.timeRow, (std::array<QString, 4>{"Time(S)", "600", "0", ""}));
     QCOMPARE(t.transitNames, current.transitNames);
@@ -454,7 +454,7 @@ void TestFilesFormats::refused()
     QFETCH(int, kind);
     QFETCH(bool, readable);
     switch (TableKind(kind)) {
-    case TableKind::Waveform: QCOMPARE(ReadWaveformFile(file, WaveformTables{}).has_value(), readable); break;
+    case TableKind::Waveform: QCOMPARE(ReadWaveformFile(file, WaveformFileTables{}).has_value(), readable); break;
     case TableKind::Steps: QCOMPARE(ReadStepFile(file).has_value(), readable); break;
     case TableKind::DataLog: QCOMPARE(ReadLogFile(file).has_value(), readable); break;
     }
