@@ -1,0 +1,111 @@
+#include "single/waveform/waveform_sequences.h"
+
+#include "app/helpers/busy_cursor.h"
+#include "single/setpoint_rules.h"
+#include "single/waveform/waveform_tab.h"
+#include "single/waveform/waveform_upload.h"
+
+#include <memory>
+
+namespace {
+
+void remember(SupplyIdentity& id, const PlannedExchange& e)
+{
+    switch (e.item) {
+    case UploadItem::TransitTime:
+        id.transitTimes[e.index] = int(e.value);
+        break;
+    case UploadItem::PresetVoltage:
+        id.presetTable[e.index][0] = e.value;
+        break;
+    case UploadItem::DwellTime:
+        id.dwellTimes[e.index] = int(e.value);
+        break;
+    }
+}
+
+// "RUNP" / "STOP": one exchange with one resend; true on a 3-character reply.
+QCoro::Task<bool> sendRunCommand(SessionPtr s, QString command, QString pair, ExchangeTiming timing)
+{
+    QString reply = co_await s->Exchange(command, pair, timing);
+    if (!IsThreeLong(reply) && !s->closing())
+        reply = co_await s->SendCommand(command, pair, timing.minLength, timing.timeout);
+    co_return IsThreeLong(reply);
+}
+
+QCoro::Task<void> uploadLocked(SessionPtr s, int table, WaveformTables tables, QPointer<WaveformTab> tab)
+{
+    const QString shown = co_await UploadTableLocked(s, table, tables);
+    if (tab)
+        tab->uploadFinished(table, shown);
+}
+
+QCoro::Task<void> runLocked(SessionPtr s, WaveformTables tables, QString pair, QPointer<WaveformTab> tab,
+                            std::shared_ptr<bool> accepted)
+{
+    co_await s->WaitSeconds(RunStartPause);
+    co_await uploadLocked(s, PresetTable, tables, tab);
+    co_await s->WaitSeconds(RunBetweenUploadsPause);
+    co_await uploadLocked(s, TransitTable, tables, tab);
+    if (s->closing())
+        co_return;
+    // RUNP's own pause is the one after the transit upload.
+    *accepted = co_await sendRunCommand(s, QStringLiteral("RUNP"), pair, RunpTiming);
+}
+
+QCoro::Task<void> stopLocked(SessionPtr s, QString pair, std::shared_ptr<bool> accepted)
+{
+    *accepted = co_await sendRunCommand(s, QStringLiteral("STOP"), pair, StopTiming);
+}
+
+} // namespace
+
+QCoro::Task<QString> UploadTableLocked(SessionPtr s, int table, WaveformTables tables)
+{
+    co_await s->WaitSeconds(UploadStartPause);
+    BusyCursor busy;
+    for (const PlannedExchange& e : UploadPlan(table, tables)) {
+        if (s->closing())
+            co_return QString();
+        QString reply = co_await s->Exchange(e.command, e.parameter, e.timing);
+        if (!UploadAccepted(reply) && !s->closing())
+            reply = co_await s->SendCommand(e.command, e.parameter, e.timing.minLength, e.timing.timeout);
+        if (UploadAccepted(reply))
+            remember(s->identity(), e);
+    }
+    if (table != PresetTable)
+        co_return QString();
+    const int active = std::clamp(s->PresetIndex.toInt(), 0, 2);
+    co_return VoltageBoxText(tables.presetVolts(active));
+}
+
+QCoro::Task<void> UploadWaveformTable(SessionPtr s, int table, WaveformTables tables, QPointer<WaveformTab> tab)
+{
+    co_await s->Exclusive([s, table, tables, tab] { return uploadLocked(s, table, tables, tab); });
+}
+
+QCoro::Task<void> UploadPresetsInTick(SessionPtr s, WaveformTables tables, QPointer<WaveformTab> tab)
+{
+    QTimer& poll = s->TimerGETD();
+    const bool wasPolling = poll.isActive();
+    poll.stop();
+    co_await uploadLocked(s, PresetTable, tables, tab);
+    if (wasPolling && !s->closing())
+        poll.start();
+}
+
+QCoro::Task<void> RunWaveform(SessionPtr s, WaveformTables tables, QString pair, QPointer<WaveformTab> tab)
+{
+    auto accepted = std::make_shared<bool>(false);
+    co_await s->Exclusive([s, tables, pair, tab, accepted] { return runLocked(s, tables, pair, tab, accepted); });
+    if (tab)
+        tab->runFinished(*accepted, pair);
+}
+
+QCoro::Task<void> StopWaveform(SessionPtr s, QString pair, QPointer<WaveformTab> tab)
+{
+    auto accepted = std::make_shared<bool>(false);
+    co_await s->Exclusive([s, pair, accepted] { return stopLocked(s, pair, accepted); });
+    if (tab)
+        tab->stopFinished(*accepted);
+}
