@@ -5,6 +5,9 @@
 #include "common/parse_unit_value.h"
 #include "fuzz/fuzz_check.h"
 
+#include <cmath>
+#include <cstdlib>
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QString text = TypedText(data, size);
