@@ -42,6 +42,8 @@ private slots:
 
 void TestLinkLog::offByDefault()
 {
+    if (qEnvironmentVariableIsSet("QT_LOGGING_RULES") || qEnvironmentVariableIsSet("QT_LOGGING_CONF"))
+        QSKIP("logging rules are set from outside");
     QVERIFY(!krnLink().isDebugEnabled());
     QVERIFY(!krnLink().isInfoEnabled());
     QLoggingCategory::setFilterRules(QStringLiteral("krn.link.debug=true"));
