@@ -24,24 +24,16 @@ private:
     SingleLink& link_;
 };
 
-struct StepWireFixture {
-    ClosingSignal closing;
-    SingleLink link{&closing};
-    SimUdpSupply supply;
-    // Lines starting with a mnemonic left unanswered, counted down.
+// Leaves chosen command lines of a simulated supply unanswered and lets a
+// test act on every line the supply receives (before it answers).
+struct LineHooks {
+    // Lines whose mnemonic gets no reply, counted down.
     QHash<QString, int> unanswered;
-    // Called for every line the supply receives (before it answers).
     std::function<void(const QString&)> onLine;
 
-    StepWireFixture()
+    void attach(SimEndpoint& supply)
     {
-        supply.listen();
-        link.LocalPort = 0;
-        link.BindLocalAddress(QStringLiteral("127.0.0.1"));
-        link.Winsock1().setRemote(QStringLiteral("127.0.0.1"), supply.port());
-        link.Connected = true;
-        link.unloadConsole = [] {};
-        QObject::connect(&supply, &SimEndpoint::lineReceived, &supply, [this](const QString& line) {
+        QObject::connect(&supply, &SimEndpoint::lineReceived, &supply, [this, &supply](const QString& line) {
             const QString mnemonic = line.left(4);
             bool silent = false;
             if (unanswered.value(mnemonic) > 0) {
@@ -52,6 +44,23 @@ struct StepWireFixture {
             if (onLine)
                 onLine(line);
         });
+    }
+};
+
+struct StepWireFixture : LineHooks {
+    ClosingSignal closing;
+    SingleLink link{&closing};
+    SimUdpSupply supply;
+
+    StepWireFixture()
+    {
+        supply.listen();
+        link.LocalPort = 0;
+        link.BindLocalAddress(QStringLiteral("127.0.0.1"));
+        link.Winsock1().setRemote(QStringLiteral("127.0.0.1"), supply.port());
+        link.Connected = true;
+        link.unloadConsole = [] {};
+        attach(supply);
     }
 
     std::shared_ptr<StepLink> stepLink() { return std::make_shared<LinkStepLink>(link); }

@@ -1,0 +1,324 @@
+// The step tab over a real supply session against the in-process simulated
+// supply on loopback UDP: the editor through its widgets, the run button's
+// rules, and the runner on the wire (exact lines, order, cycles, Stop).
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTableWidget>
+#include <QVBoxLayout>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "link/closing_signal.h"
+#include "single/steps/step_tab.h"
+#include "step_link_fixture.h"
+#include "step_rows.h"
+#include "store/shared_state.h"
+#include "store/store.h"
+#include "store/store_location.h"
+
+namespace {
+
+// Lines other than the poll's "GETD".
+QStringList WithoutPolls(const QStringList& lines)
+{
+    QStringList out;
+    for (const QString& line : lines)
+        if (line != QLatin1String("GETD"))
+            out << line;
+    return out;
+}
+
+struct TabFixture : LineHooks {
+    QTemporaryDir dir;
+    std::unique_ptr<Store> store;
+    SharedState shared;
+    ClosingSignal closing;
+    SimUdpSupply supply;
+    SessionPtr session;
+    std::unique_ptr<QWidget> window;
+    StepTab* tab = nullptr;
+    QStringList panels;
+
+    bool open(bool identify = true)
+    {
+        OpenStoreResult opened = OpenStore(dir.path(), QLatin1String(DefaultStorePassword));
+        if (!opened.store || !supply.listen())
+            return false;
+        store = std::move(opened.store);
+        attach(supply);
+        session = SupplySession::create(*store, shared, &closing);
+        SingleLink& link = session->link();
+        link.LinkMode = 1;
+        link.LocalPort = 0;
+        link.BindLocalAddress(QStringLiteral("127.0.0.1"));
+        link.Winsock1().setRemote(QStringLiteral("127.0.0.1"), supply.port());
+        window = std::make_unique<QWidget>();
+        auto* layout = new QVBoxLayout(window.get());
+        tab = new StepTab(session, *store, window.get());
+        layout->addWidget(tab);
+        QObject::connect(tab, &StepTab::panelText, tab, [this](int panel, const QString& text) {
+            if (panel == 3)
+                panels << text;
+        });
+        window->resize(600, 700);
+        window->show();
+        if (!tab->loadSteps())
+            return false;
+        if (identify && !QCoro::waitFor(session->ConnectSupply()))
+            return false;
+        supply.clearReceived();
+        return true;
+    }
+
+    void startPolling() { session->TimerGETD().start(); }
+
+    void setSteps(const StepRows& steps, const QString& cycles)
+    {
+        StepRows rows = tab->steps();
+        for (int i = 0; i < rows.size(); ++i) {
+            StepRow row = i < steps.size() ? steps[i] : MakeStepRow(i + 1, "", "", "", "");
+            row[StepNumberColumn] = QString::number(i + 1);
+            rows[i] = row;
+        }
+        QVERIFY(tab->replaceSteps(rows, cycles));
+    }
+
+    bool waitIdle(int timeoutMs)
+    {
+        return QTest::qWaitFor([this] { return !tab->isRunning(); }, timeoutMs);
+    }
+
+    QTableWidgetItem* cell(int row, int column) { return tab->FGridE->item(row, column); }
+
+    void clickCell(int row, int column)
+    {
+        QTableWidget* grid = tab->FGridE;
+        const QRect r = grid->visualItemRect(grid->item(row, column));
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, r.center());
+    }
+
+    ~TabFixture()
+    {
+        if (session) {
+            session->abandon();
+            // Let the session's tasks see the closing signal and end.
+            if (!QTest::qWaitFor([this] { return session->runningTasks() == 0; }, 3000))
+                qWarning("session tasks still running");
+        }
+        window.reset();
+    }
+};
+
+} // namespace
+
+class TestStepsTab : public QObject {
+    Q_OBJECT
+private slots:
+    void loadShowsTwentyBlankSteps()
+    {
+        TabFixture f;
+        QVERIFY(f.open(false));
+        QCOMPARE(f.tab->FGridE->rowCount(), 20);
+        QCOMPARE(f.tab->FGridE->horizontalHeaderItem(3)->text(), QString("Minute"));
+        QCOMPARE(f.cell(19, 0)->text(), QString("20"));
+        QCOMPARE(f.cell(0, 1)->text(), QString("0.0"));
+        QCOMPARE(f.cell(0, 5)->text(), QString());
+        QVERIFY(!f.tab->CmdRunStop->isEnabled()); // nothing identified
+    }
+
+    void editorFormatsClampsAndMoves()
+    {
+        TabFixture f;
+        QVERIFY(f.open());
+        f.clickCell(0, SecondColumn);
+        QVERIFY(f.tab->TextE->isVisible());
+        QTest::keyClicks(f.tab->TextE, "75");
+        QCOMPARE(f.tab->TextE->text(), QString("59"));
+        QCOMPARE(f.cell(0, SecondColumn)->text(), QString("59"));
+        // The row became a step: it has the on marker, and can run.
+        QCOMPARE(f.cell(0, OutputColumn)->text(), OutputOnMarker);
+        QVERIFY(f.tab->CmdRunStop->isEnabled());
+
+        QTest::keyClick(f.tab->TextE, Qt::Key_Left);
+        QCOMPARE(f.tab->FGridE->currentColumn(), int(MinuteColumn));
+        QTest::keyClick(f.tab->TextE, Qt::Key_Down);
+        QCOMPARE(f.tab->FGridE->currentRow(), 1);
+        QVERIFY(f.tab->TextE->isVisible());
+
+        // Voltage above the UVL is red, current 0 is red, the rest green.
+        const float uvl = f.session->identity().upperVoltageLimit;
+        f.clickCell(0, VoltageColumn);
+        QTest::keyClicks(f.tab->TextE, QString::number(uvl + 1));
+        QCOMPARE(f.cell(0, VoltageColumn)->foreground().color(), StepInvalidColour);
+        QCOMPARE(f.cell(0, CurrentColumn)->foreground().color(), StepInvalidColour);
+        QCOMPARE(f.cell(0, SecondColumn)->foreground().color(), StepValidColour);
+
+        // Output toggles on a complete row only.
+        f.clickCell(0, OutputColumn);
+        QCOMPARE(f.cell(0, OutputColumn)->text(), OutputOffMarker);
+        f.clickCell(0, OutputColumn);
+        QCOMPARE(f.cell(0, OutputColumn)->text(), OutputOnMarker);
+        f.clickCell(5, OutputColumn);
+        QCOMPARE(f.cell(5, OutputColumn)->text(), QString());
+    }
+
+    void clearTableAndSaveToPsDisableRun()
+    {
+        TabFixture f;
+        QVERIFY(f.open());
+        f.setSteps({MakeStep(5, 1, 0, 3)}, "1");
+        QVERIFY(f.tab->CmdRunStop->isEnabled());
+        QTest::mouseClick(f.tab->CmdSS, Qt::LeftButton);
+        QVERIFY(!f.tab->CmdRunStop->isEnabled());
+        QVERIFY(!f.tab->CmdCT->isEnabled());
+        f.setSteps({MakeStep(5, 1, 0, 3)}, "1"); // an opened file re-evaluates
+        QVERIFY(f.tab->CmdRunStop->isEnabled());
+        QTest::mouseClick(f.tab->CmdCT, Qt::LeftButton);
+        QCOMPARE(f.cell(0, VoltageColumn)->text(), QString());
+        QCOMPARE(f.cell(0, OutputColumn)->text(), QString());
+        QVERIFY(!f.tab->CmdRunStop->isEnabled());
+        // A waveform run locks the button and the table; its stop frees them.
+        f.setSteps({MakeStep(5, 1, 0, 3)}, "1");
+        f.tab->setWaveformRunning(true);
+        QVERIFY(!f.tab->CmdRunStop->isEnabled());
+        QVERIFY(!f.tab->FGridE->isEnabled());
+        f.tab->setWaveformRunning(false);
+        QVERIFY(f.tab->CmdRunStop->isEnabled());
+    }
+
+    // Two steps, two cycles: every step once per boundary, "SOUT" only when
+    // the output changes, and the program ends by itself.
+    void twoStepsTwoCyclesOnTheWire()
+    {
+        TabFixture f;
+        QVERIFY(f.open());
+        f.supply.model().setOutputOn(true);
+        QVERIFY(QCoro::waitFor(f.session->ConnectSupply()));
+        f.supply.clearReceived();
+        f.setSteps({MakeStep(5, 1, 0, 1, true), MakeStep(3, 0.5f, 0, 1, false)}, "2");
+        QSignalSpy running(f.tab, &StepTab::runningChanged);
+        f.startPolling();
+        QTest::mouseClick(f.tab->CmdRunStop, Qt::LeftButton);
+        QCOMPARE(f.tab->runStopCaption(), QString("Stop"));
+        QVERIFY(!f.tab->CmdCT->isEnabled());
+        QVERIFY(!f.tab->TextCycle->isEnabled());
+        QVERIFY(!f.tab->FGridE->isEnabled());
+        QVERIFY(f.waitIdle(15000));
+        QCOMPARE(f.tab->runStopCaption(), QString("Run"));
+        QVERIFY(f.tab->CmdRunStop->isEnabled());
+        QCOMPARE(running.count(), 2);
+
+        const QStringList expected = {"SABC0", "GETS0", "GETS1", "GETS2",
+                                      "SETD005001000", "SETD003000500", "SOUT0",
+                                      "SETD005001000", "SOUT1", "SETD003000500", "SOUT0"};
+        QCOMPARE(WithoutPolls(f.supply.received()), expected);
+        // Each step goes out in its own tick: a poll between two steps.
+        const QStringList lines = f.supply.received();
+        int lastSetd = -1;
+        for (int i = 0; i < lines.size(); ++i) {
+            if (!lines[i].startsWith("SETD"))
+                continue;
+            if (lastSetd >= 0)
+                QVERIFY(lines.mid(lastSetd, i - lastSetd).contains("GETD"));
+            lastSetd = i;
+        }
+        QCOMPARE(f.panels, (QStringList{"Description: (Running Cycles:1)", "Description: (Running Cycles:2)"}));
+        QVERIFY(!f.supply.model().outputOn());
+        QCOMPARE(f.session->identity().presetTable[0][0], 3.0f);
+        QCOMPARE(f.session->identity().presetTable[0][1], 0.5f);
+    }
+
+    void stepValuesAreClampedToTheLimits()
+    {
+        TabFixture f;
+        QVERIFY(f.open());
+        const SupplyIdentity& id = f.session->identity();
+        f.setSteps({MakeStep(id.upperVoltageLimit + 20, -1, 0, 1, true)}, "1");
+        f.startPolling();
+        QTest::mouseClick(f.tab->CmdRunStop, Qt::LeftButton);
+        QVERIFY(f.waitIdle(8000));
+        const QString expected = "SETD" + SetdParameter("0", id.upperVoltageLimit, 0);
+        QVERIFY2(WithoutPolls(f.supply.received()).contains(expected), qPrintable(f.supply.received().join(' ')));
+    }
+
+    // "Stop" after a boundary and before the tick that would send its step:
+    // the step is never sent, nor anything else but the poll.
+    void stopBetweenBoundaryAndTickSendsNothing()
+    {
+        TabFixture f;
+        QVERIFY(f.open());
+        f.supply.model().setOutputOn(true);
+        QVERIFY(QCoro::waitFor(f.session->ConnectSupply()));
+        f.setSteps({MakeStep(5, 1, 0, 1, true), MakeStep(3, 0.5f, 0, 1, false)}, "0");
+        QObject::connect(f.tab, &StepTab::boundaryReached, f.tab, [&](int step, qint64) {
+            if (step == 2)
+                f.tab->CmdRunStop_Click();
+        });
+        f.startPolling();
+        f.supply.clearReceived();
+        QTest::mouseClick(f.tab->CmdRunStop, Qt::LeftButton);
+        QVERIFY(f.waitIdle(8000));
+        const int stoppedAt = int(f.supply.received().size());
+        QTest::qWait(1500);
+        QCOMPARE(WithoutPolls(f.supply.received()),
+                 (QStringList{"SABC0", "GETS0", "GETS1", "GETS2", "SETD005001000"}));
+        QVERIFY(WithoutPolls(f.supply.received().mid(stoppedAt)).isEmpty());
+        QVERIFY(f.supply.model().outputOn());
+        QVERIFY(!f.tab->TimerE.isActive());
+    }
+
+    // "Stop" while a step's "SETD" is in flight: no resend, no fall-back,
+    // no "SOUT"; and nothing else can end or disable the running program.
+    void stopDuringAStepCompletesNothingMore()
+    {
+        TabFixture f;
+        QVERIFY(f.open());
+        f.supply.model().setOutputOn(true);
+        QVERIFY(QCoro::waitFor(f.session->ConnectSupply()));
+        f.setSteps({MakeStep(5, 1, 0, 30, false)}, "0");
+        f.startPolling();
+        QTest::mouseClick(f.tab->CmdRunStop, Qt::LeftButton);
+
+        // While it runs: re-identification, "Clear Table", "Save To PS" and
+        // an opened file leave it alone.
+        QVERIFY(QCoro::waitFor(f.session->ConnectSupply()));
+        QVERIFY(f.tab->CmdRunStop->isEnabled());
+        f.tab->CmdCT_Click();
+        f.tab->CmdSS_Click();
+        QVERIFY(!f.tab->replaceSteps({}, "1"));
+        QCOMPARE(f.cell(0, VoltageColumn)->text(), QString("5.0"));
+        QVERIFY(f.tab->CmdRunStop->isEnabled());
+        QCOMPARE(f.tab->runStopCaption(), QString("Stop"));
+
+        f.unanswered = {{"SETD", 2}};
+        f.onLine = [&](const QString& line) {
+            if (line.startsWith("SETD"))
+                QMetaObject::invokeMethod(f.tab, &StepTab::CmdRunStop_Click, Qt::QueuedConnection);
+        };
+        QVERIFY(QTest::qWaitFor([&] { return !f.tab->isRunning(); }, 8000));
+        QTest::qWait(800);
+        const QStringList lines = WithoutPolls(f.supply.received());
+        QCOMPARE(lines.filter("SETD").size(), 1);
+        QVERIFY(lines.filter("VOLT").isEmpty());
+        QVERIFY(lines.filter("SOUT").isEmpty());
+        QVERIFY(f.supply.model().outputOn());
+    }
+
+    void savedTableLoadsAgain()
+    {
+        TabFixture f;
+        QVERIFY(f.open(false));
+        f.setSteps({MakeStep(5, 1, 0, 3, false), MakeStepRow(2, "0.0", "0.00", "1", "0", OutputOffMarker)}, "1");
+        const StepRows saved = f.tab->steps();
+        QVERIFY(f.tab->saveSteps().ok());
+        StepTab again(f.session, *f.store);
+        QVERIFY(again.loadSteps());
+        QCOMPARE(again.steps().mid(0, 2), saved.mid(0, 2));
+        QCOMPARE(again.steps().at(2), MakeStepRow(3, "0.0", "0.00", "", ""));
+    }
+};
+
+QTEST_MAIN(TestStepsTab)
+#include "test_steps_tab.moc"
