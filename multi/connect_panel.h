@@ -1,0 +1,46 @@
+#pragma once
+#include <QWidget>
+
+class QLineEdit;
+class QPushButton;
+class QTableWidget;
+class RecordSet;
+
+// The connect set-up panel PBC: the roster grid FGridMulti with its cell
+// editor TextP and the button CmdOKConnect ("Close"). Every edit reaches the
+// MultiPS row (found by the ID in column 0) at once.
+class ConnectPanel : public QWidget {
+    Q_OBJECT
+public:
+    ConnectPanel(RecordSet& roster, QWidget* parent = nullptr);
+
+    QTableWidget* FGridMulti = nullptr;
+    QLineEdit* TextP = nullptr;
+    QPushButton* CmdOKConnect = nullptr;
+
+    void FillConnectGrid();
+    void ColourConnectGrid();
+    void PlaceCellEditor();
+    void LayoutConnectPanel();
+    // Stores every grid row's Connect and Visible flags (the first step of "Close").
+    void storeFlags();
+
+    void FGridMulti_Click(int row, int column);
+
+signals:
+    // An address or port was typed for a roster row: the slot follows it.
+    void addressEdited(QString id, QString remoteIp, qint16 remotePort);
+    void closeClicked();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    bool findRow(int gridRow);
+    void TextP_KeyUp();
+    void moveRow(int delta);
+
+    RecordSet& roster_;
+    bool filling_ = false;
+};

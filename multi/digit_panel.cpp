@@ -1,0 +1,38 @@
+#include "multi/digit_panel.h"
+
+#include <QPainter>
+
+#include "multi/digit_panel_strokes.h"
+
+DigitPanel::DigitPanel(QWidget* parent)
+    : ClickableSurface(parent)
+{
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void DigitPanel::setText(const QString& text)
+{
+    if (text == text_)
+        return;
+    text_ = text;
+    update();
+}
+
+void DigitPanel::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.fillRect(rect(), Qt::black);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.scale(width() / kDigitPanelWidth, height() / kDigitPanelHeight);
+    QPen pen(drawColour, 1.0);
+    pen.setCosmetic(true);
+    pen.setWidthF(std::max(1.0, height() / 14.0));
+    p.setPen(pen);
+    for (const GlyphStroke& s : DigitPanelStrokes(text_)) {
+        switch (s.kind) {
+        case GlyphStroke::Line: p.drawLine(s.from, s.to); break;
+        case GlyphStroke::Box: p.drawRect(QRectF(s.from, s.to)); break;
+        case GlyphStroke::Dot: p.drawPoint(s.from); break;
+        }
+    }
+}

@@ -1,0 +1,271 @@
+// The multi-supply console's sequences, top to bottom as they happen on the
+// wire.
+#include "multi/multi_session.h"
+
+#include <QHostAddress>
+
+#include <algorithm>
+
+#include "multi/poll_schedule.h"
+#include "store/record_set.h"
+#include "store/shared_state.h"
+
+namespace {
+
+// Pause after each supply of a pass, and before each "GALL".
+constexpr float kPassPause = 0.1f;
+
+void deleteSessionLater(MultiSession* session)
+{
+    session->deleteLater();
+}
+
+} // namespace
+
+std::shared_ptr<MultiSession> MultiSession::create(Store& store, SharedState& shared, ClosingSignal* closing)
+{
+    return std::shared_ptr<MultiSession>(new MultiSession(store, shared, closing), &deleteSessionLater);
+}
+
+MultiSession::MultiSession(Store& store, SharedState& shared, ClosingSignal* closing)
+    : store_(store), shared_(shared), outerClosing_(closing), link_(&closing_)
+{
+    if (closing) {
+        closing_.set(closing->isSet());
+        connect(closing, &ClosingSignal::raised, &closing_, [this] { closing_.set(true); });
+        connect(closing, &QObject::destroyed, &closing_, [this] { closing_.set(true); });
+    }
+    link_.unloadConsole = [this] { emit closingNoticed(); };
+    pollTimer_.setInterval(4000);
+    pollTimer_.setTimerType(Qt::PreciseTimer);
+    connect(&pollTimer_, &QTimer::timeout, this, &MultiSession::timerFired);
+}
+
+MultiSession::~MultiSession() = default;
+
+bool MultiSession::closing() const
+{
+    return closing_.isSet() || (outerClosing_ && outerClosing_->isSet());
+}
+
+bool MultiSession::openSocket()
+{
+    return link_.Winsock1().bind(QHostAddress(QHostAddress::AnyIPv4), LocalPort);
+}
+
+void MultiSession::abandon()
+{
+    pollTimer_.stop();
+    Unloading = true;
+    closing_.set(true);
+}
+
+void MultiSession::launch(QCoro::Task<void>&& task)
+{
+    tracked(std::move(task), shared_from_this());
+}
+
+QCoro::Task<void> MultiSession::tracked(QCoro::Task<void> task, std::shared_ptr<MultiSession> self)
+{
+    ++running_;
+    co_await std::move(task);
+    --running_;
+    emit taskEnded();
+    // `self` goes with this frame: the session may be deleted (later) now.
+    Q_UNUSED(self);
+}
+
+QCoro::Task<QString> MultiSession::exchangeWith(int slot, QString command, QString parameter, ExchangeTiming timing)
+{
+    const SupplySlot& s = SupplySlots[size_t(slot)];
+    if (!HasUsableAddress(s))
+        co_return QString();
+    link_.setRemote(s.Remote_IP.trimmed(), quint16(s.Remote_Port));
+    // Whatever came in before this send belongs to an earlier exchange.
+    link_.Text1().clear();
+    co_return co_await link_.MultiSendCommand(command, parameter, timing.minLength, timing.timeout);
+}
+
+// ---------------------------------------------------------------- roster
+
+QCoro::Task<void> MultiSession::LoadRoster()
+{
+    const bool wasActive = pollTimer_.isActive();
+    pollTimer_.stop();
+    auto guard = co_await exchangeLock().guard();
+    ConnectCount = 0;
+    VisibleCount = 0;
+    for (SupplySlot& slot : SupplySlots)
+        slot = SupplySlot();
+    std::array<bool, MaxSupplies> seen{};
+    const QList<Record> rows = store_.multiPs().rows();
+    for (const Record& row : rows) {
+        if (stopping())
+            break;
+        const std::optional<int> index = SlotIndexForId(row.text(QStringLiteral("ID")));
+        if (!index || seen[size_t(*index)])
+            continue;
+        seen[size_t(*index)] = true;
+        SupplySlot& slot = SupplySlots[size_t(*index)];
+        CopyRosterRow(row, slot);
+        QString reply;
+        if (slot.Connect && HasUsableAddress(slot)) {
+            co_await link_.MultiWaitSeconds(GallMultiTiming.pause);
+            reply = co_await exchangeWith(*index, QStringLiteral("GALL"), QString(), GallMultiTiming);
+            if (stopping())
+                break;
+        }
+        const MultiRating rating = RatingFromGall(reply);
+        slot.RatedV = rating.ratedV;
+        slot.RatedC = rating.ratedC;
+        slot.VulValue = rating.vulValue;
+        if (slot.Connect)
+            ++ConnectCount;
+        if (slot.Visible)
+            ++VisibleCount;
+    }
+    for (int i = 0; i < MaxSupplies; ++i)
+        SupplySlots[size_t(i)].Samples.markEnd(0);
+    guard.release();
+    if (closing()) {
+        emit closingNoticed();
+        co_return;
+    }
+    emit rosterLoaded();
+    if (wasActive && !stopping())
+        pollTimer_.start();
+}
+
+QCoro::Task<int> MultiSession::ApplyRosterFlags()
+{
+    auto guard = co_await exchangeLock().guard();
+    ConnectCount = 0;
+    VisibleCount = 0;
+    int firstVisible = -1;
+    std::array<bool, MaxSupplies> seen{};
+    const QList<Record> rows = store_.multiPs().rows();
+    for (const Record& row : rows) {
+        const std::optional<int> index = SlotIndexForId(row.text(QStringLiteral("ID")));
+        if (!index || seen[size_t(*index)])
+            continue;
+        seen[size_t(*index)] = true;
+        SupplySlot& slot = SupplySlots[size_t(*index)];
+        slot.Description = row.text(QStringLiteral("Description"));
+        slot.Connect = row.boolean(QStringLiteral("Connect"));
+        slot.Visible = row.boolean(QStringLiteral("Visible"));
+        if (slot.Connect)
+            ++ConnectCount;
+        else
+            slot.Samples.markEnd(0);
+        if (slot.Visible) {
+            if (firstVisible < 0)
+                firstVisible = *index;
+            ++VisibleCount;
+        }
+    }
+    co_return firstVisible;
+}
+
+// ---------------------------------------------------------------- polling
+
+void MultiSession::timerFired()
+{
+    if (closing()) {
+        emit closingNoticed();
+        return;
+    }
+    // A tick that falls due during a pass is skipped: no slot shifts twice.
+    if (passRunning_ || Unloading)
+        return;
+    launch(PollSupplies());
+}
+
+void MultiSession::setSamplePeriod(int seconds)
+{
+    SamplePeriod = std::max(seconds, 1);
+    pollTimer_.setInterval(SamplePeriod);
+}
+
+QCoro::Task<void> MultiSession::PollSupplies()
+{
+    if (passRunning_ || stopping())
+        co_return;
+    passRunning_ = true;
+    QElapsedTimer started;
+    started.start();
+    for (int i = 0; i < MaxSupplies && !stopping(); ++i) {
+        if (!SupplySlots[size_t(i)].Connect)
+            continue;
+        {
+            auto guard = co_await exchangeLock().guard();
+            if (stopping())
+                break;
+            SupplySlot& slot = SupplySlots[size_t(i)];
+            if (!slot.Connect) // the set-up was closed meanwhile
+                continue;
+            slot.Samples.shift();
+            const QString reply = co_await exchangeWith(i, QStringLiteral("GETD"), QString(), GetdMultiTiming);
+            if (stopping())
+                break;
+            slot.Samples[0] = SampleFromGetd(reply);
+        }
+        emit slotPolled(i);
+        co_await link_.MultiWaitSeconds(kPassPause);
+    }
+    passRunning_ = false;
+    if (closing()) {
+        emit closingNoticed();
+        co_return;
+    }
+    if (Unloading)
+        co_return;
+    ++passes_;
+    emit passDone();
+    pollTimer_.start(NextPollIntervalMs(SamplePeriod, started.elapsed()));
+}
+
+// ---------------------------------------------------------------- setpoints
+
+QCoro::Task<void> MultiSession::SendSetpoint(int slot, QString command, QString parameter)
+{
+    if (slot < 0 || slot >= MaxSupplies)
+        co_return;
+    auto guard = co_await exchangeLock().guard();
+    if (closing())
+        co_return;
+    const ExchangeTiming timing = command == QLatin1String("VOLT") ? VoltMultiTiming : CurrMultiTiming;
+    // The reply is not examined: the next poll shows what the supply does.
+    co_await exchangeWith(slot, command, parameter, timing);
+}
+
+QCoro::Task<QStringList> MultiSession::AllOutputsOff()
+{
+    QStringList failed;
+    for (int i = 0; i < MaxSupplies; ++i) {
+        if (!SupplySlots[size_t(i)].Connect)
+            continue;
+        auto guard = co_await exchangeLock().guard();
+        if (closing())
+            break;
+        const QString reply = co_await exchangeWith(i, QStringLiteral("SOUT"), SoutParameter(false), SoutTiming);
+        if (!ContainsOk(reply))
+            failed.append(SupplySlots[size_t(i)].ID.isEmpty() ? SlotId(i) : SupplySlots[size_t(i)].ID);
+    }
+    co_return failed;
+}
+
+// ---------------------------------------------------------------- goodbye
+
+QCoro::Task<void> MultiSession::SayGoodbye()
+{
+    Unloading = true;
+    pollTimer_.stop();
+    // The pass ends at its next step; the exchange in flight finishes first.
+    auto guard = co_await exchangeLock().guard();
+    pollTimer_.stop();
+    if (!socketOpen())
+        co_return;
+    for (int i = 0; i < MaxSupplies && !closing(); ++i)
+        if (SupplySlots[size_t(i)].Connect)
+            co_await exchangeWith(i, QStringLiteral("ENDS"), QString(), EndsMultiTiming);
+}

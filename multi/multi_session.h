@@ -1,0 +1,126 @@
+#pragma once
+#include <QElapsedTimer>
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <QTimer>
+
+#include <QCoro/QCoroTask>
+
+#include <array>
+#include <memory>
+
+#include "link/closing_signal.h"
+#include "link/command_set.h"
+#include "link/multi_link.h"
+#include "multi/supply_slot.h"
+#include "store/settings_keys.h"
+#include "store/store.h"
+
+struct SharedState;
+
+// The multi-supply console's roster and link, without widgets: the slots of
+// the 32 roster rows, the one socket aimed at each supply in turn, the
+// exchange lock, the poll timer and the sequences that talk to the supplies
+// (identification, the poll pass, setpoints, "All outputs off", goodbye).
+//
+// One exchange at a time: every aim + send + wait runs under the exchange
+// lock, and the reply buffer is emptied just before each send, so a reply
+// that comes late is never taken for the next supply's. A slot without a
+// strict dotted IPv4 address and a usable port is sent nothing.
+//
+// Lifetime: made by create() and shared; every task started with launch()
+// holds the session, so no sequence resumes into a destroyed one. The window
+// holds it too and abandons it when it goes (pending waits end at once).
+class MultiSession : public QObject, public std::enable_shared_from_this<MultiSession> {
+    Q_OBJECT
+public:
+    static std::shared_ptr<MultiSession> create(Store& store, SharedState& shared, ClosingSignal* closing);
+    ~MultiSession() override;
+
+    // --- link ---
+    MultiLink& link() { return link_; }
+    ExchangeLock& exchangeLock() { return link_.exchangeLock(); }
+    bool closing() const;
+    // The local port the socket binds to (4001; tests use 0, any free port).
+    quint16 LocalPort = DefaultMultiLocalPort;
+    // Binds the socket on LocalPort; false when the port cannot be had.
+    bool openSocket();
+    bool socketOpen() const { return link_.Winsock1().isOpen(); }
+
+    // --- tasks ---
+    void launch(QCoro::Task<void>&& task);
+    int runningTasks() const { return running_; }
+    QTimer& TimerGETD() { return pollTimer_; }
+    bool passRunning() const { return passRunning_; }
+
+    // --- state ---
+    std::array<SupplySlot, MaxSupplies + 1> SupplySlots; // 0..31 used
+    qint16 SelectedSupply = 0;
+    qint16 ConnectCount = 0;
+    qint16 VisibleCount = 0;
+    qint32 SamplePeriod = 0; // seconds
+    bool Unloading = false;
+    // Passes completed since the console opened.
+    int passes() const { return passes_; }
+
+    Store& store() { return store_; }
+
+    // --- sequences ---
+    // Reads MultiPS into the slots (rows mapped by ID "00".."31", others
+    // ignored) and identifies every connected supply with "GALL". Awaits the
+    // exchange lock; the poll timer is off while it runs.
+    QCoro::Task<void> LoadRoster();
+    // One poll pass over the connected slots (TimerGETD_Timer). A pass that
+    // falls due while one runs is skipped.
+    QCoro::Task<void> PollSupplies();
+    // A new sample period (CmbSample_Click): the next pass comes almost at
+    // once and re-arms the timer itself.
+    void setSamplePeriod(int seconds);
+    // Sends a setpoint line to one slot, once the lock is free.
+    QCoro::Task<void> SendSetpoint(int slot, QString command, QString parameter);
+    // Takes over Description, Connect and Visible of every roster row (the
+    // connect set-up's "Close"); a slot that is not connected starts its
+    // buffer afresh. Returns the first visible slot, or -1.
+    QCoro::Task<int> ApplyRosterFlags();
+    // "SOUT" "0" to every connected supply in slot order; returns the IDs of
+    // those that did not answer "OK".
+    QCoro::Task<QStringList> AllOutputsOff();
+    // Stops polling, lets the running exchange finish, then "ENDS" to every
+    // connected supply.
+    QCoro::Task<void> SayGoodbye();
+    // Stops polling and ends every pending wait: the window is going.
+    void abandon();
+
+signals:
+    // One slot's newest sample was written.
+    void slotPolled(int slot);
+    // A pass has finished (the panels are redrawn).
+    void passDone();
+    void rosterLoaded();
+    // A wait or a pass saw the closing signal: the console must unload.
+    void closingNoticed();
+    void taskEnded();
+
+private:
+    MultiSession(Store& store, SharedState& shared, ClosingSignal* closing);
+    QCoro::Task<void> tracked(QCoro::Task<void> task, std::shared_ptr<MultiSession> self);
+    // Aims at the slot and exchanges one line; the caller holds the lock.
+    // Nothing is sent (and nothing waited) for a slot without a usable
+    // address: the reply is empty.
+    QCoro::Task<QString> exchangeWith(int slot, QString command, QString parameter, ExchangeTiming timing);
+    void timerFired();
+    bool stopping() const { return closing() || Unloading; }
+
+    Store& store_;
+    SharedState& shared_;
+    QPointer<ClosingSignal> outerClosing_;
+    ClosingSignal closing_; // follows the outer signal; also set by abandon()
+    MultiLink link_;
+    QTimer pollTimer_;
+    int running_ = 0;
+    bool passRunning_ = false;
+    int passes_ = 0;
+};
+
+using MultiSessionPtr = std::shared_ptr<MultiSession>;

@@ -1,0 +1,134 @@
+#pragma once
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+#include <array>
+
+#include <QCoro/QCoroTask>
+
+#include "multi/multi_session.h"
+#include "multi/setpoint_entry.h"
+#include "multi/supply_thumbnail.h"
+
+class ClosingSignal;
+class ConnectPanel;
+class QAction;
+class QActionGroup;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QScrollBar;
+class QStatusBar;
+class QToolBar;
+class Store;
+struct SharedState;
+
+// The multi-supply console ("Multi Windows"): a view over the roster session
+// (MultiSession), which owns the slots, the link and every sequence that
+// talks to the supplies. The window shows the slots as thumbnails, edits the
+// roster in the connect set-up panel and raises setpoints for the selected
+// supply. Its own sequences (loading, prompts, shut-down) check a guard after
+// every suspension, so destroying the window at any moment is safe.
+//
+// Hosting: create it with the console's closing signal, add it as an MDI
+// child, call startLoad(); requestUnload() runs the shut-down ("ENDS" to
+// every connected supply, the view setting saved) and unloaded() follows,
+// after which the window closes its MDI sub-window and deletes itself once
+// none of its tasks runs any more.
+class MultiFrm : public QWidget {
+    Q_OBJECT
+public:
+    MultiFrm(Store& store, SharedState& shared, ClosingSignal* closing, QWidget* parent = nullptr);
+    ~MultiFrm() override;
+
+    void startLoad();
+    void requestUnload();
+    bool isUnloading() const { return unloading_; }
+    bool isLoaded() const { return loaded_; }
+    bool isBusy() const;
+
+    MultiSession& session() { return *session_; }
+    const MultiSessionPtr& sessionPtr() const { return session_; }
+
+    // --- state shown by the window ---
+    qint16 ViewMode = 1; // 0 digits, 1 log, 2 both (ShowTandL)
+    float ThumbnailWidth = 20;  // millimetres
+    float ThumbnailHeight = 15;
+
+    // --- controls ---
+    QToolBar* Toolbar1 = nullptr;
+    // Toolbar buttons by position (1, 5, 8, 11 are separators: null).
+    std::array<QAction*, 18> button{};
+    QAction* AllOutputsOffAction = nullptr;
+    QComboBox* CmbSample = nullptr;
+    std::array<QLineEdit*, 2> TextSetVC{};
+    QWidget* Picture1 = nullptr;
+    QWidget* PBM = nullptr;
+    QScrollBar* VS1 = nullptr;
+    QWidget* PBS = nullptr;
+    LogPicture* TPS = nullptr;
+    ConnectPanel* PBC = nullptr;
+    std::array<SupplyThumbnail*, MaxSupplies> TS{};
+    QStatusBar* StatusBar1 = nullptr;
+    std::array<QLabel*, 11> panel{}; // 1..10 used
+
+    // --- handlers ---
+    void SelectSupply(int slot);
+    void CmbSample_Click();
+    void RefreshPanels();
+    void ArrangeThumbnails();
+    void LayoutThumbnails();
+    void Toolbar1_Click(int position);
+    void ShowSingleView();
+    void ShowMultiView();
+    void TextSetVC_GotFocus(int index);
+    void TextSetVC_KeyUp(int index);
+    void TextSetVC_MouseMove(int index);
+    void CmdOKConnect_Click();
+    void AllOutputsOff_Click();
+
+signals:
+    // The shut-down has finished (the "Multi" entry may be enabled again).
+    void unloaded();
+    // Loading has finished: the roster is identified and the first pass runs.
+    void loaded();
+    // A poll pass has finished and the panels show it.
+    void passShown();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void launch(QCoro::Task<void>&& task);
+    QCoro::Task<void> tracked(QCoro::Task<void> task);
+    QCoro::Task<void> Form_Load();
+    QCoro::Task<void> Form_Unload();
+    QCoro::Task<void> TextSetVC_Enter(int index);
+    QCoro::Task<void> TextSetVC_LostFocus(int index);
+    // The outcome's message first (if any), then the box's new text.
+    QCoro::Task<void> showSetpointOutcome(int index, SetpointOutcome out);
+    QCoro::Task<void> applyConnectSetup();
+    QCoro::Task<void> allOutputsOff();
+    void buildUi();
+    void buildToolbar();
+    void finishIfIdle();
+    void setPanel(int index, const QString& text);
+    void writeCountPanels();
+    void arrangeView();
+    void applySetpointColour(int index, int colour);
+    const SupplySlot& slot(int i) const { return session_->SupplySlots[size_t(i)]; }
+
+    Store& store_;
+    SharedState& shared_;
+    ClosingSignal* closing_;
+    MultiSessionPtr session_;
+    int running_ = 0;
+    bool unloading_ = false;
+    bool unloadDone_ = false;
+    bool closeAllowed_ = false;
+    bool loaded_ = false;
+    bool singleView_ = false;
+    int previousRows_ = 0;
+    int promptsOpen_ = 0;
+};

@@ -1,0 +1,75 @@
+#include "multi/supply_slot.h"
+
+#include <cmath>
+
+#include "common/decimal_digits.h"
+#include "common/ipv4_address.h"
+#include "link/command_set.h"
+#include "store/record_set.h"
+#include "store/store.h"
+
+std::optional<int> SlotIndexForId(const QString& id)
+{
+    if (id.size() != 2)
+        return std::nullopt;
+    const std::optional<int> n = DecimalDigitsValue(id, 2);
+    if (!n || *n >= MaxSupplies)
+        return std::nullopt;
+    return n;
+}
+
+QString SlotId(int index)
+{
+    return QStringLiteral("%1").arg(index, 2, 10, QLatin1Char('0'));
+}
+
+bool IsUsablePort(qint64 port)
+{
+    return port >= 1 && port <= 32767;
+}
+
+std::optional<qint16> PortFromText(const QString& text)
+{
+    const std::optional<int> n = DecimalDigitsValue(QStringView(text).trimmed(), 9);
+    if (!n || !IsUsablePort(*n))
+        return std::nullopt;
+    return qint16(*n);
+}
+
+bool HasUsableAddress(const SupplySlot& slot)
+{
+    return IsDottedIpv4(slot.Remote_IP) && IsUsablePort(slot.Remote_Port);
+}
+
+void CopyRosterRow(const Record& row, SupplySlot& slot)
+{
+    slot.ID = row.text(QStringLiteral("ID"));
+    slot.Remote_IP = row.text(QStringLiteral("Remote_IP"));
+    const qint64 port = row.integer(QStringLiteral("Remote_Port"));
+    slot.Remote_Port = IsUsablePort(port) ? qint16(port) : qint16(0);
+    slot.Location = row.text(QStringLiteral("Location"));
+    slot.Description = row.text(QStringLiteral("Description"));
+    slot.Connect = row.boolean(QStringLiteral("Connect"));
+    slot.Visible = row.boolean(QStringLiteral("Visible"));
+    slot.MaxV = float(row.real(QStringLiteral("MaxV")));
+    slot.MinV = float(row.real(QStringLiteral("MinV")));
+    slot.MaxC = float(row.real(QStringLiteral("MaxC")));
+    slot.MinC = float(row.real(QStringLiteral("MinC")));
+    slot.MaxW = float(row.real(QStringLiteral("MaxW")));
+    slot.MinW = float(row.real(QStringLiteral("MinW")));
+    slot.MaxT = qint32(qBound<qint64>(qint64(INT32_MIN), row.integer(QStringLiteral("MaxT")), qint64(INT32_MAX)));
+    slot.MinT = qint32(qBound<qint64>(qint64(INT32_MIN), row.integer(QStringLiteral("MinT")), qint64(INT32_MAX)));
+}
+
+MultiRating RatingFromGall(const QString& reply)
+{
+    MultiRating r;
+    if (reply.size() <= 5)
+        return r;
+    const Rating rating = RatingForRange(reply.mid(1, 1));
+    r.ratedV = rating.ratedV;
+    r.ratedC = rating.ratedC;
+    // Four digits at most, so the whole volts fit the 16-bit field.
+    r.vulValue = qint16(std::nearbyint(DecodeField(reply, 3, 4, 100.0f)));
+    return r;
+}

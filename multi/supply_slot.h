@@ -1,0 +1,64 @@
+#pragma once
+#include <QString>
+#include <optional>
+
+#include "common/log_buffer.h"
+
+class Record;
+
+// The multi-supply console's samples: the live log's shape and sentinels
+// (voltage -2 ends the data, -1 marks a pass without a reading).
+using MultiSample = LogSample;
+
+// What the console keeps about one roster row (one supply).
+struct SupplySlot {
+    QString ID;            // "00" .. "31"
+    QString Remote_IP;     // empty when the row has none
+    qint16 Remote_Port = 0;// 0 when the row has none (or an unusable one)
+    QString Location;
+    bool Connect = false;  // polled
+    bool Visible = false;  // shown as a thumbnail
+    QString Description;
+    float RatedC = 0;      // from "GALL"; 0 when not identified
+    float RatedV = 0;
+    LogBuffer Samples;     // index 0 newest
+    float MaxV = 0, MinV = 0;
+    float MaxC = 0, MinC = 0;
+    float MaxW = 0, MinW = 0;
+    qint32 MaxT = 0, MinT = 0;
+    qint16 VulValue = 0;   // whole volts; 0 when not identified
+};
+
+// The slot index a roster ID maps to: exactly two digits "00" .. "31";
+// nothing for any other ID (such rows are ignored).
+std::optional<int> SlotIndexForId(const QString& id);
+
+// The slot's ID text for an index ("00" .. "31").
+QString SlotId(int index);
+
+// A supply port a slot can use: 1 .. 32767 (the roster's 16-bit field).
+bool IsUsablePort(qint64 port);
+
+// The port a roster port cell or field holds: the number when the text is
+// only decimal digits (blanks around it ignored) naming a usable port;
+// nothing otherwise (the cell and the stored port are then empty).
+std::optional<qint16> PortFromText(const QString& text);
+
+// A slot is sent anything only with a strict dotted IPv4 address and a
+// usable port: it never borrows another slot's address or port.
+bool HasUsableAddress(const SupplySlot& slot);
+
+// Copies the roster fields of a MultiPS row into a slot (ID, address, port,
+// location, description, flags and the chart scales). A missing text reads
+// as empty; a missing or unusable port as 0.
+void CopyRosterRow(const Record& row, SupplySlot& slot);
+
+// The rated values a "GALL" reply gives the multi-supply console.
+struct MultiRating {
+    float ratedV = 0;
+    float ratedC = 0;
+    qint16 vulValue = 0; // whole volts, halves to the even number
+};
+// A reply of 5 characters or fewer gives zeros; otherwise the range digit
+// (character 2) selects the rating and characters 3-6 are the voltage limit.
+MultiRating RatingFromGall(const QString& reply);

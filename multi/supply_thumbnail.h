@@ -1,0 +1,74 @@
+#pragma once
+#include <QLabel>
+#include <QWidget>
+#include <array>
+
+#include "multi/clickable_surface.h"
+#include "multi/thumbnail_chart.h"
+
+class DigitPanel;
+struct SupplySlot;
+
+// What a thumbnail shows (ViewMode).
+enum class ThumbnailView { Digits = 0, Log = 1, DigitsAndLog = 2 };
+
+// The log picture TP(i) of a thumbnail, and the large chart TPS: the
+// slot's samples as voltage, current and power curves.
+class LogPicture : public ClickableSurface {
+    Q_OBJECT
+public:
+    explicit LogPicture(QWidget* parent = nullptr);
+    // Redraws from the slot (kept only for the next paint).
+    void setSlot(const SupplySlot* slot, int periodSeconds, int slotNumber, bool watermark);
+    // Ten-by-ten grid instead of the two centre lines (the large chart).
+    bool grid = false;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    const SupplySlot* slot_ = nullptr;
+    int period_ = 1;
+    int number_ = 0;
+    bool watermark_ = false;
+    ThumbnailCurves curves_;
+};
+
+// One supply's thumbnail TS(i): the digit panel TD(i), the log picture TP(i)
+// and its scale labels LabV/LabC/LabW/LabT(3i .. 3i+2). Sizes are in
+// millimetres converted with the screen's resolution.
+class SupplyThumbnail : public QWidget {
+    Q_OBJECT
+public:
+    SupplyThumbnail(int index, QWidget* parent = nullptr);
+
+    int index() const { return index_; }
+    DigitPanel* TD = nullptr;
+    LogPicture* TP = nullptr;
+    std::array<QLabel*, 3> LabV{}, LabC{}, LabW{}, LabT{};
+
+    void setSelected(bool selected);
+    bool isSelected() const { return selected_; }
+    // Sizes and places the pieces for a view: width and height of the log
+    // picture in millimetres.
+    void layoutFor(ThumbnailView view, double widthMm, double heightMm);
+    // The nine scale labels from the slot's scale fields.
+    void writeScaleLabels(const SupplySlot& slot);
+
+signals:
+    void clicked(int index);
+    void doubleClicked(int index);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    int index_;
+    bool selected_ = false;
+};
+
+// Millimetres to pixels on this widget's screen.
+double PixelsPerMm(const QWidget* widget);

@@ -1,0 +1,160 @@
+#pragma once
+// A multi-supply console on the offscreen platform against several
+// in-process simulated supplies on loopback: a fresh store in a temporary
+// folder whose roster rows reach them, the console's socket on an ephemeral
+// local port, and a shut-down that waits until the console has gone.
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+#include <vector>
+
+#include "app/helpers/prompter.h"
+#include "link/closing_signal.h"
+#include "multi/multifrm.h"
+#include "sim/sim_udp_supply.h"
+#include "store/record_set.h"
+#include "store/settings.h"
+#include "store/shared_state.h"
+#include "store/store.h"
+#include "store/store_location.h"
+
+// One line a supply received, with the supply's slot and when it came.
+struct WireLine {
+    int slot;
+    QString line;
+    qint64 atMs;
+};
+
+// Roster ports are 16-bit signed (1..32767), below the ephemeral range:
+// a supply listens on the first free port from a per-process start.
+inline bool ListenOnRosterPort(SimUdpSupply& supply)
+{
+    static int next = 20000 + int(QCoreApplication::applicationPid() % 5000) * 2;
+    for (int tries = 0; tries < 2000; ++tries) {
+        const int port = next++;
+        if (next > 32767)
+            next = 20000;
+        if (supply.listen(QHostAddress::LocalHost, quint16(port)))
+            return true;
+    }
+    return false;
+}
+
+class MultiFixture {
+public:
+    QTemporaryDir dir;
+    std::unique_ptr<Store> store;
+    SharedState shared;
+    ClosingSignal closing;
+    std::vector<std::unique_ptr<SimUdpSupply>> supplies; // supply k serves slot k
+    QList<WireLine> wire;
+    QElapsedTimer clock;
+    QPointer<MultiFrm> console;
+    ScriptedPrompter* prompter = nullptr;
+
+    MultiFixture()
+    {
+        auto p = std::make_unique<ScriptedPrompter>();
+        prompter = p.get();
+        Prompter::install(std::move(p));
+        clock.start();
+    }
+
+    // Opens a new store and starts `count` supplies; roster rows 00.. reach
+    // them, connected and visible. Supply k's preset A is 1 + k volts, so
+    // every supply reads differently.
+    bool open(int count)
+    {
+        OpenStoreResult opened = OpenStore(dir.path(), QLatin1String(DefaultStorePassword));
+        if (!opened.store)
+            return false;
+        store = std::move(opened.store);
+        for (int k = 0; k < count; ++k) {
+            auto s = std::make_unique<SimUdpSupply>();
+            if (!ListenOnRosterPort(*s))
+                return false;
+            s->model().setPresetVolts(0, 1.0f + float(k));
+            SimUdpSupply* raw = s.get();
+            QObject::connect(raw, &SimEndpoint::lineReceived, raw,
+                             [this, k](const QString& line) { wire.append({k, line, clock.elapsed()}); });
+            if (!setRow(k, QStringLiteral("127.0.0.1"), raw->port(), true, true))
+                return false;
+            supplies.push_back(std::move(s));
+        }
+        return true;
+    }
+
+    bool setRow(int slot, const QVariant& ip, const QVariant& port, bool connect, bool visible)
+    {
+        RecordSet& roster = store->multiPs();
+        if (!roster.findFirst({{QStringLiteral("ID"), QStringLiteral("%1").arg(slot, 2, 10, QLatin1Char('0'))}}))
+            return false;
+        roster.edit();
+        roster.setField(QStringLiteral("Remote_IP"), ip);
+        roster.setField(QStringLiteral("Remote_Port"), port);
+        roster.setField(QStringLiteral("Location"), QStringLiteral("Rack %1").arg(slot));
+        roster.setField(QStringLiteral("Connect"), connect);
+        roster.setField(QStringLiteral("Visible"), visible);
+        return bool(roster.update());
+    }
+
+    // Creates, shows and loads the console; waits for its first pass.
+    bool start(quint16 localPort = 0, int timeoutMs = 15000)
+    {
+        console = new MultiFrm(*store, shared, &closing);
+        console->session().LocalPort = localPort;
+        QSignalSpy shown(console.data(), &MultiFrm::passShown);
+        console->resize(1100, 700);
+        console->show();
+        console->startLoad();
+        return shown.count() > 0 || shown.wait(timeoutMs);
+    }
+
+    // Runs one more pass and waits for it.
+    bool pass(int timeoutMs = 15000)
+    {
+        QSignalSpy shown(console.data(), &MultiFrm::passShown);
+        MultiSession& s = console->session();
+        s.launch(s.PollSupplies());
+        return shown.count() > 0 || shown.wait(timeoutMs);
+    }
+
+    const SupplySlot& slot(int i) { return console->session().SupplySlots[size_t(i)]; }
+
+    // The lines one supply received, in order.
+    QStringList lines(int slot) const
+    {
+        QStringList out;
+        for (const WireLine& w : wire)
+            if (w.slot == slot)
+                out.append(w.line);
+        return out;
+    }
+    QList<WireLine> linesStarting(const QString& mnemonic) const
+    {
+        QList<WireLine> out;
+        for (const WireLine& w : wire)
+            if (w.line.startsWith(mnemonic))
+                out.append(w);
+        return out;
+    }
+
+    bool closeConsole(int timeoutMs = 8000)
+    {
+        if (!console)
+            return true;
+        console->requestUnload();
+        return QTest::qWaitFor([this] { return console.isNull(); }, timeoutMs);
+    }
+
+    ~MultiFixture()
+    {
+        if (console && !closeConsole())
+            qWarning("the console did not shut down");
+        Prompter::install(nullptr);
+    }
+};
