@@ -13,10 +13,13 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QToolBar>
 
 #include "link/closing_signal.h"
 #include "single/lcd_panel.h"
 #include "single/log/data_log_tab.h"
+#include "single/log/file_actions.h"
+#include "single/log/toolbar2.h"
 #include "single/output_switch.h"
 #include "single/setpoint_dial.h"
 #include "store/shared_state.h"
@@ -61,6 +64,7 @@ MainFrm::MainFrm(Store& store, SharedState& shared, ClosingSignal* closing, QWid
     wireSession();
     wireControls();
     wireRequestControls();
+    wireFileActions();
     UnhighlightOutputSwitch();
 }
 
@@ -118,6 +122,25 @@ void MainFrm::wireControls()
     }
     dataLog->setTabShown(ui.Tab1->currentIndex() == 3);
     SetPanel(ui, 6, dataLog->samplingText());
+}
+
+void MainFrm::wireFileActions()
+{
+    fileActions = new FileActions(this);
+    ConsoleTextAccess texts;
+    texts.ipText = [this] { return session_->link().Winsock1().localIp(); };
+    texts.location = [this] { return ui.TextLocation->text(); };
+    texts.description = [this] { return ui.TextDescrption->text(); };
+    texts.setLocation = [this](const QString& t) { ui.TextLocation->setText(t); };
+    texts.setDescription = [this](const QString& t) { ui.TextDescrption->setText(t); };
+    fileActions->setConsoleTexts(std::move(texts));
+    fileActions->setDataLogTab(dataLog);
+    // Not counted among the window's tasks: an open file dialog must not hold
+    // up the shut-down (it goes with the window, and the action ends there).
+    Toolbar2 = BuildToolbar2(this);
+    static_cast<QBoxLayout*>(layout())->insertWidget(0, Toolbar2);
+    fileActions->attachToolbar(Toolbar2, [this] { return ui.Tab1->currentIndex(); });
+    connect(ui.Tab1, &QTabWidget::currentChanged, fileActions, &FileActions::refreshButtons);
 }
 
 bool MainFrm::eventFilter(QObject* watched, QEvent* event)

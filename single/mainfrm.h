@@ -15,6 +15,8 @@
 
 class ClosingSignal;
 class DataLogTab;
+class FileActions;
+class QToolBar;
 class LcdPanel;
 class OutputSwitch;
 class Store;
@@ -78,6 +80,9 @@ public:
     OutputSwitch* outputSwitch = nullptr;
     SetpointDial* PC = nullptr;
     DataLogTab* dataLog = nullptr;
+    // Toolbar2 and its save and open actions on the tables of the tabs.
+    QToolBar* Toolbar2 = nullptr;
+    FileActions* fileActions = nullptr;
     QList<SerialPortEntry> serialPorts;
 
     // --- handlers ---
@@ -148,6 +153,7 @@ private:
     void finishIfIdle();
     void wireControls();
     void wireSession();
+    void wireFileActions();
     void readLinkSettings();
     void openTransports();
     void BindLocalAddress();

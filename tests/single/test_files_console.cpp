@@ -1,0 +1,99 @@
+// The console's Toolbar2 against the simulated supply: the live log saved
+// from the "Data Log" tab and opened again into its "Log" view, and the
+// buttons' enabled state per tab.
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QToolButton>
+#include <QtTest>
+
+#include "app/helpers/prompter.h"
+#include "single/log/file_actions.h"
+#include "single/log/table_file_names.h"
+#include "single/log/table_files.h"
+#include "tests/single/console_fixture.h"
+
+class TestFilesConsole : public QObject {
+    Q_OBJECT
+private slots:
+    void cleanup() { Prompter::install(nullptr); }
+    void liveLogSavedAndOpened();
+};
+
+void TestFilesConsole::liveLogSavedAndOpened()
+{
+    SimUdpSupply supply;
+    QVERIFY(supply.listen());
+    supply.model().setPresetVolts(0, 12.34f);
+    supply.model().setPresetAmps(0, 2.0f);
+    supply.model().setLoadOhms(10.0);
+    ConsoleFixture f;
+    QVERIFY(f.openStore(supply.port()));
+    auto p = std::make_unique<ScriptedPrompter>();
+    ScriptedPrompter* prompter = p.get();
+    Prompter::install(std::move(p));
+    QVERIFY(f.startAndIdentify());
+    MainFrm* c = f.console;
+    QVERIFY(c->connected());
+    QTRY_COMPARE_WITH_TIMEOUT(c->session().readout.LastCurrentText, QStringLiteral("1.234"), 3000);
+
+    auto* save = c->findChild<QToolButton*>(QStringLiteral("Toolbar2(1)"));
+    auto* open = c->findChild<QToolButton*>(QStringLiteral("Toolbar2(2)"));
+    QVERIFY(save && open);
+    for (int tab : {4, 0, 2, 3}) {
+        c->ui.Tab1->setCurrentIndex(tab);
+        QCOMPARE(save->isEnabled(), tab == 3);
+        QCOMPARE(open->isEnabled(), tab == 3);
+    }
+
+    // Three samples of the live reading at the default 3 s interval.
+    for (int i = 0; i < 3; ++i)
+        c->dataLog->TimerPVC_Timer();
+    c->ui.TextLocation->setText(QStringLiteral("Rack 4"));
+    c->ui.TextDescrption->setText(QStringLiteral("Soak, 12 V"));
+    const QString file = f.dir.filePath(QStringLiteral("soak.txt"));
+    prompter->fileNames = {file};
+    QTest::mouseClick(save, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(f.dir.filePath(QStringLiteral("soak.csv"))), 2000);
+    QFile saved(f.dir.filePath(QStringLiteral("soak.csv")));
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    QCOMPARE(saved.readAll(), QByteArray("Type:,KRN_LOG\r\nIP:,127.0.0.1\r\nLocation:,Rack 4\r\n"
+                                         "Description:,\"Soak, 12 V\"\r\nSampling:,3S\r\n"
+                                         "Time(S),Voltage(mV),Current(mA)\r\n"
+                                         "0,12340,1234\r\n3,12340,1234\r\n6,12340,1234\r\n"));
+    QVERIFY(prompter->texts(QStringLiteral("save")).value(0).startsWith(QStringLiteral("Log-")));
+
+    // A file of another tab changes nothing.
+    const QString other = f.dir.filePath(QStringLiteral("wave.csv"));
+    {
+        QFile w(other);
+        QVERIFY(w.open(QIODevice::WriteOnly));
+        w.write(WriteWaveformFile({}, WaveformFileTables{}));
+    }
+    prompter->fileNames = {other};
+    QTest::mouseClick(open, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(prompter->texts(QStringLiteral("notice")),
+                              QStringList{WrongTableMessage(TableKind::DataLog)}, 2000);
+    QVERIFY(!c->dataLog->Option2[1]->isEnabled());
+
+    // The saved log opens into the "Log" view; live sampling goes on.
+    c->ui.TextDescrption->setText(QStringLiteral("live"));
+    prompter->fileNames = {saved.fileName()};
+    QTest::mouseClick(open, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(c->dataLog->Option2[1]->isChecked(), 2000);
+    const DataLogData& d = c->dataLog->data();
+    QCOMPARE(d.LoadedLog.dataCount(), 3);
+    QCOMPARE(d.LoadedLog[2].voltage, 12.34f);
+    QCOMPARE(d.LoadedLog[2].current, 1.234f);
+    QCOMPARE(d.LoadedInterval, 3.0f);
+    QCOMPARE(c->ui.TextDescrption->text(), QStringLiteral("Soak, 12 V"));
+    QCOMPARE(c->ui.TextLocation->text(), QStringLiteral("Rack 4"));
+    QCOMPARE(c->ui.panel[6]->text(), QStringLiteral("Log Sampling : 3S"));
+    c->dataLog->TimerPVC_Timer();
+    QCOMPARE(d.LiveLog.dataCount(), 4);
+}
+
+QTEST_MAIN(TestFilesConsole)
+#include "test_files_console.moc"
