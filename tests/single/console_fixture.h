@@ -98,6 +98,16 @@ inline int CountReceived(const SimEndpoint& supply, const QString& mnemonic)
     return n;
 }
 
+// The console's serial port entry for `devicePath` (e.g. a simulated
+// supply's pseudo-terminal), or -1.
+inline int SerialEntryFor(const MainFrm* console, const QString& devicePath)
+{
+    for (int i = 0; i < console->serialPorts.size(); ++i)
+        if (console->serialPorts[i].devicePath == devicePath)
+            return i;
+    return -1;
+}
+
 class ConsoleFixture {
 public:
     QTemporaryDir dir;

@@ -1,11 +1,14 @@
 // The single-supply console's identification against the simulated supply:
 // ratings and limits from "GALL", the retries, a supply that never answers.
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QPushButton>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QtTest>
 
+#include "sim/sim_serial_supply.h"
 #include "single/lcd_panel.h"
 #include "single/log/data_log_tab.h"
 #include "single/setpoint_dial.h"
@@ -20,6 +23,8 @@ private slots:
     void answerToTheThirdGallIdentifies();
     void silentSupplyIsNotConnected();
     void supplyThatComesBackIsIdentifiedByItself();
+    void serialFirstAnsweredGallIdentifies_data();
+    void serialFirstAnsweredGallIdentifies();
 };
 
 void TestConsoleIdentify::ratingsOfEachRange_data()
@@ -153,6 +158,83 @@ void TestConsoleIdentify::supplyThatComesBackIsIdentifiedByItself()
     QTRY_VERIFY_WITH_TIMEOUT(c->LCD->isVisible(), 3000);
     QVERIFY(f.closeConsole());
     QCOMPARE(CountReceived(supply, QStringLiteral("ENDS")), 1);
+}
+
+void TestConsoleIdentify::serialFirstAnsweredGallIdentifies_data()
+{
+    QTest::addColumn<bool>("startOnSerial");
+    QTest::newRow("started on the serial port") << true;
+    QTest::newRow("moved there by Apply") << false;
+}
+
+// Over the serial port the identification's own "GALL" exchanges are handed
+// back to it: the first answered one identifies the supply, and no other
+// identification starts behind it.
+void TestConsoleIdentify::serialFirstAnsweredGallIdentifies()
+{
+    QFETCH(bool, startOnSerial);
+    SimUdpSupply udp; // never answers: nothing is identified over Ethernet
+    QVERIFY(udp.listen());
+    udp.faults().silent = true;
+    SimSerialSupply serial;
+    QVERIFY(serial.open());
+    serial.model().setRange(2);
+    ConsoleFixture f;
+    f.shared.serialDevices = {serial.slavePath()};
+    QVERIFY(f.openStore(udp.port()));
+    if (startOnSerial)
+        QVERIFY(WriteSetting(f.store->sys(), QStringLiteral("UsbPort"), QStringLiteral("0")));
+
+    // What every identification left on the status bar, and how many "GALL"
+    // the serial supply had answered by then.
+    struct Seen {
+        bool connected;
+        QString panel7;
+        int serialGalls;
+    };
+    QList<Seen> seen;
+    MainFrm* c = f.startConsole();
+    QObject::connect(c, &MainFrm::identified, c, [&] {
+        seen.append({c->connected(), c->ui.panel[7]->text(), CountReceived(serial, QStringLiteral("GALL"))});
+    });
+    QVERIFY(QTest::qWaitFor([&] { return !seen.isEmpty(); }, 6000));
+
+    if (!startOnSerial) {
+        QVERIFY(!c->connected());
+        QCOMPARE(CountReceived(serial, QStringLiteral("GALL")), 0);
+        const int entry = SerialEntryFor(c, serial.slavePath());
+        QVERIFY(entry >= 0);
+        c->ui.CboPort->setCurrentIndex(entry);
+        c->ui.TxtIP[0]->setText(QStringLiteral("127.0.0.1"));
+        QTest::mouseClick(c->ui.OptConnect[0], Qt::LeftButton);
+        seen.clear();
+        QTest::mouseClick(c->ui.CmdSetPS_IP, Qt::LeftButton);
+        QVERIFY(QTest::qWaitFor([&] { return !seen.isEmpty(); }, 6000));
+    }
+
+    QVERIFY(c->connected());
+    QCOMPARE(c->ui.panel[4]->text(), QStringLiteral("MaxV : 36V"));
+    // Let a few polls go out over the serial port: an identification that
+    // did not take the answer would start another "GALL" from there.
+    const int getds = CountReceived(serial, QStringLiteral("GETD"));
+    QVERIFY(QTest::qWaitFor([&] { return CountReceived(serial, QStringLiteral("GETD")) >= getds + 3; }, 6000));
+
+    const QStringList lines = serial.received();
+    QCOMPARE(CountReceived(serial, QStringLiteral("GALL")), 1);
+    const int gall = int(lines.indexOf(QStringLiteral("GALL")));
+    QVERIFY(gall >= 0);
+    QCOMPARE(lines.mid(gall, 2), (QStringList{QStringLiteral("GALL"), QStringLiteral("GETD")}));
+    // Once a "GALL" was answered, "No Connection" was never shown.
+    QVERIFY(!seen.isEmpty());
+    for (const Seen& s : seen) {
+        if (s.serialGalls == 0)
+            continue;
+        QVERIFY(s.connected);
+        QVERIFY(s.panel7 != QLatin1String("No Connection"));
+        QVERIFY(s.panel7.startsWith(QLatin1String("UVL : ")));
+    }
+    QVERIFY(f.closeConsole());
+    QCOMPARE(CountReceived(serial, QStringLiteral("ENDS")), 1);
 }
 
 QTEST_MAIN(TestConsoleIdentify)

@@ -61,10 +61,7 @@ void TestConsoleLink::applySerialPortMovesTheLink()
     QVERIFY(serial.received().isEmpty());
 
     // Choose the pseudo-terminal's entry; the frame shows its device.
-    int entry = -1;
-    for (int i = 0; i < c->serialPorts.size(); ++i)
-        if (c->serialPorts[i].devicePath == serial.slavePath())
-            entry = i;
+    const int entry = SerialEntryFor(c, serial.slavePath());
     QVERIFY(entry >= 0);
     c->ui.CboPort->setCurrentIndex(entry);
     QCOMPARE(c->ui.portDevice->text(), serial.slavePath());
