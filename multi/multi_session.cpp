@@ -220,6 +220,7 @@ QCoro::Task<void> MultiSession::PollSupplies()
     if (Unloading)
         co_return;
     ++passes_;
+    lastPassMs_ = started.elapsed();
     emit passDone();
     pollTimer_.start(NextPollIntervalMs(SamplePeriod, started.elapsed()));
 }

@@ -63,6 +63,8 @@ public:
     bool Unloading = false;
     // Passes completed since the console opened.
     int passes() const { return passes_; }
+    // How long the last completed pass took, milliseconds.
+    qint64 lastPassMs() const { return lastPassMs_; }
 
     Store& store() { return store_; }
 
@@ -121,6 +123,7 @@ private:
     int running_ = 0;
     bool passRunning_ = false;
     int passes_ = 0;
+    qint64 lastPassMs_ = 0;
 };
 
 using MultiSessionPtr = std::shared_ptr<MultiSession>;

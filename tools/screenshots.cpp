@@ -3,15 +3,22 @@
 //   krn-screenshots OUTDIR            (run with QT_QPA_PLATFORM=offscreen;
 //                                      QT_SCALE_FACTOR=2 for 200 %)
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QMdiSubWindow>
+#include <QPointer>
+
+#include <memory>
+#include <vector>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QTimer>
 
 #include "app/mdifrm.h"
+#include "multi/multifrm.h"
+#include "store/record_set.h"
 #include "sim/sim_udp_supply.h"
 #include "single/log/data_log_tab.h"
 #include "single/mainfrm.h"
@@ -35,6 +42,75 @@ bool save(QWidget* w, const QString& path)
     QTextStream(stdout) << (ok ? "wrote " : "FAILED ") << path << "\n";
     return ok;
 }
+// The multi-supply console on its own against eight simulated supplies on
+// roster ports (16-bit, below the ephemeral range), each reading differently.
+int shootMultiConsole(Store& store, SharedState& shared, const QString& outDir)
+{
+    std::vector<std::unique_ptr<SimUdpSupply>> supplies;
+    int port = 21000;
+    for (int k = 0; k < 8; ++k) {
+        auto s = std::make_unique<SimUdpSupply>();
+        while (port < 32767 && !s->listen(QHostAddress::LocalHost, quint16(port)))
+            ++port;
+        s->model().setRange(k % 3);
+        s->model().setPresetVolts(0, 2.5f + 1.5f * float(k));
+        s->model().setLoadOhms(4.0 + k);
+        RecordSet& roster = store.multiPs();
+        if (roster.findFirst({{QStringLiteral("ID"), QStringLiteral("%1").arg(k, 2, 10, QLatin1Char('0'))}})) {
+            roster.edit();
+            roster.setField(QStringLiteral("Remote_IP"), QStringLiteral("127.0.0.1"));
+            roster.setField(QStringLiteral("Remote_Port"), port);
+            roster.setField(QStringLiteral("Location"), QStringLiteral("Bench %1").arg(k + 1));
+            roster.setField(QStringLiteral("Description"), QStringLiteral("Burn-in rack %1").arg(k / 4 + 1));
+            roster.setField(QStringLiteral("Connect"), true);
+            roster.setField(QStringLiteral("Visible"), true);
+            roster.setField(QStringLiteral("MaxT"), 60);
+            roster.update();
+        }
+        ++port;
+        supplies.push_back(std::move(s));
+    }
+    ClosingSignal closing;
+    auto* multi = new MultiFrm(store, shared, &closing);
+    multi->session().LocalPort = 0;
+    multi->resize(1280, 800);
+    multi->show();
+    multi->startLoad();
+    QElapsedTimer waited;
+    waited.start();
+    while (!multi->isLoaded() && waited.elapsed() < 8000)
+        pump(50);
+    // A few passes so the thumbnails have curves; a load step on two supplies.
+    multi->CmbSample->setCurrentIndex(0);
+    multi->CmbSample_Click();
+    pump(5000);
+    supplies[2]->model().setLoadOhms(1.5);
+    supplies[5]->faults().silent = true;
+    pump(9000);
+    save(multi, outDir + QStringLiteral("/multi_log.png"));
+    multi->Toolbar1_Click(2);
+    pump(300);
+    save(multi, outDir + QStringLiteral("/multi_digits.png"));
+    multi->Toolbar1_Click(4);
+    multi->SelectSupply(2);
+    pump(300);
+    save(multi, outDir + QStringLiteral("/multi_digits_and_log.png"));
+    multi->ShowSingleView();
+    pump(300);
+    save(multi, outDir + QStringLiteral("/multi_single_view.png"));
+    multi->ShowMultiView();
+    multi->button[9]->trigger();
+    pump(300);
+    save(multi, outDir + QStringLiteral("/multi_connect_setup.png"));
+    multi->button[9]->trigger();
+    QPointer<MultiFrm> guard(multi);
+    multi->requestUnload();
+    waited.restart();
+    while (guard && waited.elapsed() < 5000)
+        pump(50);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -85,5 +161,5 @@ int main(int argc, char** argv)
         pump(400);
         save(&window, outDir + QStringLiteral("/console_%1.png").arg(QLatin1String(names[i])));
     }
-    return 0;
+    return shootMultiConsole(store, shared, outDir);
 }

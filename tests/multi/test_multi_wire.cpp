@@ -161,6 +161,21 @@ void TestMultiWire::setpointsGoToTheSelectedSupplyOnly()
     QTest::qWait(200);
     QCOMPARE(f.lines(1).size(), 2);
 
+    // Leaving the voltage box with 0 rejects it against the supply's limit;
+    // leaving sends nothing.
+    v->setText(QStringLiteral("0"));
+    QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+    QCoreApplication::sendEvent(v, &out);
+    QTRY_COMPARE(f.prompter->texts(QStringLiteral("notice")).size(), 2);
+    QCOMPARE(f.prompter->texts(QStringLiteral("notice")).last(),
+             QStringLiteral("Voltage must be 1 - 16 and 1 digit of precision ."));
+    QCOMPARE(v->text(), QStringLiteral("0.00V"));
+    v->setText(QStringLiteral("5"));
+    QCoreApplication::sendEvent(v, &out);
+    QTRY_COMPARE(v->text(), QStringLiteral("05.0V"));
+    QCOMPARE(v->palette().color(QPalette::Text), QColor(0, 128, 0));
+    QCOMPARE(f.lines(1).size(), 2);
+
     // The next pass shows what the selected supply really does.
     QVERIFY(f.pass());
     QCOMPARE(f.slot(1).Samples[0].voltage, 12.5f);
