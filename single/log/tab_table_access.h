@@ -1,0 +1,104 @@
+#pragma once
+// The waveform and step tabs as the table-file actions see them: their
+// tables converted to and from the file contents, and whether their program
+// runs. Header-only: only the console, which links both tabs, includes it.
+#include "single/log/file_actions.h"
+#include "single/steps/step_tab.h"
+#include "single/waveform/waveform_tab.h"
+#include "single/waveform/waveform_tables.h"
+
+#include <QPointer>
+
+// The grids' cells as the file holds them, with the pair selector's text.
+inline WaveformFileTables ToFileTables(const WaveformTables& t, const QString& run)
+{
+    WaveformFileTables f;
+    for (int c = 0; c < PresetGridColumns; ++c) {
+        f.voltageRow[std::size_t(c)] = t.presets[std::size_t(CellIndex(PresetGrid, 1, c))];
+        f.timeRow[std::size_t(c)] = t.presets[std::size_t(CellIndex(PresetGrid, 2, c))];
+    }
+    for (int k = 0; k < TransitGridColumns; ++k) {
+        f.transitNames[std::size_t(k)] = t.transits[std::size_t(TransitNameCell(k))];
+        f.transitTimes[std::size_t(k)] = t.transits[std::size_t(TransitTimeCell(k))];
+    }
+    f.run = run;
+    return f;
+}
+
+// `current` with the value cells of a file, each as the cell editor leaves
+// it when it closes (clamped, the voltage no more than the rating, the times
+// in whole seconds); titles stay.
+inline WaveformTables FromFileTables(const WaveformFileTables& f, WaveformTables current, float ratedV)
+{
+    for (int c = 1; c < PresetGridColumns; ++c) {
+        current.presets[std::size_t(CellIndex(PresetGrid, 1, c))] =
+            FinishCellText(PresetGrid, 1, f.voltageRow[std::size_t(c)], ratedV);
+        current.presets[std::size_t(CellIndex(PresetGrid, 2, c))] =
+            FinishCellText(PresetGrid, 2, f.timeRow[std::size_t(c)], ratedV);
+    }
+    for (int k = 0; k < TransitGridColumns; ++k)
+        current.transits[std::size_t(TransitTimeCell(k))] =
+            FinishCellText(TransitGrid, 1, f.transitTimes[std::size_t(k)], ratedV);
+    return current;
+}
+
+inline WaveformTableAccess WaveformTableOf(WaveformTab* tab, std::function<float()> ratedV)
+{
+    QPointer<WaveformTab> t(tab);
+    WaveformTableAccess a;
+    a.tables = [t] { return t ? ToFileTables(t->tables(), t->sequence()) : WaveformFileTables{}; };
+    a.setTables = [t, ratedV](const WaveformFileTables& f) {
+        if (t)
+            t->setTables(FromFileTables(f, t->tables(), ratedV ? ratedV() : 0.0f), f.run);
+    };
+    a.running = [t] { return t && t->running(); };
+    return a;
+}
+
+inline StepTableContent ToFileSteps(const StepRows& rows, const QString& cycle)
+{
+    StepTableContent s;
+    s.cycle = cycle;
+    for (const StepRow& r : rows) {
+        StepFileRow f;
+        for (int c = 0; c < StepColumnCount; ++c)
+            f[std::size_t(c)] = r[c];
+        s.rows.append(f);
+    }
+    return s;
+}
+
+inline StepRows FromFileSteps(const StepTableContent& s)
+{
+    StepRows rows;
+    for (const StepFileRow& f : s.rows) {
+        StepRow r;
+        for (int c = 0; c < StepColumnCount; ++c)
+            r[c] = f[std::size_t(c)];
+        rows.append(r);
+    }
+    return rows;
+}
+
+inline StepTableAccess StepTableOf(StepTab* tab)
+{
+    QPointer<StepTab> t(tab);
+    StepTableAccess a;
+    a.table = [t] { return t ? ToFileSteps(t->steps(), t->cycleText()) : StepTableContent{}; };
+    a.setTable = [t](const StepTableContent& s) {
+        if (t)
+            t->replaceSteps(FromFileSteps(s), s.cycle);
+    };
+    a.running = [t] { return t && t->isRunning(); };
+    return a;
+}
+
+// Gives `actions` the two tabs' tables; the toolbar's open button follows
+// their run state. `ratedV` is the supply's rated voltage (0 when unknown).
+inline void ConnectTabTables(FileActions* actions, WaveformTab* waveform, StepTab* steps, std::function<float()> ratedV)
+{
+    actions->setWaveformTable(WaveformTableOf(waveform, std::move(ratedV)));
+    actions->setStepTable(StepTableOf(steps));
+    QObject::connect(waveform, &WaveformTab::waveformRunningChanged, actions, &FileActions::refreshButtons);
+    QObject::connect(steps, &StepTab::runningChanged, actions, &FileActions::refreshButtons);
+}
