@@ -11,6 +11,7 @@
 
 #include "app/helpers/prompter.h"
 #include "app/setcommfrm.h"
+#include "multi/multifrm.h"
 #include "single/mainfrm.h"
 #include "store/caption.h"
 #include "store/settings.h"
@@ -37,6 +38,8 @@ MDIFrm::~MDIFrm()
     // abandons its session: whatever it still runs ends without a window.
     delete mainFrmWindow_.data();
     delete mainFrm_.data();
+    delete multiFrmWindow_.data();
+    delete multiFrm_.data();
 }
 
 void MDIFrm::buildMenus()
@@ -110,7 +113,7 @@ void MDIFrm::MnuSC_M_Click()
     // The multi-supply console closes the single one first.
     auto afterUnload = [this] {
         MnuSC_M->setEnabled(false);
-        showMultiUnavailable();
+        showMultiConsole();
     };
     if (mainFrm_ && !mainFrm_->hasUnloaded()) {
         connect(mainFrm_, &MainFrm::unloaded, this, afterUnload, Qt::SingleShotConnection);
@@ -161,13 +164,29 @@ void MDIFrm::applyPortSetup(const SetCommFrm::Values& v)
     WriteSetting(store_.sys(), QStringLiteral("Remote_Port"), v.remotePort);
 }
 
+bool MDIFrm::singlePending() const
+{
+    return mainFrm_ && !mainFrm_->hasUnloaded();
+}
+
+bool MDIFrm::multiPending() const
+{
+    return multiFrm_ && !multiUnloaded_;
+}
+
 void MDIFrm::closeEvent(QCloseEvent* event)
 {
     // The consoles are unloaded first, each running its shut-down.
-    if (!consolesUnloaded_ && mainFrm_ && !mainFrm_->hasUnloaded()) {
+    if (!consolesUnloaded_ && (singlePending() || multiPending())) {
         event->ignore();
-        connect(mainFrm_, &MainFrm::unloaded, this, &MDIFrm::closeAfterConsoles, Qt::SingleShotConnection);
-        mainFrm_->requestUnload();
+        if (singlePending()) {
+            connect(mainFrm_, &MainFrm::unloaded, this, &MDIFrm::closeAfterConsoles, Qt::SingleShotConnection);
+            mainFrm_->requestUnload();
+        }
+        if (multiPending()) {
+            connect(multiFrm_, &MultiFrm::unloaded, this, &MDIFrm::closeAfterConsoles, Qt::SingleShotConnection);
+            multiFrm_->requestUnload();
+        }
         return;
     }
     event->accept();
@@ -176,6 +195,8 @@ void MDIFrm::closeEvent(QCloseEvent* event)
 
 void MDIFrm::closeAfterConsoles()
 {
+    if (singlePending() || multiPending())
+        return;
     consolesUnloaded_ = true;
     // Queued: the consoles' shut-down may end inside this window's own
     // closeEvent, where a nested close() would be ignored and the program
@@ -183,12 +204,28 @@ void MDIFrm::closeAfterConsoles()
     QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
 }
 
-QCoro::Task<void> MDIFrm::showMultiUnavailable()
+void MDIFrm::showMultiConsole()
 {
-    QPointer<MDIFrm> self(this);
-    co_await Prompter::current().notice(this, QStringLiteral("The multi-supply console is not available in this version."));
-    if (self)
+    if (multiFrm_) {
+        multiFrmWindow_->show();
+        area_->setActiveSubWindow(multiFrmWindow_);
+        return;
+    }
+    multiFrm_ = new MultiFrm(store_, shared_, &multiClosing_);
+    multiUnloaded_ = false;
+    // The last step of its shut-down: "Multi" is offered again, which also
+    // ends every wait the console still has.
+    connect(multiFrm_, &MultiFrm::unloaded, this, [this] {
+        multiUnloaded_ = true;
         MnuSC_M->setEnabled(true);
+    });
+    multiFrmWindow_ = area_->addSubWindow(multiFrm_);
+    lastActive_ = multiFrmWindow_;
+    multiFrmWindow_->setAttribute(Qt::WA_DeleteOnClose);
+    multiFrmWindow_->setWindowTitle(multiFrm_->windowTitle());
+    multiFrmWindow_->resize(1180, 760);
+    multiFrmWindow_->show();
+    multiFrm_->startLoad();
 }
 
 void MDIFrm::subWindowActivated(QMdiSubWindow* window)

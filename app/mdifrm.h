@@ -6,6 +6,7 @@
 
 #include "app/setcommfrm.h"
 #include "link/closing_signal.h"
+#include "multi/multifrm.h"
 #include "single/mainfrm.h"
 
 class QAction;
@@ -33,6 +34,7 @@ public:
     QMenu* MnuSet = nullptr;
 
     MainFrm* singleConsole() const { return mainFrm_; }
+    MultiFrm* multiConsole() const { return multiFrm_; }
     ClosingSignal& singleClosing() { return singleClosing_; }
 
     // Menu handlers.
@@ -50,7 +52,9 @@ private:
     void showSingleConsole();
     void closeAfterConsoles();
     void applyPortSetup(const SetCommFrm::Values& values);
-    QCoro::Task<void> showMultiUnavailable();
+    void showMultiConsole();
+    bool singlePending() const;
+    bool multiPending() const;
     void subWindowActivated(QMdiSubWindow* window);
 
     Store& store_;
@@ -60,6 +64,9 @@ private:
     ClosingSignal multiClosing_;
     QPointer<MainFrm> mainFrm_;
     QPointer<QMdiSubWindow> mainFrmWindow_;
+    QPointer<MultiFrm> multiFrm_;
+    QPointer<QMdiSubWindow> multiFrmWindow_;
+    bool multiUnloaded_ = false;
     QPointer<QMdiSubWindow> lastActive_;
     bool consolesUnloaded_ = false;
 };

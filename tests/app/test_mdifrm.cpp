@@ -15,6 +15,7 @@
 #include <csignal>
 
 #include "app/mdifrm.h"
+#include "multi/multifrm.h"
 #include "app/shutdown_signals.h"
 #include "app/setcommfrm.h"
 #include "tests/single/console_fixture.h"
@@ -73,6 +74,7 @@ private slots:
     void closingTheMainWindowUnloadsTheConsole_data();
     void closingTheMainWindowUnloadsTheConsole();
     void exitSendsNothing();
+    void multiClosesTheSingleConsoleFirst();
     void multiEntryFollowsTheLinkMode_data();
     void multiEntryFollowsTheLinkMode();
     void portSetupReaimsTheOpenConsole();
@@ -189,6 +191,36 @@ void TestMdiFrm::exitSendsNothing()
     QVERIFY(!c->isUnloading());
     QCOMPARE(CountReceived(supply, QStringLiteral("ENDS")), 0);
     // (The fixture closes the console afterwards, which does send "ENDS".)
+}
+
+void TestMdiFrm::multiClosesTheSingleConsoleFirst()
+{
+    SimUdpSupply supply;
+    QVERIFY(supply.listen());
+    Shell s;
+    QVERIFY(s.open(supply.port()));
+    QPointer<MainFrm> c = s.openSingle();
+    QVERIFY(c);
+    QVERIFY(c->connected());
+    s.window->MnuSC->popup(QPoint(0, 0)); // the menu decides on "Multi" as it opens
+    s.window->MnuSC->hide();
+    QVERIFY(s.window->MnuSC_M->isEnabled());
+    s.window->MnuSC_M->trigger();
+    // The single console says goodbye and goes, then the multi console opens.
+    QTRY_VERIFY_WITH_TIMEOUT(s.window->multiConsole() != nullptr, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(c.isNull(), 5000);
+    QCOMPARE(CountReceived(supply, QStringLiteral("ENDS")), 1);
+    QVERIFY(s.window->MnuSC_S->isEnabled());
+    QVERIFY(!s.window->MnuSC_M->isEnabled());
+    QTRY_VERIFY_WITH_TIMEOUT(s.f.shared.MultiFrmOpen, 5000);
+
+    // Closing the main window unloads the multi console and ends the loop.
+    QPointer<MultiFrm> m = s.window->multiConsole();
+    QTimer::singleShot(0, s.window.get(), [&] { s.window->close(); });
+    QTimer::singleShot(8000, s.window.get(), [] { QCoreApplication::exit(7); });
+    QCOMPARE(QCoreApplication::exec(), 0);
+    QVERIFY(!s.f.shared.MultiFrmOpen);
+    QVERIFY(QTest::qWaitFor([&] { return m.isNull(); }, 2000));
 }
 
 void TestMdiFrm::multiEntryFollowsTheLinkMode_data()
