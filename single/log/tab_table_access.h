@@ -93,12 +93,18 @@ inline StepTableAccess StepTableOf(StepTab* tab)
     return a;
 }
 
-// Gives `actions` the two tabs' tables; the toolbar's open button follows
-// their run state. `ratedV` is the supply's rated voltage (0 when unknown).
-inline void ConnectTabTables(FileActions* actions, WaveformTab* waveform, StepTab* steps, std::function<float()> ratedV)
+// Gives `actions` the waveform tab's tables; the toolbar's open button
+// follows its run state. `ratedV` is the supply's rated voltage (0 when
+// unknown).
+inline void ConnectWaveformTable(FileActions* actions, WaveformTab* waveform, std::function<float()> ratedV)
 {
     actions->setWaveformTable(WaveformTableOf(waveform, std::move(ratedV)));
-    actions->setStepTable(StepTableOf(steps));
     QObject::connect(waveform, &WaveformTab::waveformRunningChanged, actions, &FileActions::refreshButtons);
+}
+
+// Gives `actions` the step tab's table, likewise.
+inline void ConnectStepTable(FileActions* actions, StepTab* steps)
+{
+    actions->setStepTable(StepTableOf(steps));
     QObject::connect(steps, &StepTab::runningChanged, actions, &FileActions::refreshButtons);
 }

@@ -99,7 +99,8 @@ void TestFilesTabs::init()
     ConsoleTextAccess texts;
     texts.ipText = [this] { return session->link().Winsock1().localIp(); };
     actions->setConsoleTexts(texts);
-    ConnectTabTables(actions, waveform, steps, [this] { return session->identity().ratedV; });
+    ConnectWaveformTable(actions, waveform, [this] { return session->identity().ratedV; });
+    ConnectStepTable(actions, steps);
 }
 
 void TestFilesTabs::cleanup()
