@@ -106,6 +106,7 @@ private slots:
     void logGoldenAndRoundTrip();
     void logMarkerAtZeroWritesHeaderOnly();
     void logFullRoundTrip();
+    void logOverLongKeepsTheFirstRows();
     void logReading_data();
     void logReading();
     void refused_data();
@@ -373,6 +374,18 @@ void TestFilesFormats::logFullRoundTrip()
         QCOMPARE(back->content.log[i].voltage, log[i].voltage);
         QCOMPARE(back->content.log[i].current, log[i].current);
     }
+}
+
+void TestFilesFormats::logOverLongKeepsTheFirstRows()
+{
+    QByteArray file = crlf(logHead);
+    for (int i = 0; i < LogCapacity + 200; ++i)
+        file += QByteArray::number(i * 3) + ',' + QByteArray::number(i) + ",1000\r\n";
+    const auto back = ReadLogFile(file);
+    QVERIFY(back);
+    QCOMPARE(back->content.log.dataCount(), LogCapacity);
+    QCOMPARE(back->content.log[0].voltage, 0.0f);
+    QCOMPARE(back->content.log[LogCapacity - 1].voltage, float(LogCapacity - 1) / 1000.0f);
 }
 
 void TestFilesFormats::logReading_data()
