@@ -1,12 +1,15 @@
 // The "PC Interface" frame of the single-supply console: "Apply" moves the
 // console to the serial port, rebinds the local port, or refuses a serial
-// port that is not there; the settings rows it writes.
+// port that is not there or an address that is not a full one; the settings
+// rows it writes; its notices never stop the poll.
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QtTest>
+
+#include <QCoro/QCoroSignal>
 
 #include "app/helpers/prompter.h"
 #include "sim/sim_serial_supply.h"
@@ -33,6 +36,31 @@ quint16 freePort()
     return probe.localPort();
 }
 
+// Starts the fixture's console against `supply` and waits until it has
+// identified it.
+bool startIdentified(ConsoleFixture& f, SimUdpSupply& supply)
+{
+    return supply.listen() && f.openStore(supply.port()) && f.startAndIdentify() && f.console->connected();
+}
+
+// A prompter whose notices stay up until the test answers them, as a person
+// who takes their time would.
+class HeldPrompter : public ScriptedPrompter {
+public:
+    QTimer answer; // start it to answer every notice that is up
+    int shown = 0; // notices up right now
+
+    HeldPrompter() { answer.setSingleShot(true); }
+
+    QCoro::Task<void> notice(QWidget*, QString text) override
+    {
+        asked.append({QStringLiteral("notice"), text});
+        ++shown;
+        co_await qCoro(&answer, &QTimer::timeout);
+        --shown;
+    }
+};
+
 } // namespace
 
 class TestConsoleLink : public QObject {
@@ -42,6 +70,10 @@ private slots:
     void applySerialPortMovesTheLink();
     void applyLocalPortRewritesOnlyItsRow();
     void applySerialWithoutPortChangesNothing();
+    void applyRefusesHalfTypedAddresses_data();
+    void applyRefusesHalfTypedAddresses();
+    void storedShortenedAddressIsNeverSentTo();
+    void noticeNeverStopsThePoll();
 };
 
 void TestConsoleLink::applySerialPortMovesTheLink()
@@ -95,12 +127,9 @@ void TestConsoleLink::applySerialPortMovesTheLink()
 void TestConsoleLink::applyLocalPortRewritesOnlyItsRow()
 {
     SimUdpSupply supply;
-    QVERIFY(supply.listen());
     ConsoleFixture f;
-    QVERIFY(f.openStore(supply.port()));
-    QVERIFY(f.startAndIdentify());
+    QVERIFY(startIdentified(f, supply));
     MainFrm* c = f.console;
-    QVERIFY(c->connected());
     // Apply what the frame shows once, so the local port row holds the
     // bound port rather than "0" (any port) before the change under test.
     QSignalSpy identified(c, &MainFrm::identified);
@@ -131,12 +160,9 @@ void TestConsoleLink::applyLocalPortRewritesOnlyItsRow()
 void TestConsoleLink::applySerialWithoutPortChangesNothing()
 {
     SimUdpSupply supply;
-    QVERIFY(supply.listen());
     ConsoleFixture f;
-    QVERIFY(f.openStore(supply.port()));
-    QVERIFY(f.startAndIdentify());
+    QVERIFY(startIdentified(f, supply));
     MainFrm* c = f.console;
-    QVERIFY(c->connected());
     // This machine's own serial ports (if any open) do not count here.
     c->ui.CboPort->clear();
     c->serialPorts.clear();
@@ -159,6 +185,110 @@ void TestConsoleLink::applySerialWithoutPortChangesNothing()
     QTRY_VERIFY_WITH_TIMEOUT(CountReceived(supply, QStringLiteral("GETD")) > getds, 3000);
     QCOMPARE(CountReceived(supply, QStringLiteral("GALL")), gallsBefore);
     QVERIFY(c->connected());
+    QVERIFY(f.closeConsole());
+}
+
+void TestConsoleLink::applyRefusesHalfTypedAddresses_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("byPortSetup");
+    // QHostAddress would take the shortened forms for 192.168.0.1, 0.0.0.10
+    // and 127.0.0.1 (where the supply listens).
+    QTest::newRow("three parts") << "192.168.1" << false;
+    QTest::newRow("one part") << "10" << false;
+    QTest::newRow("part above 255") << "1.2.3.256" << false;
+    QTest::newRow("trailing letter") << " 1.2.3.4x" << false;
+    QTest::newRow("shortened loopback") << "127.1" << false;
+    QTest::newRow("shortened loopback, from Port Setup") << "127.1" << true;
+}
+
+// A half-typed remote address is refused with a notice: nothing is sent,
+// nothing is rebound, nothing is written.
+void TestConsoleLink::applyRefusesHalfTypedAddresses()
+{
+    QFETCH(QString, typed);
+    QFETCH(bool, byPortSetup);
+    SimUdpSupply supply;
+    ConsoleFixture f;
+    QVERIFY(startIdentified(f, supply));
+    MainFrm* c = f.console;
+    auto* prompter = new ScriptedPrompter;
+    Prompter::install(std::unique_ptr<Prompter>(prompter));
+    const QMap<QString, QString> before = linkRows(f);
+    const int gallsBefore = CountReceived(supply, QStringLiteral("GALL"));
+
+    if (byPortSetup) {
+        c->applyLinkSettings(1, typed, QString::number(supply.port()));
+    } else {
+        c->ui.TxtIP[0]->setText(typed);
+        QTest::mouseClick(c->ui.CmdSetPS_IP, Qt::LeftButton);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(prompter->asked.size(), 1, 2000);
+    QCOMPARE(prompter->asked[0].kind, QStringLiteral("notice"));
+    QCOMPARE(prompter->asked[0].text,
+             QStringLiteral("The remote IP \"%1\" is not an IPv4 address.").arg(typed.trimmed()));
+
+    // Two more polls: an "Apply" that went ahead would have identified again
+    // (its "GALL") by then.
+    QSignalSpy ticks(c, &MainFrm::tickDone);
+    QVERIFY(QTest::qWaitFor([&] { return ticks.count() >= 2; }, 4000));
+    QCOMPARE(CountReceived(supply, QStringLiteral("GALL")), gallsBefore);
+    QCOMPARE(linkRows(f), before);
+    QCOMPARE(c->RemoteIp, QStringLiteral("127.0.0.1"));
+    QCOMPARE(c->link().Winsock1().remoteHost(), QStringLiteral("127.0.0.1"));
+    QCOMPARE(c->link().Winsock1().remotePort(), supply.port());
+    QVERIFY(c->connected());
+    QCOMPARE(prompter->asked.size(), 1);
+    QVERIFY(f.closeConsole());
+}
+
+// An address read from the store is held to the same rule: a shortened
+// loopback address never reaches the supply listening at 127.0.0.1.
+void TestConsoleLink::storedShortenedAddressIsNeverSentTo()
+{
+    SimUdpSupply supply;
+    QVERIFY(supply.listen());
+    ConsoleFixture f;
+    QVERIFY(f.openStore(supply.port()));
+    QVERIFY(WriteSetting(f.store->sys(), QStringLiteral("Remote_IP"), QStringLiteral("127.1")));
+    QVERIFY(f.startAndIdentify());
+    MainFrm* c = f.console;
+    QVERIFY(!c->connected());
+    QSignalSpy ticks(c, &MainFrm::tickDone);
+    QVERIFY(QTest::qWaitFor([&] { return ticks.count() >= 2; }, 4000));
+    QCOMPARE(supply.received(), QStringList());
+    QCOMPARE(f.setting(QStringLiteral("Remote_IP")), QStringLiteral("127.1"));
+    QVERIFY(f.closeConsole());
+    QCOMPARE(supply.received(), QStringList());
+}
+
+// While a notice of "Apply" is up, the console goes on polling: the notice
+// holds no lock and suspends nothing but its own sequence.
+void TestConsoleLink::noticeNeverStopsThePoll()
+{
+    SimUdpSupply supply;
+    ConsoleFixture f;
+    QVERIFY(startIdentified(f, supply));
+    MainFrm* c = f.console;
+    auto* prompter = new HeldPrompter;
+    Prompter::install(std::unique_ptr<Prompter>(prompter));
+    const QMap<QString, QString> before = linkRows(f);
+    const int gallsBefore = CountReceived(supply, QStringLiteral("GALL"));
+
+    c->ui.TxtIP[0]->setText(QStringLiteral("192.168.1"));
+    QTest::mouseClick(c->ui.CmdSetPS_IP, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(prompter->shown, 1, 2000);
+    const int getds = CountReceived(supply, QStringLiteral("GETD"));
+    QVERIFY(QTest::qWaitFor([&] { return CountReceived(supply, QStringLiteral("GETD")) >= getds + 3; }, 5000));
+    QCOMPARE(prompter->shown, 1); // still up
+
+    prompter->answer.start(0);
+    QTRY_COMPARE_WITH_TIMEOUT(prompter->shown, 0, 2000);
+    const int after = CountReceived(supply, QStringLiteral("GETD"));
+    QVERIFY(QTest::qWaitFor([&] { return CountReceived(supply, QStringLiteral("GETD")) > after; }, 3000));
+    QCOMPARE(CountReceived(supply, QStringLiteral("GALL")), gallsBefore);
+    QCOMPARE(linkRows(f), before);
+    QCOMPARE(prompter->asked.size(), 1);
     QVERIFY(f.closeConsole());
 }
 
