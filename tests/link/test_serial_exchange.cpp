@@ -1,4 +1,5 @@
 #include "link/closing_signal.h"
+#include "link/command_set.h"
 #include "link/serial_ports.h"
 #include "link/single_link.h"
 #include "sim/sim_serial_supply.h"
@@ -7,7 +8,25 @@
 #include <QElapsedTimer>
 #include <QtTest>
 
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 namespace {
+
+// Bytes waiting in the input queue of the terminal at `path`, read without
+// taking them (-1 when it cannot be asked).
+int PendingInput(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0)
+        return -1;
+    int n = -1;
+    if (::ioctl(fd, FIONREAD, &n) != 0)
+        n = -1;
+    ::close(fd);
+    return n;
+}
 
 QCoro::Task<void> CountIdentification(int *calls)
 {
@@ -45,6 +64,8 @@ private slots:
     void closingDuringWaitLeavesPortOpen();
     void replyWhileNotConnectedIdentifiesAndIsNotHandedOn();
     void probeFindsTheAnsweringPort();
+    void lateReplyIsNotTakenForTheNextCommand_data();
+    void lateReplyIsNotTakenForTheNextCommand();
 };
 
 void TestSerialExchange::exchangeTakesFixedWait_data()
@@ -128,6 +149,43 @@ void TestSerialExchange::probeFindsTheAnsweringPort()
     answering.faults().silent = true;
     QCOMPARE(QCoro::waitFor(ProbeSerialPorts(&link, entries)), int(entries.size()) - 1);
     QCOMPARE(QCoro::waitFor(ProbeSerialPorts(&link, {})), -1);
+}
+
+void TestSerialExchange::lateReplyIsNotTakenForTheNextCommand_data()
+{
+    QTest::addColumn<QString>("late");
+    QTest::addColumn<int>("preset");
+    QTest::newRow("late preset recall, then preset A") << "SABC1" << 0;
+    QTest::newRow("late preset A, then preset B") << "GETS0" << 1;
+    QTest::newRow("late preset B, then preset C") << "GETS1" << 2;
+}
+
+// A reply that comes after the fixed wait lies in the port's input until the
+// next exchange: that exchange clears it once the port is open, so it reads
+// only its own reply.
+void TestSerialExchange::lateReplyIsNotTakenForTheNextCommand()
+{
+    QFETCH(QString, late);
+    QFETCH(int, preset);
+    Fixture f;
+    QVERIFY(f.supply.isOpen());
+    f.supply.model().setPresetVolts(preset, 7.5f);
+    f.supply.model().setPresetAmps(preset, 1.25f);
+    // Only the reply to `late` comes late, well after the wait.
+    QObject::connect(&f.supply, &SimEndpoint::lineReceived, &f.supply,
+                     [&](const QString &line) { f.supply.faults().delayMs = line == late ? 400 : 0; });
+
+    QCOMPARE(QCoro::waitFor(f.link.SendCommand(late.left(4), late.mid(4), 3, 0.2f)), QString());
+    QCOMPARE(f.supply.received(), QStringList{late});
+    // The late reply has reached the closed port's input.
+    QVERIFY(QTest::qWaitFor([&] { return PendingInput(f.supply.slavePath()) > 0; }, 5000));
+
+    const QString reply = QCoro::waitFor(f.link.SendCommand(QStringLiteral("GETS"), GetsParameter(preset), 10, 0.2f));
+    QVERIFY2(IsGoodGets(reply), qPrintable(reply));
+    const PresetSetting read = DecodeGets(reply);
+    QCOMPARE(read.volts, 7.5f);
+    QCOMPARE(read.amps, 1.25f);
+    QCOMPARE(PendingInput(f.supply.slavePath()), 0);
 }
 
 QTEST_GUILESS_MAIN(TestSerialExchange)
