@@ -1,5 +1,6 @@
 #include "multi/connect_panel.h"
 
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -73,8 +74,12 @@ void ConnectPanel::FillConnectGrid()
             item->setTextAlignment(IsLeftAligned(c) ? Qt::AlignLeft | Qt::AlignTop : Qt::Alignment(Qt::AlignCenter));
             FGridMulti->setItem(r, c, item);
         }
+    // The columns keep their widths, widened where a header would not fit.
+    const QFontMetrics metrics(FGridMulti->horizontalHeader()->font());
     for (int c = 0; c < ColumnCount; ++c)
-        FGridMulti->setColumnWidth(c, twipsToPixels(this, WidthTwips(c)));
+        FGridMulti->setColumnWidth(c, std::max(twipsToPixels(this, WidthTwips(c)),
+                                               metrics.horizontalAdvance(Headers()[c]) + 16));
+    FGridMulti->verticalHeader()->setDefaultSectionSize(FGridMulti->fontMetrics().height() + 8);
     filling_ = false;
     ColourConnectGrid();
 }

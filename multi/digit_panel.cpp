@@ -32,7 +32,7 @@ void DigitPanel::paintEvent(QPaintEvent*)
         switch (s.kind) {
         case GlyphStroke::Line: p.drawLine(s.from, s.to); break;
         case GlyphStroke::Box: p.drawRect(QRectF(s.from, s.to)); break;
-        case GlyphStroke::Dot: p.drawPoint(s.from); break;
+        case GlyphStroke::Dot: p.fillRect(QRectF(s.from - QPointF(0.9, 0.9), QSizeF(1.8, 1.8)), drawColour); break;
         }
     }
 }

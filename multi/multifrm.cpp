@@ -186,6 +186,9 @@ void MultiFrm::buildUi()
     TPS->grid = true;
     connect(TPS, &LogPicture::doubleClicked, this, &MultiFrm::ShowMultiView);
     PBC = new ConnectPanel(store_.multiPs(), Picture1);
+    QPalette plain = PBC->palette();
+    plain.setColor(QPalette::Window, QApplication::palette().color(QPalette::Window));
+    PBC->setPalette(plain);
     PBC->hide();
     connect(PBC, &ConnectPanel::closeClicked, this, &MultiFrm::CmdOKConnect_Click);
     connect(PBC, &ConnectPanel::addressEdited, this, [this](QString id, QString ip, qint16 port) {
@@ -447,6 +450,7 @@ void MultiFrm::Toolbar1_Click(int position)
     case 3:
     case 4:
         ViewMode = qint16(position - 2);
+        button[size_t(position)]->setChecked(true);
         LayoutThumbnails();
         ArrangeThumbnails();
         break;
