@@ -158,6 +158,8 @@ void MultiFrm::buildUi()
         TextSetVC[size_t(i)]->installEventFilter(this);
         strip->addWidget(TextSetVC[size_t(i)]);
     }
+    strip->addSpacing(12);
+    buildScaleStrip(strip);
     strip->addStretch(1);
     outer->addLayout(strip);
     connect(CmbSample, &QComboBox::activated, this, &MultiFrm::CmbSample_Click);
@@ -185,6 +187,8 @@ void MultiFrm::buildUi()
     TPS = named(new LogPicture(PBS), QStringLiteral("TPS"));
     TPS->grid = true;
     connect(TPS, &LogPicture::doubleClicked, this, &MultiFrm::ShowMultiView);
+    PBS->installEventFilter(this);
+    buildLargeChart();
     PBC = new ConnectPanel(store_.multiPs(), Picture1);
     QPalette plain = PBC->palette();
     plain.setColor(QPalette::Window, QApplication::palette().color(QPalette::Window));
@@ -437,7 +441,9 @@ void MultiFrm::arrangeView()
     const bool setup = PBC->isVisible();
     PBS->setVisible(singleView_ && !setup);
     PBS->setGeometry(Picture1->rect());
-    TPS->setGeometry(PBS->rect().adjusted(40, 20, -40, -30));
+    layoutLargeChart();
+    if (singleView_)
+        showScales();
     if (setup)
         PBC->setGeometry(Picture1->rect());
     ArrangeThumbnails();
@@ -612,6 +618,12 @@ QCoro::Task<void> MultiFrm::allOutputsOff()
 
 bool MultiFrm::eventFilter(QObject* watched, QEvent* event)
 {
+    // A click on the large chart's panel, a double click on one of its
+    // labels: back to all thumbnails.
+    if (watched == PBS && event->type() == QEvent::MouseButtonPress)
+        ShowMultiView();
+    if (event->type() == QEvent::MouseButtonDblClick && watched->parent() == PBS && qobject_cast<QLabel*>(watched))
+        ShowMultiView();
     if (watched == Picture1 && event->type() == QEvent::Resize) {
         arrangeView();
         if (PBC->isVisible())

@@ -7,12 +7,14 @@
 #include <QCoro/QCoroTask>
 
 #include "multi/multi_session.h"
+#include "multi/scale_choice.h"
 #include "multi/setpoint_entry.h"
 #include "multi/supply_thumbnail.h"
 
 class ClosingSignal;
 class ConnectPanel;
 class QAction;
+class QCheckBox;
 class QActionGroup;
 class QComboBox;
 class QLabel;
@@ -68,6 +70,20 @@ public:
     QWidget* PBS = nullptr;
     LogPicture* TPS = nullptr;
     ConnectPanel* PBC = nullptr;
+    // Scale combos by family (Volts, Amps, Watts, Time): [0] maximum or
+    // T.Len, [1] minimum or T.Min.
+    QComboBox* CmbVMax = nullptr;
+    QComboBox* CmbVMin = nullptr;
+    QComboBox* CmbCMax = nullptr;
+    QComboBox* CmbCMin = nullptr;
+    QComboBox* CmbWMax = nullptr;
+    QComboBox* CmbWMin = nullptr;
+    QComboBox* CmbTMin = nullptr;
+    QComboBox* CmbTLen = nullptr;
+    QCheckBox* CheckAll = nullptr;
+    // The large chart's labels, index 0 the bottom (minimum).
+    std::array<QLabel*, 11> LabSV{}, LabSC{}, LabSW{};
+    std::array<QLabel*, 3> LabST{};
     std::array<SupplyThumbnail*, MaxSupplies> TS{};
     QStatusBar* StatusBar1 = nullptr;
     std::array<QLabel*, 11> panel{}; // 1..10 used
@@ -86,6 +102,9 @@ public:
     void TextSetVC_MouseMove(int index);
     void CmdOKConnect_Click();
     void AllOutputsOff_Click();
+    // A scale box of a family was left, entered or chosen from.
+    void ScaleEdited(ScaleFamily family, ScaleEdit edit);
+    void CheckAll_Click();
 
 signals:
     // The shut-down has finished (the "Multi" entry may be enabled again).
@@ -112,6 +131,16 @@ private:
     QCoro::Task<void> allOutputsOff();
     void buildUi();
     void buildToolbar();
+    void buildScaleStrip(class QHBoxLayout* strip);
+    void buildLargeChart();
+    void layoutLargeChart();
+    QComboBox* scaleCombo(ScaleFamily family, bool maximum) const;
+    // The selected slot's scales into the combos and the large chart's labels.
+    void showScales();
+    void writeLargeChartLabels();
+    // Stores a family's range in the selected row (or every row with "All
+    // SP") and its slot(s).
+    void storeScale(ScaleFamily family, double max, double min, bool everyRow);
     void finishIfIdle();
     void setPanel(int index, const QString& text);
     void writeCountPanels();

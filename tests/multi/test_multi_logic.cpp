@@ -6,6 +6,7 @@
 #include "multi/connect_grid.h"
 #include "multi/digit_panel_strokes.h"
 #include "multi/poll_schedule.h"
+#include "multi/scale_choice.h"
 #include "multi/setpoint_entry.h"
 #include "multi/supply_slot.h"
 #include "multi/thumbnail_chart.h"
@@ -40,6 +41,9 @@ private slots:
     void connectGridEdits();
     void arrangement();
     void curves();
+    void scaleChoice_data();
+    void scaleChoice();
+    void scaleLabels();
 };
 
 void TestMultiLogic::slotIds_data()
@@ -426,6 +430,66 @@ void TestMultiLogic::curves()
     ThumbnailChartCurves(s, 6, c);
     QVERIFY(c.current.empty());
     QCOMPARE(int(c.voltage.size()), 7);
+}
+
+void TestMultiLogic::scaleChoice_data()
+{
+    QTest::addColumn<int>("family");
+    QTest::addColumn<int>("edit");
+    QTest::addColumn<QString>("maxText");
+    QTest::addColumn<QString>("minText");
+    QTest::addColumn<double>("max");
+    QTest::addColumn<double>("min");
+    QTest::addColumn<QString>("maxShown");
+    QTest::addColumn<QString>("minShown");
+    const int V = int(ScaleFamily::Volts), A = int(ScaleFamily::Amps), W = int(ScaleFamily::Watts),
+              T = int(ScaleFamily::Time);
+    const int LMax = int(ScaleEdit::LeaveMax), LMin = int(ScaleEdit::LeaveMin), CMax = int(ScaleEdit::ClickMax),
+              CMin = int(ScaleEdit::ClickMin);
+    QTest::newRow("V fine") << V << CMax << "40V" << "0V" << 40.0 << 0.0 << "40V" << "0V";
+    QTest::newRow("V typed max too low") << V << LMax << "3" << "5V" << 6.0 << 5.0 << "6" << "5V";
+    QTest::newRow("V typed min too high") << V << LMin << "10V" << "10" << 10.0 << 9.0 << "10V" << "9";
+    QTest::newRow("A typed max rewrites both") << A << LMax << "0.05" << "0" << 0.1 << 0.0 << "0.1A" << "0.0A";
+    QTest::newRow("V chosen min moves down") << V << CMin << "10V" << "10V" << 10.0 << 5.0 << "10V" << "5V";
+    QTest::newRow("V chosen max moves up") << V << CMax << "5V" << "10V" << 15.0 << 10.0 << "15V" << "10V";
+    QTest::newRow("W chosen max moves up") << W << CMax << "50W" << "100W" << 150.0 << 100.0 << "150W" << "100W";
+    QTest::newRow("V beyond every entry") << V << CMax << "60V" << "60V" << 61.0 << 60.0 << "61" << "60V";
+    QTest::newRow("T window") << T << CMin << "600S" << "60S" << 660.0 << 60.0 << "600S" << "60S";
+    QTest::newRow("T length at least 1") << T << LMax << "0S" << "0S" << 1.0 << 0.0 << "0S" << "0S";
+}
+
+void TestMultiLogic::scaleChoice()
+{
+    QFETCH(int, family);
+    QFETCH(int, edit);
+    QFETCH(QString, maxText);
+    QFETCH(QString, minText);
+    QFETCH(double, max);
+    QFETCH(double, min);
+    QFETCH(QString, maxShown);
+    QFETCH(QString, minShown);
+    const ScaleRange r = ChooseScale(ScaleFamily(family), ScaleEdit(edit), maxText, minText);
+    QCOMPARE(r.max, max);
+    QCOMPARE(r.min, min);
+    QCOMPARE(r.maxText, maxShown);
+    QCOMPARE(r.minText, minShown);
+}
+
+void TestMultiLogic::scaleLabels()
+{
+    QCOMPARE(ScaleLabelText(ScaleFamily::Time, 60, 660, 2, 2), QStringLiteral("660S"));
+    QCOMPARE(ScaleLabelText(ScaleFamily::Time, 60, 660, 1, 2), QStringLiteral("360S"));
+    QCOMPARE(ScaleLabelText(ScaleFamily::Time, 60, 660, 0, 2), QStringLiteral("60S"));
+    QCOMPARE(ScaleLabelText(ScaleFamily::Volts, 0, 40, 3, 10), QStringLiteral("12.0V"));
+    QCOMPARE(ScaleLabelText(ScaleFamily::Amps, 0, 10, 10, 10), QStringLiteral("10.00A"));
+    // Watts and seconds are whole numbers in their fields.
+    SupplySlot s;
+    SetSlotScale(s, ScaleFamily::Watts, 1e9, -1e9);
+    QCOMPARE(s.MaxW, 32767.0f);
+    QCOMPARE(s.MinW, -32768.0f);
+    SetSlotScale(s, ScaleFamily::Time, 660.4, 60);
+    QCOMPARE(s.MaxT, 660);
+    QCOMPARE(SlotScale(s, ScaleFamily::Time).maxText, QStringLiteral("600S"));
 }
 
 QTEST_MAIN(TestMultiLogic)
