@@ -22,6 +22,7 @@
 #include "single/log/toolbar2.h"
 #include "single/output_switch.h"
 #include "single/setpoint_dial.h"
+#include "single/steps/step_tab.h"
 #include "store/shared_state.h"
 #include "store/store.h"
 
@@ -65,6 +66,7 @@ MainFrm::MainFrm(Store& store, SharedState& shared, ClosingSignal* closing, QWid
     wireControls();
     wireRequestControls();
     wireFileActions();
+    wireStepTab();
     UnhighlightOutputSwitch();
 }
 
@@ -300,6 +302,10 @@ QCoro::Task<void> MainFrm::Form_Unload()
     QPointer<MainFrm> self(this);
     SessionPtr session = session_;
     session->Unloading = true;
+    // The step table goes to the store in one transaction; on failure the
+    // store keeps the rows it had.
+    if (const StoreResult saved = stepTab->saveSteps(); !saved)
+        qWarning("the step table was not saved: %s", qPrintable(saved.error));
     session->link().Winsock1().close();
     dataLog->stopSampling();
     co_await session->SayGoodbye();

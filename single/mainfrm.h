@@ -15,6 +15,8 @@
 
 class ClosingSignal;
 class DataLogTab;
+class DescriptionWriteThrough;
+class StepTab;
 class FileActions;
 class QToolBar;
 class LcdPanel;
@@ -80,6 +82,10 @@ public:
     OutputSwitch* outputSwitch = nullptr;
     SetpointDial* PC = nullptr;
     DataLogTab* dataLog = nullptr;
+    // Tab 2 "External Timed Program"; the output switch ignores clicks while
+    // its program runs.
+    StepTab* stepTab = nullptr;
+    DescriptionWriteThrough* descriptions = nullptr;
     // Toolbar2 and its save and open actions on the tables of the tabs.
     QToolBar* Toolbar2 = nullptr;
     FileActions* fileActions = nullptr;
@@ -132,6 +138,9 @@ signals:
     void identified();
     // A poll tick has finished.
     void tickDone();
+    // A step program started (true) or ended (false): the waveform tab locks
+    // or unlocks its buttons (WaveformTab::setLockedByStepRunner).
+    void stepProgramRunning(bool running);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -154,6 +163,8 @@ private:
     void wireControls();
     void wireSession();
     void wireFileActions();
+    void wireStepTab();
+    void lockForStepProgram(bool running);
     void readLinkSettings();
     void openTransports();
     void BindLocalAddress();

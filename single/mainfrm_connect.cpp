@@ -19,6 +19,7 @@
 #include "single/lcd_panel.h"
 #include "single/log/data_log_tab.h"
 #include "single/output_switch.h"
+#include "single/steps/step_tab.h"
 #include "store/settings.h"
 #include "store/settings_keys.h"
 #include "store/shared_state.h"
@@ -131,6 +132,7 @@ QCoro::Task<void> MainFrm::Form_Load()
     session->Loading = true;
     session->link().Loading = true;
     shared_.MainFrmOpen = true;
+    stepTab->loadSteps();
     {
         BusyCursor busy;
         readLinkSettings();
@@ -366,7 +368,6 @@ void MainFrm::showIdentification(bool ok)
         ui.TextSetVC[1]->clear();
         ui.TextUVL->clear();
         ui.TextUCL->clear();
-        ui.CmdRunStop->setEnabled(false);
     }
     writeLinkPanels();
     if (ok) {

@@ -95,17 +95,10 @@ QWidget* buildWaveformTab(MainFrmUi& ui, QWidget* parent)
 
 QWidget* buildStepsTab(MainFrmUi& ui, QWidget* parent)
 {
+    // The step tab (with CmdRunStop) is placed here by the console.
     auto* page = new QWidget(parent);
-    auto* column = new QVBoxLayout(page);
-    ui.stepsHost = new QVBoxLayout;
-    column->addLayout(ui.stepsHost);
-    column->addStretch(1);
-    auto* row = new QHBoxLayout;
-    ui.CmdRunStop = named(new QPushButton(QStringLiteral("Run"), page), QStringLiteral("CmdRunStop"));
-    ui.CmdRunStop->setEnabled(false);
-    row->addStretch(1);
-    row->addWidget(ui.CmdRunStop);
-    column->addLayout(row);
+    ui.stepsHost = new QVBoxLayout(page);
+    ui.stepsHost->setContentsMargins(0, 0, 0, 0);
     return page;
 }
 

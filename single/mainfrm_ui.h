@@ -43,7 +43,8 @@ struct MainFrmUi {
     QPushButton* Command3 = nullptr;
     QVBoxLayout* waveformHost = nullptr;
 
-    // Tab 2 "External Timed Program".
+    // Tab 2 "External Timed Program": the step tab goes into stepsHost;
+    // CmdRunStop is its run button (set by the console).
     QPushButton* CmdRunStop = nullptr;
     QVBoxLayout* stepsHost = nullptr;
 

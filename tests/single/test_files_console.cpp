@@ -44,8 +44,9 @@ void TestFilesConsole::liveLogSavedAndOpened()
     QVERIFY(save && open);
     for (int tab : {4, 0, 2, 3}) {
         c->ui.Tab1->setCurrentIndex(tab);
-        QCOMPARE(save->isEnabled(), tab == 3);
-        QCOMPARE(open->isEnabled(), tab == 3);
+        // The step table (tab 2) and the data log (tab 3) have files.
+        QCOMPARE(save->isEnabled(), tab == 2 || tab == 3);
+        QCOMPARE(open->isEnabled(), tab == 2 || tab == 3);
     }
 
     // Three samples of the live reading at the default 3 s interval.
