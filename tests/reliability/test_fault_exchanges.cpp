@@ -1,0 +1,115 @@
+// Exchanges against supplies that answer late, short, garbled or from another
+// port at random: no reply the consoles take may belong to another command
+// or another supply.
+#include <QtTest>
+
+#include "link/closing_signal.h"
+#include "sim/sim_serial_supply.h"
+#include "sim/sim_udp_supply.h"
+#include "tests/reliability/fault_exchange_run.h"
+
+namespace {
+
+// A free UDP port on loopback, so the single link keeps one local port and a
+// late reply can still reach it.
+quint16 FreeLoopbackPort()
+{
+    QUdpSocket probe;
+    probe.bind(QHostAddress::LocalHost, 0);
+    return probe.localPort();
+}
+
+constexpr double Share = 0.1; // of each fault kind
+constexpr float Timeout = 0.04f;
+constexpr int LateMs = 55;    // past the time-out: lands in a later exchange
+
+} // namespace
+
+class TestFaultExchanges : public QObject {
+    Q_OBJECT
+private slots:
+    void singleLinkOverUdp();
+    void multiLinkOverSeveralSupplies();
+    void singleLinkOverSerial();
+};
+
+void TestFaultExchanges::singleLinkOverUdp()
+{
+    SimUdpSupply supply;
+    QVERIFY(supply.listen());
+    SignSupply(supply, 0);
+    RandomFaults faults(supply, 7, Share, LateMs, true);
+    ClosingSignal closing;
+    SingleLink link(&closing);
+    link.LocalPort = FreeLoopbackPort();
+    link.BindLocalAddress(QStringLiteral("127.0.0.1"));
+    link.Winsock1().setRemote(QStringLiteral("127.0.0.1"), supply.port());
+    link.Connected = true;
+
+    FaultCounts counts;
+    QCoro::waitFor(RunSingleLinkFaults(&link, &supply, &faults, 1000, Timeout, &counts));
+    // "garbled accepted" are garbled "GETS" replies: that layout is judged by
+    // its length alone, and garbling keeps the length.
+    qInfo("%s", qPrintable(counts.summary()));
+    QCOMPARE(counts.exchanges, 1000);
+    QCOMPARE(counts.misattributed, 0);
+    // Every fault kind happened, and most replies still came through.
+    for (int k = 1; k < 5; ++k)
+        QVERIFY(counts.injected[k] > 50);
+    QVERIFY(counts.droppedDatagrams > 0);
+    QVERIFY(counts.accepted > 500);
+}
+
+void TestFaultExchanges::multiLinkOverSeveralSupplies()
+{
+    constexpr int N = 4;
+    std::vector<std::unique_ptr<SimUdpSupply>> supplies;
+    std::vector<std::unique_ptr<RandomFaults>> faults;
+    std::vector<MultiTarget> targets;
+    for (int k = 0; k < N; ++k) {
+        supplies.push_back(std::make_unique<SimUdpSupply>());
+        QVERIFY(supplies.back()->listen());
+        SignSupply(*supplies.back(), k);
+        faults.push_back(std::make_unique<RandomFaults>(*supplies.back(), 11 + k, Share, LateMs, true));
+        targets.push_back({supplies.back().get(), faults.back().get(), QStringLiteral("127.0.0.1"),
+                           supplies.back()->port()});
+    }
+    ClosingSignal closing;
+    MultiLink link(&closing);
+    link.Winsock1().setLocal(QHostAddress::LocalHost, 0);
+
+    FaultCounts counts;
+    QCoro::waitFor(RunMultiLinkFaults(&link, targets, 1000, Timeout, &counts));
+    qInfo("%s", qPrintable(counts.summary()));
+    QCOMPARE(counts.exchanges, 1000);
+    QCOMPARE(counts.misattributed, 0);
+    // Late replies of one supply reach the socket while it is aimed at the
+    // next one, and are dropped there.
+    QVERIFY(counts.droppedDatagrams > counts.injected[int(InjectedFault::OtherSender)]);
+    QVERIFY(counts.accepted > 500);
+}
+
+// The serial exchange waits a fixed 0.15 s, so fewer exchanges; a late reply
+// lands while the port is closed or in the next exchange's wait.
+void TestFaultExchanges::singleLinkOverSerial()
+{
+    SimSerialSupply supply;
+    QVERIFY(supply.open());
+    SignSupply(supply, 3);
+    RandomFaults faults(supply, 5, Share, 170, false);
+    ClosingSignal closing;
+    SingleLink link(&closing);
+    link.LinkMode = 0;
+    link.Connected = true;
+    link.Comm1().setDevicePath(supply.slavePath());
+
+    FaultCounts counts;
+    QCoro::waitFor(RunSingleLinkFaults(&link, &supply, &faults, 100, Timeout, &counts));
+    qInfo("%s", qPrintable(counts.summary()));
+    QCOMPARE(counts.exchanges, 100);
+    QCOMPARE(counts.misattributed, 0);
+    QVERIFY(counts.accepted > 40);
+}
+
+QTEST_MAIN(TestFaultExchanges)
+#include "test_fault_exchanges.moc"
