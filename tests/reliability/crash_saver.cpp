@@ -1,0 +1,44 @@
+// Helper of the crash-safety test: opens the store in the folder given and
+// saves the step table with the console's own save, generation after
+// generation, printing "saved N" after each commit, until it is killed.
+//   krn-crash-saver FOLDER FIRST_GENERATION
+#include <QCoreApplication>
+
+#include <cstdio>
+#include <cstdlib>
+#include <sys/prctl.h>
+#include <csignal>
+
+#include "single/steps/step_table_store.h"
+#include "store/store.h"
+#include "store/store_location.h"
+#include "tests/reliability/crash_rows.h"
+
+int main(int argc, char** argv)
+{
+    // Never outlive the test that started it.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: krn-crash-saver FOLDER FIRST_GENERATION\n");
+        return 2;
+    }
+    const QString folder = QString::fromLocal8Bit(argv[1]);
+    const int first = std::atoi(argv[2]);
+    OpenStoreResult opened = OpenStore(folder, QLatin1String(DefaultStorePassword));
+    if (!opened.store) {
+        std::fprintf(stderr, "%s\n", qPrintable(opened.error));
+        return 1;
+    }
+    std::printf("open\n");
+    std::fflush(stdout);
+    for (int g = first; g < first + 100000; ++g) {
+        const StoreResult saved = SaveStepTable(opened.store->db(), CrashGeneration(g));
+        if (!saved) {
+            std::fprintf(stderr, "%s\n", qPrintable(saved.error));
+            return 1;
+        }
+        std::printf("saved %d\n", g);
+        std::fflush(stdout);
+    }
+    return 0;
+}
