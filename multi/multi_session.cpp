@@ -175,9 +175,23 @@ void MultiSession::timerFired()
         return;
     }
     // A tick that falls due during a pass is skipped: no slot shifts twice.
-    if (passRunning_ || Unloading)
+    if (passRunning_ || Unloading || !PollingOn)
         return;
     launch(PollSupplies());
+}
+
+QCoro::Task<void> MultiSession::StopPolling()
+{
+    PollingOn = false;
+    pollTimer_.stop();
+    auto guard = co_await exchangeLock().guard();
+}
+
+void MultiSession::StartPolling()
+{
+    PollingOn = true;
+    if (!stopping() && !passRunning_)
+        pollTimer_.start();
 }
 
 void MultiSession::setSamplePeriod(int seconds)
@@ -188,17 +202,17 @@ void MultiSession::setSamplePeriod(int seconds)
 
 QCoro::Task<void> MultiSession::PollSupplies()
 {
-    if (passRunning_ || stopping())
+    if (passRunning_ || stopping() || !PollingOn)
         co_return;
     passRunning_ = true;
     QElapsedTimer started;
     started.start();
-    for (int i = 0; i < MaxSupplies && !stopping(); ++i) {
+    for (int i = 0; i < MaxSupplies && !stopping() && PollingOn; ++i) {
         if (!SupplySlots[size_t(i)].Connect)
             continue;
         {
             auto guard = co_await exchangeLock().guard();
-            if (stopping())
+            if (stopping() || !PollingOn)
                 break;
             SupplySlot& slot = SupplySlots[size_t(i)];
             if (!slot.Connect) // the set-up was closed meanwhile
@@ -217,7 +231,7 @@ QCoro::Task<void> MultiSession::PollSupplies()
         emit closingNoticed();
         co_return;
     }
-    if (Unloading)
+    if (Unloading || !PollingOn)
         co_return;
     ++passes_;
     lastPassMs_ = started.elapsed();

@@ -76,6 +76,13 @@ public:
     // One poll pass over the connected slots (TimerGETD_Timer). A pass that
     // falls due while one runs is skipped.
     QCoro::Task<void> PollSupplies();
+    // Live polling: off while a stored log or a file is shown and while the
+    // group-log dialog is up. Switching it off ends a running pass at its
+    // next step; StopPolling() returns once no exchange of it is in flight,
+    // so no live reading lands in the slots afterwards.
+    bool PollingOn = true;
+    QCoro::Task<void> StopPolling();
+    void StartPolling();
     // A new sample period (CmbSample_Click): the next pass comes almost at
     // once and re-arms the timer itself.
     void setSamplePeriod(int seconds);

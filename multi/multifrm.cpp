@@ -124,8 +124,8 @@ void MultiFrm::buildToolbar()
     button[7]->setChecked(true);
     button[9]->setCheckable(true);
     button[10]->setCheckable(true);
-    // The group-log and thumbnail set-up buttons come with their own parts.
-    for (int p : {10, 12, 13, 14, 15, 16, 17})
+    // The thumbnail set-up and the group printout come with their own parts.
+    for (int p : {10, 17})
         button[size_t(p)]->setEnabled(false);
     Toolbar1->addSeparator();
     AllOutputsOffAction = Toolbar1->addAction(QStringLiteral("All outputs off"));
@@ -160,6 +160,14 @@ void MultiFrm::buildUi()
     }
     strip->addSpacing(12);
     buildScaleStrip(strip);
+    strip->addSpacing(12);
+    CmbTable = named(new QComboBox(this), QStringLiteral("CmbTable"));
+    CmbTable->setMinimumContentsLength(14);
+    CmbTable->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    strip->addWidget(CmbTable);
+    connect(CmbTable, &QComboBox::activated, this, &MultiFrm::CmbTable_Click);
+    TimerOI.setInterval(100);
+    connect(&TimerOI, &QTimer::timeout, this, &MultiFrm::TimerOI_Timer);
     strip->addStretch(1);
     outer->addLayout(strip);
     connect(CmbSample, &QComboBox::activated, this, &MultiFrm::CmbSample_Click);
@@ -294,6 +302,7 @@ QCoro::Task<void> MultiFrm::Form_Load()
     ViewMode = qint16(mode >= 0 && mode <= 2 ? mode : 1);
     button[size_t(2 + ViewMode)]->setChecked(true);
 
+    ListGroupLogs();
     if (!session->openSocket()) {
         co_await Prompter::current().notice(
             this, QStringLiteral("The multi-supply console cannot open local UDP port %1: another program is "
@@ -327,6 +336,9 @@ void MultiFrm::requestUnload()
     if (unloading_)
         return;
     unloading_ = true;
+    TimerOI.stop();
+    if (groupDialog_)
+        groupDialog_->reject();
     session_->Unloading = true;
     session_->TimerGETD().stop();
     launch(Form_Unload());
@@ -476,6 +488,12 @@ void MultiFrm::Toolbar1_Click(int position)
             CmdOKConnect_Click();
         }
         break;
+    case 12: OpenGroupDialog(GroupSave); break;
+    case 13: launch(deleteGroupLog()); break;
+    case 14: OpenGroupDialog(GroupExport); break;
+    case 15: launch(openGroupXls()); break;
+    case 16: launch(backToLive()); break;
+    case 17: OpenGroupDialog(GroupPrint); break;
     default: break;
     }
 }

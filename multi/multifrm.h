@@ -1,12 +1,14 @@
 #pragma once
 #include <QPointer>
 #include <QString>
+#include <QTimer>
 #include <QWidget>
 #include <array>
 
 #include <QCoro/QCoroTask>
 
 #include "multi/multi_session.h"
+#include "multi/outputfrm.h"
 #include "multi/scale_choice.h"
 #include "multi/setpoint_entry.h"
 #include "multi/supply_thumbnail.h"
@@ -81,6 +83,8 @@ public:
     QComboBox* CmbTMin = nullptr;
     QComboBox* CmbTLen = nullptr;
     QCheckBox* CheckAll = nullptr;
+    QComboBox* CmbTable = nullptr;
+    QTimer TimerOI;
     // The large chart's labels, index 0 the bottom (minimum).
     std::array<QLabel*, 11> LabSV{}, LabSC{}, LabSW{};
     std::array<QLabel*, 3> LabST{};
@@ -106,6 +110,22 @@ public:
     void ScaleEdited(ScaleFamily family, ScaleEdit edit);
     void CheckAll_Click();
 
+    // --- group logs ---
+    void ListGroupLogs();
+    void CmbTable_Click();
+    // Opens the selection dialog for a group-log action (12, 14, 17).
+    void OpenGroupDialog(int action);
+    void TimerOI_Timer();
+    OutPutFrm* groupDialog() const { return groupDialog_; }
+    // What the slots show: live readings, a saved table or an .xls file.
+    enum class Showing { Live, Table, File };
+    Showing showing() const { return showing_; }
+    bool GroupDialogOpen = false;
+    bool GroupDialogClosed = false;
+    bool PollingWasEnabled = false;
+    int PendingGroupAction = 0;
+    QString GroupTableName;
+
 signals:
     // The shut-down has finished (the "Multi" entry may be enabled again).
     void unloaded();
@@ -129,6 +149,16 @@ private:
     QCoro::Task<void> showSetpointOutcome(int index, SetpointOutcome out);
     QCoro::Task<void> applyConnectSetup();
     QCoro::Task<void> allOutputsOff();
+    QCoro::Task<void> saveGroupLog();
+    QCoro::Task<void> exportGroupXls();
+    QCoro::Task<void> openGroupXls();
+    QCoro::Task<void> deleteGroupLog();
+    QCoro::Task<void> openGroupLog(QString name);
+    QCoro::Task<void> backToLive();
+    QCoro::Task<void> runGroupAction(int action, bool restorePolling);
+    // Shows a loaded log in the slots (polling already stopped).
+    void showLoadedLog(const GroupLog& log, Showing source);
+    void restorePolling();
     void buildUi();
     void buildToolbar();
     void buildScaleStrip(class QHBoxLayout* strip);
@@ -160,4 +190,8 @@ private:
     bool singleView_ = false;
     int previousRows_ = 0;
     int promptsOpen_ = 0;
+    Showing showing_ = Showing::Live;
+    QPointer<OutPutFrm> groupDialog_;
+    bool groupConfirmed_ = false;
+    SlotSelection groupPicks_{};
 };

@@ -181,6 +181,15 @@ Statement::Step Statement::step()
     }
 }
 
+void Statement::reset()
+{
+    if (!stmt_)
+        return;
+    sqlite3_reset(stmt_);
+    sqlite3_clear_bindings(stmt_);
+    error_.clear();
+}
+
 StoreResult Statement::run()
 {
     for (;;) {

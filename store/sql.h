@@ -74,6 +74,8 @@ public:
     Step step();
     // Steps until the statement is done.
     StoreResult run();
+    // Makes the statement ready to run again with new bindings.
+    void reset();
 
     int columnCount() const;
     QString columnName(int column) const;

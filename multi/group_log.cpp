@@ -1,0 +1,310 @@
+#include "multi/group_log.h"
+
+#include <QDateTime>
+
+#include "common/number_format.h"
+#include "common/parse_unit_value.h"
+#include "store/table_name.h"
+
+namespace {
+
+QString flat(QString text)
+{
+    for (QChar& c : text)
+        if (c == u'\t' || c == u'\r' || c == u'\n')
+            c = u' ';
+    return text;
+}
+
+QString tableFor(const QString& name)
+{
+    return QLatin1String(GroupTablePrefix) + name;
+}
+
+} // namespace
+
+GroupLog GroupLogFromSlots(const SupplySlot* roster, const SlotSelection& selected, int period)
+{
+    GroupLog log;
+    log.period = period;
+    for (int i = 0; i < MaxSupplies; ++i) {
+        if (!selected[size_t(i)])
+            continue;
+        const SupplySlot& s = roster[i];
+        GroupLogBlock b;
+        b.slot = i;
+        b.location = s.Location;
+        b.description = s.Description;
+        const int n = s.Samples.dataCount();
+        b.samples.reserve(n);
+        for (int k = 0; k < n; ++k)
+            b.samples.append(s.Samples[k]);
+        log.blocks.append(std::move(b));
+    }
+    return log;
+}
+
+int ApplyGroupLog(const GroupLog& log, SupplySlot* roster)
+{
+    for (int i = 0; i < MaxSupplies; ++i) {
+        roster[i].Samples.markEnd(0);
+        roster[i].Connect = false;
+        roster[i].Visible = false;
+    }
+    int first = -1;
+    for (const GroupLogBlock& b : log.blocks) {
+        if (b.slot < 0 || b.slot >= MaxSupplies)
+            continue;
+        SupplySlot& s = roster[b.slot];
+        s.Connect = true;
+        s.Visible = true;
+        s.Location = b.location;
+        s.Description = b.description;
+        const int n = std::min<int>(int(b.samples.size()), LogCapacity);
+        for (int k = 0; k < n; ++k)
+            s.Samples[k] = b.samples[k];
+        if (n < LogCapacity)
+            s.Samples.markEnd(n);
+        if (first < 0)
+            first = b.slot;
+    }
+    return first;
+}
+
+// ---------------------------------------------------------------- .xls
+
+QByteArray WriteGroupXls(const GroupLog& log)
+{
+    QString out;
+    const QString crlf = QStringLiteral("\r\n");
+    for (const GroupLogBlock& b : log.blocks) {
+        out += QStringLiteral("Type:LOG") + crlf;
+        out += QStringLiteral("ID:") + SlotId(b.slot) + QStringLiteral("\tLocation:") + flat(b.location) +
+               QStringLiteral("\tDescription:") + flat(b.description) + crlf;
+        out += QStringLiteral("Time(S)\tVoltage(mV)\tCurrent(mA)") + crlf;
+        for (int i = 0; i < b.samples.size(); ++i) {
+            const MultiSample& m = b.samples[i];
+            if (m.voltage == LogEndMarker || m.current == LogEndMarker)
+                break;
+            const QString time = QString::number(qint64(log.period) * i);
+            if (m.voltage == LogNoReading || m.current == LogNoReading)
+                out += QLatin1Char(' ') + time + QLatin1Char(' ') + crlf;
+            else
+                out += time + QLatin1Char('\t') + ShortestText(m.voltage * 100.0f) + QLatin1Char('\t') +
+                       ShortestText(m.current * 1000.0f) + crlf;
+        }
+    }
+    return out.toUtf8();
+}
+
+std::optional<GroupLog> ReadGroupXls(const QByteArray& bytes)
+{
+    const QStringList lines = QString::fromUtf8(bytes).split(QLatin1Char('\n'));
+    if (lines.isEmpty() || lines.first().trimmed().section(QLatin1Char('\t'), 0, 0).trimmed() != QLatin1String("Type:LOG"))
+        return std::nullopt;
+    GroupLog log;
+    GroupLogBlock* block = nullptr;
+    bool skipping = false;
+    for (const QString& raw : lines) {
+        const QString line = raw.trimmed();
+        if (line.isEmpty())
+            continue;
+        const QStringList items = line.split(QLatin1Char('\t'));
+        const QString first = items.first().trimmed();
+        if (first.startsWith(QLatin1String("ID:"))) {
+            const float id = ParseUnitValue(first.mid(3));
+            const int slot = int(id);
+            skipping = !(id >= 0 && float(slot) == id && slot < MaxSupplies && !first.mid(3).trimmed().isEmpty());
+            block = nullptr;
+            if (skipping)
+                continue;
+            log.blocks.append(GroupLogBlock{});
+            block = &log.blocks.last();
+            block->slot = slot;
+            for (const QString& item : items) {
+                const QString t = item.trimmed();
+                if (t.startsWith(QLatin1String("Location:")))
+                    block->location = t.mid(9);
+                else if (t.startsWith(QLatin1String("Description:")))
+                    block->description = t.mid(12);
+            }
+            continue;
+        }
+        if (!block || skipping || !first.front().isDigit())
+            continue; // "Type:LOG", the column header, anything else
+        if (block->samples.size() >= LogCapacity)
+            continue;
+        auto part = [&](int i) {
+            return i < items.size() && !items[i].trimmed().isEmpty() ? double(ParseUnitValue(items[i])) : -1000.0;
+        };
+        const double time = part(0);
+        block->samples.append({float(part(1) / 100.0), float(part(2) / 1000.0)});
+        if (block->samples.size() == 2)
+            log.period = int(time);
+    }
+    return log;
+}
+
+QString GroupXlsProposedName(const QDateTime& now)
+{
+    return QStringLiteral("Now-Group-") + now.toString(QStringLiteral("yyyyMMdd-HHmmss")) + QStringLiteral(".xls");
+}
+
+// ---------------------------------------------------------------- store
+
+QString GroupLogNameProblem(const QString& name)
+{
+    if (name.isEmpty())
+        return QStringLiteral("Please type a name for the log table.");
+    if (!IsValidTableName(tableFor(name)))
+        return QStringLiteral("The table name may hold only letters, digits and \"_\", at most %1 characters.")
+            .arg(MaxTableNameLength - int(qstrlen(GroupTablePrefix)));
+    return {};
+}
+
+QStringList ListGroupLogs(Database& db)
+{
+    QStringList names;
+    Statement q(db, QStringLiteral("SELECT TableName FROM DescriptionT ORDER BY rowid"));
+    while (q.ok() && q.step() == Statement::Step::Row) {
+        const QString t = q.column(0).toString();
+        if (t.startsWith(QLatin1String(GroupTablePrefix)))
+            names.append(t.mid(6));
+    }
+    return names;
+}
+
+std::optional<QString> ExistingGroupTable(Database& db, const QString& name)
+{
+    const QString wanted = tableFor(name);
+    for (const QString& t : TableNames(db))
+        if (t.compare(wanted, Qt::CaseInsensitive) == 0)
+            return t;
+    return std::nullopt;
+}
+
+namespace {
+
+StoreResult dropLog(Database& db, const QString& name)
+{
+    if (const std::optional<QString> existing = ExistingGroupTable(db, name)) {
+        const std::optional<QString> quoted = QuotedTableName(*existing);
+        if (!quoted)
+            return StoreResult::failure(QStringLiteral("invalid table name"));
+        if (StoreResult r = db.exec(QStringLiteral("DROP TABLE ") + *quoted); !r)
+            return r;
+    }
+    Statement del(db, QStringLiteral("DELETE FROM DescriptionT WHERE TableName = ?1 COLLATE NOCASE"));
+    del.bind(1, tableFor(name));
+    return del.run();
+}
+
+} // namespace
+
+StoreResult SaveGroupLog(Database& db, const QString& name, const GroupLog& log, const QDateTime& now)
+{
+    if (const QString problem = GroupLogNameProblem(name); !problem.isEmpty())
+        return StoreResult::failure(problem);
+    const QString table = tableFor(name);
+    const QString quoted = *QuotedTableName(table);
+    Transaction t(db);
+    if (!t.begun())
+        return t.begun();
+    if (StoreResult r = dropLog(db, name); !r)
+        return r;
+    if (StoreResult r = db.exec(QStringLiteral("CREATE TABLE ") + quoted +
+                                QStringLiteral(" (\"ID\" INTEGER, \"Time\" TEXT(10), \"Voltage\" TEXT(20), "
+                                               "\"Current\" TEXT(80))"));
+        !r)
+        return r;
+    Statement insert(db, QStringLiteral("INSERT INTO ") + quoted +
+                             QStringLiteral(" (\"ID\", \"Time\", \"Voltage\", \"Current\") VALUES (?1, ?2, ?3, ?4)"));
+    if (!insert.ok())
+        return StoreResult::failure(insert.error());
+    qint64 id = 0;
+    auto row = [&](const QString& time, const QString& voltage, const QString& current) {
+        insert.reset();
+        insert.bindAll({id++, time.left(10), voltage.left(20), current.left(80)});
+        return insert.run();
+    };
+    for (const GroupLogBlock& b : log.blocks) {
+        if (StoreResult r = row(QStringLiteral("Addr:") + SlotId(b.slot), QStringLiteral("Loca:") + b.location,
+                                QStringLiteral("Desc:") + b.description);
+            !r)
+            return r;
+        for (int i = 0; i < b.samples.size() && !b.samples[i].isEnd(); ++i)
+            if (StoreResult r = row(QString::number(qint64(log.period) * i), ShortestText(b.samples[i].voltage),
+                                    ShortestText(b.samples[i].current));
+                !r)
+                return r;
+    }
+    Statement cat(db, QStringLiteral("INSERT INTO DescriptionT (TableName, TableType, Sampling, \"Date\", \"Time\", "
+                                     "Description) VALUES (?1, ?2, ?3, ?4, ?5, ?6)"));
+    cat.bindAll({table, QStringLiteral("3"), qBound(-32768, log.period, 32767), now.date(), now.time(),
+                 QStringLiteral("GroupLog")});
+    if (StoreResult r = cat.run(); !r)
+        return r;
+    return t.commit();
+}
+
+std::optional<GroupLog> OpenGroupLog(Database& db, const QString& name, QString* error)
+{
+    const std::optional<QString> table = ExistingGroupTable(db, name);
+    const std::optional<QString> quoted = table ? QuotedTableName(*table) : std::nullopt;
+    if (!quoted) {
+        if (error)
+            *error = QStringLiteral("no such log");
+        return std::nullopt;
+    }
+    GroupLog log;
+    Statement period(db, QStringLiteral("SELECT Sampling FROM DescriptionT WHERE TableName = ?1 COLLATE NOCASE"));
+    period.bind(1, *table);
+    if (period.ok() && period.step() == Statement::Step::Row)
+        log.period = int(period.column(0).toLongLong());
+    Statement q(db, QStringLiteral("SELECT \"Time\", \"Voltage\", \"Current\" FROM ") + *quoted +
+                        QStringLiteral(" ORDER BY \"ID\", rowid"));
+    if (!q.ok()) {
+        if (error)
+            *error = q.error();
+        return std::nullopt;
+    }
+    GroupLogBlock* block = nullptr;
+    Statement::Step step;
+    while ((step = q.step()) == Statement::Step::Row) {
+        const QString time = q.column(0).toString();
+        if (time.startsWith(QLatin1Char('A'))) {
+            const float id = ParseUnitValue(time.section(QLatin1Char(':'), 1));
+            const int slot = int(id);
+            if (!(id >= 0 && float(slot) == id && slot < MaxSupplies)) {
+                block = nullptr;
+                continue;
+            }
+            log.blocks.append(GroupLogBlock{});
+            block = &log.blocks.last();
+            block->slot = slot;
+            const QVariant loc = q.column(1);
+            const QVariant desc = q.column(2);
+            block->location = loc.isValid() ? loc.toString().mid(5) : QString();
+            block->description = desc.isValid() ? desc.toString().mid(5) : QString();
+            continue;
+        }
+        if (block && block->samples.size() < LogCapacity)
+            block->samples.append({ParseUnitValue(q.column(1).toString()), ParseUnitValue(q.column(2).toString())});
+    }
+    if (step == Statement::Step::Error) {
+        if (error)
+            *error = db.lastError();
+        return std::nullopt;
+    }
+    return log;
+}
+
+StoreResult DeleteGroupLog(Database& db, const QString& name)
+{
+    Transaction t(db);
+    if (!t.begun())
+        return t.begun();
+    if (StoreResult r = dropLog(db, name); !r)
+        return r;
+    return t.commit();
+}
