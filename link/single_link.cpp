@@ -21,7 +21,11 @@ SingleLink::SingleLink(ClosingSignal *closing, QObject *parent)
 
 bool SingleLink::mayIdentify(const QString &reply) const
 {
-    return !reply.isEmpty() && !Connected && !identifying_ && !IdentificationRunning && !Loading && identifySupply;
+    if (reply.isEmpty() || identifying_ || !identifySupply)
+        return false;
+    if (identificationAllowed)
+        return identificationAllowed();
+    return !Connected && !Loading;
 }
 
 QCoro::Task<void> SingleLink::identify()

@@ -25,9 +25,11 @@ public:
     bool Connected = false;
     // The console is loading (set by the console).
     bool Loading = false;
-    // The console's own identification is running (set by the console): its
-    // exchanges hand their replies back instead of starting another one.
-    bool IdentificationRunning = false;
+    // When set, decides in place of Connected and Loading whether a reply may
+    // start an identification: a console that keeps that state itself gives
+    // it here, so the link holds no copy of it. Its own identification's
+    // exchanges must be refused, so their replies are handed back.
+    std::function<bool()> identificationAllowed;
     // Local UDP port the socket binds to (setting Local_port).
     quint16 LocalPort = 6008;
 

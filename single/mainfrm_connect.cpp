@@ -130,7 +130,6 @@ QCoro::Task<void> MainFrm::Form_Load()
     if (closing())
         co_return;
     session->Loading = true;
-    session->link().Loading = true;
     shared_.MainFrmOpen = true;
     stepTab->loadSteps();
     {
@@ -163,7 +162,6 @@ QCoro::Task<void> MainFrm::Form_Load()
         CboPort_Click();
     }
     session->Loading = false;
-    session->link().Loading = false;
 }
 
 QCoro::Task<void> MainFrm::Form_Activate()

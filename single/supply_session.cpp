@@ -81,6 +81,7 @@ SupplySession::SupplySession(Store& store, SharedState& shared, ClosingSignal* c
         launch(pollTickLocked());
     });
     link_.identifySupply = [this] { return identifyFromLink(); };
+    link_.identificationAllowed = [this] { return !identity_.connected && !connecting_ && !Loading; };
     link_.unloadConsole = [this] { emit closingNoticed(); };
 }
 
@@ -179,7 +180,6 @@ QCoro::Task<bool> SupplySession::ConnectSupply()
     if (closing() || connecting_)
         co_return false;
     connecting_ = true;
-    link_.IdentificationRunning = true;
     emit identificationStarted();
 
     co_await WaitSeconds(GallSingleTiming.pause);
@@ -203,8 +203,6 @@ QCoro::Task<bool> SupplySession::ConnectSupply()
         identity_.ratedV = 0;
         identity_.ratedC = 0;
     }
-    link_.Connected = ok;
-    link_.IdentificationRunning = false;
     connecting_ = false;
     emit identified(ok);
     co_return ok;
