@@ -1,0 +1,164 @@
+// The multi-supply console's group logs through its real widgets: the
+// selection dialog and TimerOI, save / list / open / delete in the store,
+// .xls export and import, and live polling stopped while a log is shown.
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+
+#include "multi/outputfrm.h"
+#include "multi_fixture.h"
+
+namespace {
+
+QString panel(MultiFrm* f, int i)
+{
+    return f->findChild<QLabel*>(QStringLiteral("StatusBar1Panel(%1)").arg(i))->text();
+}
+
+// Picks the dialog's rows and confirms; waits for TimerOI to run the action.
+bool confirmDialog(MultiFrm* console, QList<int> rows, const QString& name = {})
+{
+    OutPutFrm* d = console->groupDialog();
+    if (!d)
+        return false;
+    for (int r : rows)
+        d->FGrid_Click(r, 3);
+    if (!name.isEmpty())
+        d->TextTableName->setText(name);
+    d->CmdOK->click();
+    return QTest::qWaitFor([console] { return !console->TimerOI.isActive() && !console->groupDialog(); }, 3000);
+}
+
+} // namespace
+
+class TestMultiGroups : public QObject {
+    Q_OBJECT
+private slots:
+    void saveOpenDelete();
+    void dialogClosedWithoutConfirming();
+    void exportAndImportXls();
+};
+
+void TestMultiGroups::saveOpenDelete()
+{
+    MultiFixture f;
+    QVERIFY(f.open(3));
+    QVERIFY(f.start());
+    QVERIFY(f.pass());
+    MultiFrm* c = f.console;
+    c->Toolbar1_Click(12);
+    OutPutFrm* d = c->groupDialog();
+    QVERIFY(d);
+    QCOMPARE(d->windowTitle(), QStringLiteral("Save Log"));
+    QCOMPARE(d->FGrid->rowCount(), 3);
+    QVERIFY(!d->CmdOK->isEnabled());
+    QVERIFY(!c->session().PollingOn);
+    // A name with a quote is refused and the dialog stays.
+    d->FGrid_Click(0, 3);
+    QVERIFY(d->CmdOK->isEnabled());
+    d->TextTableName->setText(QStringLiteral("a'b"));
+    d->CmdOK->click();
+    QTRY_COMPARE(f.prompter->texts(QStringLiteral("notice")).size(), 1);
+    QVERIFY(c->groupDialog());
+    QVERIFY(confirmDialog(c, {2}, QStringLiteral("Shift1")));
+    QCOMPARE(ListGroupLogs(f.store->db()), QStringList{QStringLiteral("Shift1")});
+    QTRY_VERIFY(c->session().PollingOn);
+    QCOMPARE(c->CmbTable->count(), 2);
+    QCOMPARE(c->CmbTable->itemText(0), QStringLiteral("(Close Table)"));
+
+    // Opened: only slots 0 and 2, polling off, no live reading lands in it.
+    c->CmbTable->setCurrentIndex(1);
+    c->CmbTable_Click();
+    QTRY_COMPARE(c->showing(), MultiFrm::Showing::Table);
+    QVERIFY(!c->session().PollingOn);
+    QVERIFY(f.slot(0).Visible && f.slot(2).Visible && !f.slot(1).Visible);
+    QCOMPARE(f.slot(0).Samples.dataCount(), 2);
+    QCOMPARE(panel(c, 8), QStringLiteral("Connect:Non "));
+    QCOMPARE(panel(c, 9), QStringLiteral("Visible:2 "));
+    QCOMPARE(panel(c, 10), QStringLiteral("View:Table "));
+    f.wire.clear();
+    QTest::qWait(300);
+    QVERIFY(f.linesStarting(QStringLiteral("GETD")).isEmpty());
+    QCOMPARE(f.slot(0).Samples.dataCount(), 2);
+
+    // Deleted (after Yes): the list empties and live polling returns.
+    c->Toolbar1_Click(13);
+    QTRY_VERIFY(ListGroupLogs(f.store->db()).isEmpty());
+    QCOMPARE(f.prompter->texts(QStringLiteral("question")).last(),
+             QStringLiteral("Are you sure to delete th Log 'Shift1' ?"));
+    QTRY_COMPARE(c->showing(), MultiFrm::Showing::Live);
+    QTRY_VERIFY(!f.linesStarting(QStringLiteral("GETD")).isEmpty());
+    QVERIFY(!ExistingGroupTable(f.store->db(), QStringLiteral("Shift1")));
+}
+
+void TestMultiGroups::dialogClosedWithoutConfirming()
+{
+    MultiFixture f;
+    QVERIFY(f.open(2));
+    QVERIFY(f.start());
+    MultiFrm* c = f.console;
+    c->Toolbar1_Click(14);
+    QVERIFY(c->groupDialog());
+    QCOMPARE(c->groupDialog()->windowTitle(), QStringLiteral("Save xls"));
+    c->groupDialog()->close();
+    QTRY_VERIFY(!c->groupDialog());
+    QVERIFY(!c->TimerOI.isActive());
+    QTRY_VERIFY(c->session().PollingOn);
+    QTest::qWait(200);
+    QVERIFY(f.prompter->asked.isEmpty()); // no save dialog: nothing ran
+}
+
+void TestMultiGroups::exportAndImportXls()
+{
+    MultiFixture f;
+    QVERIFY(f.open(3));
+    QVERIFY(f.start());
+    QVERIFY(f.pass());
+    MultiFrm* c = f.console;
+    const QString path = f.dir.filePath(QStringLiteral("bench"));
+    f.prompter->fileNames = {path};
+    c->Toolbar1_Click(14);
+    QVERIFY(confirmDialog(c, {1}));
+    QTRY_VERIFY(QFile::exists(path + QStringLiteral(".xls")));
+    QFile file(path + QStringLiteral(".xls"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    QVERIFY(bytes.startsWith("Type:LOG\r\nID:01\tLocation:Rack 1\tDescription:\r\nTime(S)\tVoltage(mV)\tCurrent(mA)\r\n"
+                             "0\t200\t200\r\n6\t200\t200\r\n"));
+    QCOMPARE(bytes.count("Type:LOG"), 1);
+
+    // A file of another kind changes nothing.
+    QFile other(f.dir.filePath(QStringLiteral("other.xls")));
+    QVERIFY(other.open(QIODevice::WriteOnly));
+    other.write("KRN_LOG\r\n");
+    other.close();
+    f.prompter->fileNames = {other.fileName()};
+    c->Toolbar1_Click(15);
+    QTRY_COMPARE(f.prompter->texts(QStringLiteral("notice")).size(), 1);
+    QCOMPARE(f.prompter->texts(QStringLiteral("notice")).first(),
+             QStringLiteral("Sorry ! The file isn't a 'Data Log' table ."));
+    QCOMPARE(c->showing(), MultiFrm::Showing::Live);
+    QVERIFY(f.slot(0).Visible);
+
+    f.prompter->fileNames = {file.fileName()};
+    c->Toolbar1_Click(15);
+    QTRY_COMPARE(c->showing(), MultiFrm::Showing::File);
+    QCOMPARE(panel(c, 10), QStringLiteral("View:xlsFile "));
+    QVERIFY(!f.slot(0).Visible && f.slot(1).Visible);
+    QCOMPARE(f.slot(1).Samples.dataCount(), 2);
+    QCOMPARE(f.slot(1).Samples[0].voltage, 2.0f);
+    QCOMPARE(f.slot(1).Location, QStringLiteral("Rack 1"));
+    QCOMPARE(c->session().SelectedSupply, qint16(1));
+
+    // Button 16: back to live polling of the roster.
+    c->Toolbar1_Click(16);
+    QTRY_COMPARE(c->showing(), MultiFrm::Showing::Live);
+    QTRY_VERIFY(f.slot(0).Visible);
+    QTRY_COMPARE(f.slot(0).Samples[0].voltage, 1.0f);
+}
+
+QTEST_MAIN(TestMultiGroups)
+#include "test_multi_groups.moc"
