@@ -3,6 +3,7 @@
 #include "app/helpers/busy_cursor.h"
 #include "app/helpers/prompter.h"
 #include "single/log/data_log_tab.h"
+#include "single/log/print_actions.h"
 #include "single/log/table_file_io.h"
 #include "single/log/toolbar2.h"
 
@@ -24,6 +25,7 @@ FileActions::FileActions(QWidget* window)
     , clock_([] { return QDateTime::currentDateTime(); })
 {
     setObjectName(QStringLiteral("FileActions"));
+    print_ = new PrintActions(window, this);
 }
 
 void FileActions::setConsoleTexts(ConsoleTextAccess texts)
@@ -47,6 +49,11 @@ void FileActions::setDataLogTab(DataLogTab* tab)
 {
     dataLog_ = tab;
     refreshButtons();
+}
+
+DataLogTab* FileActions::dataLogTab() const
+{
+    return dataLog_;
 }
 
 void FileActions::setLauncher(std::function<void(QCoro::Task<void>&&)> launch)
@@ -225,6 +232,7 @@ void FileActions::attachToolbar(QToolBar* toolbar, std::function<int()> currentT
         connect(save, &QAction::triggered, this, [this] { Toolbar2_ButtonClick(1, currentTab_ ? currentTab_() : -1); });
     if (QAction* open = Toolbar2Button(toolbar, 2))
         connect(open, &QAction::triggered, this, [this] { Toolbar2_ButtonClick(2, currentTab_ ? currentTab_() : -1); });
+    print_->attachToolbar(toolbar, currentTab_);
     refreshButtons();
 }
 
@@ -237,10 +245,13 @@ void FileActions::refreshButtons()
         save->setEnabled(canSave(tab));
     if (QAction* open = Toolbar2Button(toolbar_, 2))
         open->setEnabled(canOpen(tab));
+    print_->refreshButton();
 }
 
 void FileActions::Toolbar2_ButtonClick(int index, int tab)
 {
+    if (index == 6)
+        print_->PrintTable(tab);
     if (index != 1 && index != 2)
         return;
     QCoro::Task<void> task = index == 1 ? SaveTableFile(tab) : OpenTableFile(tab);

@@ -10,6 +10,7 @@
 #include <QCoro/QCoroTask>
 
 class DataLogTab;
+class PrintActions;
 class QToolBar;
 class QWidget;
 
@@ -78,8 +79,16 @@ public:
     // tab changes and when a waveform or step program starts or stops.
     void refreshButtons();
 
-    // A click on Toolbar2 button `index` (1 save, 2 open) with tab `tab` shown.
+    // A click on Toolbar2 button `index` (1 save, 2 open, 6 print) with tab `tab` shown.
     void Toolbar2_ButtonClick(int index, int tab);
+
+    // What the table files read, for the printouts of the same tabs.
+    const ConsoleTextAccess& consoleTexts() const { return texts_; }
+    const WaveformTableAccess& waveformTable() const { return waveform_; }
+    const StepTableAccess& stepTable() const { return steps_; }
+    DataLogTab* dataLogTab() const;
+    // Toolbar2 button 6: printing the table of the tab shown.
+    PrintActions* printActions() const { return print_; }
 
 signals:
     void saved(const QString& path);
@@ -103,4 +112,5 @@ private:
     QPointer<QToolBar> toolbar_;
     std::function<int()> currentTab_;
     std::function<void(QCoro::Task<void>&&)> launch_;
+    PrintActions* print_ = nullptr;
 };

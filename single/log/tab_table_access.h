@@ -3,8 +3,10 @@
 // tables converted to and from the file contents, and whether their program
 // runs. Header-only: only the console, which links both tabs, includes it.
 #include "single/log/file_actions.h"
+#include "single/log/print_actions.h"
 #include "single/steps/step_tab.h"
 #include "single/waveform/waveform_tab.h"
+#include "single/waveform/preview_widget.h"
 #include "single/waveform/waveform_tables.h"
 
 #include <QPointer>
@@ -93,12 +95,38 @@ inline StepTableAccess StepTableOf(StepTab* tab)
     return a;
 }
 
+// The waveform printout: the tables and the preview as PSW shows it (no
+// pointer readout), drawn on paper colours.
+inline std::function<WaveformPrintContent()> WaveformPrintOf(WaveformTab* tab)
+{
+    QPointer<WaveformTab> t(tab);
+    return [t] {
+        WaveformPrintContent c;
+        if (!t)
+            return c;
+        c.tables = ToFileTables(t->tables(), t->sequence());
+        const PreviewWidget* psw = t->findChild<PreviewWidget*>(QStringLiteral("PSW"));
+        if (!psw || !psw->picture().connected || !psw->picture().scale)
+            return c;
+        PreviewPicture picture = psw->picture();
+        picture.readout.clear();
+        picture.readoutAt.reset();
+        c.period = picture.model.period;
+        c.uvl = picture.uvl;
+        c.draw = [picture](QPainter& painter, const QSizeF& size) {
+            DrawPreview(painter, size.toSize(), picture, PreviewColours{});
+        };
+        return c;
+    };
+}
+
 // Gives `actions` the waveform tab's tables; the toolbar's open button
 // follows its run state. `ratedV` is the supply's rated voltage (0 when
 // unknown).
 inline void ConnectWaveformTable(FileActions* actions, WaveformTab* waveform, std::function<float()> ratedV)
 {
     actions->setWaveformTable(WaveformTableOf(waveform, std::move(ratedV)));
+    actions->printActions()->setWaveformPrint(WaveformPrintOf(waveform));
     QObject::connect(waveform, &WaveformTab::waveformRunningChanged, actions, &FileActions::refreshButtons);
 }
 

@@ -1,0 +1,141 @@
+#include "app/helpers/print_preview.h"
+
+#include "app/helpers/prompter.h"
+#include "common/print_page.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFileInfo>
+#include <QPdfWriter>
+#include <QPointer>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QToolBar>
+
+namespace {
+
+PrintPreviewHook& hook()
+{
+    static PrintPreviewHook h;
+    return h;
+}
+
+// The printer lives as long as the dialog and its preview widget: a base
+// constructed before the dialog and destroyed after it.
+struct PrinterHolder {
+    QPrinter heldPrinter{QPrinter::HighResolution};
+};
+
+class PreviewDialog : private PrinterHolder, public QPrintPreviewDialog {
+public:
+    explicit PreviewDialog(QWidget* parent)
+        : PrinterHolder()
+        , QPrintPreviewDialog(&heldPrinter, parent)
+    {
+    }
+    QPrinter& device() { return heldPrinter; }
+};
+
+QString pdfName(QString path)
+{
+    if (!path.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive))
+        path += QLatin1String(".pdf");
+    return path;
+}
+
+// "Save PDF" of the preview: asks for the file (and before overwriting one),
+// then writes it; the preview stays open.
+QCoro::Task<void> SavePreviewPdf(QPointer<QWidget> owner, PrintJob job)
+{
+    const QString chosen = co_await Prompter::current().saveFileName(owner, job.proposedPdf,
+                                                                     QStringLiteral("PDF files (*.pdf)"));
+    if (!owner || chosen.isEmpty())
+        co_return;
+    const QString path = pdfName(chosen);
+    if (QFileInfo::exists(path)) {
+        const Prompter::Answer answer = co_await Prompter::current().question(
+            owner, QStringLiteral("File '") + QFileInfo(path).fileName() + QStringLiteral("' already exist. Overwrte it ?"));
+        if (!owner || answer != Prompter::Answer::Yes)
+            co_return;
+    }
+    QString reason;
+    if (!RenderPdf(job, path, &reason))
+        co_await Prompter::current().notice(owner, QStringLiteral("The file '") + QDir::toNativeSeparators(path)
+                                                       + QStringLiteral("' could not be written: ") + reason);
+}
+
+} // namespace
+
+void SetPrintPreviewHook(PrintPreviewHook h)
+{
+    hook() = std::move(h);
+}
+
+void OpenPrintPreview(QWidget* parent, PrintJob job)
+{
+    if (hook()) {
+        hook()(parent, job);
+        return;
+    }
+    auto* dialog = new PreviewDialog(parent);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setObjectName(QStringLiteral("PrintPreview"));
+    if (!job.title.isEmpty())
+        dialog->setWindowTitle(job.title);
+    QPrinter& printer = dialog->device();
+    printer.setDocName(job.title);
+    if (QPrinterInfo::availablePrinterNames().isEmpty()) {
+        // No printer installed: printing writes a PDF file.
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        printer.setOutputFileName(QDir(folder.isEmpty() ? QDir::homePath() : folder).filePath(pdfName(job.proposedPdf)));
+    }
+    SetUpPrintPage(printer);
+    QObject::connect(dialog, &QPrintPreviewDialog::paintRequested, dialog,
+                     [render = job.render](QPrinter* p) {
+                         if (render && p)
+                             render(*p);
+                     });
+    if (QToolBar* bar = dialog->findChild<QToolBar*>()) {
+        bar->addSeparator();
+        QAction* save = bar->addAction(QStringLiteral("Save PDF"));
+        save->setObjectName(QStringLiteral("SavePdf"));
+        save->setToolTip(QStringLiteral("Save the printout as a PDF file"));
+        QObject::connect(save, &QAction::triggered, dialog,
+                         [dialog, job] { SavePreviewPdf(QPointer<QWidget>(dialog), job); });
+    }
+    dialog->open();
+}
+
+bool RenderPdf(const PrintJob& job, const QString& path, QString* reason)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        if (reason)
+            *reason = file.errorString();
+        return false;
+    }
+    bool ok = false;
+    {
+        QPdfWriter writer(&file);
+        writer.setTitle(job.title);
+        writer.setCreator(QStringLiteral("KRN Control"));
+        SetUpPrintPage(writer);
+        ok = job.render && job.render(writer);
+    }
+    if (!ok) {
+        file.cancelWriting();
+        if (reason)
+            *reason = QStringLiteral("the printout could not be drawn");
+        return false;
+    }
+    if (!file.commit()) {
+        if (reason)
+            *reason = file.errorString();
+        return false;
+    }
+    return true;
+}
