@@ -10,7 +10,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-#include "single/log/file_actions.h"
+#include "single/log/tab_table_access.h"
 #include "single/setpoint_rules.h"
 #include "single/steps/description_write_through.h"
 #include "single/steps/step_tab.h"
@@ -39,29 +39,7 @@ void MainFrm::wireStepTab()
     connect(stepTab, &StepTab::runningChanged, this, &MainFrm::lockForStepProgram);
 
     // The step file ("KRN_ETP") on Toolbar2; no file replaces a running program.
-    StepTableAccess files;
-    files.table = [this] {
-        StepTableContent content;
-        content.cycle = stepTab->cycleText();
-        for (const StepRow& row : stepTab->steps()) {
-            StepFileRow cells;
-            std::copy(std::begin(row.cells), std::end(row.cells), cells.begin());
-            content.rows.append(cells);
-        }
-        return content;
-    };
-    files.setTable = [this](const StepTableContent& content) {
-        StepRows rows;
-        for (const StepFileRow& cells : content.rows) {
-            StepRow row;
-            std::copy(cells.begin(), cells.end(), std::begin(row.cells));
-            rows.append(row);
-        }
-        stepTab->replaceSteps(rows, content.cycle);
-    };
-    files.running = [this] { return stepTab->isRunning(); };
-    fileActions->setStepTable(std::move(files));
-    connect(stepTab, &StepTab::runningChanged, fileActions, &FileActions::refreshButtons);
+    ConnectStepTable(fileActions, stepTab);
 
     descriptions = new DescriptionWriteThrough(store_, ui.TextDescrption, ui.TextLocation, this);
     descriptions->address = [this] { return ui.CmbAddr->currentText(); };
