@@ -13,6 +13,7 @@
 #include "single/log/file_actions.h"
 #include "single/log/table_file_names.h"
 #include "single/log/table_files.h"
+#include "single/steps/step_tab.h"
 #include "tests/single/console_fixture.h"
 
 class TestFilesConsole : public QObject {
@@ -20,6 +21,7 @@ class TestFilesConsole : public QObject {
 private slots:
     void cleanup() { Prompter::install(nullptr); }
     void liveLogSavedAndOpened();
+    void stepTableSavedAndOpened();
 };
 
 void TestFilesConsole::liveLogSavedAndOpened()
@@ -94,6 +96,41 @@ void TestFilesConsole::liveLogSavedAndOpened()
     QCOMPARE(c->ui.panel[6]->text(), QStringLiteral("Log Sampling : 3S"));
     c->dataLog->TimerPVC_Timer();
     QCOMPARE(d.LiveLog.dataCount(), 4);
+}
+
+void TestFilesConsole::stepTableSavedAndOpened()
+{
+    SimUdpSupply supply;
+    QVERIFY(supply.listen());
+    ConsoleFixture f;
+    QVERIFY(f.openStore(supply.port()));
+    auto p = std::make_unique<ScriptedPrompter>();
+    ScriptedPrompter* prompter = p.get();
+    Prompter::install(std::move(p));
+    QVERIFY(f.startAndIdentify());
+    MainFrm* c = f.console;
+    QVERIFY(c->stepTab);
+    c->ui.Tab1->setCurrentIndex(2);
+    auto* save = c->findChild<QToolButton*>(QStringLiteral("Toolbar2(1)"));
+    auto* open = c->findChild<QToolButton*>(QStringLiteral("Toolbar2(2)"));
+    QVERIFY(save->isEnabled() && open->isEnabled());
+
+    StepRows rows = c->stepTab->steps();
+    rows[0] = {"1", "5.0", "1.00", "0", "20", OutputOnMarker};
+    rows[1] = {"2", "7.5", "0.25", "1", "0", OutputOffMarker};
+    QVERIFY(c->stepTab->replaceSteps(rows, QStringLiteral("4")));
+    const StepRows saved = c->stepTab->steps();
+    const QString file = f.dir.filePath(QStringLiteral("program.csv"));
+    prompter->fileNames = {file};
+    QTest::mouseClick(save, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(file), 2000);
+
+    c->stepTab->CmdCT_Click();
+    prompter->fileNames = {file};
+    QTest::mouseClick(open, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(c->stepTab->steps(), saved, 2000);
+    QCOMPARE(c->stepTab->cycleText(), QStringLiteral("4"));
+    QVERIFY(prompter->texts(QStringLiteral("notice")).isEmpty());
 }
 
 QTEST_MAIN(TestFilesConsole)
