@@ -2,6 +2,9 @@
 
 #include <QDateTime>
 
+#include <charconv>
+#include <cmath>
+
 #include "common/number_format.h"
 #include "common/parse_unit_value.h"
 #include "store/table_name.h"
@@ -22,6 +25,20 @@ QString tableFor(const QString& name)
 }
 
 } // namespace
+
+QString GroupNumberText(float value)
+{
+    // Seven significant digits with trailing zeros dropped is the shortest
+    // form; in fixed notation's range one conversion gives it.
+    const float a = std::fabs(value);
+    if (a >= 1e-4f && a < 1e7f) {
+        char buf[32];
+        const auto end = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, 7);
+        if (end.ec == std::errc())
+            return QString::fromLatin1(buf, int(end.ptr - buf));
+    }
+    return ShortestText(value);
+}
 
 GroupLog GroupLogFromSlots(const SupplySlot* roster, const SlotSelection& selected, int period)
 {
@@ -90,8 +107,8 @@ QByteArray WriteGroupXls(const GroupLog& log)
             if (m.voltage == LogNoReading || m.current == LogNoReading)
                 out += QLatin1Char(' ') + time + QLatin1Char(' ') + crlf;
             else
-                out += time + QLatin1Char('\t') + ShortestText(m.voltage * 100.0f) + QLatin1Char('\t') +
-                       ShortestText(m.current * 1000.0f) + crlf;
+                out += time + QLatin1Char('\t') + GroupNumberText(m.voltage * 100.0f) + QLatin1Char('\t') +
+                       GroupNumberText(m.current * 1000.0f) + crlf;
         }
     }
     return out.toUtf8();
@@ -233,8 +250,8 @@ StoreResult SaveGroupLog(Database& db, const QString& name, const GroupLog& log,
             !r)
             return r;
         for (int i = 0; i < b.samples.size() && !b.samples[i].isEnd(); ++i)
-            if (StoreResult r = row(QString::number(qint64(log.period) * i), ShortestText(b.samples[i].voltage),
-                                    ShortestText(b.samples[i].current));
+            if (StoreResult r = row(QString::number(qint64(log.period) * i), GroupNumberText(b.samples[i].voltage),
+                                    GroupNumberText(b.samples[i].current));
                 !r)
                 return r;
     }

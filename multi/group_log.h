@@ -33,6 +33,10 @@ GroupLog GroupLogFromSlots(const SupplySlot* roster, const SlotSelection& select
 // or -1 when there is none.
 int ApplyGroupLog(const GroupLog& log, SupplySlot* roster);
 
+// A number in its shortest decimal form (as ShortestText), made faster for
+// the many values of a group log.
+QString GroupNumberText(float value);
+
 // ---- the .xls file (tab-separated text, CR LF line ends) ----
 
 // One block per slot: "Type:LOG"; "ID:nn" TAB "Location:..." TAB

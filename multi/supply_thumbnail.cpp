@@ -93,13 +93,39 @@ void LogPicture::paintEvent(QPaintEvent*)
         p.drawLine(QLineF(px(tMin), py(0.5), px(tMax + 1), py(0.5)));
     }
     ThumbnailChartCurves(*slot_, period_, curves_);
-    p.setRenderHint(QPainter::Antialiasing);
+    // Thumbnails draw plain lines in one call per curve; only the large
+    // chart is smoothed.
+    p.setRenderHint(QPainter::Antialiasing, grid);
     const std::pair<const std::vector<QLineF>*, QColor> curves[] = {
         {&curves_.voltage, LogVoltageColour}, {&curves_.current, LogCurrentColour}, {&curves_.power, LogPowerColour}};
     for (const auto& [lines, colour] : curves) {
         p.setPen(QPen(colour, 1));
-        for (const QLineF& l : *lines)
-            p.drawLine(QLineF(px(l.x1()), py(l.y1()), px(l.x2()), py(l.y2())));
+        // Joined segments become one polyline; points closer than half a
+        // pixel to the last one kept add nothing visible and are left out.
+        pixels_.clear();
+        QPointF last;
+        auto flush = [&] {
+            if (pixels_.size() > 1)
+                p.drawPolyline(pixels_);
+            pixels_.clear();
+        };
+        for (const QLineF& l : *lines) {
+            const QPointF a(px(l.x1()), py(l.y1()));
+            const QPointF b(px(l.x2()), py(l.y2()));
+            if (pixels_.isEmpty() || a != last) {
+                if (!pixels_.isEmpty() && pixels_.last() != last)
+                    pixels_.append(last);
+                flush();
+                pixels_.append(a);
+            }
+            const QPointF d = b - pixels_.last();
+            if (std::abs(d.x()) >= 0.5 || std::abs(d.y()) >= 0.5)
+                pixels_.append(b);
+            last = b;
+        }
+        if (!pixels_.isEmpty() && pixels_.last() != last)
+            pixels_.append(last);
+        flush();
     }
 }
 

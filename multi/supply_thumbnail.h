@@ -1,5 +1,6 @@
 #pragma once
 #include <QLabel>
+#include <QPolygonF>
 #include <QWidget>
 #include <array>
 
@@ -32,6 +33,7 @@ private:
     int number_ = 0;
     bool watermark_ = false;
     ThumbnailCurves curves_;
+    QPolygonF pixels_;
 };
 
 // One supply's thumbnail TS(i): the digit panel TD(i), the log picture TP(i)

@@ -6,9 +6,11 @@
 #include <QtTest>
 
 #include <csignal>
+#include <random>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "common/number_format.h"
 #include "multi/group_log.h"
 #include "store/record_set.h"
 #include "store/store.h"
@@ -58,6 +60,7 @@ qint64 count(Database& db, const QString& sql)
 class TestGroupLog : public QObject {
     Q_OBJECT
 private slots:
+    void numberText();
     void xlsBytes();
     void xlsRoundTrip();
     void xlsDefensiveReader();
@@ -67,6 +70,18 @@ private slots:
     void storeOverwriteAndDelete();
     void killedSaveLeavesAWholeLog();
 };
+
+void TestGroupLog::numberText()
+{
+    // The same text as ShortestText over the values a log holds and beyond.
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<float> any(-200000.0f, 200000.0f);
+    QList<float> values = {0.0f, 1.5f, 12.34f, 1234.0f, 0.05f, -1.0f, -2.0f, 1e-5f, 3e9f, 0.1f, 1.0f / 3.0f};
+    for (int i = 0; i < 20000; ++i)
+        values.append(i % 2 ? any(rng) : float(i % 4000) / 100.0f * (i % 3 ? 100.0f : 1.0f));
+    for (float v : values)
+        QCOMPARE(GroupNumberText(v), ShortestText(v));
+}
 
 void TestGroupLog::xlsBytes()
 {
