@@ -63,6 +63,8 @@ PrintPage::PrintPage(QPainter& painter, QPagedPaintDevice& device)
     widthMm_ = device.width() / pxPerMm_;
     heightMm_ = device.height() / pxPerMm_;
     font_ = QFont(QStringLiteral("DejaVu Sans"));
+    // No ligatures: "Off" stays three letters for a reader of the PDF.
+    font_.setStyleStrategy(QFont::PreferNoShaping);
     setFont(10);
 }
 

@@ -7,7 +7,10 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QMdiSubWindow>
+#include <QAction>
 #include <QPointer>
+#include <QProcess>
+#include <QToolBar>
 
 #include <memory>
 #include <vector>
@@ -16,11 +19,15 @@
 #include <QTextStream>
 #include <QTimer>
 
+#include "app/helpers/print_preview.h"
 #include "app/mdifrm.h"
 #include "multi/multifrm.h"
 #include "store/record_set.h"
 #include "sim/sim_udp_supply.h"
 #include "single/log/data_log_tab.h"
+#include "single/log/print_tables.h"
+#include "single/log/toolbar2.h"
+#include "single/waveform/waveform_drawing.h"
 #include "single/mainfrm.h"
 #include "store/settings.h"
 #include "store/shared_state.h"
@@ -42,6 +49,82 @@ bool save(QWidget* w, const QString& path)
     QTextStream(stdout) << (ok ? "wrote " : "FAILED ") << path << "\n";
     return ok;
 }
+// A printout as PDF and, through pdftoppm, as PNG.
+void savePrintout(const PrintJob& job, const QString& outDir, const QString& name)
+{
+    const QString pdf = outDir + QLatin1Char('/') + name + QStringLiteral(".pdf");
+    QString reason;
+    const bool ok = RenderPdf(job, pdf, &reason);
+    QTextStream(stdout) << (ok ? "wrote " : "FAILED ") << pdf << (ok ? QString() : QStringLiteral(": ") + reason) << "\n";
+    if (!ok)
+        return;
+    QProcess png;
+    png.start(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("80"),
+                                           QStringLiteral("-singlefile"), pdf, outDir + QLatin1Char('/') + name});
+    const bool pngOk = png.waitForFinished(30000) && png.exitCode() == 0;
+    QTextStream(stdout) << (pngOk ? "wrote " : "FAILED (pdftoppm) ") << outDir << '/' << name << ".png\n";
+}
+
+// A waveform printout made of the pure parts, for a console whose waveform
+// tab is not connected to printing.
+PrintJob standInWaveformJob()
+{
+    WaveformFileTables t;
+    t.voltageRow = {QStringLiteral("Voltage(V)"), QStringLiteral("12"), QStringLiteral("5"), QStringLiteral("20")};
+    t.timeRow = {QStringLiteral("Time(S)"), QStringLiteral("10"), QStringLiteral("8"), QStringLiteral("5")};
+    t.transitTimes = {QStringLiteral("3"), QStringLiteral("2"), QStringLiteral("1"),
+                      QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("2")};
+    t.run = QStringLiteral("A-B");
+    WaveformTables tables = WaveformTables::withTitles();
+    for (int c = 1; c < 4; ++c) {
+        tables.presets[std::size_t(4 + c)] = t.voltageRow[std::size_t(c)];
+        tables.presets[std::size_t(8 + c)] = t.timeRow[std::size_t(c)];
+    }
+    for (int k = 0; k < 6; ++k)
+        tables.transits[std::size_t(6 + k)] = t.transitTimes[std::size_t(k)];
+    PreviewPicture picture;
+    picture.connected = true;
+    picture.uvl = 30;
+    picture.model = RecomputeWaveform(tables, t.run);
+    picture.scale = ScalePreview(picture.model.period, picture.uvl, true);
+    WaveformPrintContent content{t, picture.model.period, picture.uvl,
+                                 [picture](QPainter& p, const QSizeF& size) {
+                                     DrawPreview(p, size.toSize(), picture, PreviewColours{});
+                                 }};
+    const TableFileHeader header{QStringLiteral("127.0.0.1"), QStringLiteral("bench 1"), QStringLiteral("ramp test")};
+    const QDateTime now = QDateTime::currentDateTime();
+    return {QStringLiteral("Wave Form Generator"), QStringLiteral("WFG.pdf"),
+            [header, content, now](QPagedPaintDevice& d) { return PrintWaveTable(d, header, content, now); }};
+}
+
+// Toolbar2 button 6 on the waveform, step and data log tabs, the preview
+// replaced by writing each printout to a file.
+void shootPrintouts(MainFrm* console, const QString& outDir)
+{
+    QList<PrintJob> jobs;
+    SetPrintPreviewHook([&jobs](QWidget*, const PrintJob& job) { jobs.append(job); });
+    const std::pair<int, const char*> tabs[] = {{0, "print_tab0_waveform"}, {2, "print_tab2_steps"},
+                                                {3, "print_tab3_datalog"}};
+    for (const auto& [tab, name] : tabs) {
+        console->ui.Tab1->setCurrentIndex(tab);
+        pump(100);
+        jobs.clear();
+        QAction* print = Toolbar2Button(console->Toolbar2, 6);
+        if (print && print->isEnabled())
+            print->trigger();
+        if (jobs.isEmpty() && tab == 0) {
+            QTextStream(stdout) << "the console's waveform tab does not print yet: a stand-in waveform\n";
+            jobs.append(standInWaveformJob());
+        }
+        if (jobs.isEmpty()) {
+            QTextStream(stdout) << "no printout on tab " << tab << "\n";
+            continue;
+        }
+        savePrintout(jobs.front(), outDir, QLatin1String(name));
+    }
+    SetPrintPreviewHook({});
+}
+
 // The multi-supply console on its own against eight simulated supplies on
 // roster ports (16-bit, below the ephemeral range), each reading differently.
 int shootMultiConsole(Store& store, SharedState& shared, const QString& outDir)
@@ -161,5 +244,6 @@ int main(int argc, char** argv)
         pump(400);
         save(&window, outDir + QStringLiteral("/console_%1.png").arg(QLatin1String(names[i])));
     }
+    shootPrintouts(console, outDir);
     return shootMultiConsole(store, shared, outDir);
 }

@@ -46,9 +46,9 @@ QString pdfName(QString path)
     return path;
 }
 
-// "Save PDF" of the preview: asks for the file (and before overwriting one),
-// then writes it; the preview stays open.
-QCoro::Task<void> SavePreviewPdf(QPointer<QWidget> owner, PrintJob job)
+} // namespace
+
+QCoro::Task<void> SavePrintoutPdf(QPointer<QWidget> owner, PrintJob job)
 {
     const QString chosen = co_await Prompter::current().saveFileName(owner, job.proposedPdf,
                                                                      QStringLiteral("PDF files (*.pdf)"));
@@ -66,8 +66,6 @@ QCoro::Task<void> SavePreviewPdf(QPointer<QWidget> owner, PrintJob job)
         co_await Prompter::current().notice(owner, QStringLiteral("The file '") + QDir::toNativeSeparators(path)
                                                        + QStringLiteral("' could not be written: ") + reason);
 }
-
-} // namespace
 
 void SetPrintPreviewHook(PrintPreviewHook h)
 {
@@ -105,7 +103,7 @@ void OpenPrintPreview(QWidget* parent, PrintJob job)
         save->setObjectName(QStringLiteral("SavePdf"));
         save->setToolTip(QStringLiteral("Save the printout as a PDF file"));
         QObject::connect(save, &QAction::triggered, dialog,
-                         [dialog, job] { SavePreviewPdf(QPointer<QWidget>(dialog), job); });
+                         [dialog, job] { SavePrintoutPdf(QPointer<QWidget>(dialog), job); });
     }
     dialog->open();
 }

@@ -1,6 +1,9 @@
 #pragma once
+#include <QPointer>
 #include <QString>
 #include <functional>
+
+#include <QCoro/QCoroTask>
 
 class QPagedPaintDevice;
 class QWidget;
@@ -30,3 +33,8 @@ void SetPrintPreviewHook(PrintPreviewHook hook);
 // old file stays until the new one is complete); false and the reason on
 // failure.
 bool RenderPdf(const PrintJob& job, const QString& path, QString* reason = nullptr);
+
+// The preview's "Save PDF": asks for the file through the Prompter (and
+// before overwriting one), writes it with RenderPdf and tells the operator
+// when that failed. Ends quietly when `owner` goes while a prompt is up.
+QCoro::Task<void> SavePrintoutPdf(QPointer<QWidget> owner, PrintJob job);

@@ -139,6 +139,7 @@ bool PrintWaveTable(PrintPage& page, const TableFileHeader& header, const Wavefo
         p.scale(scale, scale);
         QFont font(QStringLiteral("DejaVu Sans"));
         font.setPixelSize(13);
+        font.setStyleStrategy(QFont::PreferNoShaping);
         p.setFont(font);
         p.setClipRect(QRectF(QPointF(0, 0), area.size() * screenPxPerMm));
         c.draw(p, area.size() * screenPxPerMm);

@@ -1,0 +1,361 @@
+// The console's printouts through Toolbar2 button 6: real waveform, step
+// and data log tabs over a session identified by the in-process simulated
+// supply; the print preview replaced by rendering straight to PDF, which
+// pdftotext and pdfinfo read back.
+#include <QAction>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPdfWriter>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QToolBar>
+#include <QVBoxLayout>
+#include <QtTest>
+
+#include "app/helpers/print_preview.h"
+#include "app/helpers/prompter.h"
+#include "common/print_page.h"
+#include "files_fixture.h"
+#include "link/closing_signal.h"
+#include "sim/sim_udp_supply.h"
+#include "single/log/data_log_tab.h"
+#include "single/log/print_tables.h"
+#include "single/log/tab_table_access.h"
+#include "single/log/toolbar2.h"
+#include "store/shared_state.h"
+#include "store/store.h"
+#include "store/store_location.h"
+#include "tests/common/pdf_text.h"
+
+namespace {
+
+const QDateTime PrintClock(QDate(2026, 3, 4), QTime(5, 6, 7));
+
+QString stamp(const QDateTime& when)
+{
+    return QLocale::system().toString(when.date(), QLocale::ShortFormat) + when.time().toString(QStringLiteral(" hh:mm:ss"));
+}
+
+int words(const QString& text, const QString& word)
+{
+    return int(text.count(QRegularExpression(QStringLiteral("\\b%1\\b").arg(word))));
+}
+
+QByteArray crlf(const char* lines)
+{
+    QByteArray b(lines);
+    b.replace("\n", "\r\n");
+    return b;
+}
+
+} // namespace
+
+class TestPrint : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void buttonFollowsTheTab();
+    void stepTable();
+    void waveformTables();
+    void waveformWithoutPeriodKeepsTheHeading();
+    void liveLog();
+    void loadedLogStampsTheFileTime();
+    void savePdfAsksBeforeOverwriting();
+    void failedRenderKeepsTheOldFile();
+
+private:
+    QString path(const QString& name) const { return dir->filePath(name); }
+    // Presses button 6 with tab `tab` shown; the PDF the preview would show.
+    QString print(int tab);
+    void setWaveform(const char* dwell);
+
+    std::unique_ptr<QTemporaryDir> dir;
+    std::unique_ptr<Store> store;
+    SharedState shared;
+    std::unique_ptr<ClosingSignal> closing;
+    std::unique_ptr<SimUdpSupply> supply;
+    SessionPtr session;
+    std::unique_ptr<QWidget> window;
+    WaveformTab* waveform = nullptr;
+    StepTab* steps = nullptr;
+    DataLogTab* dataLog = nullptr;
+    QLineEdit* location = nullptr;
+    QLineEdit* description = nullptr;
+    QToolBar* toolbar = nullptr;
+    FileActions* actions = nullptr;
+    ScriptedPrompter* prompter = nullptr;
+    int shownTab = 0;
+    QList<PrintJob> jobs;
+};
+
+void TestPrint::init()
+{
+    dir = std::make_unique<QTemporaryDir>();
+    OpenStoreResult opened = OpenStore(dir->path(), QLatin1String(DefaultStorePassword));
+    QVERIFY(opened.store);
+    store = std::move(opened.store);
+    closing = std::make_unique<ClosingSignal>();
+    supply = std::make_unique<SimUdpSupply>();
+    QVERIFY(supply->listen());
+    session = SupplySession::create(*store, shared, closing.get());
+    SingleLink& link = session->link();
+    link.LinkMode = 1;
+    link.LocalPort = 0;
+    link.BindLocalAddress(QStringLiteral("127.0.0.1"));
+    link.Winsock1().setRemote(QStringLiteral("127.0.0.1"), supply->port());
+
+    window = std::make_unique<QWidget>();
+    auto* layout = new QVBoxLayout(window.get());
+    toolbar = BuildToolbar2(window.get());
+    location = new QLineEdit(QStringLiteral("bench 4"), window.get());
+    description = new QLineEdit(QStringLiteral("soak test"), window.get());
+    waveform = new WaveformTab(session, window.get());
+    steps = new StepTab(session, *store, window.get());
+    dataLog = new DataLogTab(window.get());
+    for (QWidget* w : {static_cast<QWidget*>(toolbar), static_cast<QWidget*>(location),
+                       static_cast<QWidget*>(description), static_cast<QWidget*>(waveform),
+                       static_cast<QWidget*>(steps), static_cast<QWidget*>(dataLog)})
+        layout->addWidget(w);
+    QVERIFY(steps->loadSteps());
+    QVERIFY(QCoro::waitFor(session->ConnectSupply()));
+    waveform->showIdentification(true);
+    dataLog->resetChartScales(true, session->identity().ratedV, session->identity().ratedC);
+
+    auto p = std::make_unique<ScriptedPrompter>();
+    prompter = p.get();
+    Prompter::install(std::move(p));
+    actions = new FileActions(window.get());
+    ConsoleTextAccess texts;
+    texts.ipText = [this] { return session->link().Winsock1().localIp(); };
+    texts.location = [this] { return location->text(); };
+    texts.description = [this] { return description->text(); };
+    texts.setLocation = [this](const QString& t) { location->setText(t); };
+    texts.setDescription = [this](const QString& t) { description->setText(t); };
+    actions->setConsoleTexts(texts);
+    actions->setDataLogTab(dataLog);
+    ConnectWaveformTable(actions, waveform, [this] { return session->identity().ratedV; });
+    ConnectStepTable(actions, steps);
+    actions->attachToolbar(toolbar, [this] { return shownTab; });
+    actions->printActions()->setClock([] { return PrintClock; });
+    jobs.clear();
+    SetPrintPreviewHook([this](QWidget*, const PrintJob& job) { jobs.append(job); });
+    window->show();
+}
+
+void TestPrint::cleanup()
+{
+    SetPrintPreviewHook({});
+    Prompter::install(nullptr);
+    if (session) {
+        session->abandon();
+        if (!QTest::qWaitFor([this] { return session->runningTasks() == 0; }, 3000))
+            qWarning("session tasks still running");
+    }
+    window.reset();
+    session.reset();
+    supply.reset();
+    store.reset();
+    dir.reset();
+}
+
+QString TestPrint::print(int tab)
+{
+    shownTab = tab;
+    actions->refreshButtons();
+    const int before = int(jobs.size());
+    QAction* button = Toolbar2Button(toolbar, 6);
+    if (!button || !button->isEnabled())
+        return QString();
+    button->trigger();
+    if (jobs.size() != before + 1)
+        return QString();
+    const QString pdf = path(QStringLiteral("tab%1-%2.pdf").arg(tab).arg(before));
+    QString reason;
+    if (!RenderPdf(jobs.back(), pdf, &reason))
+        qWarning("render failed: %s", qPrintable(reason));
+    return pdf;
+}
+
+void TestPrint::setWaveform(const char* dwell)
+{
+    WaveformTables t = waveform->tables();
+    t.presets[5] = QStringLiteral("12.5");
+    t.presets[6] = QStringLiteral("5");
+    t.presets[7] = QStringLiteral("8");
+    for (int i = 9; i <= 11; ++i)
+        t.presets[std::size_t(i)] = QString::fromLatin1(dwell);
+    for (int k = 0; k < 6; ++k)
+        t.transits[std::size_t(6 + k)] = QString::number(k + 1);
+    waveform->setTables(t, QStringLiteral("B-C"));
+}
+
+void TestPrint::buttonFollowsTheTab()
+{
+    QAction* button = Toolbar2Button(toolbar, 6);
+    QVERIFY(button);
+    QCOMPARE(button->toolTip(), QStringLiteral("Print Tabel"));
+    for (int tab = 0; tab <= 4; ++tab) {
+        shownTab = tab;
+        actions->refreshButtons();
+        QCOMPARE(button->isEnabled(), tab == 0 || tab == 2 || tab == 3);
+    }
+    // A click on a tab without a table prints nothing.
+    actions->Toolbar2_ButtonClick(6, 1);
+    QVERIFY(jobs.isEmpty());
+    actions->Toolbar2_ButtonClick(6, 2);
+    QCOMPARE(jobs.size(), 1);
+    QCOMPARE(jobs[0].title, QStringLiteral("External Timed Program"));
+    QCOMPARE(jobs[0].proposedPdf, QStringLiteral("ETP-20260304-050607.pdf"));
+}
+
+void TestPrint::stepTable()
+{
+    QVERIFY(steps->replaceSteps(FromFileSteps(SampleSteps()), QStringLiteral("3")));
+    const QString pdf = print(2);
+    QVERIFY(!pdf.isEmpty());
+    QCOMPARE(PdfPages(pdf), 1);
+    const QString text = PdfText(pdf);
+    for (const char* expected : {"Description:", "soak test", "Location: bench 4", "Running Cycle : 3", "Step",
+                                 "Voltage", "Current", "Minute", "Second", "Output", "12.5", "1.25", "0.50", "30"})
+        QVERIFY2(text.contains(QLatin1String(expected)), expected);
+    QVERIFY(text.contains(QStringLiteral("Print Time: ") + stamp(PrintClock)));
+    // The markers print as words: steps 1 and 3 on, step 2 off.
+    QCOMPARE(words(text, QStringLiteral("On")), 2);
+    QVERIFY2(words(text, QStringLiteral("Off")) == 1, qPrintable(text));
+    // All twenty rows are on the page.
+    QVERIFY(QRegularExpression(QStringLiteral("^\\s*20\\s*$"), QRegularExpression::MultilineOption).match(text).hasMatch());
+}
+
+void TestPrint::waveformTables()
+{
+    setWaveform("10");
+    const QString pdf = print(0);
+    QVERIFY(!pdf.isEmpty());
+    QCOMPARE(PdfPages(pdf), 1);
+    const QString text = PdfText(pdf);
+    for (const char* expected : {"Description:", "soak test", "Location: bench 4", "Setting Func. A,B,C",
+                                 "Setting Transit Time", "Voltage(V)", "Time(S)", "12.5", "A-B", "C-B",
+                                 "Run: B-C", "Period: 20S"})
+        QVERIFY2(text.contains(QLatin1String(expected)), expected);
+    QVERIFY(text.contains(QStringLiteral("Print Time: ") + stamp(PrintClock)));
+    // The preview: the origin "0V", the preset levels and the point times.
+    for (const char* expected : {"0V", "5V", "8V", "0S", "10S", "20S"})
+        QVERIFY2(text.contains(QRegularExpression(QStringLiteral("\\b%1\\b").arg(QLatin1String(expected)))), expected);
+}
+
+void TestPrint::waveformWithoutPeriodKeepsTheHeading()
+{
+    setWaveform("0");
+    QCOMPARE(waveform->model().period, 0);
+    const QString pdf = print(0);
+    QVERIFY(!pdf.isEmpty());
+    QCOMPARE(PdfPages(pdf), 1);
+    const QString text = PdfText(pdf);
+    QVERIFY(text.contains(QStringLiteral("Description:")));
+    QVERIFY(text.contains(QStringLiteral("Setting Transit Time")));
+    QVERIFY(text.contains(QStringLiteral("Period: 0S")));
+    QVERIFY(!text.contains(QRegularExpression(QStringLiteral("\\b0V\\b"))));
+    // And the rule itself: a period or a scale of 0 has no preview.
+    WaveformPrintContent c;
+    c.draw = [](QPainter&, const QSizeF&) {};
+    c.period = 20;
+    c.uvl = 0;
+    QVERIFY(!WaveformPreviewPrintable(c));
+    c.uvl = 30;
+    QVERIFY(WaveformPreviewPrintable(c));
+}
+
+void TestPrint::liveLog()
+{
+    DataLogData& data = dataLog->data();
+    data.SamplingInterval = 3;
+    for (int i = 0; i < LogCapacity; ++i)
+        data.LiveLog[i] = {10.0f + float(i % 7), 1.5f};
+    const QString pdf = print(3);
+    QVERIFY(!pdf.isEmpty());
+    QCOMPARE(PdfPages(pdf), 1);
+    const QString text = PdfText(pdf);
+    for (const char* expected : {"Log Description:", "soak test", "Location: bench 4", "Sampling Time: 3S", "Voltage",
+                                 "Current", "Watt", "0.0V", "0S", "120S"})
+        QVERIFY2(text.contains(QLatin1String(expected)), expected);
+    QVERIFY(text.contains(QStringLiteral("Now Time: ") + stamp(PrintClock)));
+    QVERIFY(!text.contains(QStringLiteral("Log Time:")));
+}
+
+void TestPrint::loadedLogStampsTheFileTime()
+{
+    const QString file = path(QStringLiteral("run.csv"));
+    {
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(crlf("Type:,KRN_LOG\nIP:,127.0.0.1\nLocation:,cold room\nDescription:,night run\nSampling:,0.5S\n"
+                     "Time(S),Voltage(mV),Current(mA)\n0,12000,1500\n0.5,12100,1500\n1,12200,1400\n"));
+    }
+    const QDateTime written(QDate(2025, 11, 30), QTime(22, 15, 9));
+    {
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QVERIFY(f.setFileTime(written, QFileDevice::FileModificationTime));
+    }
+    prompter->fileNames = {file};
+    QCoro::waitFor(actions->OpenTableFile(3));
+    QCOMPARE(dataLog->view(), LogView::Log);
+    const QString pdf = print(3);
+    QVERIFY(!pdf.isEmpty());
+    const QString text = PdfText(pdf);
+    QVERIFY(text.contains(QStringLiteral("Log Time: ") + stamp(written)));
+    QVERIFY(text.contains(QStringLiteral("Print Time: ") + stamp(PrintClock)));
+    QVERIFY(text.contains(QStringLiteral("Sampling Time: 0.5S")));
+    QVERIFY(text.contains(QStringLiteral("night run")));
+    QVERIFY(text.contains(QStringLiteral("Location: cold room")));
+    QVERIFY(!text.contains(QStringLiteral("Now Time:")));
+}
+
+void TestPrint::savePdfAsksBeforeOverwriting()
+{
+    QVERIFY(steps->replaceSteps(FromFileSteps(SampleSteps()), QStringLiteral("1")));
+    const PrintJob job = actions->printActions()->job(2);
+    QVERIFY(job.render);
+    const QString target = path(QStringLiteral("steps.pdf"));
+    QFile old(target);
+    QVERIFY(old.open(QIODevice::WriteOnly) && old.write("old") == 3);
+    old.close();
+
+    // The name without its extension; the file exists: No keeps it.
+    prompter->fileNames = {path(QStringLiteral("steps"))};
+    prompter->answers = {Prompter::Answer::No};
+    QCoro::waitFor(SavePrintoutPdf(QPointer<QWidget>(window.get()), job));
+    QCOMPARE(prompter->texts(QStringLiteral("question")), QStringList{QStringLiteral("File 'steps.pdf' already exist. Overwrte it ?")});
+    QCOMPARE(QFileInfo(target).size(), 3);
+
+    // Yes writes the printout.
+    prompter->fileNames = {target};
+    prompter->answers = {Prompter::Answer::Yes};
+    QCoro::waitFor(SavePrintoutPdf(QPointer<QWidget>(window.get()), job));
+    QCOMPARE(PdfPages(target), 1);
+    QVERIFY(PdfText(target).contains(QStringLiteral("Running Cycle : 1")));
+
+    // A folder that does not exist: the operator is told.
+    prompter->fileNames = {path(QStringLiteral("missing/steps.pdf"))};
+    QCoro::waitFor(SavePrintoutPdf(QPointer<QWidget>(window.get()), job));
+    QCOMPARE(prompter->texts(QStringLiteral("notice")).size(), 1);
+    QVERIFY(prompter->texts(QStringLiteral("notice")).first().contains(QStringLiteral("could not be written")));
+}
+
+void TestPrint::failedRenderKeepsTheOldFile()
+{
+    const QString target = path(QStringLiteral("keep.pdf"));
+    QFile old(target);
+    QVERIFY(old.open(QIODevice::WriteOnly) && old.write("old") == 3);
+    old.close();
+    PrintJob job;
+    job.render = [](QPagedPaintDevice&) { return false; };
+    QString reason;
+    QVERIFY(!RenderPdf(job, target, &reason));
+    QVERIFY(!reason.isEmpty());
+    QCOMPARE(QFileInfo(target).size(), 3);
+}
+
+QTEST_MAIN(TestPrint)
+#include "test_print.moc"
