@@ -23,6 +23,8 @@
 #include "multi/poll_schedule.h"
 #include "multi/setpoint_entry.h"
 #include "multi/thumbnail_layout.h"
+#include "multi/thumbnail_setup_panel.h"
+#include "store/record_set.h"
 #include "store/settings.h"
 #include "store/settings_keys.h"
 #include "store/shared_state.h"
@@ -125,8 +127,7 @@ void MultiFrm::buildToolbar()
     button[9]->setCheckable(true);
     button[10]->setCheckable(true);
     // The thumbnail set-up and the group printout come with their own parts.
-    for (int p : {10, 17})
-        button[size_t(p)]->setEnabled(false);
+    button[17]->setEnabled(false);
     Toolbar1->addSeparator();
     AllOutputsOffAction = Toolbar1->addAction(QStringLiteral("All outputs off"));
     AllOutputsOffAction->setObjectName(QStringLiteral("AllOutputsOff"));
@@ -203,6 +204,11 @@ void MultiFrm::buildUi()
     PBC->setPalette(plain);
     PBC->hide();
     connect(PBC, &ConnectPanel::closeClicked, this, &MultiFrm::CmdOKConnect_Click);
+    PBT = new ThumbnailSetupPanel(Picture1);
+    PBT->setPalette(plain);
+    PBT->hide();
+    connect(PBT, &ThumbnailSetupPanel::accepted, this, &MultiFrm::CmdOK_Click);
+    connect(PBT, &ThumbnailSetupPanel::cancelled, this, &MultiFrm::CmdCancel_Click);
     connect(PBC, &ConnectPanel::addressEdited, this, [this](QString id, QString ip, qint16 port) {
         // The next exchange reaches the supply at its new address.
         if (const std::optional<int> i = SlotIndexForId(id)) {
@@ -430,7 +436,7 @@ void MultiFrm::ArrangeThumbnails()
         VS1->setRange(0, int(a.scrollMax * mm) + 1);
         VS1->setPageStep(Picture1->height());
         VS1->setGeometry(Picture1->width() - VS1->sizeHint().width(), 0, VS1->sizeHint().width(), Picture1->height());
-        VS1->setVisible(!singleView_ && !PBC->isVisible());
+        VS1->setVisible(!singleView_ && !PBC->isVisible() && !PBT->isVisible());
         PBM->move(PBM->x(), -VS1->value());
     } else {
         VS1->setValue(0);
@@ -445,18 +451,18 @@ void MultiFrm::ArrangeThumbnails()
             t->hide();
         }
     }
-    PBM->setVisible(!singleView_ && !PBC->isVisible());
+    PBM->setVisible(!singleView_ && !PBC->isVisible() && !PBT->isVisible());
 }
 
 void MultiFrm::arrangeView()
 {
-    const bool setup = PBC->isVisible();
+    const bool setup = PBC->isVisible() || PBT->isVisible();
     PBS->setVisible(singleView_ && !setup);
     PBS->setGeometry(Picture1->rect());
     layoutLargeChart();
     if (singleView_)
         showScales();
-    if (setup)
+    if (PBC->isVisible())
         PBC->setGeometry(Picture1->rect());
     ArrangeThumbnails();
 }
@@ -476,6 +482,8 @@ void MultiFrm::Toolbar1_Click(int position)
     case 7: ShowMultiView(); break;
     case 9:
         if (button[9]->isChecked()) {
+            if (PBT->isVisible())
+                CmdCancel_Click();
             PBM->hide();
             VS1->hide();
             PBS->hide();
@@ -486,6 +494,24 @@ void MultiFrm::Toolbar1_Click(int position)
             PBC->LayoutConnectPanel();
         } else {
             CmdOKConnect_Click();
+        }
+        break;
+    case 10:
+        if (button[10]->isChecked()) {
+            if (PBC->isVisible())
+                CmdOKConnect_Click();
+            PBM->hide();
+            VS1->hide();
+            PBS->hide();
+            const double mm = PixelsPerMm(this);
+            PBT->setGeometry(Picture1->rect());
+            const std::optional<QString> scale = ReadSetting(store_.sys(), QLatin1String(SettingKey::Scale43));
+            PBT->open(QSizeF(Picture1->width() / mm, Picture1->height() / mm), int(ThumbnailWidth),
+                      int(ThumbnailHeight), scale && *scale == QLatin1String("Y"));
+            PBT->show();
+            PBT->raise();
+        } else {
+            CmdCancel_Click();
         }
         break;
     case 12: OpenGroupDialog(GroupSave); break;
@@ -510,6 +536,30 @@ void MultiFrm::ShowMultiView()
 {
     singleView_ = false;
     button[7]->setChecked(true);
+    arrangeView();
+    RefreshPanels();
+}
+
+void MultiFrm::CmdOK_Click(int widthMm, int heightMm, bool scale43)
+{
+    RecordSet& sys = store_.sys();
+    const std::pair<const char*, int> sizes[2] = {{SettingKey::ThumbnailW, widthMm}, {SettingKey::ThumbnailH, heightMm}};
+    for (const auto& [key, value] : sizes) {
+        const std::optional<QString> stored = ReadSetting(sys, QLatin1String(key));
+        if (!stored || int(SettingNumber(*stored)) != value)
+            WriteSetting(sys, QLatin1String(key), QString::number(value));
+    }
+    WriteSetting(sys, QLatin1String(SettingKey::Scale43), scale43 ? QStringLiteral("Y") : QStringLiteral("N"));
+    ThumbnailWidth = float(widthMm);
+    ThumbnailHeight = float(heightMm);
+    LayoutThumbnails();
+    CmdCancel_Click();
+}
+
+void MultiFrm::CmdCancel_Click()
+{
+    PBT->hide();
+    button[10]->setChecked(false);
     arrangeView();
     RefreshPanels();
 }

@@ -15,6 +15,7 @@
 
 class ClosingSignal;
 class ConnectPanel;
+class ThumbnailSetupPanel;
 class QAction;
 class QCheckBox;
 class QActionGroup;
@@ -72,6 +73,7 @@ public:
     QWidget* PBS = nullptr;
     LogPicture* TPS = nullptr;
     ConnectPanel* PBC = nullptr;
+    ThumbnailSetupPanel* PBT = nullptr;
     // Scale combos by family (Volts, Amps, Watts, Time): [0] maximum or
     // T.Len, [1] minimum or T.Min.
     QComboBox* CmbVMax = nullptr;
@@ -105,6 +107,8 @@ public:
     void TextSetVC_KeyUp(int index);
     void TextSetVC_MouseMove(int index);
     void CmdOKConnect_Click();
+    void CmdOK_Click(int widthMm, int heightMm, bool scale43);
+    void CmdCancel_Click();
     void AllOutputsOff_Click();
     // A scale box of a family was left, entered or chosen from.
     void ScaleEdited(ScaleFamily family, ScaleEdit edit);
