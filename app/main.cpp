@@ -1,5 +1,7 @@
 // KRN Control: opens the store, then the main window.
-//   --store-dir DIR        folder of the store file KRN.DB (also KRN_STORE_DIR)
+//   --store-dir DIR        folder of the store file KRN.DB (also KRN_STORE_DIR);
+//                          by default the program's folder, or the user's data
+//                          folder when the program's folder is not writable
 //   --serial-device PATH   a serial device to offer besides the machine's own
 //                          ports, e.g. a simulated supply's pseudo-terminal
 //                          (repeatable; also KRN_SERIAL_DEVICES, ':'-separated)
@@ -8,6 +10,8 @@
 // message box, which nobody could answer in an unattended run (tests, the
 // offscreen platform): the process then ends at once with its exit code.
 #include <QApplication>
+#include <QDir>
+#include <QStandardPaths>
 #include <QTimer>
 #include <cstdio>
 
@@ -48,8 +52,14 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("KRN Control"));
 
-    const StoreLocation location = ResolveStoreLocation(app.arguments(), QProcessEnvironment::systemEnvironment(),
-                                                        QCoreApplication::applicationDirPath());
+    // An installed program's folder is not writable: the store then lives in
+    // the user's data folder.
+    const StoreLocation location =
+        ResolveStoreLocation(app.arguments(), QProcessEnvironment::systemEnvironment(),
+                             QCoreApplication::applicationDirPath(),
+                             QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
+    if (location.inUserDataFolder)
+        QDir().mkpath(location.folder);
     OpenStoreResult opened = OpenStore(location.folder, location.password);
     if (!opened.store) {
         // A store that cannot be opened or created ends start-up.

@@ -1,7 +1,16 @@
 #include "store/store_location.h"
 
+#include <QFileInfo>
+
+bool IsWritableFolder(const QString& folder)
+{
+    const QFileInfo info(folder);
+    return info.isDir() && info.isWritable();
+}
+
 StoreLocation ResolveStoreLocation(const QStringList& arguments, const QProcessEnvironment& environment,
-                                   const QString& applicationDir)
+                                   const QString& applicationDir, const QString& userDataDir,
+                                   const std::function<bool(const QString&)>& writable)
 {
     StoreLocation location;
     static const QString option = QStringLiteral("--store-dir");
@@ -14,8 +23,13 @@ StoreLocation ResolveStoreLocation(const QStringList& arguments, const QProcessE
     }
     if (location.folder.isEmpty())
         location.folder = environment.value(QStringLiteral("KRN_STORE_DIR"));
-    if (location.folder.isEmpty())
+    if (location.folder.isEmpty()) {
         location.folder = applicationDir;
+        if (!userDataDir.isEmpty() && !(writable && writable(applicationDir))) {
+            location.folder = userDataDir;
+            location.inUserDataFolder = true;
+        }
+    }
 
     location.password = environment.value(QStringLiteral("KRN_STORE_PASSWORD"));
     if (location.password.isEmpty())
