@@ -1,9 +1,13 @@
 // The main window against the simulated supply: opening and closing the
 // single-supply console through the menus, its goodbye "ENDS", "Exit", the
-// "Multi" entry, "COMM Port Setup"; and a start-up that cannot open its store.
+// "Multi" entry, "COMM Port Setup", the console's activation as the active
+// child window; the program's ending by close and termination signals (run as
+// child processes of this test) and a start-up that cannot open its store.
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QProcess>
@@ -13,54 +17,62 @@
 #include <QtTest>
 
 #include <csignal>
+#include <cstdio>
+#include <vector>
 
 #include "app/mdifrm.h"
 #include "multi/multifrm.h"
 #include "app/shutdown_signals.h"
 #include "app/setcommfrm.h"
-#include "tests/single/console_fixture.h"
+#include "tests/app/shell_fixture.h"
 
 namespace {
 
-// A main window over the fixture's store, closed at the end of the test.
-struct Shell {
-    ConsoleFixture f;
-    std::unique_ptr<MDIFrm> window;
+// Set in the environment of a child run of this test program: it then runs
+// the shell as the program does (see RunShellChild) instead of the tests.
+const char kShellChild[] = "KRN_TEST_SHELL_CHILD";
 
-    bool open(quint16 remotePort)
-    {
-        if (!f.openStore(remotePort))
-            return false;
-        window = std::make_unique<MDIFrm>(*f.store, f.shared);
-        window->show();
-        return true;
-    }
-    // "Single", then waits for the first identification to finish.
-    MainFrm* openSingle()
-    {
-        window->MnuSC_S->trigger();
-        MainFrm* c = window->singleConsole();
-        if (!c)
-            return nullptr;
-        QSignalSpy identified(c, &MainFrm::identified);
-        if (!QTest::qWaitFor([&] { return identified.count() > 0; }, 6000))
-            return nullptr;
-        return c;
-    }
-    // Closes the console's window as the operator does; true once it is gone.
-    bool closeSingle()
-    {
-        QPointer<MainFrm> c = window->singleConsole();
-        if (!c)
-            return true;
-        c->parentWidget()->close();
-        return QTest::qWaitFor([&] { return c.isNull(); }, 5000);
-    }
-    ~Shell()
-    {
-        closeSingle();
-    }
-};
+// The child: a main window whose single console never finds its supply,
+// ended as `how` says ("close", "SIGTERM" or "SIGINT") right after a poll
+// tick has ended, or with "-later" appended, a moment after the first
+// identification. Prints "identified 0" or "identified 1". Returns what the
+// application's event loop returns.
+int RunShellChild(const QString& how)
+{
+    SimUdpSupply supply;
+    if (!supply.listen())
+        return 3;
+    supply.faults().silent = true;
+    Shell s;
+    if (!s.open(supply.port()))
+        return 3;
+    CloseOnTerminationSignals(s.window.get());
+    s.window->MnuSC_S->trigger();
+    QPointer<MainFrm> c = s.window->singleConsole();
+    if (!c)
+        return 4;
+    const bool later = how.endsWith(QLatin1String("-later"));
+    const QString action = later ? how.chopped(6) : how;
+    MDIFrm* window = s.window.get();
+    auto end = [window, action] {
+        if (action == QLatin1String("close"))
+            window->close();
+        else
+            ::raise(action == QLatin1String("SIGINT") ? SIGINT : SIGTERM);
+    };
+    QObject::connect(
+        c, &MainFrm::identified, c,
+        [c, end, later] {
+            std::printf("identified %d\n", c->connected() ? 1 : 0);
+            std::fflush(stdout);
+            if (later)
+                QTimer::singleShot(150, c, end);
+            else
+                QObject::connect(c, &MainFrm::tickDone, c, end, Qt::SingleShotConnection);
+        },
+        Qt::SingleShotConnection);
+    return QCoreApplication::exec();
+}
 
 } // namespace
 
@@ -79,6 +91,8 @@ private slots:
     void multiEntryFollowsTheLinkMode();
     void portSetupReaimsTheOpenConsole();
     void startUpWithAnUnreadableStoreFails();
+    void endsWhenNoSupplyWasIdentified();
+    void activationRunsEachTimeTheConsoleIsActiveAgain();
 };
 
 void TestMdiFrm::captionAndMenus()
@@ -339,5 +353,99 @@ void TestMdiFrm::startUpWithAnUnreadableStoreFails()
     QCOMPARE(file.readAll(), bytes);
 }
 
-QTEST_MAIN(TestMdiFrm)
+// Closing the main window, SIGTERM and SIGINT end the program also when the
+// console never identified a supply, whose shut-down then finishes at once
+// (inside the main window's own close). Each ending runs in its own process,
+// several at once: whether the poll held the link at that moment decided it.
+void TestMdiFrm::endsWhenNoSupplyWasIdentified()
+{
+    const QStringList hows{QStringLiteral("close"),   QStringLiteral("close-later"), QStringLiteral("SIGTERM"),
+                           QStringLiteral("SIGTERM-later"), QStringLiteral("SIGINT")};
+    constexpr int rounds = 2;
+    std::vector<std::unique_ptr<QProcess>> runs;
+    for (int round = 0; round < rounds; ++round) {
+        for (const QString& how : hows) {
+            auto run = std::make_unique<QProcess>();
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+            env.insert(QLatin1String(kShellChild), how);
+            run->setProcessEnvironment(env);
+            run->setProcessChannelMode(QProcess::SeparateChannels);
+            run->start(QCoreApplication::applicationFilePath(), {});
+            runs.push_back(std::move(run));
+        }
+    }
+    QStringList failures;
+    const QDeadlineTimer deadline(40000); // all of them, however slow the machine
+    for (size_t i = 0; i < runs.size(); ++i) {
+        QProcess& run = *runs[i];
+        const QString how = hows[int(i % hows.size())];
+        if (!run.waitForStarted(int(qMax<qint64>(1, deadline.remainingTime())))) {
+            failures << how + QLatin1String(": did not start: ") + run.errorString();
+            continue;
+        }
+        if (!run.waitForFinished(int(qMax<qint64>(1, deadline.remainingTime())))) {
+            run.kill();
+            run.waitForFinished();
+            failures << how + QLatin1String(": the program ran on");
+            continue;
+        }
+        const QByteArray out = run.readAllStandardOutput().trimmed();
+        if (run.exitStatus() != QProcess::NormalExit || run.exitCode() != 0 || out != "identified 0")
+            failures << QStringLiteral("%1: exit code %2, printed \"%3\"")
+                            .arg(how, QString::number(run.exitCode()), QString::fromLatin1(out));
+    }
+    QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QLatin1String("; "))));
+}
+
+// The console runs its activation ("GALL" again) each time it becomes the
+// active child window again, and only once at its first showing.
+void TestMdiFrm::activationRunsEachTimeTheConsoleIsActiveAgain()
+{
+    SimUdpSupply supply;
+    QVERIFY(supply.listen());
+    Shell s;
+    QVERIFY(s.open(supply.port()));
+    MainFrm* c = s.openSingle();
+    QVERIFY(c);
+    QVERIFY(c->connected());
+    auto* sub = qobject_cast<QMdiSubWindow*>(c->parentWidget());
+    QVERIFY(sub);
+    auto* area = s.window->findChild<QMdiArea*>(QStringLiteral("MDIArea"));
+    QVERIFY(area);
+    QSignalSpy ticks(c, &MainFrm::tickDone);
+    QVERIFY(QTest::qWaitFor([&] { return ticks.count() >= 2; }, 4000));
+    QCOMPARE(CountReceived(supply, QStringLiteral("GALL")), 1);
+
+    QMdiSubWindow* other = area->addSubWindow(new QWidget);
+    other->show();
+    for (int round = 1; round <= 2; ++round) {
+        area->setActiveSubWindow(other);
+        QCOMPARE(area->activeSubWindow(), other);
+        ticks.clear();
+        QVERIFY(QTest::qWaitFor([&] { return ticks.count() >= 2; }, 4000));
+        QCOMPARE(CountReceived(supply, QStringLiteral("GALL")), round);
+
+        QSignalSpy identified(c, &MainFrm::identified);
+        area->setActiveSubWindow(sub);
+        QCOMPARE(area->activeSubWindow(), sub);
+        QVERIFY(QTest::qWaitFor([&] { return identified.count() > 0; }, 5000));
+        QVERIFY(c->connected());
+        ticks.clear();
+        QVERIFY(QTest::qWaitFor([&] { return ticks.count() >= 2; }, 4000));
+        QCOMPARE(CountReceived(supply, QStringLiteral("GALL")), round + 1);
+    }
+    delete other;
+}
+
+int main(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    if (qEnvironmentVariableIsSet(kShellChild))
+        return RunShellChild(qEnvironmentVariable(kShellChild));
+    TestMdiFrm tc;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&tc, argc, argv);
+}
 #include "test_mdifrm.moc"
