@@ -12,6 +12,7 @@
 #include "app/helpers/prompter.h"
 #include "multi/multifrm.h"
 #include "multi/poll_schedule.h"
+#include "multi/print_group_log.h"
 #include "store/store.h"
 
 namespace {
@@ -108,6 +109,10 @@ QCoro::Task<void> MultiFrm::runGroupAction(int action, bool restore)
         co_await saveGroupLog();
     else if (action == GroupExport)
         co_await exportGroupXls();
+    else if (action == GroupPrint)
+        // The preview opens without waiting; polling comes back meanwhile.
+        OpenPrintPreview(this, GroupLogPrintJob(GroupPrintOf(session_->SupplySlots.data(), groupPicks_,
+                                                             session_->SamplePeriod, QDateTime::currentDateTime())));
     if (self && restore)
         restorePolling();
 }

@@ -74,6 +74,8 @@ void SetPrintPreviewHook(PrintPreviewHook h)
 
 void OpenPrintPreview(QWidget* parent, PrintJob job)
 {
+    if (!job.render)
+        return;
     if (hook()) {
         hook()(parent, job);
         return;
