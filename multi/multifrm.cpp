@@ -160,8 +160,6 @@ void MultiFrm::buildUi()
         strip->addWidget(TextSetVC[size_t(i)]);
     }
     strip->addSpacing(12);
-    buildScaleStrip(strip);
-    strip->addSpacing(12);
     CmbTable = named(new QComboBox(this), QStringLiteral("CmbTable"));
     CmbTable->setMinimumContentsLength(14);
     CmbTable->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
@@ -171,6 +169,12 @@ void MultiFrm::buildUi()
     connect(&TimerOI, &QTimer::timeout, this, &MultiFrm::TimerOI_Timer);
     strip->addStretch(1);
     outer->addLayout(strip);
+    // The scales on a row of their own, so the console fits a narrow window.
+    auto* scales = new QHBoxLayout;
+    scales->setContentsMargins(6, 0, 6, 3);
+    buildScaleStrip(scales);
+    scales->addStretch(1);
+    outer->addLayout(scales);
     connect(CmbSample, &QComboBox::activated, this, &MultiFrm::CmbSample_Click);
 
     Picture1 = named(new QWidget(this), QStringLiteral("Picture1"));
@@ -382,6 +386,8 @@ void MultiFrm::SelectSupply(int index)
     setPanel(4, QStringLiteral("MaxV:") + ShortestText(s.RatedV));
     setPanel(5, QStringLiteral("MaxC:") + ShortestText(s.RatedC));
     setPanel(6, QStringLiteral("VUL:") + QString::number(s.VulValue));
+    // The scale boxes always show the selected supply's scales.
+    showScales();
     if (singleView_)
         RefreshPanels();
 }

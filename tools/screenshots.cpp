@@ -4,6 +4,7 @@
 //                                      QT_SCALE_FACTOR=2 for 200 %)
 #include <QApplication>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QMdiSubWindow>
@@ -22,6 +23,7 @@
 #include "app/helpers/print_preview.h"
 #include "app/mdifrm.h"
 #include "multi/multifrm.h"
+#include "multi/outputfrm.h"
 #include "store/record_set.h"
 #include "sim/sim_udp_supply.h"
 #include "single/log/data_log_tab.h"
@@ -186,6 +188,21 @@ int shootMultiConsole(Store& store, SharedState& shared, const QString& outDir)
     pump(300);
     save(multi, outDir + QStringLiteral("/multi_connect_setup.png"));
     multi->button[9]->trigger();
+    multi->button[10]->trigger();
+    pump(300);
+    save(multi, outDir + QStringLiteral("/multi_thumbnail_setup.png"));
+    multi->button[10]->trigger();
+    multi->Toolbar1_Click(12);
+    pump(300);
+    if (OutPutFrm* dialog = multi->groupDialog()) {
+        dialog->FGrid_Click(0, 3);
+        dialog->FGrid_Click(2, 3);
+        dialog->TextTableName->setText(QStringLiteral("NightShift"));
+        pump(200);
+        save(dialog, outDir + QStringLiteral("/multi_group_dialog.png"));
+        dialog->reject();
+    }
+    pump(300);
     QPointer<MultiFrm> guard(multi);
     multi->requestUnload();
     waited.restart();
