@@ -16,6 +16,10 @@
 #include "link/multi_link.h"
 #include "link/single_link.h"
 #include "sim/sim_endpoint.h"
+#include "sim/sim_serial_supply.h"
+#include "sim/sim_udp_supply.h"
+
+#include <QUdpSocket>
 
 enum class InjectedFault { None, Late, Short, Garbled, OtherSender };
 
@@ -210,3 +214,48 @@ inline QCoro::Task<void> RunMultiLinkFaults(MultiLink* link, std::vector<MultiTa
     }
     counts->droppedDatagrams = link->Winsock1().droppedDatagrams();
 }
+
+// Aims the single console's link at a supply on UDP from one fixed free
+// loopback port, so a late reply can still reach the socket.
+inline void AimSingleLinkUdp(SingleLink& link, const SimUdpSupply& supply)
+{
+    {
+        QUdpSocket probe;
+        probe.bind(QHostAddress::LocalHost, 0);
+        link.LocalPort = probe.localPort();
+    }
+    link.BindLocalAddress(QStringLiteral("127.0.0.1"));
+    link.Winsock1().setRemote(QStringLiteral("127.0.0.1"), supply.port());
+    link.Connected = true;
+}
+
+// Puts the single console's link on a supply's pseudo-terminal.
+inline void AimSingleLinkSerial(SingleLink& link, const SimSerialSupply& supply)
+{
+    link.LinkMode = 0;
+    link.Connected = true;
+    link.Comm1().setDevicePath(supply.slavePath());
+}
+
+// `count` signed supplies on loopback with random faults, as targets of the
+// multi console's link. Empty targets when a supply cannot listen.
+struct FaultySupplies {
+    std::vector<std::unique_ptr<SimUdpSupply>> supplies;
+    std::vector<std::unique_ptr<RandomFaults>> faults;
+    std::vector<MultiTarget> targets;
+
+    FaultySupplies(int count, double share, int lateMs)
+    {
+        for (int k = 0; k < count; ++k) {
+            supplies.push_back(std::make_unique<SimUdpSupply>());
+            SimUdpSupply& s = *supplies.back();
+            if (!s.listen()) {
+                targets.clear();
+                return;
+            }
+            SignSupply(s, k);
+            faults.push_back(std::make_unique<RandomFaults>(s, quint32(11 + k), share, lateMs, true));
+            targets.push_back({&s, faults.back().get(), QStringLiteral("127.0.0.1"), s.port()});
+        }
+    }
+};

@@ -4,20 +4,9 @@
 #include <QtTest>
 
 #include "link/closing_signal.h"
-#include "sim/sim_serial_supply.h"
-#include "sim/sim_udp_supply.h"
 #include "tests/reliability/fault_exchange_run.h"
 
 namespace {
-
-// A free UDP port on loopback, so the single link keeps one local port and a
-// late reply can still reach it.
-quint16 FreeLoopbackPort()
-{
-    QUdpSocket probe;
-    probe.bind(QHostAddress::LocalHost, 0);
-    return probe.localPort();
-}
 
 constexpr double Share = 0.1; // of each fault kind
 constexpr float Timeout = 0.04f;
@@ -41,10 +30,7 @@ void TestFaultExchanges::singleLinkOverUdp()
     RandomFaults faults(supply, 7, Share, LateMs, true);
     ClosingSignal closing;
     SingleLink link(&closing);
-    link.LocalPort = FreeLoopbackPort();
-    link.BindLocalAddress(QStringLiteral("127.0.0.1"));
-    link.Winsock1().setRemote(QStringLiteral("127.0.0.1"), supply.port());
-    link.Connected = true;
+    AimSingleLinkUdp(link, supply);
 
     FaultCounts counts;
     QCoro::waitFor(RunSingleLinkFaults(&link, &supply, &faults, 1000, Timeout, &counts));
@@ -62,24 +48,14 @@ void TestFaultExchanges::singleLinkOverUdp()
 
 void TestFaultExchanges::multiLinkOverSeveralSupplies()
 {
-    constexpr int N = 4;
-    std::vector<std::unique_ptr<SimUdpSupply>> supplies;
-    std::vector<std::unique_ptr<RandomFaults>> faults;
-    std::vector<MultiTarget> targets;
-    for (int k = 0; k < N; ++k) {
-        supplies.push_back(std::make_unique<SimUdpSupply>());
-        QVERIFY(supplies.back()->listen());
-        SignSupply(*supplies.back(), k);
-        faults.push_back(std::make_unique<RandomFaults>(*supplies.back(), 11 + k, Share, LateMs, true));
-        targets.push_back({supplies.back().get(), faults.back().get(), QStringLiteral("127.0.0.1"),
-                           supplies.back()->port()});
-    }
+    FaultySupplies supplies(4, Share, LateMs);
+    QVERIFY(!supplies.targets.empty());
     ClosingSignal closing;
     MultiLink link(&closing);
     link.Winsock1().setLocal(QHostAddress::LocalHost, 0);
 
     FaultCounts counts;
-    QCoro::waitFor(RunMultiLinkFaults(&link, targets, 1000, Timeout, &counts));
+    QCoro::waitFor(RunMultiLinkFaults(&link, supplies.targets, 1000, Timeout, &counts));
     qInfo("%s", qPrintable(counts.summary()));
     QCOMPARE(counts.exchanges, 1000);
     QCOMPARE(counts.misattributed, 0);
@@ -99,9 +75,7 @@ void TestFaultExchanges::singleLinkOverSerial()
     RandomFaults faults(supply, 5, Share, 170, false);
     ClosingSignal closing;
     SingleLink link(&closing);
-    link.LinkMode = 0;
-    link.Connected = true;
-    link.Comm1().setDevicePath(supply.slavePath());
+    AimSingleLinkSerial(link, supply);
 
     FaultCounts counts;
     QCoro::waitFor(RunSingleLinkFaults(&link, &supply, &faults, 100, Timeout, &counts));
