@@ -137,7 +137,8 @@ int main(int argc, char** argv)
                 "CPU %.2f %% of one core (goal <= 3 %%); VmRSS %.1f MB -> %.1f MB; %d of 32 answered the last pass\n",
                 seconds, passMs.size(), median, worst, cpu, rss0, rss1, answered);
     console->requestUnload();
-    QTest::qWaitFor([&] { return console.isNull(); }, 8000);
+    if (!QTest::qWaitFor([&] { return console.isNull(); }, 8000))
+        std::fprintf(stderr, "the console did not shut down in time\n");
     sim.terminate();
     sim.waitForFinished(3000);
     return 0;
