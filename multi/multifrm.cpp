@@ -126,8 +126,6 @@ void MultiFrm::buildToolbar()
     button[7]->setChecked(true);
     button[9]->setCheckable(true);
     button[10]->setCheckable(true);
-    // The thumbnail set-up and the group printout come with their own parts.
-    button[17]->setEnabled(false);
     Toolbar1->addSeparator();
     AllOutputsOffAction = Toolbar1->addAction(QStringLiteral("All outputs off"));
     AllOutputsOffAction->setObjectName(QStringLiteral("AllOutputsOff"));
