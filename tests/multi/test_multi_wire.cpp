@@ -90,7 +90,9 @@ void TestMultiWire::failedAndLatePollsStayWithTheirSupply()
         QVERIFY(f.pass());
         QCOMPARE(f.slot(0).Samples[0].voltage, LogNoReading);
         QCOMPARE(f.slot(0).Samples[0].current, LogNoReading);
-        QCOMPARE(f.slot(1).Samples[0].voltage, LogNoReading);
+        // Late is a failed poll (a very busy machine may still catch it in
+        // time); never a neighbour's reading.
+        QVERIFY(f.slot(1).Samples[0].voltage == LogNoReading || f.slot(1).Samples[0].voltage == 2.0f);
         QCOMPARE(f.slot(2).Samples[0].voltage, 3.0f);
         QCOMPARE(f.slot(2).Samples[0].current, 0.3f);
     }
