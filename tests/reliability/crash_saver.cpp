@@ -1,8 +1,9 @@
 // Helper of the crash-safety test: opens the store in the folder given and
-// saves the step table with the console's own save, generation after
-// generation, printing "saved N" after each commit, until it is killed.
-//   krn-crash-saver FOLDER FIRST_GENERATION
-#include <QCoreApplication>
+// saves the step table (or a group log) with the consoles' own saves,
+// generation after generation, printing "saved N" after each commit, until
+// it is killed.
+//   krn-crash-saver steps|group FOLDER FIRST_GENERATION
+#include <QDateTime>
 
 #include <cstdio>
 #include <cstdlib>
@@ -18,12 +19,13 @@ int main(int argc, char** argv)
 {
     // Never outlive the test that started it.
     prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: krn-crash-saver FOLDER FIRST_GENERATION\n");
+    if (argc != 4 || (qstrcmp(argv[1], "steps") != 0 && qstrcmp(argv[1], "group") != 0)) {
+        std::fprintf(stderr, "usage: krn-crash-saver steps|group FOLDER FIRST_GENERATION\n");
         return 2;
     }
-    const QString folder = QString::fromLocal8Bit(argv[1]);
-    const int first = std::atoi(argv[2]);
+    const bool steps = qstrcmp(argv[1], "steps") == 0;
+    const QString folder = QString::fromLocal8Bit(argv[2]);
+    const int first = std::atoi(argv[3]);
     OpenStoreResult opened = OpenStore(folder, QLatin1String(DefaultStorePassword));
     if (!opened.store) {
         std::fprintf(stderr, "%s\n", qPrintable(opened.error));
@@ -32,7 +34,10 @@ int main(int argc, char** argv)
     std::printf("open\n");
     std::fflush(stdout);
     for (int g = first; g < first + 100000; ++g) {
-        const StoreResult saved = SaveStepTable(opened.store->db(), CrashGeneration(g));
+        Database& db = opened.store->db();
+        const StoreResult saved =
+            steps ? SaveStepTable(db, CrashGeneration(g))
+                  : SaveGroupLog(db, QLatin1String(CrashGroupName), CrashGroupLog(g), QDateTime::currentDateTime());
         if (!saved) {
             std::fprintf(stderr, "%s\n", qPrintable(saved.error));
             return 1;

@@ -1,14 +1,17 @@
-// Kill -9 of a process in the middle of saving the step table: afterwards the
-// store passes its integrity check and E_ holds one generation of rows whole,
-// the last one committed or the one in flight, never a mixture.
+// Kill -9 of a process in the middle of saving the step table or a group log:
+// afterwards the store passes its integrity check and holds one generation
+// whole (E_ rows; a group log's table and catalogue row), the last one
+// committed or the one in flight, never a mixture.
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <csignal>
+#include <functional>
 #include <map>
 
+#include "multi/group_log.h"
 #include "single/steps/step_table_store.h"
 #include "store/sql.h"
 #include "store/store.h"
@@ -47,7 +50,7 @@ int LastSaved(const QByteArray& output)
 }
 
 // Generations as the store gives them back (cells in their stored form).
-class Expected {
+class ExpectedSteps {
 public:
     const StepRows& rows(int generation)
     {
@@ -66,35 +69,33 @@ private:
     std::map<int, StepRows> cache_;
 };
 
-} // namespace
-
-class TestCrashSafety : public QObject {
-    Q_OBJECT
-private slots:
-    void killDuringStepTableSave();
+// What a kind of save writes, and whether the store holds a generation whole.
+struct CrashTarget {
+    const char* mode;
+    std::function<bool(Database&, int)> save;
+    std::function<bool(Database&, int)> holds;
 };
 
-void TestCrashSafety::killDuringStepTableSave()
+// Starts the helper again and again, kills it at varied moments, and checks
+// the store after each kill. Returns how many kills fell into the save loop.
+void KillDuringSaves(const CrashTarget& target, int rounds, int maxDelayMs, int* killedAfterSaves, int* inFlight)
 {
     QTemporaryDir dir;
-    Expected expected;
     int current = 0;
     {
         auto store = Open(dir.path());
         QVERIFY(store);
-        QVERIFY(SaveStepTable(store->db(), CrashGeneration(current)));
+        QVERIFY(target.save(store->db(), current));
     }
     QRandomGenerator rng(20261224);
-    int killedAfterSaves = 0;
-    int inFlightFound = 0;
-    constexpr int Rounds = 30;
-    for (int round = 0; round < Rounds; ++round) {
+    for (int round = 0; round < rounds; ++round) {
         QProcess saver;
-        saver.start(QStringLiteral(KRN_CRASH_SAVER_BIN), {dir.path(), QString::number(current + 1)});
+        saver.start(QStringLiteral(KRN_CRASH_SAVER_BIN),
+                    {QLatin1String(target.mode), dir.path(), QString::number(current + 1)});
         QVERIFY2(saver.waitForStarted(5000), qPrintable(saver.errorString()));
         // Varied moments: while it opens the store, at its first save, and
         // well into its loop.
-        const int delayMs = int(rng.bounded(400));
+        const int delayMs = int(rng.bounded(maxDelayMs));
         QTest::qWait(delayMs);
         ::kill(pid_t(saver.processId()), SIGKILL);
         QVERIFY(saver.waitForFinished(5000));
@@ -106,28 +107,78 @@ void TestCrashSafety::killDuringStepTableSave()
         auto store = Open(dir.path());
         QVERIFY(store);
         QCOMPARE(IntegrityCheck(store->db()), QStringLiteral("ok"));
-        const std::optional<StepRows> rows = LoadStepTable(store->db());
-        QVERIFY(rows);
         const int committed = saved >= 0 ? saved : current;
         int found = -1;
         for (int g : {committed, committed + 1})
-            if (*rows == expected.rows(g))
+            if (target.holds(store->db(), g))
                 found = g;
-        QVERIFY2(found >= 0, qPrintable(QStringLiteral("round %1 (killed after %2 ms, last saved %3): E_ is "
-                                                       "neither generation %4 nor %5 whole")
+        QVERIFY2(found >= 0, qPrintable(QStringLiteral("round %1 (killed after %2 ms, last saved %3): the store "
+                                                       "holds neither generation %4 nor %5 whole")
                                             .arg(round)
                                             .arg(delayMs)
                                             .arg(saved)
                                             .arg(committed)
                                             .arg(committed + 1)));
         if (saved >= 0)
-            ++killedAfterSaves;
+            ++*killedAfterSaves;
         if (found == committed + 1)
-            ++inFlightFound;
+            ++*inFlight;
         current = found;
     }
+}
+
+} // namespace
+
+class TestCrashSafety : public QObject {
+    Q_OBJECT
+private slots:
+    void killDuringSave_data();
+    void killDuringSave();
+};
+
+void TestCrashSafety::killDuringSave_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::newRow("step table") << QStringLiteral("steps");
+    QTest::newRow("group log") << QStringLiteral("group");
+}
+
+void TestCrashSafety::killDuringSave()
+{
+    QFETCH(QString, mode);
+    ExpectedSteps expectedSteps;
+    CrashTarget target;
+    if (mode == QLatin1String("steps")) {
+        target = {"steps",
+                  [](Database& db, int g) { return SaveStepTable(db, CrashGeneration(g)).ok(); },
+                  [&expectedSteps](Database& db, int g) {
+                      const std::optional<StepRows> rows = LoadStepTable(db);
+                      return rows && *rows == expectedSteps.rows(g);
+                  }};
+    } else {
+        target = {"group",
+                  [](Database& db, int g) {
+                      return SaveGroupLog(db, QLatin1String(CrashGroupName), CrashGroupLog(g),
+                                          QDateTime::currentDateTime())
+                          .ok();
+                  },
+                  [](Database& db, int g) {
+                      // One catalogue entry, and the table and its catalogue
+                      // row (the period) of the same generation.
+                      if (ListGroupLogs(db).count(QLatin1String(CrashGroupName)) != 1)
+                          return false;
+                      const std::optional<GroupLog> log = OpenGroupLog(db, QLatin1String(CrashGroupName));
+                      return log && SameGroupLog(*log, CrashGroupLog(g));
+                  }};
+    }
+    constexpr int Rounds = 30;
+    int killedAfterSaves = 0;
+    int inFlight = 0;
+    KillDuringSaves(target, Rounds, 400, &killedAfterSaves, &inFlight);
+    if (QTest::currentTestFailed())
+        return;
     qInfo("%d of %d kills fell into the save loop; %d times the save in flight had committed", killedAfterSaves,
-          Rounds, inFlightFound);
+          Rounds, inFlight);
     // Most kills came while it was saving, not before.
     QVERIFY(killedAfterSaves >= Rounds / 3);
 }
