@@ -62,7 +62,10 @@ PrintPage::PrintPage(QPainter& painter, QPagedPaintDevice& device)
     pxPerMm_ = dpi / 25.4;
     widthMm_ = device.width() / pxPerMm_;
     heightMm_ = device.height() / pxPerMm_;
+    // A condensed face where there is one: the labels on the right of the
+    // chart share a narrow strip between the frame and the printable edge.
     font_ = QFont(QStringLiteral("DejaVu Sans"));
+    font_.setStretch(QFont::SemiCondensed);
     // No ligatures: "Off" stays three letters for a reader of the PDF.
     font_.setStyleStrategy(QFont::PreferNoShaping);
     setFont(10);

@@ -11,6 +11,7 @@
 #include <QAction>
 #include <QPointer>
 #include <QProcess>
+#include <QPushButton>
 #include <QToolBar>
 
 #include <memory>
@@ -203,6 +204,22 @@ int shootMultiConsole(Store& store, SharedState& shared, const QString& outDir)
         dialog->reject();
     }
     pump(300);
+    // The group printout of three picked supplies (action 17).
+    QList<PrintJob> jobs;
+    SetPrintPreviewHook([&jobs](QWidget*, const PrintJob& job) { jobs.append(job); });
+    multi->Toolbar1_Click(17);
+    pump(300);
+    if (OutPutFrm* dialog = multi->groupDialog()) {
+        for (int row : {0, 2, 5})
+            dialog->FGrid_Click(row, 3);
+        dialog->CmdOK->click();
+    }
+    pump(600);
+    SetPrintPreviewHook({});
+    if (!jobs.isEmpty())
+        savePrintout(jobs.front(), outDir, QStringLiteral("print_multi_group_log"));
+    else
+        QTextStream(stdout) << "FAILED: no group printout\n";
     QPointer<MultiFrm> guard(multi);
     multi->requestUnload();
     waited.restart();
