@@ -81,7 +81,11 @@ QCoro::Task<QString> UploadTableLocked(SessionPtr s, int table, WaveformTables t
 
 QCoro::Task<void> UploadWaveformTable(SessionPtr s, int table, WaveformTables tables, QPointer<WaveformTab> tab)
 {
-    co_await s->Exclusive([s, table, tables, tab] { return uploadLocked(s, table, tables, tab); });
+    // Each exclusive task is made in a statement of its own: a lambda owning
+    // copies (shared pointers, tables) must not be a temporary of a co_await
+    // expression, which this compiler may destroy twice.
+    QCoro::Task<void> sequence = s->Exclusive([s, table, tables, tab] { return uploadLocked(s, table, tables, tab); });
+    co_await std::move(sequence);
 }
 
 QCoro::Task<void> UploadPresetsInTick(SessionPtr s, WaveformTables tables, QPointer<WaveformTab> tab)
@@ -97,7 +101,9 @@ QCoro::Task<void> UploadPresetsInTick(SessionPtr s, WaveformTables tables, QPoin
 QCoro::Task<void> RunWaveform(SessionPtr s, WaveformTables tables, QString pair, QPointer<WaveformTab> tab)
 {
     auto accepted = std::make_shared<bool>(false);
-    co_await s->Exclusive([s, tables, pair, tab, accepted] { return runLocked(s, tables, pair, tab, accepted); });
+    QCoro::Task<void> sequence =
+        s->Exclusive([s, tables, pair, tab, accepted] { return runLocked(s, tables, pair, tab, accepted); });
+    co_await std::move(sequence);
     if (tab)
         tab->runFinished(*accepted, pair);
 }
@@ -105,7 +111,8 @@ QCoro::Task<void> RunWaveform(SessionPtr s, WaveformTables tables, QString pair,
 QCoro::Task<void> StopWaveform(SessionPtr s, QString pair, QPointer<WaveformTab> tab)
 {
     auto accepted = std::make_shared<bool>(false);
-    co_await s->Exclusive([s, pair, accepted] { return stopLocked(s, pair, accepted); });
+    QCoro::Task<void> sequence = s->Exclusive([s, pair, accepted] { return stopLocked(s, pair, accepted); });
+    co_await std::move(sequence);
     if (tab)
         tab->stopFinished(*accepted);
 }

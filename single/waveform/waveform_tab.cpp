@@ -84,7 +84,16 @@ WaveformTab::WaveformTab(SessionPtr session, QWidget* parent)
         RecomputeWaveform();
 }
 
-WaveformTab::~WaveformTab() = default;
+WaveformTab::~WaveformTab()
+{
+    // The children outlive this object's members (QWidget deletes them
+    // later) and some signal on the way out (a combo box's model is cleared):
+    // nothing of theirs may reach this object any more.
+    for (QObject* child : findChildren<QObject*>()) {
+        QObject::disconnect(child, nullptr, this, nullptr);
+        child->removeEventFilter(this);
+    }
+}
 
 void WaveformTab::buildUi()
 {

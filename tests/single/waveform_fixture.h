@@ -1,0 +1,138 @@
+#pragma once
+// The waveform tab in a window of its own over a session whose link reaches
+// an in-process simulated supply on loopback UDP: identified, polling, with
+// chosen command lines left unanswered and the supply's lines recorded.
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <QCoro/QCoroTask>
+
+#include <memory>
+
+#include "session_fixture.h"
+#include "single/waveform/preview_widget.h"
+#include "single/waveform/waveform_tab.h"
+
+
+inline constexpr int kSequenceMs = 8000;
+
+// The console's controls as the session reads them during a poll tick.
+class FakeControls : public QObject, public SessionControls {
+public:
+    QString texts[2];
+    QString setpointText(int index) const override { return texts[index]; }
+    void setSetpointText(int index, const QString& text) override { texts[index] = text; }
+    QString limitText(int) const override { return QString(); }
+    int outputPicture() const override { return ImageOutputOn; }
+    void setOutputPicture(int, const QString&) override {}
+    bool newestSampleNegative() const override { return false; }
+};
+
+struct TabFixture : SessionOnSim {
+    FakeControls controls;
+    std::unique_ptr<QWidget> window;
+    WaveformTab* tab = nullptr;
+    QHash<QString, int> unanswered; // mnemonic -> lines left without a reply
+    qint64 simTime = 0;             // the supply's clock when a test drives it
+
+    bool open()
+    {
+        if (!openSession())
+            return false;
+        QObject::connect(&supply, &SimEndpoint::lineReceived, &supply, [this](const QString& line) {
+            const QString mnemonic = line.left(4);
+            const bool silent = unanswered.value(mnemonic) > 0;
+            if (silent)
+                --unanswered[mnemonic];
+            supply.faults().silent = silent;
+        });
+        session->setControls(&controls, &controls);
+        window = std::make_unique<QWidget>();
+        auto* layout = new QVBoxLayout(window.get());
+        tab = new WaveformTab(session, window.get());
+        layout->addWidget(tab);
+        window->resize(900, 520);
+        window->show();
+        window->activateWindow();
+        if (!QTest::qWaitForWindowActive(window.get()))
+            return false;
+        if (!QCoro::waitFor(session->ConnectSupply()))
+            return false;
+        session->TimerGETD().start();
+        return true;
+    }
+
+    ~TabFixture()
+    {
+        closeSession();
+        window.reset();
+    }
+
+    template <typename T> T* child(const QString& name) { return tab->findChild<T*>(name); }
+    QTableWidget* grid(int g) { return child<QTableWidget>(QStringLiteral("FGrid1(%1)").arg(g)); }
+    QLineEdit* editor(int g) { return child<QLineEdit>(QStringLiteral("TextS(%1)").arg(g)); }
+    QPushButton* apply(int g) { return child<QPushButton>(QStringLiteral("CmdSDLT(%1)").arg(g)); }
+    QPushButton* runStop() { return child<QPushButton>(QStringLiteral("CmdRunStopSWT")); }
+    QComboBox* pairs() { return child<QComboBox>(QStringLiteral("CmbSW")); }
+    PreviewWidget* preview() { return child<PreviewWidget>(QStringLiteral("PSW")); }
+
+    void clickCell(int g, int row, int column)
+    {
+        QTableWidget* t = grid(g);
+        QTest::mouseClick(t->viewport(), Qt::LeftButton, {}, t->visualItemRect(t->item(row, column)).center());
+    }
+
+    // A 4.5 V / 3 s, B 12.05 V / 4 s, C 0 V / 2 s; transits 1, 2, 7, 4, 5, 6.
+    void setSampleTables(const QString& pair = QStringLiteral("A-B"))
+    {
+        WaveformTables t = WaveformTables::withTitles();
+        const float volts[3] = {4.5f, 12.05f, 0.0f};
+        const int dwell[3] = {3, 4, 2};
+        const int transit[6] = {1, 2, 7, 4, 5, 6};
+        t.fill(volts, dwell, transit);
+        tab->setTables(t, pair);
+    }
+
+    // The lines received since `from`, from the first one starting with
+    // `firstMnemonic` on.
+    QStringList linesFrom(int from, const QString& firstMnemonic) const
+    {
+        const QStringList all = supply.received().mid(from);
+        for (int i = 0; i < all.size(); ++i)
+            if (all[i].startsWith(firstMnemonic))
+                return all.mid(i);
+        return {};
+    }
+
+    // Waits until `last` was received after `from` and a poll followed it
+    // (the sequence has ended and the poll is back).
+    bool waitSequenceEnd(int from, const QString& last, int timeoutMs = kSequenceMs)
+    {
+        return QTest::qWaitFor(
+            [&] {
+                const QStringList lines = supply.received().mid(from);
+                const int at = int(lines.lastIndexOf(last));
+                return at >= 0 && lines.mid(at).contains(QStringLiteral("GETD"));
+            },
+            timeoutMs);
+    }
+};
+
+// The lines of a sequence: from its first line up to (not including) the
+// first poll after `last`.
+inline QStringList sequenceLines(const QStringList& lines, const QString& last)
+{
+    const int at = int(lines.lastIndexOf(last));
+    return at < 0 ? lines : lines.mid(0, at + 1);
+}
+
+inline const QStringList PresetLines = {"VOLT00450", "SSWT0003", "VOLT11205", "SSWT1004", "VOLT20000", "SSWT2002"};
+inline const QStringList TransitLines = {"SDLT001", "SDLT102", "SDLT207", "SDLT304", "SDLT405", "SDLT506"};
+
