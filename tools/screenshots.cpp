@@ -4,6 +4,7 @@
 //                                      QT_SCALE_FACTOR=2 for 200 %)
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QLineEdit>
 #include <QDir>
 #include <QElapsedTimer>
@@ -126,6 +127,21 @@ void shootPrintouts(MainFrm* console, const QString& outDir)
         savePrintout(jobs.front(), outDir, QLatin1String(name));
     }
     SetPrintPreviewHook({});
+    // The real preview of the data log, as the operator sees it.
+    QAction* print = Toolbar2Button(console->Toolbar2, 6);
+    if (print && print->isEnabled()) {
+        print->trigger();
+        pump(1500);
+        if (auto* preview = console->window()->findChild<QDialog*>(QStringLiteral("PrintPreview"))) {
+            preview->resize(1000, 760);
+            pump(800);
+            save(preview, outDir + QStringLiteral("/print_preview.png"));
+            preview->close();
+            pump(200);
+        } else {
+            QTextStream(stdout) << "FAILED: no print preview\n";
+        }
+    }
 }
 
 // The multi-supply console on its own against eight simulated supplies on

@@ -26,6 +26,9 @@
 #include "store/store.h"
 #include "store/store_location.h"
 #include "tests/common/pdf_text.h"
+#include "tests/single/console_fixture.h"
+#include <QTabWidget>
+#include <QToolButton>
 
 namespace {
 
@@ -63,6 +66,7 @@ private slots:
     void loadedLogStampsTheFileTime();
     void savePdfAsksBeforeOverwriting();
     void failedRenderKeepsTheOldFile();
+    void consoleButtonPrintsTheShownTab();
 
 private:
     QString path(const QString& name) const { return dir->filePath(name); }
@@ -355,6 +359,40 @@ void TestPrint::failedRenderKeepsTheOldFile()
     QVERIFY(!RenderPdf(job, target, &reason));
     QVERIFY(!reason.isEmpty());
     QCOMPARE(QFileInfo(target).size(), 3);
+}
+
+void TestPrint::consoleButtonPrintsTheShownTab()
+{
+    SimUdpSupply console;
+    QVERIFY(console.listen());
+    console.model().setPresetVolts(0, 12.0f);
+    console.model().setLoadOhms(10.0);
+    ConsoleFixture f;
+    QVERIFY(f.openStore(console.port()));
+    QVERIFY(f.startAndIdentify());
+    MainFrm* c = f.console;
+    QVERIFY(c->connected());
+    for (int i = 0; i < 3; ++i)
+        c->dataLog->TimerPVC_Timer();
+    c->ui.TextLocation->setText(QStringLiteral("Rack 4"));
+    auto* print = c->findChild<QToolButton*>(QStringLiteral("Toolbar2(6)"));
+    QVERIFY(print);
+    c->ui.Tab1->setCurrentIndex(1);
+    QVERIFY(!print->isEnabled());
+    c->ui.Tab1->setCurrentIndex(3);
+    QVERIFY(print->isEnabled());
+    QTest::mouseClick(print, Qt::LeftButton);
+    QCOMPARE(jobs.size(), 1);
+    QCOMPARE(jobs[0].title, QStringLiteral("Data Log"));
+    const QString pdf = path(QStringLiteral("console.pdf"));
+    QVERIFY(RenderPdf(jobs[0], pdf));
+    const QString text = PdfText(pdf);
+    QVERIFY(text.contains(QStringLiteral("Location: Rack 4")));
+    QVERIFY(text.contains(QStringLiteral("Sampling Time: 3S")));
+    QVERIFY(text.contains(QStringLiteral("Now Time: ")));
+    // The console keeps polling while a preview would be up.
+    QVERIFY(c->session().TimerGETD().isActive());
+    QVERIFY(f.closeConsole());
 }
 
 QTEST_MAIN(TestPrint)
