@@ -39,7 +39,7 @@ struct Shell {
     // Closes the console's window as the operator does; true once it is gone.
     bool closeSingle()
     {
-        QPointer<MainFrm> c = window->singleConsole();
+        QPointer<MainFrm> c = window ? window->singleConsole() : nullptr;
         if (!c)
             return true;
         c->parentWidget()->close();

@@ -43,20 +43,25 @@ bool startIdentified(ConsoleFixture& f, SimUdpSupply& supply)
     return supply.listen() && f.openStore(supply.port()) && f.startAndIdentify() && f.console->connected();
 }
 
+// The answer to the notices a HeldPrompter holds up.
+class NoticeAnswer : public QObject {
+    Q_OBJECT
+signals:
+    void given();
+};
+
 // A prompter whose notices stay up until the test answers them, as a person
 // who takes their time would.
 class HeldPrompter : public ScriptedPrompter {
 public:
-    QTimer answer; // start it to answer every notice that is up
-    int shown = 0; // notices up right now
-
-    HeldPrompter() { answer.setSingleShot(true); }
+    NoticeAnswer answer; // emit answer.given() to answer every notice that is up
+    int shown = 0;       // notices up right now
 
     QCoro::Task<void> notice(QWidget*, QString text) override
     {
         asked.append({QStringLiteral("notice"), text});
         ++shown;
-        co_await qCoro(&answer, &QTimer::timeout);
+        co_await qCoro(&answer, &NoticeAnswer::given);
         --shown;
     }
 };
@@ -282,7 +287,7 @@ void TestConsoleLink::noticeNeverStopsThePoll()
     QVERIFY(QTest::qWaitFor([&] { return CountReceived(supply, QStringLiteral("GETD")) >= getds + 3; }, 5000));
     QCOMPARE(prompter->shown, 1); // still up
 
-    prompter->answer.start(0);
+    emit prompter->answer.given();
     QTRY_COMPARE_WITH_TIMEOUT(prompter->shown, 0, 2000);
     const int after = CountReceived(supply, QStringLiteral("GETD"));
     QVERIFY(QTest::qWaitFor([&] { return CountReceived(supply, QStringLiteral("GETD")) > after; }, 3000));
