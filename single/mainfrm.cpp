@@ -67,6 +67,7 @@ MainFrm::MainFrm(Store& store, SharedState& shared, ClosingSignal* closing, QWid
     wireRequestControls();
     wireFileActions();
     wireStepTab();
+    wireWaveformTab();
     UnhighlightOutputSwitch();
 }
 

@@ -17,6 +17,7 @@ class ClosingSignal;
 class DataLogTab;
 class DescriptionWriteThrough;
 class StepTab;
+class WaveformTab;
 class FileActions;
 class QToolBar;
 class LcdPanel;
@@ -85,6 +86,8 @@ public:
     // Tab 2 "External Timed Program"; the output switch ignores clicks while
     // its program runs.
     StepTab* stepTab = nullptr;
+    // Tab 0 "Wave Form Generator": the waveform tables, preview and run.
+    WaveformTab* waveform = nullptr;
     DescriptionWriteThrough* descriptions = nullptr;
     // Toolbar2 and its save and open actions on the tables of the tabs.
     QToolBar* Toolbar2 = nullptr;
@@ -165,6 +168,8 @@ private:
     void wireFileActions();
     void wireStepTab();
     void lockForStepProgram(bool running);
+    void wireWaveformTab();
+    void lockForWaveform(bool running);
     void readLinkSettings();
     void openTransports();
     void BindLocalAddress();

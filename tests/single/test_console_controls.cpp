@@ -225,10 +225,12 @@ void TestConsoleControls::bothSetpointsPendingGoOutOnTwoTicks()
     const int curr = int(lines.indexOf(QStringLiteral("CURR00750")));
     QVERIFY(volt >= 0);
     QVERIFY(volt < curr);
-    // The voltage tick ended after its send: no poll between the two, and
-    // a tick boundary lies between them.
-    QCOMPARE(lines.mid(volt + 1, curr - volt - 1), QStringList());
-    QVERIFY(f.tickEnds.contains(volt + 1));
+    // The voltage tick ended after its send and the preset table's upload
+    // that follows it: no poll between the two, and a tick boundary lies
+    // right after the upload.
+    const QStringList upload = {"VOLT00700", "SSWT0005", "VOLT11200", "SSWT1005", "VOLT20330", "SSWT2005"};
+    QCOMPARE(lines.mid(volt + 1, curr - volt - 1), upload);
+    QVERIFY(f.tickEnds.contains(volt + 1 + int(upload.size())));
     QCOMPARE(f.supply.model().preset(0).volts, 7.0f);
     QCOMPARE(f.supply.model().preset(0).amps, 0.75f);
 }
