@@ -33,6 +33,7 @@
 #include "single/log/toolbar2.h"
 #include "single/waveform/waveform_drawing.h"
 #include "single/mainfrm.h"
+#include "single/waveform/waveform_tab.h"
 #include "store/settings.h"
 #include "store/shared_state.h"
 #include "store/store.h"
@@ -99,6 +100,25 @@ PrintJob standInWaveformJob()
     const QDateTime now = QDateTime::currentDateTime();
     return {QStringLiteral("Wave Form Generator"), QStringLiteral("WFG.pdf"),
             [header, content, now](QPagedPaintDevice& d) { return PrintWaveTable(d, header, content, now); }};
+}
+
+// The waveform tab with the preview of each pair of CmbSW.
+void shootWaveformPairs(MainFrm* console, const QString& outDir)
+{
+    console->ui.Tab1->setCurrentIndex(0);
+    auto* pairs = console->waveform ? console->waveform->findChild<QComboBox*>(QStringLiteral("CmbSW")) : nullptr;
+    if (!pairs) {
+        QTextStream(stdout) << "FAILED: no waveform tab\n";
+        return;
+    }
+    for (int i = 0; i < pairs->count(); ++i) {
+        pairs->setCurrentIndex(i);
+        pump(150);
+        QString name = pairs->itemText(i);
+        name.replace(QLatin1Char('-'), QLatin1Char('_'));
+        save(console->waveform, outDir + QStringLiteral("/waveform_%1.png").arg(name));
+    }
+    pairs->setCurrentIndex(0);
 }
 
 // Toolbar2 button 6 on the waveform, step and data log tabs, the preview
@@ -294,6 +314,7 @@ int main(int argc, char** argv)
         pump(400);
         save(&window, outDir + QStringLiteral("/console_%1.png").arg(QLatin1String(names[i])));
     }
+    shootWaveformPairs(console, outDir);
     shootPrintouts(console, outDir);
     return shootMultiConsole(store, shared, outDir);
 }
