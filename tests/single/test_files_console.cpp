@@ -14,6 +14,7 @@
 #include "single/log/table_file_names.h"
 #include "single/log/table_files.h"
 #include "single/steps/step_tab.h"
+#include "single/waveform/waveform_tab.h"
 #include "tests/single/console_fixture.h"
 
 class TestFilesConsole : public QObject {
@@ -22,6 +23,7 @@ private slots:
     void cleanup() { Prompter::install(nullptr); }
     void liveLogSavedAndOpened();
     void stepTableSavedAndOpened();
+    void waveformTablesSavedAndOpened();
 };
 
 void TestFilesConsole::liveLogSavedAndOpened()
@@ -46,9 +48,10 @@ void TestFilesConsole::liveLogSavedAndOpened()
     QVERIFY(save && open);
     for (int tab : {4, 0, 2, 3}) {
         c->ui.Tab1->setCurrentIndex(tab);
-        // The step table (tab 2) and the data log (tab 3) have files.
-        QCOMPARE(save->isEnabled(), tab == 2 || tab == 3);
-        QCOMPARE(open->isEnabled(), tab == 2 || tab == 3);
+        // The waveform tables (tab 0), the step table (tab 2) and the data
+        // log (tab 3) have files; "Setting" (tab 4) has none.
+        QCOMPARE(save->isEnabled(), tab != 4);
+        QCOMPARE(open->isEnabled(), tab != 4);
     }
 
     // Three samples of the live reading at the default 3 s interval.
@@ -130,6 +133,47 @@ void TestFilesConsole::stepTableSavedAndOpened()
     QTest::mouseClick(open, Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(c->stepTab->steps(), saved, 2000);
     QCOMPARE(c->stepTab->cycleText(), QStringLiteral("4"));
+    QVERIFY(prompter->texts(QStringLiteral("notice")).isEmpty());
+}
+
+void TestFilesConsole::waveformTablesSavedAndOpened()
+{
+    SimUdpSupply supply;
+    QVERIFY(supply.listen());
+    ConsoleFixture f;
+    QVERIFY(f.openStore(supply.port()));
+    auto p = std::make_unique<ScriptedPrompter>();
+    ScriptedPrompter* prompter = p.get();
+    Prompter::install(std::move(p));
+    QVERIFY(f.startAndIdentify());
+    MainFrm* c = f.console;
+    QVERIFY(c->waveform);
+    c->ui.Tab1->setCurrentIndex(0);
+    auto* save = c->findChild<QToolButton*>(QStringLiteral("Toolbar2(1)"));
+    auto* open = c->findChild<QToolButton*>(QStringLiteral("Toolbar2(2)"));
+    QVERIFY(save->isEnabled() && open->isEnabled());
+
+    // The tables as the supply reported them, with the pair "B-C".
+    c->waveform->setTables(c->waveform->tables(), QStringLiteral("B-C"));
+    const WaveformTables saved = c->waveform->tables();
+    const QString file = f.dir.filePath(QStringLiteral("wave.csv"));
+    prompter->fileNames = {file};
+    QTest::mouseClick(save, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(file), 2000);
+    QFile written(file);
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    QVERIFY(written.readAll().endsWith("\r\nA-B,B-A,A-C,C-A,B-C,C-B\r\n" + 
+        QStringList(saved.transits.begin() + 6, saved.transits.end()).join(u',').toLatin1() + "\r\nRun:,B-C\r\n"));
+
+    WaveformTables changed = saved;
+    for (int i : {5, 6, 7, 9, 10, 11})
+        changed.presets[std::size_t(i)] = QStringLiteral("1");
+    c->waveform->setTables(changed, QStringLiteral("A-C"));
+    prompter->fileNames = {file};
+    QTest::mouseClick(open, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(c->waveform->tables().presets, saved.presets, 2000);
+    QCOMPARE(c->waveform->tables().transits, saved.transits);
+    QCOMPARE(c->waveform->sequence(), QStringLiteral("B-C"));
     QVERIFY(prompter->texts(QStringLiteral("notice")).isEmpty());
 }
 
