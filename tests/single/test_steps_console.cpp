@@ -50,6 +50,12 @@ private slots:
         QVERIFY(!console->ui.Command3->isEnabled());
         QCOMPARE(locks.count(), 1);
 
+        // Changing tabs leaves the running program alone.
+        console->ui.Tab1->setCurrentIndex(0);
+        console->ui.Tab1->setCurrentIndex(2);
+        QVERIFY(run->isEnabled());
+        QCOMPARE(run->text(), QString("Stop"));
+
         // The output switch belongs to the program while it runs.
         QTest::mouseClick(console->outputSwitch->ImageOnOff(), Qt::LeftButton);
         QVERIFY(!console->session().requests.outputToggleRequested);
