@@ -33,6 +33,7 @@
 #include "single/log/toolbar2.h"
 #include "single/waveform/waveform_drawing.h"
 #include "single/mainfrm.h"
+#include "single/steps/step_tab.h"
 #include "single/waveform/waveform_tab.h"
 #include "store/settings.h"
 #include "store/shared_state.h"
@@ -119,6 +120,33 @@ void shootWaveformPairs(MainFrm* console, const QString& outDir)
         save(console->waveform, outDir + QStringLiteral("/waveform_%1.png").arg(name));
     }
     pairs->setCurrentIndex(0);
+}
+
+// The step tab with a three-step program (the last voltage above the UVL,
+// so it is marked red), idle and then running.
+void shootStepProgram(MainFrm* console, const QString& outDir)
+{
+    StepTab* tab = console->stepTab;
+    if (!tab || tab->steps().size() < 3) {
+        QTextStream(stdout) << "FAILED: no step table\n";
+        return;
+    }
+    console->ui.Tab1->setCurrentIndex(2);
+    StepRows rows = tab->steps();
+    const float over = console->identity().upperVoltageLimit + 5;
+    const char* cells[3][5] = {{"5.0", "1.00", "0", "20", " "}, {"2.5", "0.50", "1", "30", "\t"}, {"", "2.00", "0", "10", " "}};
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 5; ++c)
+            rows[r][c + 1] = QLatin1String(cells[r][c]);
+    rows[2][VoltageColumn] = FormatStepCell(VoltageColumn, over);
+    tab->replaceSteps(rows, QStringLiteral("2"));
+    pump(200);
+    save(console->window(), outDir + QStringLiteral("/console_tab2_steps_program.png"));
+    tab->CmdRunStop->click();
+    pump(2500);
+    save(console->window(), outDir + QStringLiteral("/console_tab2_steps_running.png"));
+    tab->CmdRunStop->click();
+    pump(200);
 }
 
 // Toolbar2 button 6 on the waveform, step and data log tabs, the preview
@@ -315,6 +343,7 @@ int main(int argc, char** argv)
         save(&window, outDir + QStringLiteral("/console_%1.png").arg(QLatin1String(names[i])));
     }
     shootWaveformPairs(console, outDir);
+    shootStepProgram(console, outDir);
     shootPrintouts(console, outDir);
     return shootMultiConsole(store, shared, outDir);
 }
