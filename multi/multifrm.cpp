@@ -68,7 +68,8 @@ const QColor kInRange{0, 128, 0};
 
 MultiFrm::MultiFrm(Store& store, SharedState& shared, ClosingSignal* closing, QWidget* parent)
     : QWidget(parent), store_(store), shared_(shared), closing_(closing),
-      session_(MultiSession::create(store, shared, closing))
+      session_(MultiSession::create(store, shared, closing)),
+      tasks_(this, [this] { return session_->runningTasks(); })
 {
     setObjectName(QStringLiteral("MultiFrm"));
     setWindowTitle(QStringLiteral("Multi Windows"));
@@ -246,45 +247,22 @@ void MultiFrm::writeCountPanels()
 
 void MultiFrm::launch(QCoro::Task<void>&& task)
 {
-    tracked(std::move(task));
-}
-
-QCoro::Task<void> MultiFrm::tracked(QCoro::Task<void> task)
-{
-    QPointer<MultiFrm> self(this);
-    ++running_;
-    co_await std::move(task);
-    if (!self)
-        co_return;
-    --running_;
-    finishIfIdle();
+    tasks_.launch(std::move(task));
 }
 
 bool MultiFrm::isBusy() const
 {
-    return running_ > 0 || session_->runningTasks() > 0;
+    return tasks_.busy();
 }
 
 void MultiFrm::finishIfIdle()
 {
-    if (!unloadDone_ || isBusy() || closeAllowed_)
-        return;
-    // Nothing of this console runs any more: its window can go.
-    closeAllowed_ = true;
-    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
-        sub->close();
-    deleteLater();
+    tasks_.finishIfIdle();
 }
 
 void MultiFrm::closeEvent(QCloseEvent* event)
 {
-    if (closeAllowed_) {
-        event->accept();
-        return;
-    }
-    // The window goes only after the shut-down has run.
-    event->ignore();
-    requestUnload();
+    tasks_.closeRequested(event, [this] { requestUnload(); });
 }
 
 // ---------------------------------------------------------------- loading
@@ -363,7 +341,7 @@ QCoro::Task<void> MultiFrm::Form_Unload()
     if (!self)
         co_return;
     shared_.MultiFrmOpen = false;
-    unloadDone_ = true;
+    tasks_.markUnloaded();
     emit unloaded();
     finishIfIdle();
 }

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QTimer>
 #include <QWidget>
+
+#include "app/helpers/console_window_tasks.h"
 #include <array>
 
 #include <QCoro/QCoroTask>
@@ -144,7 +146,6 @@ protected:
 
 private:
     void launch(QCoro::Task<void>&& task);
-    QCoro::Task<void> tracked(QCoro::Task<void> task);
     QCoro::Task<void> Form_Load();
     QCoro::Task<void> Form_Unload();
     QCoro::Task<void> TextSetVC_Enter(int index);
@@ -186,10 +187,8 @@ private:
     SharedState& shared_;
     ClosingSignal* closing_;
     MultiSessionPtr session_;
-    int running_ = 0;
+    ConsoleWindowTasks tasks_;
     bool unloading_ = false;
-    bool unloadDone_ = false;
-    bool closeAllowed_ = false;
     bool loaded_ = false;
     bool singleView_ = false;
     int previousRows_ = 0;

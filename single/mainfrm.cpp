@@ -28,7 +28,8 @@
 
 MainFrm::MainFrm(Store& store, SharedState& shared, ClosingSignal* closing, QWidget* parent)
     : QWidget(parent), store_(store), shared_(shared), closing_(closing),
-      session_(SupplySession::create(store, shared, closing))
+      session_(SupplySession::create(store, shared, closing)),
+      tasks_(this, [this] { return session_->runningTasks(); })
 {
     setObjectName(QStringLiteral("MainFrm"));
     setWindowTitle(QStringLiteral(" Single PS "));
@@ -163,36 +164,17 @@ bool MainFrm::eventFilter(QObject* watched, QEvent* event)
 
 void MainFrm::launch(QCoro::Task<void>&& task)
 {
-    tracked(std::move(task));
-}
-
-QCoro::Task<void> MainFrm::tracked(QCoro::Task<void> task)
-{
-    QPointer<MainFrm> self(this);
-    ++running_;
-    co_await std::move(task);
-    if (!self)
-        co_return;
-    --running_;
-    finishIfIdle();
+    tasks_.launch(std::move(task));
 }
 
 bool MainFrm::isBusy() const
 {
-    return running_ > 0 || session_->runningTasks() > 0;
+    return tasks_.busy();
 }
 
 void MainFrm::finishIfIdle()
 {
-    if (!unloadDone_ || isBusy())
-        return;
-    if (closeAllowed_)
-        return;
-    // Nothing of this console runs any more: its window can go.
-    closeAllowed_ = true;
-    if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
-        sub->close();
-    deleteLater();
+    tasks_.finishIfIdle();
 }
 
 void MainFrm::startLoad()
@@ -224,13 +206,7 @@ void MainFrm::requestUnload()
 
 void MainFrm::closeEvent(QCloseEvent* event)
 {
-    if (closeAllowed_) {
-        event->accept();
-        return;
-    }
-    // The window goes only after the shut-down has run.
-    event->ignore();
-    requestUnload();
+    tasks_.closeRequested(event, [this] { requestUnload(); });
 }
 
 bool MainFrm::closing() const
@@ -315,7 +291,7 @@ QCoro::Task<void> MainFrm::Form_Unload()
     ClearSetpoints();
     dataLog->stopSampling();
     shared_.MainFrmOpen = false;
-    unloadDone_ = true;
+    tasks_.markUnloaded();
     emit unloaded();
 }
 

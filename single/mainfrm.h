@@ -5,6 +5,8 @@
 #include <QTimer>
 #include <QWidget>
 
+#include "app/helpers/console_window_tasks.h"
+
 #include <QCoro/QCoroTask>
 
 #include "link/serial_ports.h"
@@ -46,7 +48,7 @@ public:
     void requestUnload();
     bool isUnloading() const { return unloading_; }
     // The shut-down has finished (the window goes once nothing runs).
-    bool hasUnloaded() const { return unloadDone_; }
+    bool hasUnloaded() const { return tasks_.unloaded(); }
     // Sequences of the window or its session are still running.
     bool isBusy() const;
 
@@ -152,7 +154,6 @@ protected:
 private:
     // Runs one of the window's own sequences, counted among its tasks.
     void launch(QCoro::Task<void>&& task);
-    QCoro::Task<void> tracked(QCoro::Task<void> task);
     QCoro::Task<void> loadAndActivate();
     QCoro::Task<void> Form_Load();
     QCoro::Task<void> Form_Activate();
@@ -187,8 +188,6 @@ private:
     SharedState& shared_;
     ClosingSignal* closing_;
     SessionPtr session_;
-    int running_ = 0;
+    ConsoleWindowTasks tasks_;
     bool unloading_ = false;
-    bool unloadDone_ = false;
-    bool closeAllowed_ = false;
 };

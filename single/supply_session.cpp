@@ -368,7 +368,10 @@ QCoro::Task<void> SupplySession::ApplyUpperLimits()
 QCoro::Task<void> SupplySession::ChangeRange(int rangeDigit)
 {
     identity_.rangeIndex = QString::number(rangeDigit);
-    co_await Exclusive([this, rangeDigit] { return changeRangeLocked(rangeDigit); });
+    // The task is made in its own statement: GCC 12 may destroy a temporary
+    // of a co_await expression twice.
+    QCoro::Task<void> task = Exclusive([this, rangeDigit] { return changeRangeLocked(rangeDigit); });
+    co_await std::move(task);
 }
 
 QCoro::Task<void> SupplySession::changeRangeLocked(int rangeDigit)
@@ -383,7 +386,8 @@ QCoro::Task<void> SupplySession::changeRangeLocked(int rangeDigit)
 
 QCoro::Task<void> SupplySession::RecallPreset(int preset)
 {
-    co_await Exclusive([this, preset] { return recallPresetLocked(preset); });
+    QCoro::Task<void> task = Exclusive([this, preset] { return recallPresetLocked(preset); });
+    co_await std::move(task);
 }
 
 QCoro::Task<void> SupplySession::recallPresetLocked(int preset)
