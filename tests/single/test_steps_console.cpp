@@ -37,8 +37,15 @@ private slots:
         StepRows rows = tab->steps();
         rows[0] = MakeStepRow(1, "4.0", "0.50", "0", "1", OutputOnMarker);
         rows[1] = MakeStepRow(2, "2.0", "0.25", "0", "1", OutputOffMarker);
-        QVERIFY(tab->replaceSteps(rows, "1"));
+        QVERIFY(tab->replaceSteps(rows, "2"));
         QSignalSpy locks(console, &MainFrm::stepProgramRunning);
+        // The LCD's voltage row, each change once.
+        QStringList shown;
+        QObject::connect(console, &MainFrm::tickDone, console, [&] {
+            const QString v = console->session().readout.LastVoltageText;
+            if (shown.isEmpty() || shown.last() != v)
+                shown << v;
+        });
 
         auto* run = console->findChild<QPushButton*>("CmdRunStop");
         QVERIFY(run);
@@ -60,16 +67,17 @@ private slots:
         QTest::mouseClick(console->outputSwitch->ImageOnOff(), Qt::LeftButton);
         QVERIFY(!console->session().requests.outputToggleRequested);
 
-        // Step 1 switches the output on, step 2 off again, and the
-        // switch picture follows.
+        // Step 1 switches the output on, step 2 off again, twice; the
+        // switch picture and the LCD follow, and the program ends by itself.
         QTRY_VERIFY_WITH_TIMEOUT(!OutputIsOff(console->outputSwitch->ImageOnOff()->PictureIndex()), 6000);
-        QTRY_VERIFY_WITH_TIMEOUT(!tab->isRunning(), 8000);
+        QTRY_VERIFY_WITH_TIMEOUT(!tab->isRunning(), 10000);
         QVERIFY(OutputIsOff(console->outputSwitch->ImageOnOff()->PictureIndex()));
         QCOMPARE(run->text(), QString("Run"));
         QVERIFY(console->ui.CmdSetUL->isEnabled());
         QCOMPARE(locks.count(), 2);
-        QCOMPARE(CountReceived(supply, "SETD"), 2);
-        QCOMPARE(CountReceived(supply, "SOUT"), 2);
+        QCOMPARE(CountReceived(supply, "SETD"), 4);
+        QCOMPARE(CountReceived(supply, "SOUT"), 4);
+        QCOMPARE(shown.mid(shown.indexOf("4.00")), (QStringList{"4.00", "0.00", "4.00", "0.00"}));
 
         // The unload saves the table.
         QVERIFY(f.closeConsole());
