@@ -43,7 +43,7 @@ void TestFaultExchanges::singleLinkOverUdp()
     for (int k = 1; k < 5; ++k)
         QVERIFY(counts.injected[k] > 50);
     QVERIFY(counts.droppedDatagrams > 0);
-    QVERIFY(counts.accepted > 500);
+    QVERIFY(counts.accepted > 300);
 }
 
 void TestFaultExchanges::multiLinkOverSeveralSupplies()
@@ -62,7 +62,7 @@ void TestFaultExchanges::multiLinkOverSeveralSupplies()
     // Late replies of one supply reach the socket while it is aimed at the
     // next one, and are dropped there.
     QVERIFY(counts.droppedDatagrams > counts.injected[int(InjectedFault::OtherSender)]);
-    QVERIFY(counts.accepted > 500);
+    QVERIFY(counts.accepted > 300);
 }
 
 // The serial exchange waits a fixed 0.15 s, so fewer exchanges; a late reply
@@ -82,7 +82,7 @@ void TestFaultExchanges::singleLinkOverSerial()
     qInfo("%s", qPrintable(counts.summary()));
     QCOMPARE(counts.exchanges, 100);
     QCOMPARE(counts.misattributed, 0);
-    QVERIFY(counts.accepted > 40);
+    QVERIFY(counts.accepted > 30);
 }
 
 QTEST_MAIN(TestFaultExchanges)

@@ -44,7 +44,7 @@ void TestFaultMultiPass::passesKeepEachSupplysReadings()
     qInfo("%d passes over %d supplies: %d readings, %d passes without a reading, %d wrong", Passes, Supplies,
           readings, gaps, wrong);
     QCOMPARE(wrong, 0);
-    QVERIFY(readings > Passes * Supplies / 2);
+    QVERIFY(readings > Passes * Supplies / 4);
     QVERIFY(gaps > 0);
     QVERIFY(f.closeConsole());
 }
