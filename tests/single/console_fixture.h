@@ -3,6 +3,7 @@
 // simulated supply on loopback: a fresh store in a temporary folder whose
 // link settings reach the supply, the console shown and loaded, and a
 // shut-down that waits until the console has gone.
+#include <QLineEdit>
 #include <QNetworkDatagram>
 #include <QPointer>
 #include <QSignalSpy>
@@ -183,3 +184,50 @@ public:
             qWarning("the console did not shut down");
     }
 };
+
+// A console on a simulated supply of its own (UDP on loopback). Set up the
+// supply's model through `supply` before start(); each finished poll tick
+// records how many lines the supply had received by then.
+class SupplyConsoleFixture : public ConsoleFixture {
+public:
+    static constexpr int kSequenceMs = 8000;
+
+    SimUdpSupply supply;
+    QList<int> tickEnds;
+
+    bool start()
+    {
+        if (!supply.listen() || !dir.isValid() || !openStore(supply.port()))
+            return false;
+        startConsole();
+        QObject::connect(console, &MainFrm::tickDone, console,
+                         [this] { tickEnds.append(int(supply.received().size())); });
+        console->activateWindow();
+        return QTest::qWaitForWindowActive(console);
+    }
+
+    // Waits for `ticks` more completed poll ticks.
+    bool waitTicks(int ticks)
+    {
+        const qsizetype target = tickEnds.size() + ticks;
+        return QTest::qWaitFor([&] { return tickEnds.size() >= target; }, kSequenceMs);
+    }
+
+    QStringList received() const { return supply.received(); }
+
+    template <typename T> T* find(const QString& name) const { return console->findChild<T*>(name); }
+    QLineEdit* box(const QString& name) const { return find<QLineEdit>(name); }
+
+    ~SupplyConsoleFixture()
+    {
+        // The console goes before its supply does, and says goodbye once.
+        if (!console)
+            return;
+        supply.faults() = SimFaults{};
+        QSignalSpy unloaded(console.data(), &MainFrm::unloaded);
+        if (!closeConsole(kSequenceMs))
+            qWarning("the console did not finish its shut-down");
+        QCOMPARE(unloaded.count(), 1);
+    }
+};
+

@@ -18,6 +18,7 @@
 #include <memory>
 
 #include "link/closing_signal.h"
+#include "tests/single/console_fixture.h"
 #include "sim/sim_udp_supply.h"
 #include "single/dial_geometry.h"
 #include "single/mainfrm.h"
@@ -53,68 +54,6 @@ int lastStarting(const QStringList& lines, const QString& mnemonic)
             return i;
     return -1;
 }
-
-// A console connected to a simulated supply, with its own store folder.
-// Set up the supply's model through `supply` before calling start().
-struct ConsoleFixture {
-    SimUdpSupply supply;
-    QTemporaryDir dir;
-    std::unique_ptr<Store> store;
-    SharedState shared;
-    ClosingSignal closing;
-    QPointer<MainFrm> console;
-    // Number of lines the supply had received at the end of each poll tick.
-    QList<int> tickEnds;
-
-    bool start()
-    {
-        if (!supply.listen() || !dir.isValid())
-            return false;
-        OpenStoreResult opened = OpenStore(dir.path(), QLatin1String(DefaultStorePassword));
-        if (!opened.store)
-            return false;
-        store = std::move(opened.store);
-        RecordSet& sys = store->sys();
-        WriteSetting(sys, QStringLiteral("Remote_IP"), QStringLiteral("127.0.0.1"));
-        WriteSetting(sys, QStringLiteral("Remote_Port"), QString::number(supply.port()));
-        WriteSetting(sys, QStringLiteral("Local_IP"), QStringLiteral("127.0.0.1"));
-        WriteSetting(sys, QStringLiteral("Local_port"), QStringLiteral("0"));
-        WriteSetting(sys, QStringLiteral("UsbPort"), QStringLiteral("1"));
-        console = new MainFrm(*store, shared, &closing);
-        QObject::connect(console, &MainFrm::tickDone, console,
-                         [this] { tickEnds.append(int(supply.received().size())); });
-        console->show();
-        console->activateWindow();
-        console->startLoad();
-        return QTest::qWaitForWindowActive(console);
-    }
-
-    // Waits for `ticks` more completed poll ticks.
-    bool waitTicks(int ticks)
-    {
-        const qsizetype target = tickEnds.size() + ticks;
-        return QTest::qWaitFor([&] { return tickEnds.size() >= target; }, kSequenceMs);
-    }
-
-    QStringList received() const { return supply.received(); }
-
-    template <typename T> T* find(const QString& name) const { return console->findChild<T*>(name); }
-    QLineEdit* box(const QString& name) const { return find<QLineEdit>(name); }
-
-    ~ConsoleFixture()
-    {
-        if (!console)
-            return;
-        supply.faults() = SimFaults{};
-        QSignalSpy unloaded(console.data(), &MainFrm::unloaded);
-        console->requestUnload();
-        // The console deletes itself once its last sequence has ended; one
-        // deleted earlier would leave its sequences running.
-        if (!QTest::qWaitFor([this] { return console.isNull(); }, kSequenceMs))
-            qWarning("the console did not finish its shut-down");
-        QCOMPARE(unloaded.count(), 1);
-    }
-};
 
 // Gives `box` the focus (which selects its text) and types `text` over it.
 void typeInto(QLineEdit* box, const QString& text)
@@ -179,7 +118,7 @@ void TestConsoleControls::enterInASetpointBoxSendsOnTheNextTick()
     QFETCH(QString, sent);
     QFETCH(QString, shownAfterSend);
 
-    ConsoleFixture f;
+    SupplyConsoleFixture f;
     f.supply.model().setPresetInUse(preset);
     f.supply.model().setUpperVoltageLimit(uvl);
     QVERIFY(f.start());
@@ -208,7 +147,7 @@ void TestConsoleControls::enterInASetpointBoxSendsOnTheNextTick()
 
 void TestConsoleControls::bothSetpointsPendingGoOutOnTwoTicks()
 {
-    ConsoleFixture f;
+    SupplyConsoleFixture f;
     QVERIFY(f.start());
     QTRY_VERIFY_WITH_TIMEOUT(f.console->connected(), kConnectMs);
 
@@ -257,7 +196,7 @@ void TestConsoleControls::leavingABoxNormalisesIt()
     QFETCH(QString, typed);
     QFETCH(QString, shown);
 
-    ConsoleFixture f;
+    SupplyConsoleFixture f;
     f.supply.model().setUpperVoltageLimit(10.0f);
     QVERIFY(f.start());
     QTRY_VERIFY_WITH_TIMEOUT(f.console->connected(), kConnectMs);
@@ -273,7 +212,7 @@ void TestConsoleControls::leavingABoxNormalisesIt()
 
 void TestConsoleControls::outputToggleIsRepeatedUntilOk()
 {
-    ConsoleFixture f;
+    SupplyConsoleFixture f;
     f.supply.model().setOutputOn(true);
     QVERIFY(f.start());
     QTRY_VERIFY_WITH_TIMEOUT(f.console->connected(), kConnectMs);
@@ -330,7 +269,7 @@ void TestConsoleControls::outputSwitchClick()
     QFETCH(QString, runStop);
     QFETCH(bool, sends);
 
-    ConsoleFixture f;
+    SupplyConsoleFixture f;
     f.supply.model().setOutputOn(false);
     QVERIFY(f.start());
     QTRY_VERIFY_WITH_TIMEOUT(f.console->connected(), kConnectMs);
@@ -377,7 +316,7 @@ void TestConsoleControls::applyLimitsReadsThemBack()
     QFETCH(QString, panel);
     QFETCH(QString, boxes);
 
-    ConsoleFixture f;
+    SupplyConsoleFixture f;
     QVERIFY(f.start());
     QTRY_VERIFY_WITH_TIMEOUT(f.console->connected(), kConnectMs);
     f.console->ui.Tab1->setCurrentIndex(4);
@@ -432,7 +371,7 @@ void TestConsoleControls::rangeChangeIdentifiesWithTheNewRating()
     QFETCH(QString, maxV);
     QFETCH(QString, maxC);
 
-    ConsoleFixture f;
+    SupplyConsoleFixture f;
     QVERIFY(f.start());
     QTRY_VERIFY_WITH_TIMEOUT(f.console->connected(), kConnectMs);
     QCOMPARE(f.console->ui.panel[4]->text(), QStringLiteral("MaxV : 16V"));
@@ -467,7 +406,7 @@ void TestConsoleControls::presetRecallReadsThePresets()
     QFETCH(bool, truncate);
     QFETCH(int, getsPerPreset);
 
-    ConsoleFixture f;
+    SupplyConsoleFixture f;
     f.supply.model().setPresetVolts(2, 7.5f);
     f.supply.model().setPresetAmps(2, 1.25f);
     QVERIFY(f.start());
@@ -500,7 +439,7 @@ void TestConsoleControls::presetRecallReadsThePresets()
 
 void TestConsoleControls::dialTurnEditsTheBoxOnly()
 {
-    ConsoleFixture f;
+    SupplyConsoleFixture f;
     QVERIFY(f.start());
     QTRY_VERIFY_WITH_TIMEOUT(f.console->connected(), kConnectMs);
     SetpointDial* dial = f.console->PC;
