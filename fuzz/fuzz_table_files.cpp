@@ -59,12 +59,9 @@ void CheckLog(const QByteArray& bytes)
     const LogBuffer& samples = log->content.log;
     const int n = samples.dataCount();
     FUZZ_CHECK(n >= 0 && n <= LogCapacity);
-    // A negative or huge sampling interval (only a damaged file has one)
-    // writes ages such as "-1000" or "inf", which the reader takes for title
-    // lines: such a log does not come back whole, so the round trip is
-    // checked for the others.
-    if (!(log->content.interval >= 0 && std::isfinite(log->content.interval * float(LogCapacity))))
-        return;
+    // A log is read only with a positive interval of at most a day, so its
+    // sample ages always read back and the round trip holds for every log.
+    FUZZ_CHECK(log->content.interval > 0 && log->content.interval <= MaxLogFileInterval);
     const auto again = ReadLogFile(WriteLogFile(log->header, &samples, log->content.interval));
     FUZZ_CHECK(again);
     FUZZ_CHECK(again->content.log.dataCount() == n);

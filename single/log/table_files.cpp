@@ -230,6 +230,11 @@ std::optional<TableFile<LogFileContent>> ReadLogFile(const QByteArray& bytes)
         return std::nullopt;
     LogFileContent& content = file.content;
     content.interval = ParseUnitValue(field((*records)[4], 1));
+    // Only a damaged file has no positive sampling interval of at most a day:
+    // its sample ages would not read back (a negative age is taken for a
+    // title), so the log could not be saved and opened again whole.
+    if (!std::isfinite(content.interval) || content.interval <= 0 || content.interval > MaxLogFileInterval)
+        return std::nullopt;
     int count = 0;
     for (qsizetype r = 5; r < records->size() && count < LogCapacity; ++r) {
         const CsvRecord& rec = (*records)[r];

@@ -97,6 +97,9 @@ std::optional<TableFile<WaveformFileTables>> ReadWaveformFile(const QByteArray& 
 // Always exactly 20 rows numbered 1 to 20; the cycle count at most 999.
 std::optional<TableFile<StepTableContent>> ReadStepFile(const QByteArray& bytes);
 // At most 1801 samples; rows that lack their voltage or current are dropped.
+// The longest sampling interval a log file may give, in seconds.
+inline constexpr float MaxLogFileInterval = 86400.0f;
+
 std::optional<TableFile<LogFileContent>> ReadLogFile(const QByteArray& bytes);
 
 // A number as the files write it (shortest decimal form, seven significant

@@ -458,6 +458,11 @@ void TestFilesFormats::refused_data()
     QTest::newRow("waveform with a short row") << QByteArray(wfg).replace("2,3,0,1,20,4", "2,3") << W << false;
     QTest::newRow("tag in lower case") << QByteArray(lg).replace("KRN_LOG", "krn_log") << L << false;
     QTest::newRow("binary") << QByteArray("\x00\x01\x02\xff\xfe,\x00", 7) << L << false;
+    QTest::newRow("log with a negative interval") << QByteArray(lg).replace("Sampling:,3S", "Sampling:,-3S") << L << false;
+    QTest::newRow("log with no interval") << QByteArray(lg).replace("Sampling:,3S", "Sampling:,0S") << L << false;
+    QTest::newRow("log with a huge interval")
+        << QByteArray(lg).replace("Sampling:,3S", "Sampling:,125088888888888888888888888888888888880S") << L << false;
+    QTest::newRow("log with a day's interval") << QByteArray(lg).replace("Sampling:,3S", "Sampling:,86400S") << L << true;
     QTest::newRow("other csv") << crlf("Name,Value\na,1\nb,2\nc,3\nd,4\ne,5\nf,6\n") << L << false;
 }
 
