@@ -27,6 +27,7 @@
 #include <cstdio>
 #include <sys/resource.h>
 
+#include "bench/process_figures.h"
 #include "app/helpers/prompter.h"
 #include "app/mdifrm.h"
 #include "single/log/data_log_tab.h"
@@ -37,25 +38,6 @@
 #include "store/store_location.h"
 
 namespace {
-
-double cpuSeconds()
-{
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
-
-// VmRSS of this process in megabytes.
-double residentMb()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    return -1;
-}
 
 struct Figures {
     double cpuPercent = 0;
@@ -71,19 +53,19 @@ Figures measure(int seconds, MainFrm* console)
     auto c = QObject::connect(console, &MainFrm::tickDone, console, [&polls] { ++polls; });
     const int samplesBefore = console->dataLog->data().LiveLog.dataCount();
     QElapsedTimer wall;
-    const double cpu0 = cpuSeconds();
+    const double cpu0 = ProcessCpuSecondsNow();
     wall.start();
     // A plain event loop: QTest::qWait would wake every 10 ms and count its
     // own polling as the application's.
     QEventLoop loop;
     QTimer::singleShot(seconds * 1000, Qt::PreciseTimer, &loop, &QEventLoop::quit);
     loop.exec();
-    const double cpu = cpuSeconds() - cpu0;
+    const double cpu = ProcessCpuSecondsNow() - cpu0;
     const double elapsed = double(wall.nsecsElapsed()) / 1e9;
     QObject::disconnect(c);
     Figures f;
     f.cpuPercent = 100.0 * cpu / elapsed;
-    f.rssMb = residentMb();
+    f.rssMb = ResidentMegabytes();
     f.polls = polls;
     f.samples = console->dataLog->data().LiveLog.dataCount() - samplesBefore;
     return f;

@@ -24,6 +24,7 @@
 #include <cstdio>
 #include <sys/resource.h>
 
+#include "bench/process_figures.h"
 #include "app/helpers/prompter.h"
 #include "link/closing_signal.h"
 #include "multi/multifrm.h"
@@ -32,27 +33,6 @@
 #include "store/store.h"
 #include "store/store_location.h"
 
-namespace {
-
-double cpuSeconds()
-{
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
-
-double residentMb()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    return -1;
-}
-
-} // namespace
 
 int main(int argc, char** argv)
 {
@@ -117,16 +97,16 @@ int main(int argc, char** argv)
     QObject::connect(&console->session(), &MultiSession::passDone, console,
                      [&] { passMs.push_back(double(console->session().lastPassMs())); });
     QTest::qWait(9000); // settle: two passes, first paint
-    const double rss0 = residentMb();
+    const double rss0 = ResidentMegabytes();
     passMs.clear();
-    const double cpu0 = cpuSeconds();
+    const double cpu0 = ProcessCpuSecondsNow();
     QElapsedTimer wall;
     wall.start();
     QEventLoop loop;
     QTimer::singleShot(seconds * 1000, Qt::PreciseTimer, &loop, &QEventLoop::quit);
     loop.exec();
-    const double cpu = 100.0 * (cpuSeconds() - cpu0) / (double(wall.nsecsElapsed()) / 1e9);
-    const double rss1 = residentMb();
+    const double cpu = 100.0 * (ProcessCpuSecondsNow() - cpu0) / (double(wall.nsecsElapsed()) / 1e9);
+    const double rss1 = ResidentMegabytes();
     std::sort(passMs.begin(), passMs.end());
     const double median = passMs.empty() ? 0 : passMs[passMs.size() / 2];
     const double worst = passMs.empty() ? 0 : passMs.back();
