@@ -15,6 +15,29 @@
 #include "store/store.h"
 #include "store/store_location.h"
 
+// A session whose link is aimed over loopback UDP at `port`, from an
+// ephemeral local port.
+inline SessionPtr SessionAimedAt(Store& store, SharedState& shared, ClosingSignal* closing, quint16 port)
+{
+    SessionPtr session = SupplySession::create(store, shared, closing);
+    SingleLink& link = session->link();
+    link.LinkMode = 1;
+    link.LocalPort = 0;
+    link.BindLocalAddress(QStringLiteral("127.0.0.1"));
+    link.Winsock1().setRemote(QStringLiteral("127.0.0.1"), port);
+    return session;
+}
+
+// Abandons the session and lets its tasks see that and end.
+inline void CloseSession(const SessionPtr& session)
+{
+    if (!session)
+        return;
+    session->abandon();
+    if (!QTest::qWaitFor([&session] { return session->runningTasks() == 0; }, 3000))
+        qWarning("session tasks still running");
+}
+
 struct SessionOnSim {
     QTemporaryDir dir;
     std::unique_ptr<Store> store;
@@ -31,22 +54,10 @@ struct SessionOnSim {
         if (!opened.store || !supply.listen())
             return false;
         store = std::move(opened.store);
-        session = SupplySession::create(*store, shared, &closing);
-        SingleLink& link = session->link();
-        link.LinkMode = 1;
-        link.LocalPort = 0;
-        link.BindLocalAddress(QStringLiteral("127.0.0.1"));
-        link.Winsock1().setRemote(QStringLiteral("127.0.0.1"), supply.port());
+        session = SessionAimedAt(*store, shared, &closing, supply.port());
         return true;
     }
 
     // Abandons the session and lets its tasks see that and end.
-    void closeSession()
-    {
-        if (!session)
-            return;
-        session->abandon();
-        if (!QTest::qWaitFor([this] { return session->runningTasks() == 0; }, 3000))
-            qWarning("session tasks still running");
-    }
+    void closeSession() { CloseSession(session); }
 };

@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 #include <QtTest>
 
+#include "tests/single/session_fixture.h"
 #include "app/helpers/print_preview.h"
 #include "app/helpers/prompter.h"
 #include "common/print_page.h"
@@ -102,12 +103,7 @@ void TestPrint::init()
     closing = std::make_unique<ClosingSignal>();
     supply = std::make_unique<SimUdpSupply>();
     QVERIFY(supply->listen());
-    session = SupplySession::create(*store, shared, closing.get());
-    SingleLink& link = session->link();
-    link.LinkMode = 1;
-    link.LocalPort = 0;
-    link.BindLocalAddress(QStringLiteral("127.0.0.1"));
-    link.Winsock1().setRemote(QStringLiteral("127.0.0.1"), supply->port());
+    session = SessionAimedAt(*store, shared, closing.get(), supply->port());
 
     window = std::make_unique<QWidget>();
     auto* layout = new QVBoxLayout(window.get());
@@ -151,11 +147,7 @@ void TestPrint::cleanup()
 {
     SetPrintPreviewHook({});
     Prompter::install(nullptr);
-    if (session) {
-        session->abandon();
-        if (!QTest::qWaitFor([this] { return session->runningTasks() == 0; }, 3000))
-            qWarning("session tasks still running");
-    }
+    CloseSession(session);
     window.reset();
     session.reset();
     supply.reset();
