@@ -24,6 +24,7 @@
 #include <cstdio>
 #include <sys/resource.h>
 
+#include "bench/bench_setup.h"
 #include "bench/process_figures.h"
 #include "app/helpers/prompter.h"
 #include "link/closing_signal.h"
@@ -69,17 +70,8 @@ int main(int argc, char** argv)
         return 1;
     }
     Store& store = *opened.store;
-    for (int k = 0; k < 32; ++k) {
-        RecordSet& roster = store.multiPs();
-        if (!roster.findFirst({{QStringLiteral("ID"), QStringLiteral("%1").arg(k, 2, 10, QLatin1Char('0'))}}))
-            return 1;
-        roster.edit();
-        roster.setField(QStringLiteral("Remote_IP"), QStringLiteral("127.0.0.1"));
-        roster.setField(QStringLiteral("Remote_Port"), firstPort + k);
-        roster.setField(QStringLiteral("Connect"), true);
-        roster.setField(QStringLiteral("Visible"), true);
-        roster.update();
-    }
+    if (!AimRosterAt(store, firstPort, 32))
+        return 1;
     SharedState shared;
     ClosingSignal closing;
     QPointer<MultiFrm> console = new MultiFrm(store, shared, &closing);

@@ -26,6 +26,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "bench/bench_setup.h"
 #include "app/helpers/prompter.h"
 #include "bench/process_figures.h"
 #include "link/closing_signal.h"
@@ -175,17 +176,8 @@ int main(int argc, char** argv)
     std::unique_ptr<Store> multiStore = OpenIn(multiDir);
     if (!multiStore)
         return 1;
-    for (int k = 0; k < MultiSupplies; ++k) {
-        RecordSet& roster = multiStore->multiPs();
-        if (!roster.findFirst({{QStringLiteral("ID"), QStringLiteral("%1").arg(k, 2, 10, QLatin1Char('0'))}}))
-            return 1;
-        roster.edit();
-        roster.setField(QStringLiteral("Remote_IP"), QStringLiteral("127.0.0.1"));
-        roster.setField(QStringLiteral("Remote_Port"), firstPort + k);
-        roster.setField(QStringLiteral("Connect"), true);
-        roster.setField(QStringLiteral("Visible"), true);
-        roster.update();
-    }
+    if (!AimRosterAt(*multiStore, firstPort, MultiSupplies))
+        return 1;
     SharedState multiShared;
     ClosingSignal multiClosing;
     QPointer<MultiFrm> multi = new MultiFrm(*multiStore, multiShared, &multiClosing);

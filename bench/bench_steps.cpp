@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "bench/bench_setup.h"
 #include "link/closing_signal.h"
 #include "sim/sim_udp_supply.h"
 #include "single/steps/step_tab.h"
@@ -65,12 +66,7 @@ int main(int argc, char** argv)
     }
     SharedState shared;
     ClosingSignal closing;
-    SessionPtr session = SupplySession::create(*opened.store, shared, &closing);
-    SingleLink& link = session->link();
-    link.LinkMode = 1;
-    link.LocalPort = 0;
-    link.BindLocalAddress(QStringLiteral("127.0.0.1"));
-    link.Winsock1().setRemote(QStringLiteral("127.0.0.1"), supply.port());
+    SessionPtr session = BenchSessionAimedAt(*opened.store, shared, &closing, supply.port());
 
     auto* tab = new StepTab(session, *opened.store);
     tab->resize(600, 600);

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "bench/bench_setup.h"
 #include "link/closing_signal.h"
 #include "sim/sim_udp_supply.h"
 #include "single/supply_session.h"
@@ -89,12 +90,7 @@ int main(int argc, char** argv)
     }
     SharedState shared;
     ClosingSignal closing;
-    SessionPtr session = SupplySession::create(*opened.store, shared, &closing);
-    SingleLink& link = session->link();
-    link.LinkMode = 1;
-    link.LocalPort = 0;
-    link.BindLocalAddress(QStringLiteral("127.0.0.1"));
-    link.Winsock1().setRemote(QStringLiteral("127.0.0.1"), supply.port());
+    SessionPtr session = BenchSessionAimedAt(*opened.store, shared, &closing, supply.port());
     if (!QCoro::waitFor(session->ConnectSupply())) {
         std::fprintf(stderr, "the simulated supply did not answer\n");
         return 1;
