@@ -94,6 +94,9 @@ void MDIFrm::showSingleConsole()
         // The last step of the console's shut-down: "Single" is offered again,
         // which is also the signal that ends every wait the console still has.
         connect(mainFrm_, &MainFrm::unloaded, this, [this] { MnuSC_S->setEnabled(true); });
+        connect(mainFrm_, &MainFrm::stepTableNotSaved, this, [this](const QString& reason) {
+            showNotice(QStringLiteral("The step table could not be saved: %1").arg(reason));
+        });
         mainFrmWindow_ = area_->addSubWindow(mainFrm_);
         // Its first activation is part of its loading.
         lastActive_ = mainFrmWindow_;
@@ -202,6 +205,11 @@ void MDIFrm::closeAfterConsoles()
     // closeEvent, where a nested close() would be ignored and the program
     // would run on without its console.
     QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+}
+
+QCoro::Task<void> MDIFrm::showNotice(QString text)
+{
+    co_await Prompter::current().notice(this, text);
 }
 
 void MDIFrm::showMultiConsole()

@@ -53,6 +53,8 @@ private:
     void closeAfterConsoles();
     void applyPortSetup(const SetCommFrm::Values& values);
     void showMultiConsole();
+    // A notice that runs on its own (the window's loop goes on meanwhile).
+    QCoro::Task<void> showNotice(QString text);
     bool singlePending() const;
     bool multiPending() const;
     void subWindowActivated(QMdiSubWindow* window);

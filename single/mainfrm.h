@@ -146,6 +146,9 @@ signals:
     // A step program started (true) or ended (false): the waveform tab locks
     // or unlocks its buttons (WaveformTab::setLockedByStepRunner).
     void stepProgramRunning(bool running);
+    // The step table could not be saved at shut-down (the store keeps the
+    // rows it had): the main window tells the operator.
+    void stepTableNotSaved(const QString& reason);
 
 protected:
     void closeEvent(QCloseEvent* event) override;

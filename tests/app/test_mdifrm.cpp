@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "app/helpers/prompter.h"
 #include "app/mdifrm.h"
 #include "multi/multifrm.h"
 #include "app/shutdown_signals.h"
@@ -87,6 +88,7 @@ private slots:
     void closingTheMainWindowUnloadsTheConsole();
     void exitSendsNothing();
     void multiClosesTheSingleConsoleFirst();
+    void unsavedStepTableIsReported();
     void multiEntryFollowsTheLinkMode_data();
     void multiEntryFollowsTheLinkMode();
     void portSetupReaimsTheOpenConsole();
@@ -235,6 +237,24 @@ void TestMdiFrm::multiClosesTheSingleConsoleFirst()
     QCOMPARE(QCoreApplication::exec(), 0);
     QVERIFY(!s.f.shared.MultiFrmOpen);
     QVERIFY(QTest::qWaitFor([&] { return m.isNull(); }, 2000));
+}
+
+void TestMdiFrm::unsavedStepTableIsReported()
+{
+    SimUdpSupply supply;
+    QVERIFY(supply.listen());
+    auto* prompter = new ScriptedPrompter;
+    Prompter::install(std::unique_ptr<Prompter>(prompter));
+    Shell s;
+    QVERIFY(s.open(supply.port()));
+    QVERIFY(s.openSingle());
+    // The step table's store table is gone: the save at shut-down fails.
+    QVERIFY(s.f.store->db().exec(QStringLiteral("DROP TABLE \"E_\"")));
+    QVERIFY(s.closeSingle());
+    const QStringList notices = prompter->texts(QStringLiteral("notice"));
+    Prompter::install(nullptr);
+    QCOMPARE(notices.size(), 1);
+    QVERIFY2(notices.first().startsWith(QLatin1String("The step table could not be saved: ")), qPrintable(notices.first()));
 }
 
 void TestMdiFrm::multiEntryFollowsTheLinkMode_data()
