@@ -66,7 +66,7 @@ int main(int argc, char** argv)
     }
     SharedState shared;
     ClosingSignal closing;
-    SessionPtr session = BenchSessionAimedAt(*opened.store, shared, &closing, supply.port());
+    SessionPtr session = SessionAimedAt(*opened.store, shared, &closing, supply.port());
 
     auto* tab = new StepTab(session, *opened.store);
     tab->resize(600, 600);

@@ -90,7 +90,7 @@ int main(int argc, char** argv)
     }
     SharedState shared;
     ClosingSignal closing;
-    SessionPtr session = BenchSessionAimedAt(*opened.store, shared, &closing, supply.port());
+    SessionPtr session = SessionAimedAt(*opened.store, shared, &closing, supply.port());
     if (!QCoro::waitFor(session->ConnectSupply())) {
         std::fprintf(stderr, "the simulated supply did not answer\n");
         return 1;

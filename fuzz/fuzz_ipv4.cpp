@@ -1,6 +1,6 @@
 // Remote addresses typed or stored: accepted exactly when the text is four
-// dotted parts 0..255 without leading zeros, and then the address reads back
-// as the same text.
+// dotted numbers 0..255 without leading zeros, and then the address reads
+// back as the same text.
 #include "common/ipv4_address.h"
 #include "fuzz/fuzz_check.h"
 

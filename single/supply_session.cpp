@@ -69,7 +69,6 @@ SupplySession::SupplySession(Store& store, SharedState& shared, ClosingSignal* c
     pollTimer_.setInterval(320);
     pollTimer_.setTimerType(Qt::PreciseTimer);
     connect(&pollTimer_, &QTimer::timeout, this, [this] {
-        emit pollTimerFired();
         if (this->closing()) {
             emit closingNoticed();
             return;

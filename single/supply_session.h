@@ -112,7 +112,6 @@ public:
     const SupplyIdentity& identity() const { return identity_; }
     SupplyIdentity& identity() { return identity_; }
     bool Connected() const { return identity_.connected; }
-    bool Connecting() const { return connecting_; }
     bool Loading = false;
     bool Unloading = false;
     // The active preset digit "0", "1", "2" (A, B, C).
@@ -159,8 +158,6 @@ signals:
     void presetRead(int preset, float volts, float amps);
     // A poll tick has finished.
     void tickDone();
-    // The poll timer fell due.
-    void pollTimerFired();
     // A tick or an exchange saw the closing signal: the console must unload.
     void closingNoticed();
     // A launched task has ended (runningTasks() is already lower).

@@ -51,14 +51,11 @@ private slots:
     void runningStepProgramRefusesOpen();
 
 private:
-    QString path(const QString& name) const { return dir->filePath(name); }
+    QString path(const QString& name) const { return sim->dir.filePath(name); }
     void setWaveform(const char* a, const char* b, const char* c, const char* dwell, const QString& run);
 
-    std::unique_ptr<QTemporaryDir> dir;
-    std::unique_ptr<Store> store;
-    SharedState shared;
-    std::unique_ptr<ClosingSignal> closing;
-    std::unique_ptr<SimUdpSupply> supply;
+    // The store, the simulated supply and the session's link to it.
+    std::unique_ptr<SessionOnSim> sim;
     SessionPtr session;
     std::unique_ptr<QWidget> window;
     WaveformTab* waveform = nullptr;
@@ -69,19 +66,14 @@ private:
 
 void TestFilesTabs::init()
 {
-    dir = std::make_unique<QTemporaryDir>();
-    OpenStoreResult opened = OpenStore(dir->path(), QLatin1String(DefaultStorePassword));
-    QVERIFY(opened.store);
-    store = std::move(opened.store);
-    closing = std::make_unique<ClosingSignal>();
-    supply = std::make_unique<SimUdpSupply>();
-    QVERIFY(supply->listen());
-    session = SessionAimedAt(*store, shared, closing.get(), supply->port());
+    sim = std::make_unique<SessionOnSim>();
+    QVERIFY(sim->openSession());
+    session = sim->session;
 
     window = std::make_unique<QWidget>();
     auto* layout = new QVBoxLayout(window.get());
     waveform = new WaveformTab(session, window.get());
-    steps = new StepTab(session, *store, window.get());
+    steps = new StepTab(session, *sim->store, window.get());
     layout->addWidget(waveform);
     layout->addWidget(steps);
     QVERIFY(steps->loadSteps());
@@ -105,9 +97,7 @@ void TestFilesTabs::cleanup()
     CloseSession(session);
     window.reset();
     session.reset();
-    supply.reset();
-    store.reset();
-    dir.reset();
+    sim.reset();
 }
 
 void TestFilesTabs::setWaveform(const char* a, const char* b, const char* c, const char* dwell, const QString& run)

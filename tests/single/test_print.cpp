@@ -70,16 +70,13 @@ private slots:
     void consoleButtonPrintsTheShownTab();
 
 private:
-    QString path(const QString& name) const { return dir->filePath(name); }
+    QString path(const QString& name) const { return sim->dir.filePath(name); }
     // Presses button 6 with tab `tab` shown; the PDF the preview would show.
     QString print(int tab);
     void setWaveform(const char* dwell);
 
-    std::unique_ptr<QTemporaryDir> dir;
-    std::unique_ptr<Store> store;
-    SharedState shared;
-    std::unique_ptr<ClosingSignal> closing;
-    std::unique_ptr<SimUdpSupply> supply;
+    // The store, the simulated supply and the session's link to it.
+    std::unique_ptr<SessionOnSim> sim;
     SessionPtr session;
     std::unique_ptr<QWidget> window;
     WaveformTab* waveform = nullptr;
@@ -96,14 +93,9 @@ private:
 
 void TestPrint::init()
 {
-    dir = std::make_unique<QTemporaryDir>();
-    OpenStoreResult opened = OpenStore(dir->path(), QLatin1String(DefaultStorePassword));
-    QVERIFY(opened.store);
-    store = std::move(opened.store);
-    closing = std::make_unique<ClosingSignal>();
-    supply = std::make_unique<SimUdpSupply>();
-    QVERIFY(supply->listen());
-    session = SessionAimedAt(*store, shared, closing.get(), supply->port());
+    sim = std::make_unique<SessionOnSim>();
+    QVERIFY(sim->openSession());
+    session = sim->session;
 
     window = std::make_unique<QWidget>();
     auto* layout = new QVBoxLayout(window.get());
@@ -111,7 +103,7 @@ void TestPrint::init()
     location = new QLineEdit(QStringLiteral("bench 4"), window.get());
     description = new QLineEdit(QStringLiteral("soak test"), window.get());
     waveform = new WaveformTab(session, window.get());
-    steps = new StepTab(session, *store, window.get());
+    steps = new StepTab(session, *sim->store, window.get());
     dataLog = new DataLogTab(window.get());
     for (QWidget* w : {static_cast<QWidget*>(toolbar), static_cast<QWidget*>(location),
                        static_cast<QWidget*>(description), static_cast<QWidget*>(waveform),
@@ -150,9 +142,7 @@ void TestPrint::cleanup()
     CloseSession(session);
     window.reset();
     session.reset();
-    supply.reset();
-    store.reset();
-    dir.reset();
+    sim.reset();
 }
 
 QString TestPrint::print(int tab)
