@@ -1,6 +1,8 @@
 #pragma once
 #include <QStringList>
 
+class BenchEvents;
+
 // Application-wide state shared by the main window and the consoles.
 struct SharedState {
     // 0 serial port, 1 Ethernet; stored as the SYS setting "UsbPort".
@@ -10,4 +12,6 @@ struct SharedState {
     // Serial device paths offered besides the machine's own serial ports
     // (for example the simulated supply's pseudo-terminal).
     QStringList serialDevices;
+    // Where the consoles report readings and events (null: nobody listens).
+    BenchEvents* events = nullptr;
 };
