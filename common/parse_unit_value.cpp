@@ -18,3 +18,10 @@ float ParseUnitValue(const QString& text)
     // "inf" and "nan" convert, but no box or field can show or send them.
     return ok && std::isfinite(value) ? value : 0.0f;
 }
+
+float ParseCellValue(const QString& text)
+{
+    QString t = text;
+    t.replace(QLatin1Char(','), QLatin1Char('.'));
+    return ParseUnitValue(t);
+}

@@ -9,3 +9,8 @@
 // "1e999"), yields 0. "H" and "M" are not removed, so "2h"
 // yields 0.
 float ParseUnitValue(const QString& text);
+
+// A typed cell's number: ParseUnitValue with a comma read as the decimal
+// point ("12,5" is 12.5), the one rule of every table cell the operator
+// types into.
+float ParseCellValue(const QString& text);

@@ -69,6 +69,7 @@ MainFrm::MainFrm(Store& store, SharedState& shared, ClosingSignal* closing, QWid
     wireFileActions();
     wireStepTab();
     wireWaveformTab();
+    applyProgramLocks();
     UnhighlightOutputSwitch();
 }
 

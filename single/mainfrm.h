@@ -143,8 +143,8 @@ signals:
     void identified();
     // A poll tick has finished.
     void tickDone();
-    // A step program started (true) or ended (false): the waveform tab locks
-    // or unlocks its buttons (WaveformTab::setLockedByStepRunner).
+    // A step program started (true) or ended (false); what it locks is the
+    // session's lock state.
     void stepProgramRunning(bool running);
     // The step table could not be saved at shut-down (the store keeps the
     // rows it had): the main window tells the operator.
@@ -171,9 +171,9 @@ private:
     void wireSession();
     void wireFileActions();
     void wireStepTab();
-    void lockForStepProgram(bool running);
     void wireWaveformTab();
-    void lockForWaveform(bool running);
+    // Enables the controls the programs lock from the session's lock state.
+    void applyProgramLocks();
     void readLinkSettings();
     void openTransports();
     void BindLocalAddress();

@@ -237,6 +237,8 @@ QString MainFrm::pcInterfaceProblem(int* portNumber, quint16* remotePort, quint1
 
 void MainFrm::CmdSetPS_IP_Click()
 {
+    if (session_->locks().locked(LockedControl::LinkApply))
+        return;
     // Everything is checked before the link is touched; a notice is shown
     // without holding the link, so the console goes on polling meanwhile.
     int portNumber = 0;
@@ -271,7 +273,7 @@ QCoro::Task<void> MainFrm::applyPcInterface(bool serial, int portNumber, QString
     QPointer<MainFrm> self(this);
     SessionPtr session = session_;
     auto guard = co_await session->exchangeLock().guard();
-    if (!self || closing() || unloading_)
+    if (!self || closing() || unloading_ || session->locks().locked(LockedControl::LinkApply))
         co_return;
     RecordSet& sys = store_.sys();
     SingleLink& link = session->link();

@@ -171,6 +171,8 @@ void MainFrm::TextUCL_LostFocus()
 
 void MainFrm::CmdSetUL_Click()
 {
+    if (session_->locks().locked(LockedControl::LimitsApply))
+        return;
     session_->requests.limitsApplyRequested = true;
 }
 
@@ -189,7 +191,7 @@ void MainFrm::Command1_Click()
     for (int i = 0; i < 3; ++i)
         if (ui.Optionrange[i]->isChecked())
             range = i;
-    if (unloading_)
+    if (unloading_ || session_->locks().locked(LockedControl::RangeApply))
         return;
     session_->launch(session_->ChangeRange(range));
 }
@@ -200,7 +202,7 @@ void MainFrm::Command3_Click()
     for (int i = 0; i < 3; ++i)
         if (ui.OptionABC[i]->isChecked())
             selected = i;
-    if (unloading_)
+    if (unloading_ || session_->locks().locked(LockedControl::PresetRecall))
         return;
-    session_->launch(session_->RecallPreset(selected));
+    session_->launch(session_->RecallPreset(selected, LockedControl::PresetRecall));
 }

@@ -36,7 +36,9 @@ void MainFrm::wireStepTab()
         const OutputToggle toggle = OutputToggleFor(outputPicture());
         setOutputPicture(toggle.imageOnOk, toggle.tooltip);
     });
-    connect(stepTab, &StepTab::runningChanged, this, &MainFrm::lockForStepProgram);
+    connect(stepTab, &StepTab::runningChanged, this, &MainFrm::stepProgramRunning);
+    connect(stepTab, &StepTab::stepShown, this, [this](const QString& text) { SetPanel(ui, StepPanel, text); });
+    connect(&session_->locks(), &ProgramLocks::changed, this, &MainFrm::applyProgramLocks);
 
     // The step file ("KRN_ETP") on Toolbar2; no file replaces a running program.
     ConnectStepTable(fileActions, stepTab);
@@ -56,15 +58,22 @@ void MainFrm::wireStepTab()
     });
 }
 
-void MainFrm::lockForStepProgram(bool running)
+void MainFrm::applyProgramLocks()
 {
-    // Frame6 (the setpoints), the preset recall, the range, the link and the
-    // limits stay as the program left them until it ends.
-    ui.frameMode->setEnabled(!running);
-    ui.Command3->setEnabled(!running);
-    ui.Command1->setEnabled(!running);
-    ui.CmdSetPS_IP->setEnabled(!running);
-    ui.CmdSetUL->setEnabled(!running);
-    // The waveform tab locks CmdSDLT(0), CmdSDLT(1) and CmdRunStopSWT on this.
-    emit stepProgramRunning(running);
+    // One place for the controls both programs lock: each is enabled only
+    // while no holder locks it, so one program ending never frees what the
+    // other still holds.
+    const ProgramLocks& locks = session_->locks();
+    auto apply = [&locks](QWidget* control, LockedControl role) {
+        const QString why = locks.reason(role);
+        control->setEnabled(why.isEmpty());
+        control->setToolTip(why);
+    };
+    apply(ui.frameMode, LockedControl::Setpoints);
+    apply(ui.Command3, LockedControl::PresetRecall);
+    apply(ui.Command1, LockedControl::RangeApply);
+    apply(ui.CmdSetPS_IP, LockedControl::LinkApply);
+    apply(ui.CmdSetUL, LockedControl::LimitsApply);
+    for (QRadioButton* option : ui.OptionABC)
+        apply(option, LockedControl::PresetOptions);
 }

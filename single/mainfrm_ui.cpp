@@ -250,19 +250,23 @@ MainFrmUi BuildMainFrmUi(QWidget* form)
 
     ui.StatusBar1 = named(new QStatusBar(form), QStringLiteral("StatusBar1"));
     ui.StatusBar1->setSizeGripEnabled(false);
-    const int stretch[8] = {0, 0, 2, 0, 1, 1, 2, 3};
-    for (int i = 1; i <= 7; ++i) {
+    const int stretch[9] = {0, 0, 2, 0, 1, 1, 2, 3, 1};
+    for (int i = 1; i <= StepPanel; ++i) {
         ui.panel[i] = named(new QLabel(ui.StatusBar1), QStringLiteral("StatusBar1Panel(%1)").arg(i));
         ui.panel[i]->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         ui.panel[i]->setMinimumWidth(40);
         ui.StatusBar1->addWidget(ui.panel[i], stretch[i]);
     }
+    ui.panel[StepPanel]->hide(); // shown while a step program runs
     outer->addWidget(ui.StatusBar1);
     return ui;
 }
 
 void SetPanel(MainFrmUi& ui, int index, const QString& text)
 {
-    if (index >= 1 && index <= 7)
-        ui.panel[index]->setText(text);
+    if (index < 1 || index > StepPanel)
+        return;
+    ui.panel[index]->setText(text);
+    if (index == StepPanel)
+        ui.panel[index]->setVisible(!text.isEmpty());
 }

@@ -76,11 +76,14 @@ struct MainFrmUi {
     QLineEdit* TextDescrption = nullptr;
 
     QStatusBar* StatusBar1 = nullptr;
-    QLabel* panel[8] = {};               // panels 1..7 (index 0 unused)
+    QLabel* panel[9] = {};               // panels 1..8 (index 0 unused)
 };
+
+// The status bar panel that shows the step under way ("Step: 3/5").
+inline constexpr int StepPanel = 8;
 
 // Builds the console's controls into `form` and returns them.
 MainFrmUi BuildMainFrmUi(QWidget* form);
 
-// Writes status bar panel `index` (1..7).
+// Writes status bar panel `index` (1..8).
 void SetPanel(MainFrmUi& ui, int index, const QString& text);

@@ -131,10 +131,13 @@ QCoro::Task<void> SupplySession::tracked(QCoro::Task<void> task, std::shared_ptr
     // `self` goes with this frame: the session may be deleted (later) now.
 }
 
-QCoro::Task<void> SupplySession::Exclusive(std::function<QCoro::Task<void>()> body)
+QCoro::Task<void> SupplySession::Exclusive(std::function<QCoro::Task<void>()> body,
+                                            std::optional<LockedControl> startedBy)
 {
     auto guard = co_await exchangeLock().guard();
     if (closing() || Unloading)
+        co_return;
+    if (startedBy && locks_.locked(*startedBy))
         co_return;
     pollTimer_.stop();
     co_await body();
@@ -259,6 +262,9 @@ QCoro::Task<bool> SupplySession::ServeRequests()
     case PendingRequest::Limits:
         // Cleared first: a press during the sequence applies the boxes again.
         requests.limitsApplyRequested = false;
+        // A press made before a program locked the limits is dropped.
+        if (locks_.locked(LockedControl::LimitsApply))
+            co_return false;
         co_await ApplyUpperLimits();
         co_return true;
     case PendingRequest::OutputToggle:
@@ -366,15 +372,16 @@ QCoro::Task<void> SupplySession::ApplyUpperLimits()
 
 QCoro::Task<void> SupplySession::ChangeRange(int rangeDigit)
 {
-    identity_.rangeIndex = QString::number(rangeDigit);
     // The task is made in its own statement: GCC 12 may destroy a temporary
     // of a co_await expression twice.
-    QCoro::Task<void> task = Exclusive([this, rangeDigit] { return changeRangeLocked(rangeDigit); });
+    QCoro::Task<void> task =
+        Exclusive([this, rangeDigit] { return changeRangeLocked(rangeDigit); }, LockedControl::RangeApply);
     co_await std::move(task);
 }
 
 QCoro::Task<void> SupplySession::changeRangeLocked(int rangeDigit)
 {
+    identity_.rangeIndex = QString::number(rangeDigit);
     const QString parameter = SchaParameter(rangeDigit);
     const QString reply = co_await Exchange(QStringLiteral("SCHA"), parameter, SchaTiming);
     if (SchaNeedsResend(reply))
@@ -383,9 +390,9 @@ QCoro::Task<void> SupplySession::changeRangeLocked(int rangeDigit)
     co_await ConnectSupply();
 }
 
-QCoro::Task<void> SupplySession::RecallPreset(int preset)
+QCoro::Task<void> SupplySession::RecallPreset(int preset, std::optional<LockedControl> startedBy)
 {
-    QCoro::Task<void> task = Exclusive([this, preset] { return recallPresetLocked(preset); });
+    QCoro::Task<void> task = Exclusive([this, preset] { return recallPresetLocked(preset); }, startedBy);
     co_await std::move(task);
 }
 

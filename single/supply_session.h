@@ -8,10 +8,12 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "link/closing_signal.h"
 #include "link/command_set.h"
 #include "link/single_link.h"
+#include "single/program_locks.h"
 #include "single/readout.h"
 #include "single/setpoint_rules.h"
 
@@ -105,7 +107,12 @@ public:
     // An exclusive sequence: awaits the exchange lock, stops the poll timer,
     // runs `body`, then restarts the poll timer unless the console is closing.
     // Give `body` a plain lambda that captures by value and returns a task.
-    QCoro::Task<void> Exclusive(std::function<QCoro::Task<void>()> body);
+    // An operator's sequence names the control that started it: once it
+    // holds the lock it runs only if no program has locked that control
+    // meanwhile, so a click queued behind a program's start never reaches
+    // the running program.
+    QCoro::Task<void> Exclusive(std::function<QCoro::Task<void>()> body,
+                                std::optional<LockedControl> startedBy = std::nullopt);
     QTimer& TimerGETD() { return pollTimer_; }
 
     // --- state ---
@@ -118,6 +125,9 @@ public:
     QString PresetIndex = QStringLiteral("0");
     QString SupplyAddress = QStringLiteral("00");
     RequestFlags requests;
+    // What the running programs lock (one reason per holder).
+    ProgramLocks& locks() { return locks_; }
+    const ProgramLocks& locks() const { return locks_; }
     ReadoutState readout;
     QString LastReply;
 
@@ -137,10 +147,13 @@ public:
     QCoro::Task<void> PollTick();
     // Applies the limit boxes ("SOVP", "GOVP", "SOCP", "GOCP").
     QCoro::Task<void> ApplyUpperLimits();
-    // Range change ("SCHA" then a new identification), exclusive.
+    // Range change ("SCHA" then a new identification), exclusive; the
+    // operator's "Apply" (Command1), so not while a program locks it.
     QCoro::Task<void> ChangeRange(int rangeDigit);
-    // Preset recall ("SABC" and "GETS" of A, B, C), exclusive.
-    QCoro::Task<void> RecallPreset(int preset);
+    // Preset recall ("SABC" and "GETS" of A, B, C), exclusive. The
+    // operator's recall passes PresetRecall (Command3); the step program's
+    // own recall at its start passes nothing.
+    QCoro::Task<void> RecallPreset(int preset, std::optional<LockedControl> startedBy = std::nullopt);
     // "ENDS" to an identified supply, once the lock is free.
     QCoro::Task<void> SayGoodbye();
     // Stops polling and ends every pending wait: the window is going.
@@ -184,6 +197,7 @@ private:
     SingleLink link_;
     QTimer pollTimer_;
     SupplyIdentity identity_;
+    ProgramLocks locks_;
     bool connecting_ = false;
     int running_ = 0;
     QPointer<QObject> controlsOwner_;

@@ -11,7 +11,9 @@
 #include <QVBoxLayout>
 
 #include "single/steps/output_marker_pictures.h"
+#include "common/bench_events.h"
 #include "single/steps/step_table_store.h"
+#include "store/shared_state.h"
 #include "store/store.h"
 
 namespace {
@@ -156,6 +158,7 @@ void StepTab::wireControls()
         refreshControls();
     });
     connect(session_.get(), &SupplySession::limitsApplied, this, &StepTab::CheckStepTable);
+    connect(&session_->locks(), &ProgramLocks::changed, this, &StepTab::refreshControls);
 }
 
 bool StepTab::eventFilter(QObject* watched, QEvent* event)
@@ -253,10 +256,11 @@ void StepTab::CheckStepTable()
 {
     const SupplyIdentity& id = session_->identity();
     const QList<StepRowCheck> checks = ::CheckStepTable(rows_, id.upperVoltageLimit, id.upperCurrentLimit);
-    for (int r = 0; r < checks.size() && r < FGridE->rowCount(); ++r)
+    // Rows below the program's end are no steps of it: their colours go.
+    for (int r = 0; r < FGridE->rowCount(); ++r)
         for (int c = VoltageColumn; c <= OutputColumn; ++c)
             if (QTableWidgetItem* item = FGridE->item(r, c))
-                item->setForeground(checks[r].colour(c));
+                item->setForeground(r < checks.size() ? QBrush(checks[r].colour(c)) : QBrush());
 }
 
 void StepTab::FGridE_Click(int row, int column)
@@ -350,28 +354,37 @@ void StepTab::TextCycle_LostFocus()
 
 bool StepTab::mayStart() const
 {
-    return session_->Connected() && !waveformRunning_ && !rows_.isEmpty() && StepDurationMs(rows_.first()) > 0;
+    return runDisabledReason().isEmpty();
+}
+
+QString StepTab::runDisabledReason() const
+{
+    if (!session_->Connected())
+        return QStringLiteral("No supply is connected");
+    const QString locked = session_->locks().reason(LockedControl::StepRunStop);
+    if (!locked.isEmpty())
+        return locked;
+    if (rows_.isEmpty() || StepDurationMs(rows_.first()) <= 0)
+        return QStringLiteral("Step 1 has no time (minutes and seconds are 0)");
+    return QString();
 }
 
 void StepTab::refreshControls()
 {
     const bool connected = session_->Connected();
     CmdRunStop->setText(running_ ? QStringLiteral("Stop") : QStringLiteral("Run"));
-    CmdRunStop->setEnabled(running_ || mayStart());
+    const QString why = running_ ? QString() : runDisabledReason();
+    CmdRunStop->setEnabled(why.isEmpty());
+    CmdRunStop->setToolTip(why);
     CmdRS->setEnabled(connected && !running_);
     CmdSS->setEnabled(connected && !running_);
     CmdCT->setEnabled(!running_);
     TextCycle->setEnabled(!running_);
     LabelCycle->setEnabled(!running_);
-    FGridE->setEnabled(!running_ && !waveformRunning_);
-}
-
-void StepTab::setWaveformRunning(bool running)
-{
-    waveformRunning_ = running;
-    if (running)
+    const bool tableOpen = !running_ && !session_->locks().locked(LockedControl::StepTable);
+    FGridE->setEnabled(tableOpen);
+    if (!tableOpen)
         TextE->hide();
-    refreshControls();
 }
 
 void StepTab::CmdRunStop_Click()
@@ -392,6 +405,7 @@ void StepTab::startRun()
     token_ = std::make_shared<StepRunToken>();
     running_ = true;
     TextE->hide();
+    session_->locks().hold(LockHolder::StepProgram, true);
     refreshControls();
     emit runningChanged(true);
     const int preset = selectedPreset ? selectedPreset() : session_->PresetIndex.toInt();
@@ -419,6 +433,8 @@ void StepTab::stopRun()
     token_->stopped = true;
     TimerE.stop();
     TextE->hide();
+    showCurrentStep(0);
+    session_->locks().hold(LockHolder::StepProgram, false);
     refreshControls();
     emit runningChanged(false);
 }
@@ -444,7 +460,11 @@ QCoro::Task<void> StepTab::applyPendingStep()
 {
     if (!running_ || !schedule_.stepPending())
         return NoStep();
-    const PendingStep pending = *schedule_.takePendingStep();
+    const PendingStep pending = *schedule_.takePendingStep(clock_.elapsed());
+    if (pending.resumeIntervalMs > 0)
+        TimerE.start(int(pending.resumeIntervalMs));
+    reportStep(pending);
+    showCurrentStep(pending.step);
     if (pending.step == 1)
         emit panelText(3, QStringLiteral("Description: (Running Cycles:%1)").arg(pending.pass));
     const SupplyIdentity& id = session_->identity();
@@ -455,6 +475,39 @@ QCoro::Task<void> StepTab::applyPendingStep()
     command.outputOn = pending.outputOn;
     command.outputShownOn = outputShownOn ? outputShownOn() : id.outputOn;
     return RunPendingStep(session_, command, pending.step, token_, QPointer<StepTab>(this));
+}
+
+void StepTab::reportStep(const PendingStep& step)
+{
+    BenchEvents* events = session_->shared().events;
+    if (!events)
+        return;
+    events->reportEvent(SingleSupplyName(), QStringLiteral("step"),
+                        QStringLiteral("step=%1 cycle=%2").arg(step.step).arg(step.pass));
+    if (step.lateMs > StepLateToleranceMs(session_->TimerGETD().interval()))
+        events->reportEvent(SingleSupplyName(), QStringLiteral("step_late"),
+                            QStringLiteral("step=%1 late_ms=%2").arg(step.step).arg(step.lateMs));
+}
+
+void StepTab::showCurrentStep(int step)
+{
+    if (shownStep_ == step)
+        return;
+    for (int row : {shownStep_ - 1, step - 1}) {
+        if (row < 0 || row >= FGridE->rowCount())
+            continue;
+        const QBrush background = row == step - 1 ? QBrush(CurrentStepBackground) : QBrush();
+        for (int c = 0; c < StepColumnCount; ++c)
+            if (QTableWidgetItem* item = FGridE->item(row, c))
+                item->setBackground(background);
+    }
+    shownStep_ = step;
+    if (step > 0) {
+        FGridE->scrollToItem(FGridE->item(step - 1, 0));
+        emit stepShown(QStringLiteral("Step: %1/%2").arg(step).arg(schedule_.stepCount()));
+    } else {
+        emit stepShown(QString());
+    }
 }
 
 void StepTab::stepFinished(int step, const StepCommand& command, const StepResult& result)

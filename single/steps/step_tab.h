@@ -26,9 +26,11 @@ class Store;
 // (applyPendingStep), after the requests and before "GETD".
 //
 // CmdRunStop is enabled exactly when a program runs ("Stop"), or when a
-// supply is identified, no waveform runs and step 1 has a time above 0
-// ("Run"). While a program runs nothing but "Stop" and the program's own
-// end can stop it, and the table is neither edited, cleared nor replaced.
+// supply is identified, no waveform runs or is starting and step 1 has a
+// time above 0 ("Run"); a disabled "Run" says why in its tool tip. While a
+// program runs nothing but "Stop" and the program's own end can stop it,
+// and the table is neither edited, cleared nor replaced. The step under way
+// is marked in the grid and told by stepShown() ("Step: 3/5").
 class StepTab : public QWidget, public PollTickParticipant {
     Q_OBJECT
 public:
@@ -55,9 +57,9 @@ public:
     bool replaceSteps(const StepRows& rows, const QString& cycles);
 
     // --- other tabs ---
-    // A waveform run locks the table and CmdRunStop; its end re-enables them.
-    void setWaveformRunning(bool running);
-    // The preset recalled when a program starts (the selected OptionABC);
+    // A waveform's start and run lock the table and CmdRunStop through the
+    // session's locks; the program holds LockHolder::StepProgram while it
+    // runs. The preset recalled when a program starts (the selected OptionABC);
     // the session's PresetIndex when not set.
     std::function<int()> selectedPreset;
     // Whether the output switch shows "on"; the session's last known output
@@ -104,6 +106,9 @@ signals:
     void outputSwitched(bool on);
     // A step boundary came, lateMs after its deadline.
     void boundaryReached(int step, qint64 lateMs);
+    // The step under way, for the status bar ("Step: 3/5"); empty text when
+    // no program runs.
+    void stepShown(const QString& text);
     // A step's exchanges have finished.
     void stepApplied(int step);
 
@@ -126,13 +131,18 @@ private:
     void beginSchedule();
     void stopRun();
     void stepFinished(int step, const StepCommand& command, const StepResult& result);
+    // Reports a step as it goes out (and its lateness) to the bench events.
+    void reportStep(const PendingStep& step);
+    // Marks row `step` (1-based; 0 for none) as the step under way.
+    void showCurrentStep(int step);
+    QString runDisabledReason() const;
 
     SessionPtr session_;
     Store& store_;
     StepRows rows_;
     bool loaded_ = false;
     bool running_ = false;
-    bool waveformRunning_ = false;
+    int shownStep_ = 0; // the row marked as under way, 1-based
     int editRow_ = -1;
     int editColumn_ = -1;
     StepSchedule schedule_;

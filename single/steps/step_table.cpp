@@ -39,7 +39,7 @@ bool StepRow::operator==(const StepRow& other) const
 
 float StepCellValue(const StepRow& row, int column)
 {
-    return ParseUnitValue(row[column]);
+    return ParseCellValue(row[column]);
 }
 
 bool IsStep(const StepRow& row)
@@ -105,7 +105,7 @@ bool StepWantsOutputOn(const QString& marker)
 StepEdit LiveEditStep(int column, const QString& editorText)
 {
     StepEdit edit{QString(), editorText, false};
-    const float v = ParseUnitValue(editorText);
+    const float v = ParseCellValue(editorText);
     if (column == MinuteColumn || column == SecondColumn) {
         const int max = column == MinuteColumn ? MaxStepMinutes : MaxStepSeconds;
         // A step time is never negative nor above its maximum.
@@ -189,7 +189,15 @@ bool MoveStepCell(int key, int rowCount, int* row, int* column)
 
 int CycleCount(const QString& text)
 {
-    return wholeInRange(ParseUnitValue(text), MaxCycles);
+    // Endless only for a typed 0: a negative count, a fraction below one
+    // and text that is no number all run the table once.
+    QString number = text.trimmed();
+    number.replace(QLatin1Char(','), QLatin1Char('.'));
+    bool isNumber = false;
+    const float typed = number.toFloat(&isNumber);
+    if (isNumber && typed == 0)
+        return 0;
+    return std::max(1, wholeInRange(ParseCellValue(text), MaxCycles));
 }
 
 QString CycleText(const QString& text)

@@ -33,7 +33,8 @@ struct StepRow {
 };
 using StepRows = QList<StepRow>; // index 0 is step 1
 
-// ParseUnitValue of a cell (text that does not parse counts as 0).
+// ParseCellValue of a cell: a comma reads as the decimal point, as in the
+// waveform tables (text that does not parse counts as 0).
 float StepCellValue(const StepRow& row, int column);
 // A row is a step when any of its voltage, current, minute or second is above 0.
 bool IsStep(const StepRow& row);
@@ -75,6 +76,8 @@ void ClearStepRow(StepRow& row);
 // down to (not including) the first row whose time is 0.
 inline const QColor StepValidColour(0, 128, 0);
 inline const QColor StepInvalidColour(192, 0, 0);
+// The background of the step under way while a program runs.
+inline const QColor CurrentStepBackground(255, 240, 160);
 struct StepRowCheck {
     bool voltageValid = false; // 0 <= V <= UVL
     bool currentValid = false; // 0 < C <= UCL
@@ -87,7 +90,8 @@ QList<StepRowCheck> CheckStepTable(const StepRows& rows, float upperVoltageLimit
 // other key.
 bool MoveStepCell(int key, int rowCount, int* row, int* column);
 
-// TextCycle after editing: its value as a whole number 0..999.
+// TextCycle after editing: its value as a whole number 1..999, or 0
+// (endless) when the operator typed 0; a count below 1 is one pass.
 int CycleCount(const QString& text);
 QString CycleText(const QString& text);
 

@@ -84,7 +84,10 @@ QCoro::Task<void> UploadWaveformTable(SessionPtr s, int table, WaveformTables ta
     // Each exclusive task is made in a statement of its own: a lambda owning
     // copies (shared pointers, tables) must not be a temporary of a co_await
     // expression, which this compiler may destroy twice.
-    QCoro::Task<void> sequence = s->Exclusive([s, table, tables, tab] { return uploadLocked(s, table, tables, tab); });
+    // An "Apply" queued behind the waveform's start finds the upload locked
+    // and sends nothing into the running waveform.
+    QCoro::Task<void> sequence = s->Exclusive([s, table, tables, tab] { return uploadLocked(s, table, tables, tab); },
+                                              LockedControl::WaveformUpload);
     co_await std::move(sequence);
 }
 

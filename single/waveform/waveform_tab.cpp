@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 namespace {
@@ -77,6 +78,10 @@ WaveformTab::WaveformTab(SessionPtr session, QWidget* parent)
         for (int i = 0; i < GridColumns(g) * GridRows(g); ++i)
             writeCell(g, i, tables_.cell(g, i));
     connect(session_.get(), &SupplySession::identified, this, &WaveformTab::showIdentification);
+    connect(&session_->locks(), &ProgramLocks::changed, this, [this] {
+        updateEnables();
+        redrawPreview();
+    });
     session_->addParticipant(this, this);
     if (connected())
         showIdentification(true);
@@ -216,11 +221,18 @@ void WaveformTab::TextS_Change(int grid)
     const int index = editorIndex_[grid];
     const int row = index / GridColumns(grid);
     QLineEdit* e = TextS[grid];
-    const QString text = EditCellText(grid, row, e->text(), ratedV());
-    if (text != e->text())
-        e->setText(text);
-    e->setCursorPosition(text.size());
-    writeCell(grid, index, text);
+    const CellEdit edit = EditCell(grid, row, e->text(), ratedV());
+    if (edit.editorText != e->text())
+        e->setText(edit.editorText);
+    e->setCursorPosition(edit.editorText.size());
+    writeCell(grid, index, edit.cellText);
+    // Say that a fraction of a second was rounded, and to what.
+    const QString note = edit.rounded ? RoundedTimeNote(edit.editorText, edit.cellText) : QString();
+    e->setToolTip(note);
+    if (!note.isEmpty())
+        QToolTip::showText(e->mapToGlobal(QPoint(0, e->height())), note, e);
+    else
+        QToolTip::hideText();
     RecomputeWaveform();
 }
 
@@ -297,12 +309,26 @@ void WaveformTab::redrawPreview()
 
 void WaveformTab::updateEnables()
 {
-    for (QPushButton* b : CmdSDLT)
-        b->setEnabled(!running_ && !stepRunnerLock_);
-    CmdRunStopSWT->setEnabled(!stepRunnerLock_ && !runStopBusy_);
-    CmbSW->setEnabled(!running_);
-    for (QTableWidget* t : FGrid1)
-        t->setEnabled(!running_);
+    const ProgramLocks& locks = session_->locks();
+    const QString uploadLock = locks.reason(LockedControl::WaveformUpload);
+    for (QPushButton* b : CmdSDLT) {
+        b->setEnabled(uploadLock.isEmpty());
+        b->setToolTip(uploadLock);
+    }
+    const QString runStopLock = locks.reason(LockedControl::WaveformRunStop);
+    CmdRunStopSWT->setEnabled(runStopLock.isEmpty() && !runStopBusy_);
+    CmdRunStopSWT->setToolTip(!runStopLock.isEmpty() ? runStopLock
+                              : runStopBusy_         ? QStringLiteral("Waiting for the supply to answer")
+                                                     : QString());
+    const bool tablesOpen = !locks.locked(LockedControl::WaveformTables);
+    CmbSW->setEnabled(tablesOpen);
+    for (int g = 0; g < 2; ++g) {
+        FGrid1[g]->setEnabled(tablesOpen);
+        if (!tablesOpen && editorOpen_[g]) {
+            editorOpen_[g] = false;
+            TextS[g]->hide();
+        }
+    }
     const bool previewOn = runStopCaption() == QLatin1String("Run") && CmdRunStopSWT->isEnabled() && connected();
     PSW->setEnabled(previewOn);
     if (!previewOn) {
@@ -368,6 +394,8 @@ void WaveformTab::showIdentification(bool ok)
 
 void WaveformTab::CmdSDLT_Click(int index)
 {
+    if (session_->locks().locked(LockedControl::WaveformUpload))
+        return;
     session_->launch(UploadWaveformTable(session_, index, tables_, QPointer<WaveformTab>(this)));
 }
 
@@ -389,16 +417,24 @@ void WaveformTab::uploadFinished(int table, const QString& activePresetText)
         emit activePresetVoltageShown(activePresetText);
 }
 
+bool WaveformTab::running() const
+{
+    return session_->locks().holds(LockHolder::WaveformRunning);
+}
+
 void WaveformTab::CmdRunStopSWT_Click()
 {
-    if (runStopBusy_ || stepRunnerLock_)
+    if (runStopBusy_ || session_->locks().locked(LockedControl::WaveformRunStop))
         return;
-    if (!running_) {
+    if (!running()) {
         const QString pair = SequenceParameter(sequence());
         if (pair.isEmpty())
             return;
         runStopBusy_ = true;
         editor_.disarm();
+        // From here on the tables, the pair and everything a run locks stay
+        // as they are, and no other program can start.
+        session_->locks().hold(LockHolder::WaveformStarting, true);
         updateEnables();
         session_->launch(RunWaveform(session_, tables_, pair, QPointer<WaveformTab>(this)));
         return;
@@ -425,19 +461,17 @@ void WaveformTab::finishRunStop(bool accepted, bool nowRunning, const QString& p
 {
     runStopBusy_ = false;
     if (accepted) {
-        running_ = nowRunning;
         runningPair_ = pair;
         CmdRunStopSWT->setText(nowRunning ? QStringLiteral("Stop") : QStringLiteral("Run"));
     }
+    // The run lock is taken before the start lock goes, so nothing is free
+    // in between.
+    ProgramLocks& locks = session_->locks();
+    if (accepted)
+        locks.hold(LockHolder::WaveformRunning, nowRunning);
+    locks.hold(LockHolder::WaveformStarting, false);
     RecomputeWaveform();
     CmdRunStopSWT->setFocus();
     if (accepted)
         emit waveformRunningChanged(nowRunning);
-}
-
-void WaveformTab::setLockedByStepRunner(bool locked)
-{
-    stepRunnerLock_ = locked;
-    updateEnables();
-    redrawPreview();
 }

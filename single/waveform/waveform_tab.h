@@ -58,12 +58,8 @@ public:
 
     // --- run state ---
     // The supply runs a waveform started here (caption "Stop").
-    bool running() const { return running_; }
+    bool running() const;
     QString runStopCaption() const;
-    // The step runner locks CmdSDLT(0), CmdSDLT(1) and CmdRunStopSWT while a
-    // timed program runs.
-    void setLockedByStepRunner(bool locked);
-    bool lockedByStepRunner() const { return stepRunnerLock_; }
 
     // --- identification ---
     // ConnectSupply's part: fill the tables from the identity, or clear them;
@@ -79,8 +75,9 @@ public:
     void stopFinished(bool accepted);
 
 signals:
-    // A run started here was accepted (true) or stopped (false): the console
-    // and the step runner lock or unlock their controls.
+    // A run started here was accepted (true) or stopped (false). The locks
+    // themselves are the session's (LockHolder::WaveformStarting while the
+    // Run sequence lasts, then WaveformRunning).
     void waveformRunningChanged(bool running);
     // After a preset upload: what TextSetVC(0) shows ("0.0V").
     void activePresetVoltageShown(const QString& text);
@@ -105,9 +102,7 @@ private:
     WaveformModel model_;
     std::optional<PreviewScale> scale_;
     PreviewEditor editor_;
-    bool running_ = false;
     bool runStopBusy_ = false;
-    bool stepRunnerLock_ = false;
     QString runningPair_; // the "RUNP" digits of the run in progress
     bool editorOpen_[2] = {false, false};
     int editorIndex_[2] = {-1, -1};

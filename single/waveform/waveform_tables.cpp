@@ -3,6 +3,7 @@
 #include "common/number_format.h"
 #include "common/parse_unit_value.h"
 
+#include <QRegularExpression>
 #include <Qt>
 
 #include <algorithm>
@@ -34,6 +35,38 @@ bool isDecimalInProgress(const QString& text)
     return separators <= 1 && (digits > 0 || separators > 0);
 }
 
+bool hasSeparator(const QString& text)
+{
+    return text.contains(QLatin1Char('.')) || text.contains(QLatin1Char(','));
+}
+
+// A number typed key by key: its value so far, and whether the text is a
+// number still being typed that does not stand for its value yet (a lone
+// sign or separator, an exponent without digits, a minus before zeros).
+struct TypedNumber {
+    float value = 0;
+    bool inProgress = false;
+};
+
+TypedNumber ReadTyped(const QString& text)
+{
+    static const QRegularExpression prefix(QStringLiteral("^([+-]?)(\\d*(?:[.,]\\d*)?)([eE][+-]?\\d*)?$"));
+    const QString t = text.trimmed();
+    const QRegularExpressionMatch m = prefix.match(t);
+    if (!m.hasMatch())
+        return {CellValue(text), false};
+    const bool mantissaDigits = m.captured(2).contains(QRegularExpression(QStringLiteral("\\d")));
+    const QString exponent = m.captured(3);
+    const bool openExponent = !exponent.isEmpty() && !exponent.back().isDigit();
+    // What stands so far: the text without an exponent that has no digits.
+    const QString standing = openExponent ? t.left(t.size() - exponent.size()) : t;
+    float value = mantissaDigits ? CellValue(standing) : 0.0f;
+    if (value == 0)
+        value = 0; // no "-0"
+    const bool minusBeforeZero = m.captured(1) == QLatin1String("-") && value == 0;
+    return {value, !mantissaDigits || openExponent || minusBeforeZero};
+}
+
 float clampCell(float value, float maximum)
 {
     if (value < 0)
@@ -48,9 +81,7 @@ int GridRows(int grid) { return grid == PresetGrid ? PresetGridRows : TransitGri
 
 float CellValue(const QString& text)
 {
-    QString t = text;
-    t.replace(QLatin1Char(','), QLatin1Char('.'));
-    return ParseUnitValue(t);
+    return ParseCellValue(text);
 }
 
 int RoundHalfEven(double value)
@@ -117,24 +148,43 @@ float CellMaximum(int grid, int row, float ratedV)
     return PresetCellMaximum;
 }
 
-QString EditCellText(int grid, int row, const QString& text, float ratedV)
+CellEdit EditCell(int grid, int row, const QString& text, float ratedV)
 {
     if (text.isEmpty())
-        return text;
-    const float value = CellValue(text);
+        return {text, text, false};
+    const TypedNumber typed = ReadTyped(text);
     const float maximum = CellMaximum(grid, row, ratedV);
-    if (value < 0 || value > maximum)
-        return ShortestText(clampCell(value, maximum));
-    if (isVoltageRow(grid, row) && isDecimalInProgress(text))
-        return text;
-    return ShortestText(value);
+    if (typed.value < 0 || typed.value > maximum) {
+        const QString clamped = ShortestText(clampCell(typed.value, maximum));
+        return {clamped, clamped, false};
+    }
+    if (isVoltageRow(grid, row)) {
+        if (typed.inProgress)
+            return {text, ShortestText(typed.value), false};
+        if (isDecimalInProgress(text))
+            return {text, text, false};
+        const QString shown = ShortestText(typed.value);
+        return {shown, shown, false};
+    }
+    // Time cells take whole seconds. A fraction typed there stays in the
+    // editor as typed, so its digits never run into the whole part ("12.7"
+    // is not 127), and the cell takes the nearest whole second.
+    const int whole = RoundHalfEven(typed.value);
+    const QString cell = QString::number(whole);
+    const bool keepTyped = typed.inProgress || (isDecimalInProgress(text) && hasSeparator(text));
+    return {keepTyped ? text : ShortestText(typed.value), cell, !typed.inProgress && float(whole) != typed.value};
+}
+
+QString RoundedTimeNote(const QString& typed, const QString& taken)
+{
+    return QStringLiteral("Whole seconds: %1 is taken as %2 s").arg(typed.trimmed(), taken);
 }
 
 QString FinishCellText(int grid, int row, const QString& text, float ratedV)
 {
     if (text.trimmed().isEmpty())
         return QString();
-    const float value = clampCell(CellValue(text), CellMaximum(grid, row, ratedV));
+    const float value = clampCell(ReadTyped(text).value, CellMaximum(grid, row, ratedV));
     if (isVoltageRow(grid, row))
         return ShortestText(value);
     return QString::number(RoundHalfEven(value));

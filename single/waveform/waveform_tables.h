@@ -31,8 +31,8 @@ inline int PresetDwellCell(int preset) { return preset + 9; }
 inline int TransitNameCell(int transit) { return transit; }
 inline int TransitTimeCell(int transit) { return transit + 6; }
 
-// A cell's number: ParseUnitValue with a comma read as the decimal point,
-// so "12," is 12 and "12,5" is 12.5. Text that does not parse is 0.
+// A cell's number: ParseCellValue, a comma read as the decimal point, so
+// "12," is 12 and "12,5" is 12.5. Text that does not parse is 0.
 float CellValue(const QString& text);
 // Whole number, exact halves to the even neighbour (12.5 -> 12, 13.5 -> 14).
 int RoundHalfEven(double value);
@@ -73,16 +73,30 @@ bool CellEditable(int grid, int row, int column);
 // (ratedV; 0 when not known, then only 600 applies).
 float CellMaximum(int grid, int row, float ratedV);
 
-// The editor's text after a change (TextS_Change), before it is written to
-// the cell. A voltage cell keeps a decimal number being typed as it stands
-// ("12.", "12.0", "12,05"), so decimals can be typed digit by digit; other
-// text there, and any text in the other cells, becomes its value in
-// shortest decimal form. Values above CellMaximum become the maximum,
-// negative values "0". Empty text stays empty.
-QString EditCellText(int grid, int row, const QString& text, float ratedV);
+// The editor's and the cell's text after a change (TextS_Change).
+//  - Values above CellMaximum become the maximum, negative values "0", in
+//    both; empty text stays empty.
+//  - A number still being typed stays in the editor as typed: a lone "-",
+//    "-0.", "1e", "12." (so "-3" becomes "0" and "1e9" the maximum, never
+//    "03" or "09").
+//  - A voltage cell keeps a decimal number as typed ("12.0", "12,05");
+//    other text there becomes its value in shortest decimal form.
+//  - A time cell takes whole seconds: the cell gets the nearest whole
+//    second (halves to even); a fraction stays in the editor as typed, and
+//    `rounded` says the cell took a rounded value.
+struct CellEdit {
+    QString editorText;
+    QString cellText;
+    bool rounded = false;
+};
+CellEdit EditCell(int grid, int row, const QString& text, float ratedV);
+// What the editor says when a time cell took a rounded value:
+// "Whole seconds: 12.7 is taken as 13 s".
+QString RoundedTimeNote(const QString& typed, const QString& taken);
 
 // The cell's text when the editor closes: its clamped value in shortest
-// decimal form, in whole seconds for the time cells. Empty stays empty.
+// decimal form, in whole seconds for the time cells; a number left half
+// typed counts for what stands ("1e" is 1, "-" is 0). Empty stays empty.
 QString FinishCellText(int grid, int row, const QString& text, float ratedV);
 
 // Where the editor goes on a key (TextS_KeyUp), or nothing when it stays.

@@ -28,7 +28,7 @@ struct Driver {
                 break;
             }
             if (out.boundary) {
-                const std::optional<PendingStep> p = schedule.takePendingStep();
+                const std::optional<PendingStep> p = schedule.takePendingStep(now);
                 steps << p->step;
                 passes << p->pass;
             }
@@ -102,7 +102,7 @@ private slots:
         QVERIFY(s.start({MakeStep(12.5f, 1.5f, 0, 2, false)}, 1, 0));
         QVERIFY(s.timerFired(1).boundary);
         QVERIFY(s.stepPending());
-        const std::optional<PendingStep> p = s.takePendingStep();
+        const std::optional<PendingStep> p = s.takePendingStep(1);
         QVERIFY(p);
         QCOMPARE(p->step, 1);
         QCOMPARE(p->volts, 12.5f);
@@ -111,16 +111,51 @@ private slots:
         QVERIFY(!s.stepPending());
     }
 
-    // A boundary whose step was not yet applied is replaced by the next one:
-    // one step per boundary, never two sends for one.
-    void laterBoundaryReplacesUnappliedStep()
+    // A step whose end comes before it was taken is not replaced: the
+    // schedule holds until it is taken, then gives it its whole time, and
+    // the steps after it follow in order, late.
+    void lateStepHoldsTheSchedule()
     {
         StepSchedule s;
-        QVERIFY(s.start({MakeStep(1, 1, 0, 1), MakeStep(2, 1, 0, 1)}, 1, 0));
+        QVERIFY(s.start({MakeStep(1, 1, 0, 1), MakeStep(2, 1, 0, 2), MakeStep(3, 1, 0, 1)}, 1, 0));
         QVERIFY(s.timerFired(1).boundary);
-        QVERIFY(s.timerFired(1001).boundary);
-        QCOMPARE(s.takePendingStep()->step, 2);
-        QVERIFY(!s.takePendingStep());
+        const StepSchedule::Outcome held = s.timerFired(1001);
+        QVERIFY(held.held && !held.boundary);
+        QCOMPARE(held.intervalMs, 0);
+        QVERIFY(s.timerFired(5000).held); // still waiting, whatever fires
+        QCOMPARE(s.nextStep(), 2);
+
+        const std::optional<PendingStep> first = s.takePendingStep(6001);
+        QCOMPARE(first->step, 1);
+        QCOMPARE(first->lateMs, 6000);
+        QCOMPARE(first->resumeIntervalMs, 1000); // step 1's whole second from now
+        QVERIFY(!s.held());
+
+        const StepSchedule::Outcome second = s.timerFired(7001);
+        QVERIFY(second.boundary);
+        QCOMPARE(second.intervalMs, 2000);
+        const std::optional<PendingStep> two = s.takePendingStep(7101);
+        QCOMPARE(two->step, 2);
+        QCOMPARE(two->lateMs, 100);
+        QCOMPARE(two->resumeIntervalMs, 0); // in time: the schedule runs on
+        QVERIFY(s.timerFired(9001).boundary);
+        QCOMPARE(s.takePendingStep(9001)->step, 3);
+        QVERIFY(s.timerFired(10001).finished);
+    }
+
+    // The last step of a pass is applied before the program ends, and a
+    // long held step is timed in 60 s pieces again once taken.
+    void heldLastStepEndsAfterItsTime()
+    {
+        StepSchedule s;
+        QVERIFY(s.start({MakeStep(1, 1, 1, 30)}, 1, 0));
+        QVERIFY(s.timerFired(1).boundary);
+        QCOMPARE(s.timerFired(60001).intervalMs, 30000);
+        QVERIFY(s.timerFired(90001).held);
+        const std::optional<PendingStep> p = s.takePendingStep(95001);
+        QCOMPARE(p->resumeIntervalMs, 60000);
+        QVERIFY(!s.timerFired(155001).finished);
+        QVERIFY(s.timerFired(185001).finished);
     }
 
     void stopClearsEverything()
@@ -158,6 +193,7 @@ private slots:
         StepSchedule s;
         QVERIFY(s.start({MakeStep(1, 1, 0, 5)}, 1, 0));
         QVERIFY(s.timerFired(1).boundary);
+        QVERIFY(s.takePendingStep(1));
         const StepSchedule::Outcome early = s.timerFired(4000);
         QVERIFY(!early.boundary);
         QCOMPARE(early.intervalMs, 1001);

@@ -179,13 +179,25 @@ private slots:
         QCOMPARE(f.cell(0, VoltageColumn)->text(), QString());
         QCOMPARE(f.cell(0, OutputColumn)->text(), QString());
         QVERIFY(!f.tab->CmdRunStop->isEnabled());
-        // A waveform run locks the button and the table; its stop frees them.
+        QCOMPARE(f.tab->CmdRunStop->toolTip(), QString("Step 1 has no time (minutes and seconds are 0)"));
+        // A waveform's start and run lock the button and the table, saying
+        // why; their end frees them.
         f.setSteps({MakeStep(5, 1, 0, 3)}, "1");
-        f.tab->setWaveformRunning(true);
+        QCOMPARE(f.tab->CmdRunStop->toolTip(), QString());
+        for (LockHolder holder : {LockHolder::WaveformStarting, LockHolder::WaveformRunning}) {
+            f.session->locks().hold(holder, true);
+            QVERIFY(!f.tab->CmdRunStop->isEnabled());
+            QVERIFY(!f.tab->FGridE->isEnabled());
+            QCOMPARE(f.tab->CmdRunStop->toolTip(), ProgramLocks::Reason(holder));
+            f.session->locks().hold(holder, false);
+            QVERIFY(f.tab->CmdRunStop->isEnabled());
+            QVERIFY(f.tab->FGridE->isEnabled());
+        }
+        // Without a supply, Run says so.
+        f.unanswered = {{"GALL", 3}};
+        QVERIFY(!QCoro::waitFor(f.session->ConnectSupply()));
         QVERIFY(!f.tab->CmdRunStop->isEnabled());
-        QVERIFY(!f.tab->FGridE->isEnabled());
-        f.tab->setWaveformRunning(false);
-        QVERIFY(f.tab->CmdRunStop->isEnabled());
+        QCOMPARE(f.tab->CmdRunStop->toolTip(), QString("No supply is connected"));
     }
 
     // Two steps, two cycles: every step once per boundary, "SOUT" only when

@@ -170,9 +170,14 @@ private slots:
         QTest::newRow("plain") << "2" << "2";
         QTest::newRow("5000 becomes 999") << "5000" << "999";
         QTest::newRow("endless") << "0" << "0";
-        QTest::newRow("garbage") << "abc" << "0";
-        QTest::newRow("negative") << "-3" << "0";
+        QTest::newRow("endless 0.0") << "0.0" << "0";
+        // Below 1 is a single pass: endless only for a typed 0.
+        QTest::newRow("garbage") << "abc" << "1";
+        QTest::newRow("empty") << "" << "1";
+        QTest::newRow("negative") << "-4" << "1";
+        QTest::newRow("below one") << "0.4" << "1";
         QTest::newRow("fraction") << "2.4" << "2";
+        QTest::newRow("comma") << "2,6" << "3";
     }
     void cycleText()
     {

@@ -46,8 +46,13 @@ void TestWaveformCells::editWhileTyping_data()
     QTest::newRow("volt at rating") << 0 << 1 << "16" << 16.f << "16";
     QTest::newRow("volt negative") << 0 << 1 << "-3" << 0.f << "0";
     QTest::newRow("volt exponent") << 0 << 1 << "1e3" << 36.f << "36";
-    // Dwell row: only whole numbers typed survive.
-    QTest::newRow("dwell point dropped") << 0 << 2 << "12." << 16.f << "12";
+    // Numbers still being typed stay as typed.
+    QTest::newRow("volt lone minus") << 0 << 1 << "-" << 16.f << "-";
+    QTest::newRow("volt minus zero point") << 0 << 1 << "-0." << 16.f << "-0.";
+    QTest::newRow("volt open exponent") << 0 << 1 << "1e" << 16.f << "1e";
+    QTest::newRow("volt open exponent sign") << 0 << 1 << "1e-" << 16.f << "1e-";
+    // Dwell row: whole numbers; a fraction stays in the editor as typed.
+    QTest::newRow("dwell point kept while typing") << 0 << 2 << "12." << 16.f << "12.";
     QTest::newRow("dwell 700") << 0 << 2 << "700" << 16.f << "600";
     QTest::newRow("dwell not clamped to rating") << 0 << 2 << "30" << 16.f << "30";
     QTest::newRow("dwell -3") << 0 << 2 << "-3" << 16.f << "0";
@@ -66,7 +71,7 @@ void TestWaveformCells::editWhileTyping()
     QFETCH(QString, text);
     QFETCH(float, ratedV);
     QFETCH(QString, expected);
-    QCOMPARE(EditCellText(grid, row, text, ratedV), expected);
+    QCOMPARE(EditCell(grid, row, text, ratedV).editorText, expected);
 }
 
 void TestWaveformCells::typedKeyByKey_data()
@@ -74,12 +79,28 @@ void TestWaveformCells::typedKeyByKey_data()
     QTest::addColumn<int>("row");
     QTest::addColumn<QString>("keys");
     QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("cell");
     QTest::addColumn<QString>("closed");
-    QTest::newRow("12.05 V") << 1 << "12.05" << "12.05" << "12.05";
-    QTest::newRow("12,5 V") << 1 << "12,5" << "12,5" << "12.5";
-    QTest::newRow("12, V") << 1 << "12," << "12," << "12";
-    QTest::newRow("0.5 V") << 1 << "0.5" << "0.5" << "0.5";
-    QTest::newRow("dwell 12.") << 2 << "12." << "12" << "12";
+    QTest::addColumn<bool>("rounded");
+    QTest::newRow("12.05 V") << 1 << "12.05" << "12.05" << "12.05" << "12.05" << false;
+    QTest::newRow("12,5 V") << 1 << "12,5" << "12,5" << "12,5" << "12.5" << false;
+    QTest::newRow("12, V") << 1 << "12," << "12," << "12," << "12" << false;
+    QTest::newRow("0.5 V") << 1 << "0.5" << "0.5" << "0.5" << "0.5" << false;
+    // A sign typed first is kept: negative becomes 0, never "03".
+    QTest::newRow("-3 V") << 1 << "-3" << "0" << "0" << "0" << false;
+    QTest::newRow("-5 V") << 1 << "-5" << "0" << "0" << "0" << false;
+    QTest::newRow("-0.5 V") << 1 << "-0.5" << "0" << "0" << "0" << false;
+    QTest::newRow("lone - V") << 1 << "-" << "-" << "0" << "0" << false;
+    // An exponent typed digit by digit: 1e9 is above the rating, never "09".
+    QTest::newRow("1e9 V") << 1 << "1e9" << "16" << "16" << "16" << false;
+    QTest::newRow("1e V") << 1 << "1e" << "1e" << "1" << "1" << false;
+    QTest::newRow("1e1 V") << 1 << "1e1" << "10" << "10" << "10" << false;
+    // Time cells: a fraction is rounded (and said), never run together.
+    QTest::newRow("dwell 12.") << 2 << "12." << "12." << "12" << "12" << false;
+    QTest::newRow("dwell 12.7") << 2 << "12.7" << "12.7" << "13" << "13" << true;
+    QTest::newRow("dwell 12,5") << 2 << "12,5" << "12,5" << "12" << "12" << true;
+    QTest::newRow("dwell -3") << 2 << "-3" << "0" << "0" << "0" << false;
+    QTest::newRow("dwell 1e9") << 2 << "1e9" << "600" << "600" << "600" << false;
 }
 
 // Each key gives the editor's text plus that key, through the change rule,
@@ -89,12 +110,16 @@ void TestWaveformCells::typedKeyByKey()
     QFETCH(int, row);
     QFETCH(QString, keys);
     QFETCH(QString, shown);
+    QFETCH(QString, cell);
     QFETCH(QString, closed);
-    QString text;
+    QFETCH(bool, rounded);
+    CellEdit edit;
     for (QChar key : keys)
-        text = EditCellText(PresetGrid, row, text + key, 16);
-    QCOMPARE(text, shown);
-    QCOMPARE(FinishCellText(PresetGrid, row, text, 16), closed);
+        edit = EditCell(PresetGrid, row, edit.editorText + key, 16);
+    QCOMPARE(edit.editorText, shown);
+    QCOMPARE(edit.cellText, cell);
+    QCOMPARE(edit.rounded, rounded);
+    QCOMPARE(FinishCellText(PresetGrid, row, edit.editorText, 16), closed);
 }
 
 void TestWaveformCells::editorCloses_data()

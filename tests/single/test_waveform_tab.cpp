@@ -103,14 +103,25 @@ void TestWaveformTab::cellEditor()
     QCOMPARE(f.grid(0)->currentRow(), 2);
     QCOMPARE(f.grid(0)->currentColumn(), 1);
 
-    // Dwell cells keep whole numbers; Left stops at column 1, Up goes back.
+    // Dwell cells take whole seconds: "7.5" is rounded to 8 (and the editor
+    // says so), never 75; Left stops at column 1, Up goes back.
     QTest::keyClicks(e, QStringLiteral("7.5"));
-    QCOMPARE(e->text(), QStringLiteral("75"));
+    QCOMPARE(e->text(), QStringLiteral("7.5"));
+    QCOMPARE(f.tab->tables().presets[PresetDwellCell(0)], QStringLiteral("8"));
+    QCOMPARE(e->toolTip(), QStringLiteral("Whole seconds: 7.5 is taken as 8 s"));
+    QCOMPARE(f.tab->model().dwellFirst, 8);
     QTest::keyClick(e, Qt::Key_Left);
     QCOMPARE(f.grid(0)->currentColumn(), 1);
     QTest::keyClick(e, Qt::Key_Up);
     QCOMPARE(f.grid(0)->currentRow(), 1);
-    QCOMPARE(f.tab->tables().presets[PresetDwellCell(0)], QStringLiteral("75"));
+    QCOMPARE(f.tab->tables().presets[PresetDwellCell(0)], QStringLiteral("8"));
+    // A sign typed key by key: "-5" in a voltage cell is 0 V, not 5 V.
+    QTest::keyClicks(e, QStringLiteral("-5"));
+    QCOMPARE(e->text(), QStringLiteral("0"));
+    QCOMPARE(f.tab->tables().presets[PresetVoltageCell(0)], QStringLiteral("0"));
+    e->selectAll();
+    QTest::keyClicks(e, QStringLiteral("1e9"));
+    QCOMPARE(e->text(), QStringLiteral("16"));
 
     // Leaving the editor hides it.
     f.pairs()->setFocus();
@@ -232,15 +243,16 @@ void TestWaveformTab::stepRunnerLock()
 {
     TabFixture f;
     QVERIFY(f.open());
-    f.tab->setLockedByStepRunner(true);
+    f.session->locks().hold(LockHolder::StepProgram, true);
     QVERIFY(!f.apply(0)->isEnabled() && !f.apply(1)->isEnabled() && !f.runStop()->isEnabled());
+    QCOMPARE(f.runStop()->toolTip(), ProgramLocks::Reason(LockHolder::StepProgram));
     QVERIFY(!f.preview()->isEnabled());
     QVERIFY(f.grid(0)->isEnabled() && f.pairs()->isEnabled());
     f.tab->CmdRunStopSWT_Click(); // ignored while locked
     QTest::qWait(400);
     for (const QString& line : f.supply.received())
         QVERIFY(!line.startsWith(QLatin1String("RUNP")));
-    f.tab->setLockedByStepRunner(false);
+    f.session->locks().hold(LockHolder::StepProgram, false);
     QVERIFY(f.apply(0)->isEnabled() && f.runStop()->isEnabled() && f.preview()->isEnabled());
 }
 
