@@ -13,6 +13,7 @@
 #include "single/supply_session.h"
 #include "single/mainfrm_ui.h"
 #include "single/readout.h"
+#include "single/roster_row.h"
 #include "single/setpoint_dial.h"
 
 class ClosingSignal;
@@ -181,6 +182,8 @@ private:
     void identificationStarted();
     void showIdentification(bool ok);
     void lookUpRosterRow();
+    // Where the console reaches its supply, to find its MultiPS row.
+    RosterKey rosterKey() const;
     void showAppliedLimits();
     bool closing() const;
     void wireRequestControls();

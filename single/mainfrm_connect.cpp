@@ -19,6 +19,7 @@
 #include "single/lcd_panel.h"
 #include "single/log/data_log_tab.h"
 #include "single/output_switch.h"
+#include "single/roster_row.h"
 #include "single/steps/step_tab.h"
 #include "store/settings.h"
 #include "store/settings_keys.h"
@@ -318,10 +319,16 @@ QCoro::Task<void> MainFrm::applyPcInterface(bool serial, int portNumber, QString
     co_await session->ConnectSupply();
 }
 
+RosterKey MainFrm::rosterKey() const
+{
+    const UdpTransport& socket = session_->link().Winsock1();
+    return {socket.remoteHost(), socket.remotePort(), session_->link().LinkMode == 1, ui.CmbAddr->currentText()};
+}
+
 void MainFrm::lookUpRosterRow()
 {
     RecordSet& roster = store_.multiPs();
-    if (!roster.findFirst({{QStringLiteral("Remote_IP"), ui.CmbAddr->currentText()}})) {
+    if (!FindRosterRow(roster, rosterKey())) {
         ui.TextDescrption->clear();
         ui.TextLocation->clear();
         DescriptionW.clear();

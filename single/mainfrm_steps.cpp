@@ -44,7 +44,7 @@ void MainFrm::wireStepTab()
     ConnectStepTable(fileActions, stepTab);
 
     descriptions = new DescriptionWriteThrough(store_, ui.TextDescrption, ui.TextLocation, this);
-    descriptions->address = [this] { return ui.CmbAddr->currentText(); };
+    descriptions->rosterKey = [this] { return rosterKey(); };
     descriptions->currentTab = [this] { return ui.Tab1->currentIndex(); };
     connect(descriptions, &DescriptionWriteThrough::panelText, this,
             [this](int panel, const QString& text) { SetPanel(ui, panel, text); });

@@ -68,9 +68,8 @@ void DescriptionWriteThrough::locationEdited(const QString& text)
 
 void DescriptionWriteThrough::store(const QString& field, const QString& text)
 {
-    const QString ip = address ? address() : QString();
     RecordSet& roster = store_.multiPs();
-    if (ip.isEmpty() || !roster.findFirst({{QStringLiteral("Remote_IP"), ip}}))
+    if (!rosterKey || !FindRosterRow(roster, rosterKey()))
         return;
     roster.edit();
     roster.setField(field, text);

@@ -4,6 +4,8 @@
 
 #include <functional>
 
+#include "single/roster_row.h"
+
 class QLineEdit;
 class Store;
 
@@ -13,8 +15,7 @@ class Store;
 QString DescriptionFieldForTab(int tabIndex);
 
 // Write-through of the console's description and location boxes into the
-// MultiPS row whose Remote_IP is the address box's text (no row: nothing is
-// stored). Only the operator's edits are written; a text the program puts in
+// supply's MultiPS row (FindRosterRow; no row: nothing is stored). Only the operator's edits are written; a text the program puts in
 // a box (an opened file, a log view) changes the panel but not the store.
 // The description is cut to 255 characters, the location to the size of
 // its field.
@@ -23,8 +24,9 @@ class DescriptionWriteThrough : public QObject {
 public:
     DescriptionWriteThrough(Store& store, QLineEdit* description, QLineEdit* location, QObject* parent = nullptr);
 
-    // The address box's text (CmbAddr) and the console's current tab.
-    std::function<QString()> address;
+    // Where the console reaches its supply (its remote address and port,
+    // and the address box's text), and the console's current tab.
+    std::function<RosterKey()> rosterKey;
     std::function<int()> currentTab;
 
     static constexpr int DescriptionPanel = 3;

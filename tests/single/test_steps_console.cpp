@@ -2,7 +2,9 @@
 // supply: a program runs from the console's own "Run" button, locks the
 // console's controls and its output switch, and the table is in the store
 // after the console has unloaded.
+#include <QComboBox>
 #include <QGroupBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QLineEdit>
@@ -15,6 +17,7 @@
 #include "single/steps/step_tab.h"
 #include "single/steps/step_table_store.h"
 #include "step_rows.h"
+#include "store/record_set.h"
 
 class TestStepsConsole : public QObject {
     Q_OBJECT
@@ -67,6 +70,12 @@ private slots:
         QTest::mouseClick(console->outputSwitch->ImageOnOff(), Qt::LeftButton);
         QVERIFY(!console->session().requests.outputToggleRequested);
 
+        // The status bar tells the step under way.
+        auto* stepPanel = console->findChild<QLabel*>("StatusBar1Panel(8)");
+        QVERIFY(stepPanel);
+        QTRY_VERIFY_WITH_TIMEOUT(stepPanel->text().startsWith("Step: "), 3000);
+        QVERIFY(stepPanel->isVisibleTo(console));
+
         // Step 1 switches the output on, step 2 off again, twice; the
         // switch picture and the LCD follow, and the program ends by itself.
         QTRY_VERIFY_WITH_TIMEOUT(!OutputIsOff(console->outputSwitch->ImageOnOff()->PictureIndex()), 6000);
@@ -75,6 +84,8 @@ private slots:
         QCOMPARE(run->text(), QString("Run"));
         QVERIFY(console->ui.CmdSetUL->isEnabled());
         QCOMPARE(locks.count(), 2);
+        QCOMPARE(stepPanel->text(), QString());
+        QVERIFY(!stepPanel->isVisibleTo(console));
         QCOMPARE(CountReceived(supply, "SETD"), 4);
         QCOMPARE(CountReceived(supply, "SOUT"), 4);
         QCOMPARE(shown.mid(shown.indexOf("4.00")), (QStringList{"4.00", "0.00", "4.00", "0.00"}));
@@ -84,6 +95,47 @@ private slots:
         const std::optional<StepRows> stored = LoadStepTable(f.store->db());
         QVERIFY(stored);
         QCOMPARE(stored->mid(0, 2), rows.mid(0, 2));
+    }
+
+    // The description and location typed on the console go to the supply's
+    // MultiPS row, found by the console's remote address and port (the
+    // address box holds "00"), and come back at the next start.
+    void descriptionAndLocationAreKept()
+    {
+        SimUdpSupply supply;
+        QVERIFY(supply.listen());
+        ConsoleFixture f;
+        QVERIFY(f.openStore(supply.port()));
+        RecordSet& roster = f.store->multiPs();
+        // Row 02: the same host at another port; row 05: this supply.
+        for (const auto& [id, port] : {std::pair{"02", int(supply.port()) + 1}, std::pair{"05", int(supply.port())}}) {
+            QVERIFY(roster.findFirst({{"ID", id}}));
+            roster.edit();
+            roster.setField("Remote_IP", "127.0.0.1");
+            roster.setField("Remote_Port", port);
+            roster.setField("Location", QString("shelf %1").arg(id));
+            QVERIFY(roster.update());
+        }
+        QVERIFY(f.startAndIdentify());
+        MainFrm* console = f.console;
+        QCOMPARE(console->ui.CmbAddr->currentText(), QString("00"));
+        QCOMPARE(console->ui.TextLocation->text(), QString("shelf 05"));
+        console->ui.Tab1->setCurrentIndex(2);
+        console->ui.TextLocation->selectAll();
+        QTest::keyClicks(console->ui.TextLocation, "rack 7");
+        QTest::keyClicks(console->ui.TextDescrption, "burn-in");
+        QVERIFY(f.closeConsole());
+
+        RecordSet rows(f.store->db(), "MultiPS");
+        QVERIFY(rows.findFirst({{"ID", "05"}}));
+        QCOMPARE(rows.current().text("DescriptionE"), QString("burn-in"));
+        QCOMPARE(rows.current().text("Location"), QString("rack 7"));
+        QVERIFY(rows.findFirst({{"ID", "02"}}));
+        QCOMPARE(rows.current().text("Location"), QString("shelf 02"));
+
+        QVERIFY(f.startAndIdentify());
+        QCOMPARE(f.console->ui.TextLocation->text(), QString("rack 7"));
+        QCOMPARE(f.console->DescriptionE, QString("burn-in"));
     }
 
     // Toolbar2 on tab 2 saves the step table to a file and opens it again;

@@ -35,7 +35,7 @@ struct Fixture {
         if (!roster.update())
             return false;
         through = std::make_unique<DescriptionWriteThrough>(*store, description, location);
-        through->address = [this] { return address; };
+        through->rosterKey = [this] { return RosterKey{QString(), 0, false, address}; };
         through->currentTab = [this] { return tab; };
         QObject::connect(through.get(), &DescriptionWriteThrough::panelText, through.get(),
                          [this](int panel, const QString& text) { panels << QString::number(panel) + text; });

@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "common/bench_events.h"
 #include "link/closing_signal.h"
 #include "single/steps/step_tab.h"
 #include "step_link_fixture.h"
@@ -162,6 +163,27 @@ private slots:
         QCOMPARE(f.cell(0, OutputColumn)->text(), OutputOnMarker);
         f.clickCell(5, OutputColumn);
         QCOMPARE(f.cell(5, OutputColumn)->text(), QString());
+
+        // "12,5" reads as 12.5 V, as in the waveform cells.
+        f.clickCell(1, VoltageColumn);
+        QTest::keyClicks(f.tab->TextE, "12,5");
+        QCOMPARE(f.cell(1, VoltageColumn)->text(), QString("12.5"));
+    }
+
+    // Rows below the program's end are no steps: the colours of an earlier
+    // check go.
+    void rowsBelowTheEndLoseTheirColours()
+    {
+        TabFixture f;
+        QVERIFY(f.open());
+        f.setSteps({MakeStep(5, 1, 0, 3), MakeStep(4, 0, 0, 3)}, "1");
+        QCOMPARE(f.cell(1, CurrentColumn)->foreground().color(), StepInvalidColour);
+        // Step 1 typed down to no time: the program now ends at row 1.
+        f.clickCell(0, SecondColumn);
+        QTest::keyClicks(f.tab->TextE, "0");
+        for (int row : {0, 1})
+            for (int c = VoltageColumn; c <= OutputColumn; ++c)
+                QCOMPARE(f.cell(row, c)->foreground().style(), Qt::NoBrush);
     }
 
     void clearTableAndSaveToPsDisableRun()
@@ -211,6 +233,15 @@ private slots:
         f.supply.clearReceived();
         f.setSteps({MakeStep(5, 1, 0, 1, true), MakeStep(3, 0.5f, 0, 1, false)}, "2");
         QSignalSpy running(f.tab, &StepTab::runningChanged);
+        QStringList stepTexts;
+        QObject::connect(f.tab, &StepTab::stepShown, f.tab, [&](const QString& text) { stepTexts << text; });
+        // While a step goes out, its row and only its row is marked.
+        QList<int> marked;
+        QObject::connect(f.tab, &StepTab::stepApplied, f.tab, [&](int) {
+            for (int r = 0; r < 3; ++r)
+                if (f.cell(r, StepNumberColumn)->background().color() == CurrentStepBackground)
+                    marked << r + 1;
+        });
         f.startPolling();
         QTest::mouseClick(f.tab->CmdRunStop, Qt::LeftButton);
         QCOMPARE(f.tab->runStopCaption(), QString("Stop"));
@@ -237,9 +268,66 @@ private slots:
             lastSetd = i;
         }
         QCOMPARE(f.panels, (QStringList{"Description: (Running Cycles:1)", "Description: (Running Cycles:2)"}));
+        QCOMPARE(stepTexts, (QStringList{"Step: 1/2", "Step: 2/2", "Step: 1/2", "Step: 2/2", ""}));
+        QCOMPARE(marked, (QList<int>{1, 2, 1, 2}));
+        QCOMPARE(f.cell(1, StepNumberColumn)->background().style(), Qt::NoBrush);
         QVERIFY(!f.supply.model().outputOn());
         QCOMPARE(f.session->identity().presetTable[0][0], 3.0f);
         QCOMPARE(f.session->identity().presetTable[0][1], 0.5f);
+    }
+
+    // A supply that stops answering for 3 s: no step is skipped; each goes
+    // out in order, late, and the lateness is reported.
+    void lateStepsAreAppliedInOrder()
+    {
+        TabFixture f;
+        QVERIFY(f.open());
+        BenchEvents events;
+        f.shared.events = &events;
+        QStringList reported;
+        QObject::connect(&events, &BenchEvents::eventHappened, &events, [&](const SupplyEvent& e) {
+            QCOMPARE(e.supply, SingleSupplyName());
+            reported << e.name + ' ' + e.detail;
+        });
+        StepRows steps;
+        for (int v = 1; v <= 5; ++v)
+            steps << MakeStep(float(v), 1, 0, 1, true);
+        f.setSteps(steps, "1");
+        bool outage = false;
+        f.onLine = [&](const QString& line) {
+            if (line.startsWith("SETD") && !outage && f.supply.received().filter("SETD").size() == 1) {
+                outage = true;
+                QTimer::singleShot(3000, f.tab, [&] { outage = false; });
+            }
+            if (outage)
+                f.supply.faults().silent = true;
+        };
+        f.startPolling();
+        QTest::mouseClick(f.tab->CmdRunStop, Qt::LeftButton);
+        QVERIFY(f.waitIdle(20000));
+
+        // The first "SETD" of each step, resends aside: 1, 2, 3, 4, 5 V.
+        QStringList firsts;
+        for (const QString& line : f.supply.received().filter("SETD"))
+            if (firsts.isEmpty() || firsts.last() != line)
+                firsts << line;
+        QStringList expected;
+        for (int v = 1; v <= 5; ++v)
+            expected << "SETD" + SetdParameter("0", float(v), 1);
+        QCOMPARE(firsts, expected);
+
+        const QStringList stepEvents = reported.filter(QRegularExpression("^step "));
+        QCOMPARE(stepEvents, (QStringList{"step step=1 cycle=1", "step step=2 cycle=1", "step step=3 cycle=1",
+                                          "step step=4 cycle=1", "step step=5 cycle=1"}));
+        const QStringList late = reported.filter("step_late");
+        QVERIFY2(!late.isEmpty(), qPrintable(reported.join(", ")));
+        const qint64 tolerance = StepLateToleranceMs(f.session->TimerGETD().interval());
+        for (const QString& e : late) {
+            const QRegularExpressionMatch m = QRegularExpression("^step_late step=([2-5]) late_ms=(\\d+)$").match(e);
+            QVERIFY2(m.hasMatch(), qPrintable(e));
+            QVERIFY(m.captured(2).toLongLong() > tolerance);
+        }
+        f.shared.events = nullptr;
     }
 
     void stepValuesAreClampedToTheLimits()
