@@ -6,6 +6,8 @@
 #include <QPainter>
 #include <QPolygonF>
 
+#include <algorithm>
+
 namespace {
 
 // Top of a preset label at level `volts`: below the level, or above it when
@@ -23,6 +25,17 @@ void drawTextAt(QPainter& p, double left, double top, const QString& text)
 }
 
 } // namespace
+
+QList<TimeLabel> TimeLabels(const WaveformModel& model)
+{
+    QList<TimeLabel> labels;
+    for (const WavePoint& pt : model.points) {
+        const QString text = ShortestText(pt.time) + QLatin1Char('S');
+        if (std::none_of(labels.begin(), labels.end(), [&text](const TimeLabel& l) { return l.text == text; }))
+            labels.append({double(pt.time), text});
+    }
+    return labels;
+}
 
 void DrawPreview(QPainter& p, const QSize& size, const PreviewPicture& pic, const PreviewColours& colours)
 {
@@ -57,10 +70,8 @@ void DrawPreview(QPainter& p, const QSize& size, const PreviewPicture& pic, cons
     // Time labels under the points, voltage labels left of the frame.
     const QFontMetricsF fm(p.font());
     const double timeTop = map.toPixel(0, -U / 20).y();
-    for (const WavePoint& pt : m.points) {
-        const QString text = ShortestText(pt.time) + QLatin1Char('S');
-        drawTextAt(p, map.toPixel(pt.time, 0).x() - fm.horizontalAdvance(text) / 2, timeTop, text);
-    }
+    for (const TimeLabel& label : TimeLabels(m))
+        drawTextAt(p, map.toPixel(label.time, 0).x() - fm.horizontalAdvance(label.text) / 2, timeTop, label.text);
     const double rightEdge = map.toPixel(-T / 40, 0).x();
     const std::pair<double, QString> levels[] = {
         {0.0, QStringLiteral("0V")},

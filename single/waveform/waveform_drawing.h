@@ -2,6 +2,8 @@
 #include "single/waveform/waveform_preview.h"
 
 #include <QColor>
+#include <QList>
+#include <QString>
 #include <QSize>
 
 class QPainter;
@@ -26,6 +28,16 @@ struct PreviewPicture {
     QString readout;
     std::optional<QPointF> readoutAt;
 };
+
+// The time labels under the points: each time once, in plain decimal form
+// followed by "S", at the first point with that time (a zero transit puts
+// two points at one time).
+struct TimeLabel {
+    double time = 0;
+    QString text;
+    friend bool operator==(const TimeLabel&, const TimeLabel&) = default;
+};
+QList<TimeLabel> TimeLabels(const WaveformModel& model);
 
 // DrawPreview onto a picture of `size` pixels: the grid in grey, the frame
 // and axis arrows, the time and voltage labels, the markers around

@@ -355,8 +355,10 @@ void WaveformTab::PSW_MouseUp(Qt::MouseButton button, double x, double y)
         writeCell(w.grid, w.index, w.text);
     if (wasArmed && !editor_.armed() && button == Qt::LeftButton)
         RecomputeWaveform();
-    else
-        redrawPreview();
+    // The readout follows the new state at once (label, point, drop check),
+    // as the next pointer movement would show it.
+    editor_.mouseMove(model_, uvl(), x, y);
+    redrawPreview();
 }
 
 void WaveformTab::setTables(const WaveformTables& tables, const QString& sequence)

@@ -73,6 +73,8 @@ private slots:
     void drops();
     void editorStates();
     void drawnPicture();
+    void timeLabelsOncePerTime_data();
+    void timeLabelsOncePerTime();
 };
 
 void TestWaveformPreview::pointsPerPair_data()
@@ -342,6 +344,35 @@ void TestWaveformPreview::drawnPicture()
         DrawPreview(p, size, pic, colours);
     }
     QVERIFY(!colourNear(image, plateau, Qt::red));
+}
+
+void TestWaveformPreview::timeLabelsOncePerTime_data()
+{
+    QTest::addColumn<int>("transitOut");
+    QTest::addColumn<int>("transitBack");
+    QTest::addColumn<QStringList>("labels");
+    // A-B: B's dwell 8, A's dwell 10.
+    QTest::newRow("both ramps") << 2 << 3 << QStringList{"0S", "2S", "8S", "11S", "18S"};
+    QTest::newRow("zero transit out") << 0 << 3 << QStringList{"0S", "8S", "11S", "18S"};
+    QTest::newRow("zero transit back") << 2 << 0 << QStringList{"0S", "2S", "8S", "18S"};
+}
+
+void TestWaveformPreview::timeLabelsOncePerTime()
+{
+    QFETCH(int, transitOut);
+    QFETCH(int, transitBack);
+    QFETCH(QStringList, labels);
+    WaveformTables t = sampleTables();
+    t.transits[TransitTimeCell(0)] = QString::number(transitOut);
+    t.transits[TransitTimeCell(1)] = QString::number(transitBack);
+    QStringList drawn;
+    QList<double> times;
+    for (const TimeLabel& label : TimeLabels(RecomputeWaveform(t, QStringLiteral("A-B")))) {
+        drawn << label.text;
+        times << label.time;
+    }
+    QCOMPARE(drawn, labels);
+    QCOMPARE(times.first(), 0.0);
 }
 
 QTEST_MAIN(TestWaveformPreview)

@@ -287,10 +287,14 @@ void TestWaveformTab::previewDropWritesCells()
     QTRY_VERIFY(psw->picture().scale.has_value());
     QTest::mouseMove(psw, psw->pixelOf(4.1, 11.8));
     QTest::mouseClick(psw, Qt::LeftButton, {}, psw->pixelOf(4.1, 11.8));
+    // Armed: the readout names the point at once, before any movement.
+    QCOMPARE(psw->picture().readout, QStringLiteral("B (4,12)"));
     QTest::mouseMove(psw, psw->pixelOf(5, 9));
     QVERIFY(psw->picture().readoutAt.has_value());
     QCOMPARE(psw->picture().readout, QStringLiteral("B (5,9)"));
     QTest::mouseClick(psw, Qt::LeftButton, {}, psw->pixelOf(5, 9));
+    // Dropped: no point is held any more, and the readout says so at once.
+    QCOMPARE(psw->picture().readout, QStringLiteral(" (5,9)"));
     const WaveformTables& t = f.tab->tables();
     QCOMPARE(t.presets[PresetDwellCell(1)], QStringLiteral("5"));
     QCOMPARE(t.presets[PresetDwellCell(0)], QStringLiteral("2"));
