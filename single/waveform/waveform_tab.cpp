@@ -228,10 +228,11 @@ void WaveformTab::TextS_Change(int grid)
     writeCell(grid, index, edit.cellText);
     // Say that a fraction of a second was rounded, and to what.
     const QString note = edit.rounded ? RoundedTimeNote(edit.editorText, edit.cellText) : QString();
+    const bool noteWasShown = !e->toolTip().isEmpty();
     e->setToolTip(note);
     if (!note.isEmpty())
         QToolTip::showText(e->mapToGlobal(QPoint(0, e->height())), note, e);
-    else
+    else if (noteWasShown)
         QToolTip::hideText();
     RecomputeWaveform();
 }

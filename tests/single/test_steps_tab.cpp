@@ -168,6 +168,15 @@ private slots:
         f.clickCell(1, VoltageColumn);
         QTest::keyClicks(f.tab->TextE, "12,5");
         QCOMPARE(f.cell(1, VoltageColumn)->text(), QString("12.5"));
+
+        // A negative cycle count is one pass, never endless.
+        f.window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
+        f.tab->TextCycle->setFocus();
+        f.tab->TextCycle->selectAll();
+        QTest::keyClicks(f.tab->TextCycle, "-4");
+        f.tab->CmdCT->setFocus();
+        QCOMPARE(f.tab->TextCycle->text(), QString("1"));
     }
 
     // Rows below the program's end are no steps: the colours of an earlier
