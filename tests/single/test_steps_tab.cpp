@@ -15,21 +15,12 @@
 #include "single/steps/step_tab.h"
 #include "step_link_fixture.h"
 #include "step_rows.h"
+#include "wire_lines.h"
 #include "store/shared_state.h"
 #include "store/store.h"
 #include "store/store_location.h"
 
 namespace {
-
-// Lines other than the poll's "GETD".
-QStringList WithoutPolls(const QStringList& lines)
-{
-    QStringList out;
-    for (const QString& line : lines)
-        if (line != QLatin1String("GETD"))
-            out << line;
-    return out;
-}
 
 struct TabFixture : LineHooks {
     QTemporaryDir dir;

@@ -10,6 +10,7 @@
 
 #include "console_fixture.h"
 #include "step_rows.h"
+#include "wire_lines.h"
 #include "sim/sim_udp_supply.h"
 #include "single/steps/step_tab.h"
 #include "single/waveform/waveform_tab.h"
@@ -89,15 +90,6 @@ struct BothPrograms {
         return {c->ui.Command3, c->ui.Command1, c->ui.CmdSetPS_IP, c->ui.CmdSetUL};
     }
 };
-
-QStringList WithoutPolls(const QStringList& lines)
-{
-    QStringList out;
-    for (const QString& line : lines)
-        if (line != QLatin1String("GETD"))
-            out << line;
-    return out;
-}
 
 } // namespace
 
