@@ -10,8 +10,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-#include "single/steps/output_marker_pictures.h"
 #include "common/bench_events.h"
+#include "single/steps/output_marker_pictures.h"
 #include "single/steps/step_table_store.h"
 #include "store/shared_state.h"
 #include "store/store.h"
