@@ -48,10 +48,15 @@ std::optional<QLineF> ClipSegment(const QLineF& segment, const QRectF& rect)
     return QLineF(a, b);
 }
 
+QPageLayout PrintPageLayout()
+{
+    return QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Landscape, QMarginsF(5, 5, 5, 5),
+                       QPageLayout::Millimeter);
+}
+
 void SetUpPrintPage(QPagedPaintDevice& device)
 {
-    device.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Landscape, QMarginsF(5, 5, 5, 5),
-                                     QPageLayout::Millimeter));
+    device.setPageLayout(PrintPageLayout());
 }
 
 PrintPage::PrintPage(QPainter& painter, QPagedPaintDevice& device)

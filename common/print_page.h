@@ -8,6 +8,7 @@
 #include <optional>
 
 class QDateTime;
+class QPageLayout;
 class QPagedPaintDevice;
 class QPainter;
 
@@ -22,8 +23,10 @@ class QPainter;
 // non-finite coordinate is dropped.
 std::optional<QLineF> ClipSegment(const QLineF& segment, const QRectF& rect);
 
-// Landscape A4 with 5 mm margins: the printable area the printouts are laid
-// out for (287 x 200 mm).
+// Landscape A4 with 5 mm margins (a printable area of 287 x 200 mm): the
+// page every printout starts on. The printouts lay themselves out from the
+// page they are given, so a portrait page (200 x 287 mm) holds them too.
+QPageLayout PrintPageLayout();
 void SetUpPrintPage(QPagedPaintDevice& device);
 
 // Where a text is anchored: its left edge, right edge or centre across, and

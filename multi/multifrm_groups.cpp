@@ -6,10 +6,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
-#include <QSaveFile>
 
 #include "app/helpers/busy_cursor.h"
 #include "app/helpers/prompter.h"
+#include "common/atomic_save.h"
 #include "multi/multifrm.h"
 #include "multi/poll_schedule.h"
 #include "multi/print_group_log.h"
@@ -253,11 +253,10 @@ QCoro::Task<void> MultiFrm::exportGroupXls()
             co_return;
     }
     const GroupLog log = GroupLogFromSlots(session_->SupplySlots.data(), groupPicks_, session_->SamplePeriod);
-    QSaveFile file(path);
-    const bool ok = file.open(QIODevice::WriteOnly) && file.write(WriteGroupXls(log)) >= 0 && file.commit();
-    if (!ok)
+    QString reason;
+    if (!SaveFileAtomically(path, WriteGroupXls(log), &reason))
         co_await Prompter::current().notice(this, QStringLiteral("The file '") + QFileInfo(path).fileName() +
-                                                      QStringLiteral("' could not be written: ") + file.errorString());
+                                                      QStringLiteral("' could not be written: ") + reason);
 }
 
 QCoro::Task<void> MultiFrm::openGroupXls()

@@ -1,9 +1,11 @@
 #include "app/helpers/print_preview.h"
 
 #include "app/helpers/prompter.h"
+#include "common/atomic_save.h"
 #include "common/print_page.h"
 
 #include <QAction>
+#include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
 #include <QPdfWriter>
@@ -11,7 +13,6 @@
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QToolBar>
 
@@ -48,7 +49,7 @@ QString pdfName(QString path)
 
 } // namespace
 
-QCoro::Task<void> SavePrintoutPdf(QPointer<QWidget> owner, PrintJob job)
+QCoro::Task<void> SavePrintoutPdf(QPointer<QWidget> owner, PrintJob job, QPageLayout layout)
 {
     const QString chosen = co_await Prompter::current().saveFileName(owner, job.proposedPdf,
                                                                      QStringLiteral("PDF files (*.pdf)"));
@@ -62,7 +63,7 @@ QCoro::Task<void> SavePrintoutPdf(QPointer<QWidget> owner, PrintJob job)
             co_return;
     }
     QString reason;
-    if (!RenderPdf(job, path, &reason))
+    if (!RenderPdf(job, path, &reason, layout))
         co_await Prompter::current().notice(owner, QStringLiteral("The file '") + QDir::toNativeSeparators(path)
                                                        + QStringLiteral("' could not be written: ") + reason);
 }
@@ -105,36 +106,38 @@ void OpenPrintPreview(QWidget* parent, PrintJob job)
         save->setObjectName(QStringLiteral("SavePdf"));
         save->setToolTip(QStringLiteral("Save the printout as a PDF file"));
         QObject::connect(save, &QAction::triggered, dialog,
-                         [dialog, job] { SavePrintoutPdf(QPointer<QWidget>(dialog), job); });
+                         [dialog, job] {
+                             // The page the preview shows: the orientation the operator chose there.
+                             SavePrintoutPdf(QPointer<QWidget>(dialog), job, dialog->device().pageLayout());
+                         });
     }
     dialog->open();
 }
 
-bool RenderPdf(const PrintJob& job, const QString& path, QString* reason)
+bool RenderPdf(const PrintJob& job, const QString& path, QString* reason, const QPageLayout& layout)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        if (reason)
-            *reason = file.errorString();
-        return false;
-    }
+    // Drawn into memory first: the PDF writer ignores a device that fails,
+    // so the file is written whole, or not at all, by one checked save.
+    QByteArray bytes;
     bool ok = false;
     {
-        QPdfWriter writer(&file);
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QPdfWriter writer(&buffer);
         writer.setTitle(job.title);
         writer.setCreator(QStringLiteral("KRN Control"));
-        SetUpPrintPage(writer);
+        writer.setPageLayout(layout.isValid() ? layout : PrintPageLayout());
         ok = job.render && job.render(writer);
     }
     if (!ok) {
-        file.cancelWriting();
         if (reason)
             *reason = QStringLiteral("the printout could not be drawn");
         return false;
     }
-    if (!file.commit()) {
+    QString why;
+    if (!SaveFileAtomically(path, bytes, &why)) {
         if (reason)
-            *reason = file.errorString();
+            *reason = why;
         return false;
     }
     return true;
