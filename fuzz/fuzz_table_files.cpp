@@ -5,6 +5,7 @@
 // form's seven digits).
 #include "fuzz/fuzz_check.h"
 #include "single/log/table_files.h"
+#include "single/steps/step_table.h"
 
 #include <cmath>
 
@@ -31,10 +32,20 @@ void CheckSteps(const QByteArray& bytes)
     bool numeric = false;
     const int cycles = steps->content.cycle.toInt(&numeric);
     FUZZ_CHECK(!numeric || cycles <= MaxStepFileCycles);
+    // Voltages and currents are bounded as typed cells are; a row is a step
+    // (and has a marker) when any of its values is above 0.
+    for (const StepFileRow& row : rows) {
+        bool step = false;
+        for (int c = 1; c <= 4; ++c) {
+            step = step || row[c].toFloat() > 0;
+            if (c <= 2)
+                FUZZ_CHECK(std::fabs(row[c].toFloat()) <= MaxStepCellValue);
+        }
+        FUZZ_CHECK(row[5].isEmpty() != step);
+    }
     // Written and read again: the step numbers, minutes, seconds, markers
     // and the cycle count come back exactly, voltages and currents within
-    // the shortest form's seven digits (the reader bounds neither, so a
-    // damaged file can hold values far beyond any supply's).
+    // the shortest form's seven digits.
     const auto again = ReadStepFile(WriteStepFile(steps->header, steps->content));
     FUZZ_CHECK(again);
     FUZZ_CHECK(again->content.cycle == steps->content.cycle);

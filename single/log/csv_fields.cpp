@@ -63,8 +63,18 @@ QList<CsvRecord> ParseCsvRecords(const QString& text)
     const qsizetype n = text.size();
     const QChar* s = text.constData();
     qsizetype i = 0;
+    // Line ends before `i`: CR LF counts once, so do LF and CR alone.
+    int lineEnds = 0;
+    qsizetype counted = 0;
+    const auto lineAt = [&](qsizetype at) {
+        for (; counted < at; ++counted)
+            if (s[counted] == u'\n' || (s[counted] == u'\r' && (counted + 1 >= n || s[counted + 1] != u'\n')))
+                ++lineEnds;
+        return lineEnds + 1;
+    };
     while (i < n) {
         CsvRecord record;
+        record.line = lineAt(i);
         // One record: fields until a line end outside quotes, or the end.
         for (;;) {
             while (i < n && isBlank(s[i]))

@@ -28,6 +28,8 @@ struct CsvRecord {
     bool terminated = false;
     // The record holds a quoted field that the text ended in.
     bool unclosedQuote = false;
+    // The line of the text the record starts on, from 1.
+    int line = 0;
 };
 QList<CsvRecord> ParseCsvRecords(const QString& text);
 

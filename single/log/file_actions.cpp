@@ -160,7 +160,7 @@ QCoro::Task<void> FileActions::OpenTableFile(int tab)
     } else {
         QString reason;
         const std::optional<QByteArray> bytes = ReadTableFileBytes(path, &reason);
-        message = bytes ? applyFile(kind, *bytes) : OpenFailedMessage(path, reason);
+        message = bytes ? applyFile(kind, path, *bytes) : OpenFailedMessage(path, reason);
     }
     if (!message.isEmpty()) {
         co_await Prompter::current().notice(window_, message);
@@ -177,32 +177,36 @@ void FileActions::applyTexts(const TableFileHeader& header)
         texts_.setDescription(header.description);
 }
 
-QString FileActions::applyFile(TableKind kind, const QByteArray& bytes)
+QString FileActions::applyFile(TableKind kind, const QString& path, const QByteArray& bytes)
 {
     // Everything is read and checked first; the tab changes only after that.
+    TableFileDamage damage;
+    const auto refused = [&] {
+        return damage.found() ? DamagedTableMessage(kind, path, damage.line, damage.what) : WrongTableMessage(kind);
+    };
     switch (kind) {
     case TableKind::Waveform: {
-        const auto file = ReadWaveformFile(bytes, waveform_.tables());
+        const auto file = ReadWaveformFile(bytes, waveform_.tables(), &damage);
         if (!file)
-            return WrongTableMessage(kind);
+            return refused();
         BusyCursor busy;
         applyTexts(file->header);
         waveform_.setTables(file->content);
         return QString();
     }
     case TableKind::Steps: {
-        const auto file = ReadStepFile(bytes);
+        const auto file = ReadStepFile(bytes, &damage);
         if (!file)
-            return WrongTableMessage(kind);
+            return refused();
         BusyCursor busy;
         applyTexts(file->header);
         steps_.setTable(file->content);
         return QString();
     }
     case TableKind::DataLog: {
-        const auto file = ReadLogFile(bytes);
+        const auto file = ReadLogFile(bytes, &damage);
         if (!file)
-            return WrongTableMessage(kind);
+            return refused();
         BusyCursor busy;
         DataLogData& data = dataLog_->data();
         data.LoadedLog = file->content.log;

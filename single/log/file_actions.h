@@ -99,7 +99,7 @@ private:
     bool running(TableKind kind) const;
     QByteArray tableBytes(TableKind kind) const;
     // Reads and applies the file; returns the notice to show, or empty.
-    QString applyFile(TableKind kind, const QByteArray& bytes);
+    QString applyFile(TableKind kind, const QString& path, const QByteArray& bytes);
     // The location and description boxes from a file's header.
     void applyTexts(const TableFileHeader& header);
 

@@ -39,6 +39,14 @@ QString WrongTableMessage(TableKind kind)
     return QStringLiteral("Sorry ! The file isn't a '%1' table .").arg(TableCaption(kind));
 }
 
+QString DamagedTableMessage(TableKind kind, const QString& path, int line, const QString& what)
+{
+    return QStringLiteral("Sorry ! The file '%1' is a '%2' table, but it is damaged at line %3: %4.")
+        .arg(BareFileName(path), TableCaption(kind))
+        .arg(line)
+        .arg(what);
+}
+
 QString ProposedTableFileName(TableKind kind, const QDateTime& when)
 {
     QString prefix;

@@ -16,6 +16,9 @@ QString TableTag(TableKind kind);
 QString TableCaption(TableKind kind);
 // "Sorry ! The file isn't a '<caption>' table ."
 QString WrongTableMessage(TableKind kind);
+// A file of the tab's type that cannot be read: which file, that it is
+// damaged, the line and what is wrong there.
+QString DamagedTableMessage(TableKind kind, const QString& path, int line, const QString& what);
 
 // The name proposed in the save dialog: "WFG-", "ETP-" or "Log-", the date
 // and time "yyyymmdd-hhmmss" and ".csv".

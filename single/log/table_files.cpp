@@ -3,6 +3,7 @@
 #include "common/number_format.h"
 #include "common/parse_unit_value.h"
 #include "single/log/csv_fields.h"
+#include "single/steps/step_table.h"
 
 #include <algorithm>
 #include <cmath>
@@ -35,18 +36,70 @@ QString field(const CsvRecord& record, int index)
     return index < record.fields.size() ? record.fields[index] : QString();
 }
 
+// What line `index` (from 0) of each format's header holds, for a damage report.
+QString headerLineName(TableKind kind, int index)
+{
+    static const char* common[4] = {"the type", "the address", "the location", "the description"};
+    if (index < 4)
+        return QLatin1String(common[index]);
+    switch (kind) {
+    case TableKind::Waveform: {
+        static const char* lines[6] = {"the preset names", "the preset voltages", "the dwell times",
+                                       "the transit names", "the transit times", "the run pair"};
+        return QLatin1String(lines[std::min(index - 4, 5)]);
+    }
+    case TableKind::Steps: return index == 4 ? QStringLiteral("the cycle count") : QStringLiteral("the column titles");
+    case TableKind::DataLog:
+        return index == 4 ? QStringLiteral("the sampling interval") : QStringLiteral("the column titles");
+    }
+    return QString();
+}
+
+void report(TableFileDamage* damage, int line, const QString& what)
+{
+    if (damage)
+        *damage = {line, what};
+}
+
 // The records of a file of `kind`, or nullopt when its tag is another one or
-// it is shorter than `minimumLines`.
+// its header is damaged: a quoted field there that is never closed, or a
+// file that ends before its `minimumLines` header lines.
 std::optional<QList<CsvRecord>> recordsOf(const QByteArray& bytes, TableKind kind, int minimumLines,
-                                          TableFileHeader& header)
+                                          TableFileHeader& header, TableFileDamage* damage)
 {
     QList<CsvRecord> records = ParseCsvRecords(DecodeTableText(bytes));
-    if (records.size() < minimumLines || field(records[0], 1) != TableTag(kind))
+    if (records.isEmpty() || field(records[0], 1) != TableTag(kind))
         return std::nullopt;
+    for (qsizetype r = 0; r < records.size() && r < minimumLines; ++r) {
+        if (records[r].unclosedQuote) {
+            report(damage, records[r].line,
+                   QStringLiteral("a quoted text in %1 is never closed").arg(headerLineName(kind, int(r))));
+            return std::nullopt;
+        }
+    }
+    if (records.size() < minimumLines) {
+        const int missing = int(records.size());
+        report(damage, records.last().line + 1,
+               QStringLiteral("the file ends before %1").arg(headerLineName(kind, missing)));
+        return std::nullopt;
+    }
     header.ip = field(records[1], 1);
     header.location = field(records[2], 1);
     header.description = field(records[3], 1);
     return records;
+}
+
+// A header row that holds fewer fields than it needs.
+bool shortRow(const CsvRecord& record, qsizetype fields, TableKind kind, int index, TableFileDamage* damage)
+{
+    if (record.fields.size() >= fields)
+        return false;
+    report(damage, record.line,
+           QStringLiteral("%1 hold %2 fields where %3 are needed")
+               .arg(headerLineName(kind, index))
+               .arg(record.fields.size())
+               .arg(fields));
+    return true;
 }
 
 // A cell of a waveform grid as the cell editor leaves it: the value in plain
@@ -72,14 +125,11 @@ QString outputField(const QString& marker)
     return StepOffText;
 }
 
-QString stepCell(const QString& text, const QString& pattern, float divisor, float max = -1.0f)
+QString stepCell(const QString& text, const QString& pattern, float divisor, float low, float high)
 {
     if (text.isEmpty())
         return QString();
-    float v = ParseUnitValue(text) / divisor;
-    if (max >= 0.0f)
-        v = std::clamp(v, 0.0f, max);
-    return FormatNumber(v, pattern);
+    return FormatNumber(std::clamp(ParseUnitValue(text) / divisor, low, high), pattern);
 }
 
 bool startsWithDigit(const QString& text)
@@ -162,17 +212,20 @@ QString TableFileTag(const QByteArray& bytes)
     return records.isEmpty() ? QString() : field(records[0], 1);
 }
 
-std::optional<TableFile<WaveformFileTables>> ReadWaveformFile(const QByteArray& bytes, const WaveformFileTables& current)
+std::optional<TableFile<WaveformFileTables>> ReadWaveformFile(const QByteArray& bytes, const WaveformFileTables& current,
+                                                              TableFileDamage* damage)
 {
     TableFile<WaveformFileTables> file;
-    const auto records = recordsOf(bytes, TableKind::Waveform, WaveformFileLines, file.header);
+    constexpr TableKind kind = TableKind::Waveform;
+    const auto records = recordsOf(bytes, kind, WaveformFileLines, file.header, damage);
     if (!records)
         return std::nullopt;
     const CsvRecord& volts = (*records)[5];
     const CsvRecord& times = (*records)[6];
     const CsvRecord& transits = (*records)[8];
     const CsvRecord& run = (*records)[9];
-    if (volts.fields.size() < 4 || times.fields.size() < 4 || transits.fields.size() < 6 || run.fields.size() < 2)
+    if (shortRow(volts, 4, kind, 5, damage) || shortRow(times, 4, kind, 6, damage)
+        || shortRow(transits, 6, kind, 8, damage) || shortRow(run, 2, kind, 9, damage))
         return std::nullopt;
 
     WaveformFileTables& t = file.content;
@@ -189,10 +242,10 @@ std::optional<TableFile<WaveformFileTables>> ReadWaveformFile(const QByteArray& 
     return file;
 }
 
-std::optional<TableFile<StepTableContent>> ReadStepFile(const QByteArray& bytes)
+std::optional<TableFile<StepTableContent>> ReadStepFile(const QByteArray& bytes, TableFileDamage* damage)
 {
     TableFile<StepTableContent> file;
-    const auto records = recordsOf(bytes, TableKind::Steps, StepFileHeaderLines, file.header);
+    const auto records = recordsOf(bytes, TableKind::Steps, StepFileHeaderLines, file.header, damage);
     if (!records)
         return std::nullopt;
     StepTableContent& steps = file.content;
@@ -205,12 +258,16 @@ std::optional<TableFile<StepTableContent>> ReadStepFile(const QByteArray& bytes)
         if (!(ParseUnitValue(field(rec, 0)) > 0.0f) || rec.fields.size() < 6)
             continue;
         StepFileRow row;
-        row[1] = stepCell(rec.fields[1], QStringLiteral("0.0"), 1000.0f);
-        row[2] = stepCell(rec.fields[2], QStringLiteral("0.00"), 1000.0f);
-        row[3] = stepCell(rec.fields[3], QStringLiteral("0"), 1.0f, 9999.0f);
-        row[4] = stepCell(rec.fields[4], QStringLiteral("0"), 1.0f, 59.0f);
-        const bool complete = !row[1].isEmpty() && !row[2].isEmpty() && !row[3].isEmpty() && !row[4].isEmpty();
-        if (complete)
+        row[1] = stepCell(rec.fields[1], QStringLiteral("0.0"), 1000.0f, -MaxStepCellValue, MaxStepCellValue);
+        row[2] = stepCell(rec.fields[2], QStringLiteral("0.00"), 1000.0f, -MaxStepCellValue, MaxStepCellValue);
+        row[3] = stepCell(rec.fields[3], QStringLiteral("0"), 1.0f, 0.0f, float(MaxStepMinutes));
+        row[4] = stepCell(rec.fields[4], QStringLiteral("0"), 1.0f, 0.0f, float(MaxStepSeconds));
+        // A row is a step when any of its values is above 0, whichever
+        // cells it leaves empty; a step without a word is on.
+        bool step = false;
+        for (int c = 1; c <= 4; ++c)
+            step = step || ParseUnitValue(row[c]) > 0.0f;
+        if (step)
             row[5] = rec.fields[5].compare(StepOffText, Qt::CaseInsensitive) == 0 ? StepFileOffMarker
                                                                                  : StepFileOnMarker;
         steps.rows.append(row);
@@ -222,29 +279,42 @@ std::optional<TableFile<StepTableContent>> ReadStepFile(const QByteArray& bytes)
     return file;
 }
 
-std::optional<TableFile<LogFileContent>> ReadLogFile(const QByteArray& bytes)
+std::optional<TableFile<LogFileContent>> ReadLogFile(const QByteArray& bytes, TableFileDamage* damage)
 {
     TableFile<LogFileContent> file;
-    const auto records = recordsOf(bytes, TableKind::DataLog, LogFileHeaderLines, file.header);
+    const auto records = recordsOf(bytes, TableKind::DataLog, LogFileHeaderLines, file.header, damage);
     if (!records)
         return std::nullopt;
     LogFileContent& content = file.content;
-    content.interval = ParseUnitValue(field((*records)[4], 1));
+    const CsvRecord& sampling = (*records)[4];
+    content.interval = ParseUnitValue(field(sampling, 1));
     // Only a damaged file has no positive sampling interval of at most a day:
     // its sample ages would not read back (a negative age is taken for a
     // title), so the log could not be saved and opened again whole.
-    if (!std::isfinite(content.interval) || content.interval <= 0 || content.interval > MaxLogFileInterval)
+    if (!std::isfinite(content.interval) || content.interval <= 0 || content.interval > MaxLogFileInterval) {
+        report(damage, sampling.line,
+               QStringLiteral("the sampling interval \"%1\" is not a time above 0 and up to %2 seconds")
+                   .arg(field(sampling, 1))
+                   .arg(MaxLogFileInterval, 0, 'f', 0));
         return std::nullopt;
+    }
     int count = 0;
     for (qsizetype r = 5; r < records->size() && count < LogCapacity; ++r) {
         const CsvRecord& rec = (*records)[r];
         // Data lines start with the sample's age; the titles do not.
         if (!startsWithDigit(field(rec, 0)))
             continue;
-        // A row cut short (the file ends inside it) is dropped.
-        if (rec.fields.size() < 3 || rec.fields[1].isEmpty() || rec.fields[2].isEmpty())
+        const bool complete = rec.fields.size() >= 3 && !rec.fields[1].isEmpty() && !rec.fields[2].isEmpty();
+        if (complete) {
+            content.log[count] = LogSample{ParseUnitValue(rec.fields[1]) / 1000.0f,
+                                           ParseUnitValue(rec.fields[2]) / 1000.0f};
+        } else if (rec.terminated) {
+            // A gap: the row keeps its place, without a reading.
+            content.log[count] = LogSample{LogNoReading, LogNoReading};
+        } else {
+            // The file ends inside the row: what it holds may be cut too.
             continue;
-        content.log[count] = LogSample{ParseUnitValue(rec.fields[1]) / 1000.0f, ParseUnitValue(rec.fields[2]) / 1000.0f};
+        }
         ++count;
     }
     if (count < LogCapacity)

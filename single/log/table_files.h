@@ -18,7 +18,9 @@
 //
 // The readers are defensive: a file whose type tag is not the expected one,
 // or that is too short for its type, is refused (nullopt) before anything is
-// taken from it; counts are bounded and partial rows dropped.
+// taken from it; counts and values are bounded and rows cut short by the end
+// of the file dropped. A file of the right type that is refused is damaged:
+// the reader says where (TableFileDamage).
 
 // Lines 2 to 4: the address text (written, never used on reading), the
 // location box and the description box.
@@ -86,6 +88,15 @@ struct TableFile {
     Content content;
 };
 
+// Why a file that carries the right type tag was refused: the line (from 1)
+// and what is wrong there. A reader leaves it untouched (line 0) when the
+// file is of another type.
+struct TableFileDamage {
+    int line = 0;
+    QString what;
+    bool found() const { return line > 0; }
+};
+
 // The tag of line 1, or empty when the text has none. Lets a caller tell a
 // file of another tab from a broken one.
 QString TableFileTag(const QByteArray& bytes);
@@ -93,14 +104,20 @@ QString TableFileTag(const QByteArray& bytes);
 // The tables read into a copy of `current`: the row titles and pair names
 // stay; values go through the editor's clamps; a "Run:" text that is not a
 // CmbSW item leaves `current.run`.
-std::optional<TableFile<WaveformFileTables>> ReadWaveformFile(const QByteArray& bytes, const WaveformFileTables& current);
-// Always exactly 20 rows numbered 1 to 20; the cycle count at most 999.
-std::optional<TableFile<StepTableContent>> ReadStepFile(const QByteArray& bytes);
-// At most 1801 samples; rows that lack their voltage or current are dropped.
+std::optional<TableFile<WaveformFileTables>> ReadWaveformFile(const QByteArray& bytes, const WaveformFileTables& current,
+                                                              TableFileDamage* damage = nullptr);
+// Always exactly 20 rows numbered 1 to 20; the cycle count at most 999;
+// voltages and currents bounded as typed cells are (MaxStepCellValue). Every
+// row that is a step (a voltage, current, minute or second above 0) gets its
+// output marker: off for "Off", on otherwise.
+std::optional<TableFile<StepTableContent>> ReadStepFile(const QByteArray& bytes, TableFileDamage* damage = nullptr);
 // The longest sampling interval a log file may give, in seconds.
 inline constexpr float MaxLogFileInterval = 86400.0f;
-
-std::optional<TableFile<LogFileContent>> ReadLogFile(const QByteArray& bytes);
+// At most 1801 samples, each in the place its row holds: a row that lacks
+// its voltage or current is a sample without a reading (-1), so the rows
+// after it keep their ages; only a last row cut short by the end of the file
+// is dropped.
+std::optional<TableFile<LogFileContent>> ReadLogFile(const QByteArray& bytes, TableFileDamage* damage = nullptr);
 
 // A number as the files write it (shortest decimal form, seven significant
 // digits at most).

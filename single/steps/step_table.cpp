@@ -85,9 +85,9 @@ QString FormatStepCell(int column, float value)
 {
     switch (column) {
     case VoltageColumn:
-        return FormatNumber(value, QStringLiteral("0.0"));
+        return FormatNumber(std::clamp(value, -MaxStepCellValue, MaxStepCellValue), QStringLiteral("0.0"));
     case CurrentColumn:
-        return FormatNumber(value, QStringLiteral("0.00"));
+        return FormatNumber(std::clamp(value, -MaxStepCellValue, MaxStepCellValue), QStringLiteral("0.00"));
     case MinuteColumn:
         return QString::number(wholeInRange(value, MaxStepMinutes));
     case SecondColumn:

@@ -264,35 +264,51 @@ void TestFilesActions::wrongFileChangesNothing_data()
 {
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<int>("tab");
+    // A file of the tab's own type that cannot be read is damaged: the
+    // notice says so and names the line; 0 for a file of another type.
+    QTest::addColumn<int>("damagedAt");
     LogBuffer log;
     log[0] = {1.0f, 1.0f};
     log.markEnd(1);
     const QByteArray lg = WriteLogFile({"", "Elsewhere", "Other"}, &log, 1.0f);
     const QByteArray wfg = WriteWaveformFile({"", "Elsewhere", "Other"}, WaveformFileTables{});
     const QByteArray etp = WriteStepFile({"", "Elsewhere", "Other"}, StepTableContent{});
-    QTest::newRow("log on the waveform tab") << lg << 0;
-    QTest::newRow("log on the step tab") << lg << 2;
-    QTest::newRow("steps on the log tab") << etp << 3;
-    QTest::newRow("waveform on the log tab") << wfg << 3;
-    QTest::newRow("steps on the waveform tab") << etp << 0;
-    QTest::newRow("truncated log") << lg.left(lg.indexOf("Sampling:")) << 3;
-    QTest::newRow("truncated waveform") << wfg.left(wfg.indexOf("Run:")) << 0;
-    QTest::newRow("truncated steps") << etp.left(20) << 2;
-    QTest::newRow("empty") << QByteArray() << 3;
-    QTest::newRow("not a table") << QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16) << 0;
+    QTest::newRow("log on the waveform tab") << lg << 0 << 0;
+    QTest::newRow("log on the step tab") << lg << 2 << 0;
+    QTest::newRow("steps on the log tab") << etp << 3 << 0;
+    QTest::newRow("waveform on the log tab") << wfg << 3 << 0;
+    QTest::newRow("steps on the waveform tab") << etp << 0 << 0;
+    QTest::newRow("truncated log") << lg.left(lg.indexOf("Sampling:")) << 3 << 5;
+    QTest::newRow("truncated waveform") << wfg.left(wfg.indexOf("Run:")) << 0 << 10;
+    QTest::newRow("truncated steps") << etp.left(20) << 2 << 3;
+    QTest::newRow("log sampled at NaN") << QByteArray(lg).replace("Sampling:,1S", "Sampling:,NaNS") << 3 << 5;
+    QTest::newRow("log with an unclosed quote") << QByteArray(lg).replace("Description:,Other", "Description:,\"Other")
+                                                << 3 << 4;
+    QTest::newRow("empty") << QByteArray() << 3 << 0;
+    QTest::newRow("not a table") << QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16) << 0 << 0;
 }
 
 void TestFilesActions::wrongFileChangesNothing()
 {
     QFETCH(QByteArray, file);
     QFETCH(int, tab);
+    QFETCH(int, damagedAt);
     const QString name = path(QStringLiteral("wrong.csv"));
     writeFile(name, file);
     const QString before = snapshot();
     prompter->fileNames = {name};
     QSignalSpy opened(actions, &FileActions::opened);
     actions->OpenTableFile(tab);
-    QCOMPARE(prompter->texts(QStringLiteral("notice")), QStringList{WrongTableMessage(*TableKindOfTab(tab))});
+    const QStringList notices = prompter->texts(QStringLiteral("notice"));
+    QCOMPARE(notices.size(), 1);
+    const TableKind kind = *TableKindOfTab(tab);
+    if (damagedAt == 0) {
+        QCOMPARE(notices[0], WrongTableMessage(kind));
+    } else {
+        const QString head = DamagedTableMessage(kind, name, damagedAt, QString());
+        QVERIFY2(notices[0].startsWith(head.left(head.size() - 1)) && notices[0].size() > head.size() + 8,
+                 qPrintable(notices[0]));
+    }
     QCOMPARE(snapshot(), before);
     QCOMPARE(opened.size(), 0);
 }

@@ -103,6 +103,8 @@ private slots:
     void waveformReadingClampsAndKeepsTitles();
     void stepsGoldenAndRoundTrip();
     void stepsReading();
+    void stepMarkersAndBounds_data();
+    void stepMarkersAndBounds();
     void logGoldenAndRoundTrip();
     void logMarkerAtZeroWritesHeaderOnly();
     void logFullRoundTrip();
@@ -301,7 +303,7 @@ void TestFilesFormats::stepsReading()
                            "7,12000,1000,12000,75,off\n"
                            "0,1000,1000,1,1,On\n"   // not a step number: skipped
                            "2,1000,1000,1\n"        // cut short: dropped
-                           "3,1000,,1,1,On\n"       // no current: no marker
+                           "3,1000,,1,1,On\n"       // no current, still a step: its marker
                            "4,2500.7,1234,0,5,\n"); // complete without a word: on
     for (int i = 5; i <= 25; ++i)
         file += QByteArray::number(i) + ",1000,100,0,1,On\r\n";
@@ -313,7 +315,7 @@ void TestFilesFormats::stepsReading()
     for (int i = 0; i < StepFileRows; ++i)
         QCOMPARE(s.rows[i][0], QString::number(i + 1));
     QCOMPARE(s.rows[0], (StepFileRow{"1", "12.0", "1.00", "9999", "59", StepFileOffMarker}));
-    QCOMPARE(s.rows[1], (StepFileRow{"2", "1.0", "", "1", "1", ""}));
+    QCOMPARE(s.rows[1], (StepFileRow{"2", "1.0", "", "1", "1", StepFileOnMarker}));
     QCOMPARE(s.rows[2], (StepFileRow{"3", "2.5", "1.23", "0", "5", StepFileOnMarker}));
     QCOMPARE(s.rows[3], (StepFileRow{"4", "1.0", "0.10", "0", "1", StepFileOnMarker}));
 
@@ -324,6 +326,38 @@ void TestFilesFormats::stepsReading()
     QCOMPARE(few->content.rows.size(), StepFileRows);
     QCOMPARE(few->content.rows[19], (StepFileRow{"20"}));
     QCOMPARE(few->content.cycle, QStringLiteral("2"));
+}
+
+void TestFilesFormats::stepMarkersAndBounds_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<StepFileRow>("row");
+    const QString on = StepFileOnMarker, off = StepFileOffMarker;
+    QTest::newRow("volts and seconds only") << QByteArray("1,5000,,,20,On") << StepFileRow{"1", "5.0", "", "", "20", on};
+    QTest::newRow("volts and seconds, off") << QByteArray("1,5000,,,20,Off") << StepFileRow{"1", "5.0", "", "", "20", off};
+    QTest::newRow("current only, no word") << QByteArray("1,,100,,,") << StepFileRow{"1", "", "0.10", "", "", on};
+    QTest::newRow("minutes only") << QByteArray("1,,,3,,Off") << StepFileRow{"1", "", "", "3", "", off};
+    QTest::newRow("all zero: not a step") << QByteArray("1,0,0,0,0,On") << StepFileRow{"1", "0.0", "0.00", "0", "0", ""};
+    QTest::newRow("empty: not a step") << QByteArray("1,,,,,On") << StepFileRow{"1"};
+    QTest::newRow("huge values bounded") << QByteArray("1,1e38,-1e38,1,1,On")
+                                         << StepFileRow{"1", "999.9", "-999.90", "1", "1", on};
+    QTest::newRow("largest float bounded") << QByteArray("1,340282300000000000000000000000000000000,5e30,1,1,On")
+                                           << StepFileRow{"1", "999.9", "999.90", "1", "1", on};
+}
+
+void TestFilesFormats::stepMarkersAndBounds()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(StepFileRow, row);
+    const auto back = ReadStepFile(crlf("Type:,KRN_ETP\nIP:,\nLocation:,\nDescription:,\nCycle:,1\n"
+                                        "Step,Voltage(mV),Current(mA),Minute,Second,Output\n")
+                                   + line + "\r\n");
+    QVERIFY(back);
+    QCOMPARE(back->content.rows[0], row);
+    // What the grid then shows is written back as it was read.
+    const auto again = ReadStepFile(WriteStepFile({}, back->content));
+    QVERIFY(again);
+    QCOMPARE(again->content.rows[0], row);
 }
 
 void TestFilesFormats::logGoldenAndRoundTrip()
@@ -399,7 +433,11 @@ void TestFilesFormats::logReading_data()
     QTest::newRow("edited millivolts") << head + crlf("0,2500,1000\n3,2500.7,12\n") << 3.0f << "2.5/1 2.5007/0.012"
                                        << "D";
     QTest::newRow("partial last row dropped") << head + crlf("0,1000,1000\n3,2000") << 3.0f << "1/1" << "D";
-    QTest::newRow("empty current dropped") << head + crlf("0,1000,1000\n3,2000,\n") << 3.0f << "1/1" << "D";
+    // A row without its current is a gap: it keeps its place without a
+    // reading, so the rows after it keep their ages.
+    QTest::newRow("gap keeps its place") << head + crlf("0,1000,1000\n3,2000,\n6,,\n9,3000,3000\n") << 3.0f
+                                         << "1/1 -1/-1 -1/-1 3/3" << "D";
+    QTest::newRow("empty current at the end") << head + crlf("0,1000,1000\n3,2000,\n") << 3.0f << "1/1 -1/-1" << "D";
     QTest::newRow("unclosed quote at the end") << head + crlf("0,1000,1000\n3,\"2000,1") << 3.0f << "1/1" << "D";
     QTest::newRow("LF only") << QByteArray("Type:,KRN_LOG\nIP:,\nLocation:,L\nDescription:,D\nSampling:,0.5S\n"
                                            "Time(S),Voltage(mV),Current(mA)\n0,1000,2000\n0.5,3000,4000\n")
@@ -437,33 +475,39 @@ void TestFilesFormats::refused_data()
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<int>("kind");
     QTest::addColumn<bool>("readable");
+    QTest::addColumn<int>("damagedAt"); // the line a file of the right type is damaged at; 0 none
     const LogBuffer log = sampleLog();
     const QByteArray wfg = WriteWaveformFile(header(), SampleWaveform());
     const QByteArray etp = WriteStepFile(header(), SampleSteps());
     const QByteArray lg = WriteLogFile(header(), &log, 3.0f);
     const int W = int(TableKind::Waveform), S = int(TableKind::Steps), L = int(TableKind::DataLog);
-    QTest::newRow("waveform as waveform") << wfg << W << true;
-    QTest::newRow("steps as steps") << etp << S << true;
-    QTest::newRow("log as log") << lg << L << true;
-    QTest::newRow("log on the waveform tab") << lg << W << false;
-    QTest::newRow("log on the step tab") << lg << S << false;
-    QTest::newRow("steps on the log tab") << etp << L << false;
-    QTest::newRow("waveform on the step tab") << wfg << S << false;
-    QTest::newRow("empty file") << QByteArray() << L << false;
-    QTest::newRow("tag only") << crlf("Type:,KRN_LOG\n") << L << false;
+    QTest::newRow("waveform as waveform") << wfg << W << true << 0;
+    QTest::newRow("steps as steps") << etp << S << true << 0;
+    QTest::newRow("log as log") << lg << L << true << 0;
+    QTest::newRow("log on the waveform tab") << lg << W << false << 0;
+    QTest::newRow("log on the step tab") << lg << S << false << 0;
+    QTest::newRow("steps on the log tab") << etp << L << false << 0;
+    QTest::newRow("waveform on the step tab") << wfg << S << false << 0;
+    QTest::newRow("empty file") << QByteArray() << L << false << 0;
+    QTest::newRow("tag only") << crlf("Type:,KRN_LOG\n") << L << false << 2;
     QTest::newRow("log without its titles") << crlf("Type:,KRN_LOG\nIP:,\nLocation:,\nDescription:,\nSampling:,3S\n")
-                                            << L << false;
-    QTest::newRow("steps without their titles") << etp.left(etp.indexOf("Step,")) << S << false;
-    QTest::newRow("waveform cut before Run") << wfg.left(wfg.indexOf("Run:")) << W << false;
-    QTest::newRow("waveform with a short row") << QByteArray(wfg).replace("2,3,0,1,20,4", "2,3") << W << false;
-    QTest::newRow("tag in lower case") << QByteArray(lg).replace("KRN_LOG", "krn_log") << L << false;
-    QTest::newRow("binary") << QByteArray("\x00\x01\x02\xff\xfe,\x00", 7) << L << false;
-    QTest::newRow("log with a negative interval") << QByteArray(lg).replace("Sampling:,3S", "Sampling:,-3S") << L << false;
-    QTest::newRow("log with no interval") << QByteArray(lg).replace("Sampling:,3S", "Sampling:,0S") << L << false;
+                                            << L << false << 6;
+    QTest::newRow("steps without their titles") << etp.left(etp.indexOf("Step,")) << S << false << 6;
+    QTest::newRow("waveform cut before Run") << wfg.left(wfg.indexOf("Run:")) << W << false << 10;
+    QTest::newRow("waveform with a short row") << QByteArray(wfg).replace("2,3,0,1,20,4", "2,3") << W << false << 9;
+    QTest::newRow("tag in lower case") << QByteArray(lg).replace("KRN_LOG", "krn_log") << L << false << 0;
+    QTest::newRow("binary") << QByteArray("\x00\x01\x02\xff\xfe,\x00", 7) << L << false << 0;
+    QTest::newRow("log with a negative interval") << QByteArray(lg).replace("Sampling:,3S", "Sampling:,-3S") << L << false << 5;
+    QTest::newRow("log with no interval") << QByteArray(lg).replace("Sampling:,3S", "Sampling:,0S") << L << false << 5;
     QTest::newRow("log with a huge interval")
-        << QByteArray(lg).replace("Sampling:,3S", "Sampling:,125088888888888888888888888888888888880S") << L << false;
-    QTest::newRow("log with a day's interval") << QByteArray(lg).replace("Sampling:,3S", "Sampling:,86400S") << L << true;
-    QTest::newRow("other csv") << crlf("Name,Value\na,1\nb,2\nc,3\nd,4\ne,5\nf,6\n") << L << false;
+        << QByteArray(lg).replace("Sampling:,3S", "Sampling:,125088888888888888888888888888888888880S") << L << false << 5;
+    QTest::newRow("log with a day's interval") << QByteArray(lg).replace("Sampling:,3S", "Sampling:,86400S") << L << true << 0;
+    QTest::newRow("log with a NaN interval") << QByteArray(lg).replace("Sampling:,3S", "Sampling:,NaNS") << L << false
+                                             << 5;
+    QTest::newRow("log with an unclosed quote")
+        << QByteArray(lg).replace("Description:,\"Lab, rig 2\"", "Description:,\"Lab, rig 2") << L << false << 4;
+    QTest::newRow("steps ending in their header") << etp.left(etp.indexOf("Cycle:")) << S << false << 5;
+    QTest::newRow("other csv") << crlf("Name,Value\na,1\nb,2\nc,3\nd,4\ne,5\nf,6\n") << L << false << 0;
 }
 
 void TestFilesFormats::refused()
@@ -471,11 +515,17 @@ void TestFilesFormats::refused()
     QFETCH(QByteArray, file);
     QFETCH(int, kind);
     QFETCH(bool, readable);
+    QFETCH(int, damagedAt);
+    TableFileDamage damage;
     switch (TableKind(kind)) {
-    case TableKind::Waveform: QCOMPARE(ReadWaveformFile(file, WaveformFileTables{}).has_value(), readable); break;
-    case TableKind::Steps: QCOMPARE(ReadStepFile(file).has_value(), readable); break;
-    case TableKind::DataLog: QCOMPARE(ReadLogFile(file).has_value(), readable); break;
+    case TableKind::Waveform:
+        QCOMPARE(ReadWaveformFile(file, WaveformFileTables{}, &damage).has_value(), readable);
+        break;
+    case TableKind::Steps: QCOMPARE(ReadStepFile(file, &damage).has_value(), readable); break;
+    case TableKind::DataLog: QCOMPARE(ReadLogFile(file, &damage).has_value(), readable); break;
     }
+    QVERIFY2(damage.line == damagedAt, qPrintable(QStringLiteral("line %1: %2").arg(damage.line).arg(damage.what)));
+    QCOMPARE(damage.what.isEmpty(), damagedAt == 0);
 }
 
 QTEST_APPLESS_MAIN(TestFilesFormats)
