@@ -8,6 +8,11 @@
 #include <algorithm>
 #include <cmath>
 
+QRectF SingleLogPrintFrame(double w, double h)
+{
+    return QRectF(QPointF(20, 40), QPointF(w - 37, h - 35));
+}
+
 void PrintCurves::clear()
 {
     voltage.clear();
@@ -122,40 +127,121 @@ void drawCurves(PrintPage& page, const std::vector<QPolygonF>& curve, const QCol
 
 } // namespace
 
+namespace {
+
+QStringList labelTexts(const std::vector<PrintLabel>& labels, std::size_t first)
+{
+    QStringList texts;
+    for (std::size_t i = first; i < first + 11 && i < labels.size(); ++i)
+        texts << labels[i].text;
+    return texts;
+}
+
+// The scale labels, each set at a size that keeps it in its strip: the
+// voltage labels between the page's left edge and the frame, the current
+// and power labels side by side between the frame and the power labels'
+// right edge, the time labels within a grid column each.
+void drawLabels(PrintPage& page, const LogPrintPage& c)
+{
+    const std::vector<PrintLabel> labels = LogPrintLabels(c, page.width());
+    const QRectF& f = c.frame;
+    constexpr double gap = 1.5;
+    const double voltageRoom = f.left() - 2;
+    const double sideRoom = page.width() - 12 - (f.right() + 2) - gap;
+    const double timeRoom = f.width() / 10 - gap;
+    const QStringList volts = labelTexts(labels, 0), amps = labelTexts(labels, 11), watts = labelTexts(labels, 22),
+                      ages = labelTexts(labels, 33);
+    const double voltSize = page.fittingSize(volts, voltageRoom, 10);
+    page.setFont(10);
+    double ampWidth = 0, wattWidth = 0;
+    for (const QString& t : amps)
+        ampWidth = std::max(ampWidth, page.textWidth(t));
+    for (const QString& t : watts)
+        wattWidth = std::max(wattWidth, page.textWidth(t));
+    // Current and power shrink together, so neither runs into the other.
+    const double sideSize =
+        ampWidth + wattWidth > sideRoom ? std::max(4.0, 10 * sideRoom / (ampWidth + wattWidth) * 0.98) : 10.0;
+    const double timeSize = page.fittingSize(ages, timeRoom, 10);
+    for (std::size_t i = 0; i < labels.size(); ++i) {
+        const PrintLabel& l = labels[i];
+        const int set = int(i / 11);
+        double size = 10, room = 0;
+        switch (set) {
+        case 0: size = voltSize; room = voltageRoom; break;
+        case 1: size = sideSize; room = sideRoom * ampWidth / std::max(1e-9, ampWidth + wattWidth); break;
+        case 2: size = sideSize; room = sideRoom * wattWidth / std::max(1e-9, ampWidth + wattWidth); break;
+        default: size = timeSize; room = timeRoom; break;
+        }
+        page.setFont(size);
+        page.text(l.x, l.y, page.elided(l.text, room), l.anchor);
+    }
+    page.setFont(10);
+}
+
+} // namespace
+
 bool PrintLogPage(PrintPage& page, const LogPrintPage& c)
 {
     if (page.failed())
         return false;
+    const double w = page.width();
+    const double samplingX = PrintSamplingX(w);
+    constexpr double gap = 3;
     // Heading block.
     page.setFont(10);
     const QString label = QStringLiteral("Log Description:");
     page.text(PrintHeadingX, 13, label);
     const double descriptionX = page.textWidth(label) + 10;
-    page.text(PrintHeadingX, 24, c.locationLine);
-    page.text(PrintSamplingX, 24, c.samplingLine);
+    page.text(PrintHeadingX, 24, page.elided(c.locationLine, samplingX - gap - PrintHeadingX));
+    page.text(samplingX, 24, page.elided(c.samplingLine, w - samplingX));
     page.setFont(14);
-    page.text(descriptionX, 10, c.description);
+    page.text(descriptionX, 10, page.elided(c.description, w - descriptionX));
 
     // Frame and grid, legend and stamps.
     DrawPrintGrid(page, c.frame);
     page.setFont(10);
+    const double legendY = PrintLegendY(page.height());
     const struct {
         double x;
         const char* word;
         const QColor* colour;
     } legend[3] = {{25, "Voltage", &PrintVoltageColour}, {65, "Current", &PrintCurrentColour},
                    {105, "Watt", &PrintPowerColour}};
-    const double legendMiddle = PrintLegendY + page.textHeight() / 2;
+    const double legendMiddle = legendY + page.textHeight() / 2;
+    double legendEnd = 0;
     for (const auto& l : legend) {
+        const QString word = QString::fromLatin1(l.word);
         page.line(l.x - 10, legendMiddle, l.x - 2, legendMiddle, *l.colour, 0.6);
-        page.text(l.x, PrintLegendY, QString::fromLatin1(l.word));
+        page.text(l.x, legendY, word);
+        legendEnd = l.x + page.textWidth(word);
     }
+    bool besideLegend = true;
     for (const PrintStamp& stamp : c.stamps)
-        page.text(stamp.x, PrintLegendY, stamp.text);
+        besideLegend = besideLegend && stamp.x >= legendEnd + gap;
+    if (besideLegend) {
+        for (std::size_t i = 0; i < c.stamps.size(); ++i) {
+            const PrintStamp& stamp = c.stamps[i];
+            // Up to the next stamp on its right, or the page's edge.
+            double right = w;
+            for (const PrintStamp& other : c.stamps)
+                if (other.x > stamp.x)
+                    right = std::min(right, other.x - gap);
+            page.text(stamp.x, legendY, page.elided(stamp.text, right - stamp.x));
+        }
+    } else {
+        // A narrow page: the stamps in a line of their own under the legend.
+        std::vector<PrintStamp> stamps = c.stamps;
+        std::sort(stamps.begin(), stamps.end(), [](const PrintStamp& a, const PrintStamp& b) { return a.x < b.x; });
+        double x = legend[0].x - 10;
+        for (const PrintStamp& stamp : stamps) {
+            const QString text = page.elided(stamp.text, w - x);
+            page.text(x, legendY + page.textHeight() + 1, text);
+            x += page.textWidth(text) + 2 * gap;
+        }
+    }
 
     // Scale labels.
-    for (const PrintLabel& l : LogPrintLabels(c, page.width()))
-        page.text(l.x, l.y, l.text, l.anchor);
+    drawLabels(page, c);
 
     // Curves.
     if (c.log) {

@@ -17,7 +17,9 @@ inline const QColor PrintVoltageColour{192, 192, 0};
 inline const QColor PrintCurrentColour{255, 0, 0};
 inline const QColor PrintPowerColour{0, 192, 0};
 
-// A stamp at the foot of the page (x in millimetres, at y 187).
+// A stamp at the foot of the page (x in millimetres, on the legend's line).
+// Where the page is too narrow for the stamps beside the legend, they go on
+// a line of their own below it.
 struct PrintStamp {
     double x = 0;
     QString text;
@@ -35,10 +37,21 @@ struct LogPrintPage {
     QRectF frame{20, 40, 230, 125};               // millimetres
 };
 
-// Fixed positions of the page (millimetres).
+// The frame of the single console's chart on a printable area: left 20,
+// top 40, right 250, bottom 165 on landscape A4, the right and bottom edges
+// keeping their distance from the page's edges on other pages.
+QRectF SingleLogPrintFrame(double printableWidth, double printableHeight);
+
+// Positions of the page (millimetres), on a printable area of any size:
+// on landscape A4 (287 x 200) the sampling line is at x 240 and the legend
+// and stamps at y 187; on other pages they keep their distance from the
+// right and bottom edges.
 inline constexpr double PrintHeadingX = 8;
-inline constexpr double PrintLegendY = 187;
-inline constexpr double PrintSamplingX = 240;
+inline double PrintSamplingX(double printableWidth) { return printableWidth - 47; }
+inline double PrintLegendY(double printableHeight) { return printableHeight - 13; }
+// The stamps' x: 220 and 150 on landscape A4.
+inline double PrintStampX(double printableWidth) { return printableWidth - 67; }
+inline double PrintSecondStampX(double printableWidth) { return printableWidth - 137; }
 
 // A scale label: its text, where it is anchored and how.
 struct PrintLabel {
@@ -69,5 +82,7 @@ void LogPrintCurves(const LogBuffer& log, float interval, const LogScales& scale
                     PrintCurves& out);
 
 // Prints the page onto `page` (which the caller has begun); false when the
-// device failed on the way.
+// device failed on the way. Every text stays on the page and clear of the
+// others: the heading texts are cut to their room with an ellipsis, and a
+// set of scale labels too wide for its strip is printed smaller.
 bool PrintLogPage(PrintPage& page, const LogPrintPage& content);

@@ -9,6 +9,7 @@
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPen>
+#include <algorithm>
 #include <cmath>
 
 std::optional<QLineF> ClipSegment(const QLineF& segment, const QRectF& rect)
@@ -91,6 +92,28 @@ void PrintPage::setFont(double points, bool bold)
 double PrintPage::textWidth(const QString& text) const
 {
     return QFontMetricsF(font_, &device_).horizontalAdvance(text) / pxPerMm_;
+}
+
+QString PrintPage::elided(const QString& text, double width) const
+{
+    if (width <= 0)
+        return QString();
+    return QFontMetricsF(font_, &device_).elidedText(text, Qt::ElideRight, px(width));
+}
+
+double PrintPage::fittingSize(const QStringList& texts, double width, double points, double smallest) const
+{
+    QFont font = font_;
+    font.setPointSizeF(points);
+    const QFontMetricsF fm(font, &device_);
+    double widest = 0;
+    for (const QString& t : texts)
+        widest = std::max(widest, fm.horizontalAdvance(t) / pxPerMm_);
+    if (widest <= width || widest <= 0)
+        return points;
+    // Text widths grow in proportion to the size, near enough; a little
+    // under it keeps rounding from tipping it over.
+    return std::max(smallest, points * width / widest * 0.98);
 }
 
 double PrintPage::textHeight() const

@@ -4,6 +4,7 @@
 #include <QLineF>
 #include <QRectF>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <optional>
 
@@ -55,6 +56,12 @@ public:
     // A text anchored at (x, y), in `colour`.
     void text(double x, double y, const QString& text, TextAnchor anchor = TextAnchor::TopLeft,
               const QColor& colour = Qt::black);
+    // The text cut to `width` millimetres in the current font, ending in an
+    // ellipsis when it was cut (nothing when not even that fits).
+    QString elided(const QString& text, double width) const;
+    // The largest size up to `points` (at least `smallest`) at which the
+    // widest of `texts` is at most `width` millimetres.
+    double fittingSize(const QStringList& texts, double width, double points, double smallest = 4) const;
     // Lines and rectangles; widths in millimetres.
     void line(double x1, double y1, double x2, double y2, const QColor& colour, double width = 0.2);
     void frame(const QRectF& mm, const QColor& colour, double width = 0.3);

@@ -40,7 +40,7 @@ LogPrintPage GroupLogPrintPage(const GroupPrintSupply& s, int period, const QDat
     page.locationLine = QStringLiteral("ID: ") + FormatNumber(s.slot, QStringLiteral("00")) + QStringLiteral("  (")
                         + s.location + QLatin1Char(')');
     page.samplingLine = QStringLiteral("Sampling Time: ") + QString::number(period) + QLatin1Char('S');
-    page.stamps = {{220, QStringLiteral("Now Time: ") + PrintStampText(now)}};
+    page.stamps = {{PrintStampX(width), QStringLiteral("Now Time: ") + PrintStampText(now)}};
     page.scales = s.scales;
     page.powerPattern = QStringLiteral("0");
     page.log = &s.samples;

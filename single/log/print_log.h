@@ -20,10 +20,11 @@ struct LogPrintInput {
     QDateTime logTime;    // "Log" view: when the log was written (the opened file's modification time)
 };
 
-// The page of the printout: heading, frame 20, 40 to 250, 165 mm, stamps
-// ("Now Time: " for the live log; "Log Time: " and "Print Time: " for a
-// loaded one), the scales and the log of the view (no curves for no view).
-LogPrintPage SingleLogPrintPage(const LogPrintInput& input);
+// The page of the printout on a printable area of `width` x `height` mm:
+// heading, frame (20, 40 to 250, 165 mm on landscape A4), stamps ("Now Time: "
+// for the live log; "Log Time: " and "Print Time: " for a loaded one), the
+// scales and the log of the view (no curves for no view).
+LogPrintPage SingleLogPrintPage(const LogPrintInput& input, double width, double height);
 
-// One landscape page; false when the printer failed.
+// One page, laid out for the device's page; false when the printer failed.
 bool PrintLogChart(QPagedPaintDevice& device, const LogPrintInput& input);

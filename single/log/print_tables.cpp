@@ -3,6 +3,7 @@
 #include "common/print_page.h"
 
 #include <QPainter>
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -14,23 +15,26 @@ void ruledRow(PrintPage& page, double left, double top, const std::vector<double
     double x = left;
     for (std::size_t c = 0; c < widths.size(); ++c) {
         page.frame(QRectF(x, top, widths[c], height), Qt::black, 0.2);
+        // A cell's text stays inside its cell.
         if (qsizetype(c) < cells.size())
-            page.text(x + widths[c] / 2, top + height / 2, cells[qsizetype(c)], TextAnchor::MiddleCentre);
+            page.text(x + widths[c] / 2, top + height / 2, page.elided(cells[qsizetype(c)], widths[c] - 1),
+                      TextAnchor::MiddleCentre);
         x += widths[c];
     }
 }
 
 // The heading of both table printouts: "Description:" at (x, 13) with the
-// description beside it in size 14 at y 10, "Location: " at (x, 24).
-void tableHeading(PrintPage& page, double x, const TableFileHeader& header)
+// description beside it in size 14 at y 10, "Location: " at (x, 24) up to
+// `locationEnd`; each text cut to its room on the page.
+void tableHeading(PrintPage& page, double x, const TableFileHeader& header, double locationEnd)
 {
     page.setFont(10);
     const QString label = QStringLiteral("Description:");
     page.text(x, 13, label);
     const double descriptionX = x + page.textWidth(label) + 2;
-    page.text(x, 24, QStringLiteral("Location: ") + header.location);
+    page.text(x, 24, page.elided(QStringLiteral("Location: ") + header.location, locationEnd - x));
     page.setFont(14);
-    page.text(descriptionX, 10, header.description);
+    page.text(descriptionX, 10, page.elided(header.description, page.width() - descriptionX));
 }
 
 QString printTime(const QDateTime& now)
@@ -54,9 +58,12 @@ bool PrintStepTable(PrintPage& page, const TableFileHeader& header, const StepTa
     const std::vector<double> widths{22.6, 33.9, 33.9, 28.2, 28.2, 28.2};
     const QStringList captions{QStringLiteral("Step"),   QStringLiteral("Voltage"), QStringLiteral("Current"),
                                QStringLiteral("Minute"), QStringLiteral("Second"),  QStringLiteral("Output")};
-    tableHeading(page, left, header);
+    // The cycle count keeps its distance from the right edge (x 240 on
+    // landscape A4).
+    const double cycleX = page.width() - 47;
+    tableHeading(page, left, header, cycleX - 3);
     page.setFont(10);
-    page.text(240, 24, QStringLiteral("Running Cycle : ") + steps.cycle);
+    page.text(cycleX, 24, page.elided(QStringLiteral("Running Cycle : ") + steps.cycle, page.width() - cycleX));
 
     const double bottom = page.height() - 10; // room for the print time
     double top = tableTop;
@@ -100,7 +107,7 @@ bool WaveformPreviewPrintable(const WaveformPrintContent& c)
 bool PrintWaveTable(PrintPage& page, const TableFileHeader& header, const WaveformPrintContent& c, const QDateTime& now)
 {
     constexpr double left = 8, transitLeft = 120, tablesTop = 42, rowHeight = 7;
-    tableHeading(page, left, header);
+    tableHeading(page, left, header, page.width());
 
     // The two tables as their grids show them.
     page.setFont(10, true);
@@ -115,7 +122,8 @@ bool PrintWaveTable(PrintPage& page, const TableFileHeader& header, const Wavefo
              {t.voltageRow[0], t.voltageRow[1], t.voltageRow[2], t.voltageRow[3]});
     ruledRow(page, left, tablesTop + 2 * rowHeight, presetWidths, rowHeight,
              {t.timeRow[0], t.timeRow[1], t.timeRow[2], t.timeRow[3]});
-    const std::vector<double> transitWidths(6, 22.0);
+    // Narrower columns where the page is (a portrait page).
+    const std::vector<double> transitWidths(6, std::clamp((page.width() - left - transitLeft) / 6, 10.0, 22.0));
     QStringList names, times;
     for (std::size_t k = 0; k < 6; ++k) {
         names << t.transitNames[k];
@@ -124,8 +132,10 @@ bool PrintWaveTable(PrintPage& page, const TableFileHeader& header, const Wavefo
     ruledRow(page, transitLeft, tablesTop, transitWidths, rowHeight, names);
     ruledRow(page, transitLeft, tablesTop + rowHeight, transitWidths, rowHeight, times);
 
-    page.text(left, 68, QStringLiteral("Run: ") + t.run + QStringLiteral("    Period: ") + QString::number(c.period)
-                            + QLatin1Char('S'));
+    page.text(left, 68,
+              page.elided(QStringLiteral("Run: ") + t.run + QStringLiteral("    Period: ") + QString::number(c.period)
+                              + QLatin1Char('S'),
+                          page.width() - left));
 
     // The preview, drawn at screen size in pixels of 1/96 inch so its lines
     // and labels keep their proportions on paper.

@@ -55,6 +55,8 @@ private slots:
     void curvesAreCutAtTheFrame();
     void gapsMarkersAndFlatScales();
     void logPageToPdf();
+    void wideLabelsStayApart_data();
+    void wideLabelsStayApart();
 };
 
 void TestPrintPage::clipSegment_data()
@@ -230,6 +232,55 @@ void TestPrintPage::logPageToPdf()
                                  "Current", "Watt", "Now Time: 01.02.26 03:04:05", "0.0V", "20.0V", "40.0V", "0.00A",
                                  "5.00A", "0.0W", "200.0W", "0S", "60S", "120S"})
         QVERIFY2(text.contains(QLatin1String(expected)), expected);
+}
+
+void TestPrintPage::wideLabelsStayApart_data()
+{
+    QTest::addColumn<int>("orientation");
+    QTest::addColumn<bool>("group"); // the group printout's frame and whole-watt power labels
+    for (const auto& [orientation, name] :
+         {std::pair{QPageLayout::Landscape, "landscape"}, std::pair{QPageLayout::Portrait, "portrait"}}) {
+        QTest::addRow("single, %s", name) << int(orientation) << false;
+        QTest::addRow("group, %s", name) << int(orientation) << true;
+    }
+}
+
+void TestPrintPage::wideLabelsStayApart()
+{
+    // Labels of seven and eight characters on every side of the frame.
+    QFETCH(int, orientation);
+    QFETCH(bool, group);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("wide.pdf"));
+    const LogBuffer log = steadyLog(30, 12, 1.5f);
+    LogPrintPage page;
+    page.description = QStringLiteral("wide labels");
+    page.locationLine = QStringLiteral("Location: lab");
+    page.samplingLine = QStringLiteral("Sampling Time: 3600S");
+    page.scales = {1000, 0, 100, 0, 99999, 0, 6480000, 0};
+    page.powerPattern = group ? QStringLiteral("0") : QStringLiteral("0.0");
+    page.log = &log;
+    page.interval = 3600;
+    {
+        QPdfWriter writer(path);
+        QPageLayout layout = PrintPageLayout();
+        layout.setOrientation(QPageLayout::Orientation(orientation));
+        writer.setPageLayout(layout);
+        QVERIFY(PrintDocument(writer, [&](PrintPage& p) {
+            page.frame = group ? QRectF(20, 40, p.width() - 55, p.height() - 85) : SingleLogPrintFrame(p.width(), p.height());
+            page.stamps = {{PrintStampX(p.width()), QStringLiteral("Now Time: 01.02.26 03:04:05")}};
+            return PrintLogPage(p, page);
+        }));
+    }
+    const PdfLayout layout = PdfWords(path);
+    const QString faults = PdfLayoutFaults(layout, 5);
+    QVERIFY2(faults.isEmpty(), qPrintable(faults));
+    // Every label is printed whole.
+    const QStringList words = layout.pageText(1).split(u' ');
+    for (const PrintLabel& l : LogPrintLabels(page, layout.pages[0].width() - 10))
+        QVERIFY2(words.contains(l.text), qPrintable(l.text));
+    for (const char* expected : {"1000.0V", "100.00A", group ? "99999W" : "99999.0W", "6480000S", "3600S"})
+        QVERIFY2(words.contains(QLatin1String(expected)), expected);
 }
 
 QTEST_MAIN(TestPrintPage)

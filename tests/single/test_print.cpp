@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QPdfWriter>
+#include <QPrintPreviewDialog>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QToolBar>
@@ -68,6 +69,9 @@ private slots:
     void savePdfAsksBeforeOverwriting();
     void failedRenderKeepsTheOldFile();
     void consoleButtonPrintsTheShownTab();
+    void previewKeepsTheChosenOrientation();
+    void printoutsStayOnThePage_data();
+    void printoutsStayOnThePage();
 
 private:
     QString path(const QString& name) const { return sim->dir.filePath(name); }
@@ -375,6 +379,138 @@ void TestPrint::consoleButtonPrintsTheShownTab()
     // The console keeps polling while a preview would be up.
     QVERIFY(c->session().TimerGETD().isActive());
     QVERIFY(f.closeConsole());
+}
+
+void TestPrint::previewKeepsTheChosenOrientation()
+{
+    // The real preview: Portrait on its toolbar, then its "Save PDF".
+    DataLogData& data = dataLog->data();
+    data.SamplingInterval = 3;
+    for (int i = 0; i < LogCapacity; ++i)
+        data.LiveLog[i] = {10.0f + float(i % 7), 1.5f};
+    SetPrintPreviewHook({});
+    actions->Toolbar2_ButtonClick(6, 3);
+    auto* dialog = window->findChild<QPrintPreviewDialog*>(QStringLiteral("PrintPreview"));
+    QVERIFY(dialog);
+    QAction* portrait = nullptr;
+    QAction* savePdf = nullptr;
+    for (QAction* a : dialog->findChildren<QAction*>()) {
+        if (a->text() == QLatin1String("Portrait"))
+            portrait = a;
+        if (a->objectName() == QLatin1String("SavePdf"))
+            savePdf = a;
+    }
+    QVERIFY(portrait && savePdf);
+    portrait->trigger();
+    const QString pdf = path(QStringLiteral("portrait.pdf"));
+    prompter->fileNames = {pdf};
+    savePdf->trigger();
+    QTRY_VERIFY(QFileInfo::exists(pdf));
+    dialog->close();
+    const PdfLayout layout = PdfWords(pdf);
+    QCOMPARE(layout.pages.size(), 1);
+    QVERIFY(layout.pages[0].width() < layout.pages[0].height());
+    const QString faults = PdfLayoutFaults(layout, 5);
+    QVERIFY2(faults.isEmpty(), qPrintable(faults));
+    const QString words = layout.pageText(1);
+    // The oldest grid line's age too: the chart is whole.
+    const QString oldest = QString::number(dataLog->scales().TLeft) + QLatin1Char('S');
+    for (const QString& expected : {QStringLiteral("Sampling Time: 3S"), QStringLiteral("Now Time:"), oldest,
+                                    QStringLiteral("0S"), QStringLiteral("Watt")})
+        QVERIFY2(words.contains(expected), qPrintable(expected));
+}
+
+void TestPrint::printoutsStayOnThePage_data()
+{
+    QTest::addColumn<int>("tab");
+    QTest::addColumn<QString>("view"); // the data log's view: "now" or "log"
+    QTest::addColumn<int>("orientation");
+    for (const auto& [orientation, name] :
+         {std::pair{QPageLayout::Landscape, "landscape"}, std::pair{QPageLayout::Portrait, "portrait"}}) {
+        QTest::addRow("step table, %s", name) << 2 << QString() << int(orientation);
+        QTest::addRow("waveform tables, %s", name) << 0 << QString() << int(orientation);
+        QTest::addRow("live log, %s", name) << 3 << QStringLiteral("now") << int(orientation);
+        QTest::addRow("loaded log, %s", name) << 3 << QStringLiteral("log") << int(orientation);
+    }
+}
+
+void TestPrint::printoutsStayOnThePage()
+{
+    // The page the preview hands to the printout after a click on its
+    // orientation buttons (or the print dialog's), the longest description
+    // the box takes, a full location box, and values from a file far beyond
+    // any supply's.
+    QFETCH(int, tab);
+    QFETCH(QString, view);
+    QFETCH(int, orientation);
+    QString longText;
+    while (longText.size() < 255)
+        longText += QStringLiteral("Burn-in of rack W ");
+    description->setText(longText.left(255));
+    location->setText(QStringLiteral("WWWWWWWWWWWWWWWWWWWW"));
+    const QString steps = path(QStringLiteral("huge.csv"));
+    {
+        QFile f(steps);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(crlf("Type:,KRN_ETP\nIP:,\nLocation:,\nDescription:,\nCycle:,999\n"
+                     "Step,Voltage(mV),Current(mA),Minute,Second,Output\n"
+                     "1,1e38,1e38,9999,59,On\n2,-1e38,5000,1,0,Off\n"));
+    }
+    prompter->fileNames = {steps};
+    QCoro::waitFor(actions->OpenTableFile(2));
+    QVERIFY(prompter->texts(QStringLiteral("notice")).isEmpty());
+    description->setText(longText.left(255));
+    location->setText(QStringLiteral("WWWWWWWWWWWWWWWWWWWW"));
+    setWaveform("600");
+    DataLogData& data = dataLog->data();
+    data.SamplingInterval = 3;
+    for (int i = 0; i < LogCapacity; ++i)
+        data.LiveLog[i] = {10.0f + float(i % 7), 1.5f};
+    if (view == QLatin1String("log")) {
+        data.LoadedLog = data.LiveLog;
+        data.LoadedInterval = 0.5f;
+        dataLog->showLoadedLog();
+        description->setText(longText.left(255));
+    }
+
+    shownTab = tab;
+    actions->refreshButtons();
+    Toolbar2Button(toolbar, 6)->trigger();
+    QCOMPARE(jobs.size(), 1);
+    QPageLayout page = PrintPageLayout();
+    page.setOrientation(QPageLayout::Orientation(orientation));
+    const QString pdf = path(QStringLiteral("page.pdf"));
+    QString reason;
+    QVERIFY2(RenderPdf(jobs[0], pdf, &reason, page), qPrintable(reason));
+    const PdfLayout layout = PdfWords(pdf);
+    QVERIFY(!layout.pages.isEmpty());
+    QCOMPARE(layout.pages[0].width() > layout.pages[0].height(), orientation == QPageLayout::Landscape);
+    // The waveform preview draws its own labels below y 76 mm.
+    const QRectF preview = tab == 0 ? QRectF(0, 5 + 76, 1000, 1000) : QRectF();
+    const QString faults = PdfLayoutFaults(layout, 5, preview);
+    QVERIFY2(faults.isEmpty(), qPrintable(faults));
+
+    // Nothing is lost from the page: the heading, the stamps, the newest
+    // and the oldest grid line of the chart, the labels on both sides.
+    const QString words = layout.pageText(1);
+    QVERIFY2(words.contains(QStringLiteral("Burn-in of rack")), qPrintable(words));
+    QVERIFY(words.contains(QStringLiteral("Location:")));
+    QVERIFY(words.contains(QStringLiteral("Time: ") + stamp(PrintClock)));
+    if (tab == 2) {
+        QVERIFY2(words.contains(QStringLiteral("Running Cycle : 999")), qPrintable(words));
+        QVERIFY(words.contains(QStringLiteral("999.9")));
+        QVERIFY(words.contains(QStringLiteral("-999.9")));
+    }
+    if (tab == 3) {
+        const bool live = view == QLatin1String("now");
+        QVERIFY2(words.contains(live ? QStringLiteral("Sampling Time: 3S") : QStringLiteral("Sampling Time: 0.5S")),
+                 qPrintable(words));
+        QVERIFY(words.contains(live ? QStringLiteral("Now Time:") : QStringLiteral("Log Time:")));
+        for (const QString& label : {QStringLiteral("0S"), QStringLiteral("Watt")})
+            QVERIFY2(words.contains(label), qPrintable(label));
+        QVERIFY(QRegularExpression(QStringLiteral("\\b\\d+\\.\\d\\dA\\b")).match(words).hasMatch());
+        QVERIFY(QRegularExpression(QStringLiteral("\\b\\d+\\.\\dW\\b")).match(words).hasMatch());
+    }
 }
 
 QTEST_MAIN(TestPrint)
