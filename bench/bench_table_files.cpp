@@ -2,16 +2,21 @@
 // write, then read and parse, each the median of 200 runs. The folder is the
 // first argument (default: a temporary folder); the save includes the flush
 // to disk that makes it survive a power cut, so it depends on the disk.
+// Beside the open, its raw limit in the same run: the same file read with
+// plain C (fopen, fread, each line's three numbers with strtod). Goal for
+// the open: at most 2x that.
 #include "single/log/table_file_io.h"
 #include "single/log/table_files.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <vector>
 
@@ -28,6 +33,38 @@ double medianMicros(const std::function<void()>& run)
     }
     std::sort(times.begin(), times.end());
     return times[times.size() / 2];
+}
+
+// The raw limit: the file read and its data rows converted in plain C.
+int plainCRead(const char* path, std::vector<float>& volts, std::vector<float>& amps)
+{
+    FILE* f = std::fopen(path, "rb");
+    if (!f)
+        return -1;
+    static char buf[1 << 20];
+    const size_t n = std::fread(buf, 1, sizeof buf - 1, f);
+    std::fclose(f);
+    buf[n] = 0;
+    volts.clear();
+    amps.clear();
+    char* p = buf;
+    while (*p) {
+        char* end = nullptr;
+        if (*p >= '0' && *p <= '9') {
+            std::strtod(p, &end);
+            if (*end == ',') {
+                volts.push_back(float(std::strtod(end + 1, &end)) / 1000.0f);
+                if (*end == ',')
+                    amps.push_back(float(std::strtod(end + 1, &end)) / 1000.0f);
+            }
+            p = end;
+        }
+        while (*p && *p != '\n')
+            ++p;
+        if (*p)
+            ++p;
+    }
+    return int(volts.size());
 }
 
 } // namespace
@@ -67,8 +104,14 @@ int main(int argc, char** argv)
         const auto file = bytes ? ReadLogFile(*bytes) : std::nullopt;
         samples = file ? file->content.log.dataCount() : -1;
     });
+    std::vector<float> volts, amps;
+    const QByteArray cPath = QFile::encodeName(path);
+    int rawRows = 0;
+    const double raw = medianMicros([&] { rawRows = plainCRead(cPath.constData(), volts, amps); });
     std::printf("save log file, 1801 samples (%lld bytes): median %.0f us\n", static_cast<long long>(size), save);
     std::printf("  of which formatting the text:            median %.0f us\n", format);
     std::printf("open log file, %d samples read:           median %.0f us\n", samples, open);
+    std::printf("  raw limit, plain C read of %d rows:     median %.0f us  (open = %.1fx, goal <= 2x)\n", rawRows, raw,
+                raw > 0 ? open / raw : 0.0);
     return 0;
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <QStringView>
 
 // Turns a displayed value with its unit letter ("12.5V", "1.250A", " 1250\r")
 // into a number. The text is upper-cased, every "V", "W", "A" and "S" is
@@ -9,6 +10,7 @@
 // "1e999"), yields 0. "H" and "M" are not removed, so "2h"
 // yields 0.
 float ParseUnitValue(const QString& text);
+float ParseUnitValue(QStringView text);
 
 // A typed cell's number: ParseUnitValue with a comma read as the decimal
 // point ("12,5" is 12.5), the one rule of every table cell the operator

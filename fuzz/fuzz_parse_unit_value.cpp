@@ -1,6 +1,7 @@
 // ParseUnitValue over typed and stored text: always a finite number, 0 for
-// text without a digit, and the number formats of the boxes never show an
-// exponent, "inf" or "nan" for it.
+// text without a digit, the same as the general conversion gives (the
+// plain-number shortcut changes nothing), and the number formats of the
+// boxes never show an exponent, "inf" or "nan" for it.
 #include "common/number_format.h"
 #include "common/parse_unit_value.h"
 #include "fuzz/fuzz_check.h"
@@ -8,11 +9,30 @@
 #include <cmath>
 #include <cstdlib>
 
+namespace {
+
+// The general conversion, without the plain-number shortcut: the shortcut
+// must give exactly what it gives.
+float GeneralParse(const QString& text)
+{
+    QString rest;
+    for (QChar c : text.toUpper())
+        if (c != u'V' && c != u'W' && c != u'A' && c != u'S')
+            rest.append(c);
+    bool ok = false;
+    const float value = rest.trimmed().toFloat(&ok);
+    return ok && std::isfinite(value) ? value : 0.0f;
+}
+
+} // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QString text = TypedText(data, size);
     const float value = ParseUnitValue(text);
     FUZZ_CHECK(std::isfinite(value));
+    const float general = GeneralParse(text);
+    FUZZ_CHECK(value == general && std::signbit(value) == std::signbit(general));
     bool hasDigit = false;
     for (QChar c : text)
         hasDigit = hasDigit || (c.unicode() >= '0' && c.unicode() <= '9');

@@ -57,23 +57,39 @@ QString CsvLine(const QStringList& fields)
     return line;
 }
 
-QList<CsvRecord> ParseCsvRecords(const QString& text)
+CsvReader::CsvReader(QStringView text)
+    : s_(text.data())
+    , n_(text.size())
 {
-    QList<CsvRecord> records;
-    const qsizetype n = text.size();
-    const QChar* s = text.constData();
-    qsizetype i = 0;
-    // Line ends before `i`: CR LF counts once, so do LF and CR alone.
-    int lineEnds = 0;
-    qsizetype counted = 0;
-    const auto lineAt = [&](qsizetype at) {
-        for (; counted < at; ++counted)
-            if (s[counted] == u'\n' || (s[counted] == u'\r' && (counted + 1 >= n || s[counted + 1] != u'\n')))
-                ++lineEnds;
-        return lineEnds + 1;
-    };
+}
+
+int CsvReader::lineAt(qsizetype at)
+{
+    // CR LF counts as one line end, so do LF and CR alone.
+    for (; counted_ < at; ++counted_)
+        if (s_[counted_] == u'\n' || (s_[counted_] == u'\r' && (counted_ + 1 >= n_ || s_[counted_ + 1] != u'\n')))
+            ++lineEnds_;
+    return lineEnds_ + 1;
+}
+
+void CsvReader::endLine(bool* terminated)
+{
+    *terminated = i_ < n_;
+    if (i_ < n_) {
+        if (s_[i_] == u'\r' && i_ + 1 < n_ && s_[i_ + 1] == u'\n')
+            i_ += 2;
+        else
+            ++i_;
+    }
+}
+
+bool CsvReader::next(CsvRecord& record)
+{
+    const QChar* s = s_;
+    const qsizetype n = n_;
+    qsizetype& i = i_;
     while (i < n) {
-        CsvRecord record;
+        record = CsvRecord{};
         record.line = lineAt(i);
         // One record: fields until a line end outside quotes, or the end.
         for (;;) {
@@ -120,17 +136,61 @@ QList<CsvRecord> ParseCsvRecords(const QString& text)
             }
             break;
         }
-        if (i < n) {
-            // A line end: CR LF, LF or CR.
-            record.terminated = true;
-            if (s[i] == u'\r' && i + 1 < n && s[i + 1] == u'\n')
-                i += 2;
-            else
-                ++i;
-        }
+        endLine(&record.terminated);
         if (!allBlank(record))
-            records.append(record);
+            return true;
     }
+    return false;
+}
+
+CsvReader::Plain CsvReader::nextPlain(QVarLengthArray<QStringView, 8>& fields, bool* terminated, int* line)
+{
+    const QChar* s = s_;
+    const qsizetype n = n_;
+    while (i_ < n) {
+        const qsizetype lineStart = i_;
+        fields.clear();
+        qsizetype i = i_;
+        bool nonBlank = false;
+        for (;;) {
+            while (i < n && isBlank(s[i]))
+                ++i;
+            const qsizetype start = i;
+            while (i < n && s[i] != u',' && !isLineEnd(s[i])) {
+                if (s[i] == u'"')
+                    return Plain::Quoted; // the reader stays at the line's start
+                ++i;
+            }
+            qsizetype end = i;
+            while (end > start && isBlank(s[end - 1]))
+                --end;
+            fields.append(QStringView(s + start, end - start));
+            nonBlank = nonBlank || end > start;
+            if (i < n && s[i] == u',') {
+                ++i;
+                continue;
+            }
+            break;
+        }
+        i_ = i;
+        const int at = lineAt(lineStart);
+        endLine(terminated);
+        // Lines of nothing but blanks are skipped, as next() skips them.
+        if (nonBlank || fields.size() > 1) {
+            *line = at;
+            return Plain::Record;
+        }
+    }
+    return Plain::End;
+}
+
+QList<CsvRecord> ParseCsvRecords(const QString& text)
+{
+    QList<CsvRecord> records;
+    CsvReader reader(text);
+    CsvRecord record;
+    while (reader.next(record))
+        records.append(record);
     return records;
 }
 

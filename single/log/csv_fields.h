@@ -3,6 +3,8 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
+#include <QVarLengthArray>
 
 // Comma-separated fields of the table and log files.
 //
@@ -32,6 +34,30 @@ struct CsvRecord {
     int line = 0;
 };
 QList<CsvRecord> ParseCsvRecords(const QString& text);
+
+// The same records one at a time, without building a list: a long file is
+// read row by row. The text must outlive the reader.
+class CsvReader {
+public:
+    explicit CsvReader(QStringView text);
+    // The next record that is not blank; false at the end.
+    bool next(CsvRecord& record);
+    // The next record whose line holds no double quote, as views into the
+    // text (blanks around fields dropped): no copy is made. A line with a
+    // quote gives Quoted and leaves the reader at its start, for next().
+    enum class Plain { Record, Quoted, End };
+    Plain nextPlain(QVarLengthArray<QStringView, 8>& fields, bool* terminated, int* line);
+
+private:
+    int lineAt(qsizetype at);
+    void endLine(bool* terminated);
+
+    const QChar* s_;
+    qsizetype n_;
+    qsizetype i_ = 0;
+    int lineEnds_ = 0;
+    qsizetype counted_ = 0;
+};
 
 // The text of a file: UTF-8 (a leading byte-order mark dropped), or Latin-1
 // when the bytes are not valid UTF-8.

@@ -61,22 +61,27 @@ void report(TableFileDamage* damage, int line, const QString& what)
         *damage = {line, what};
 }
 
-// The records of a file of `kind`, or nullopt when its tag is another one or
-// its header is damaged: a quoted field there that is never closed, or a
-// file that ends before its `minimumLines` header lines.
-std::optional<QList<CsvRecord>> recordsOf(const QByteArray& bytes, TableKind kind, int minimumLines,
+// The header records of a file of `kind` (its first `minimumLines`), read
+// from `reader`; nullopt when its tag is another one or its header is
+// damaged: a quoted field there that is never closed, or a file that ends
+// before its header does.
+std::optional<QList<CsvRecord>> recordsOf(CsvReader& reader, TableKind kind, int minimumLines,
                                           TableFileHeader& header, TableFileDamage* damage)
 {
-    QList<CsvRecord> records = ParseCsvRecords(DecodeTableText(bytes));
-    if (records.isEmpty() || field(records[0], 1) != TableTag(kind))
-        return std::nullopt;
-    for (qsizetype r = 0; r < records.size() && r < minimumLines; ++r) {
-        if (records[r].unclosedQuote) {
-            report(damage, records[r].line,
-                   QStringLiteral("a quoted text in %1 is never closed").arg(headerLineName(kind, int(r))));
+    QList<CsvRecord> records;
+    CsvRecord record;
+    while (records.size() < minimumLines && reader.next(record)) {
+        if (records.isEmpty() && field(record, 1) != TableTag(kind))
+            return std::nullopt;
+        if (record.unclosedQuote) {
+            report(damage, record.line,
+                   QStringLiteral("a quoted text in %1 is never closed").arg(headerLineName(kind, int(records.size()))));
             return std::nullopt;
         }
+        records.append(record);
     }
+    if (records.isEmpty())
+        return std::nullopt;
     if (records.size() < minimumLines) {
         const int missing = int(records.size());
         report(damage, records.last().line + 1,
@@ -132,7 +137,7 @@ QString stepCell(const QString& text, const QString& pattern, float divisor, flo
     return FormatNumber(std::clamp(ParseUnitValue(text) / divisor, low, high), pattern);
 }
 
-bool startsWithDigit(const QString& text)
+bool startsWithDigit(QStringView text)
 {
     return !text.isEmpty() && text[0] >= u'0' && text[0] <= u'9';
 }
@@ -208,8 +213,10 @@ QByteArray WriteLogFile(const TableFileHeader& header, const LogBuffer* log, flo
 
 QString TableFileTag(const QByteArray& bytes)
 {
-    const QList<CsvRecord> records = ParseCsvRecords(DecodeTableText(bytes));
-    return records.isEmpty() ? QString() : field(records[0], 1);
+    const QString text = DecodeTableText(bytes);
+    CsvReader reader(text);
+    CsvRecord first;
+    return reader.next(first) ? field(first, 1) : QString();
 }
 
 std::optional<TableFile<WaveformFileTables>> ReadWaveformFile(const QByteArray& bytes, const WaveformFileTables& current,
@@ -217,7 +224,9 @@ std::optional<TableFile<WaveformFileTables>> ReadWaveformFile(const QByteArray& 
 {
     TableFile<WaveformFileTables> file;
     constexpr TableKind kind = TableKind::Waveform;
-    const auto records = recordsOf(bytes, kind, WaveformFileLines, file.header, damage);
+    const QString text = DecodeTableText(bytes);
+    CsvReader reader(text);
+    const auto records = recordsOf(reader, kind, WaveformFileLines, file.header, damage);
     if (!records)
         return std::nullopt;
     const CsvRecord& volts = (*records)[5];
@@ -245,15 +254,17 @@ std::optional<TableFile<WaveformFileTables>> ReadWaveformFile(const QByteArray& 
 std::optional<TableFile<StepTableContent>> ReadStepFile(const QByteArray& bytes, TableFileDamage* damage)
 {
     TableFile<StepTableContent> file;
-    const auto records = recordsOf(bytes, TableKind::Steps, StepFileHeaderLines, file.header, damage);
+    const QString text = DecodeTableText(bytes);
+    CsvReader reader(text);
+    const auto records = recordsOf(reader, TableKind::Steps, StepFileHeaderLines, file.header, damage);
     if (!records)
         return std::nullopt;
     StepTableContent& steps = file.content;
     const float cycles = std::clamp(ParseUnitValue(field((*records)[4], 1)), 0.0f, float(MaxStepFileCycles));
     steps.cycle = FormatNumber(cycles, QStringLiteral("0"));
 
-    for (qsizetype r = 5; r < records->size() && steps.rows.size() < StepFileRows; ++r) {
-        const CsvRecord& rec = (*records)[r];
+    CsvRecord rec;
+    while (steps.rows.size() < StepFileRows && reader.next(rec)) {
         // Step lines start with a step number; the column titles do not.
         if (!(ParseUnitValue(field(rec, 0)) > 0.0f) || rec.fields.size() < 6)
             continue;
@@ -282,7 +293,9 @@ std::optional<TableFile<StepTableContent>> ReadStepFile(const QByteArray& bytes,
 std::optional<TableFile<LogFileContent>> ReadLogFile(const QByteArray& bytes, TableFileDamage* damage)
 {
     TableFile<LogFileContent> file;
-    const auto records = recordsOf(bytes, TableKind::DataLog, LogFileHeaderLines, file.header, damage);
+    const QString text = DecodeTableText(bytes);
+    CsvReader reader(text);
+    const auto records = recordsOf(reader, TableKind::DataLog, LogFileHeaderLines, file.header, damage);
     if (!records)
         return std::nullopt;
     LogFileContent& content = file.content;
@@ -299,16 +312,31 @@ std::optional<TableFile<LogFileContent>> ReadLogFile(const QByteArray& bytes, Ta
         return std::nullopt;
     }
     int count = 0;
-    for (qsizetype r = 5; r < records->size() && count < LogCapacity; ++r) {
-        const CsvRecord& rec = (*records)[r];
+    // Rows are read as views into the text, without a copy; a row with a
+    // quoted field goes through the general reader.
+    QVarLengthArray<QStringView, 8> fields;
+    CsvRecord quoted;
+    while (count < LogCapacity) {
+        bool terminated = false;
+        int line = 0;
+        const CsvReader::Plain got = reader.nextPlain(fields, &terminated, &line);
+        if (got == CsvReader::Plain::End)
+            break;
+        if (got == CsvReader::Plain::Quoted) {
+            if (!reader.next(quoted))
+                break;
+            fields.clear();
+            for (const QString& f : quoted.fields)
+                fields.append(f);
+            terminated = quoted.terminated;
+        }
         // Data lines start with the sample's age; the titles do not.
-        if (!startsWithDigit(field(rec, 0)))
+        if (fields.isEmpty() || !startsWithDigit(fields[0]))
             continue;
-        const bool complete = rec.fields.size() >= 3 && !rec.fields[1].isEmpty() && !rec.fields[2].isEmpty();
+        const bool complete = fields.size() >= 3 && !fields[1].isEmpty() && !fields[2].isEmpty();
         if (complete) {
-            content.log[count] = LogSample{ParseUnitValue(rec.fields[1]) / 1000.0f,
-                                           ParseUnitValue(rec.fields[2]) / 1000.0f};
-        } else if (rec.terminated) {
+            content.log[count] = LogSample{ParseUnitValue(fields[1]) / 1000.0f, ParseUnitValue(fields[2]) / 1000.0f};
+        } else if (terminated) {
             // A gap: the row keeps its place, without a reading.
             content.log[count] = LogSample{LogNoReading, LogNoReading};
         } else {
