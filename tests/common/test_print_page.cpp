@@ -42,6 +42,18 @@ int pointCount(const std::vector<QPolygonF>& curve)
     return n;
 }
 
+// A page with its heading texts over `log`.
+LogPrintPage headedPage(const LogBuffer& log, const QString& description, const QString& sampling, float interval)
+{
+    LogPrintPage page;
+    page.description = description;
+    page.locationLine = QStringLiteral("Location: lab");
+    page.samplingLine = QStringLiteral("Sampling Time: ") + sampling;
+    page.log = &log;
+    page.interval = interval;
+    return page;
+}
+
 } // namespace
 
 class TestPrintPage : public QObject {
@@ -209,13 +221,8 @@ void TestPrintPage::logPageToPdf()
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("log.pdf"));
     const LogBuffer log = steadyLog(30, 12, 1.5f);
-    LogPrintPage page;
-    page.description = QStringLiteral("burn-in rack 2");
-    page.locationLine = QStringLiteral("Location: lab");
-    page.samplingLine = QStringLiteral("Sampling Time: 0.5S");
+    LogPrintPage page = headedPage(log, QStringLiteral("burn-in rack 2"), QStringLiteral("0.5S"), 0.5f);
     page.stamps = {{220, QStringLiteral("Now Time: 01.02.26 03:04:05")}};
-    page.log = &log;
-    page.interval = 0.5f;
     {
         QPdfWriter writer(path);
         SetUpPrintPage(writer);
@@ -253,14 +260,9 @@ void TestPrintPage::wideLabelsStayApart()
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("wide.pdf"));
     const LogBuffer log = steadyLog(30, 12, 1.5f);
-    LogPrintPage page;
-    page.description = QStringLiteral("wide labels");
-    page.locationLine = QStringLiteral("Location: lab");
-    page.samplingLine = QStringLiteral("Sampling Time: 3600S");
+    LogPrintPage page = headedPage(log, QStringLiteral("wide labels"), QStringLiteral("3600S"), 3600);
     page.scales = {1000, 0, 100, 0, 99999, 0, 6480000, 0};
     page.powerPattern = group ? QStringLiteral("0") : QStringLiteral("0.0");
-    page.log = &log;
-    page.interval = 3600;
     {
         QPdfWriter writer(path);
         QPageLayout layout = PrintPageLayout();

@@ -23,18 +23,6 @@ namespace {
 
 const QByteArray OldFile("the old file, whole\r\n");
 
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-bool writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
-
 // Answers the save dialog, then makes the disk full; lifts a size limit
 // again when the notice comes, so nothing else the test writes is cut.
 class FillingPrompter : public ScriptedPrompter {
@@ -146,13 +134,13 @@ void TestDiskFaults::fullDiskKeepsTheOldFile()
     if (!disk.problem().isEmpty())
         QSKIP(qPrintable(disk.problem()));
     const QString target = disk.path(QStringLiteral("out.") + writer);
-    QVERIFY(writeFile(target, OldFile));
+    QVERIFY(PutFile(target, OldFile));
     const QStringList notices = save(writer, target, &disk);
     disk.release();
     QCOMPARE(notices.size(), 1);
     QVERIFY2(notices[0].contains(disk.reason()), qPrintable(notices[0]));
     QVERIFY2(notices[0].contains(QStringLiteral("out.") + writer), qPrintable(notices[0]));
-    QCOMPARE(readAll(target), OldFile);
+    QCOMPARE(FileBytes(target), OldFile);
     QCOMPARE(disk.files(), QStringList{QStringLiteral("out.") + writer});
 }
 
@@ -168,7 +156,7 @@ void TestDiskFaults::staleTemporariesAreRemoved()
                            QStringLiteral("out.csv.BACKUP"), QStringLiteral("out.csv.Ab12Cd"),
                            QStringLiteral("other.csv.HrTcJy")};
     for (const QString& name : stale + kept) {
-        QVERIFY(writeFile(dir.filePath(name), "Type:,KRN_ETP\r\nIP:,"));
+        QVERIFY(PutFile(dir.filePath(name), "Type:,KRN_ETP\r\nIP:,"));
         if (name != QLatin1String("out.csv.QwErTy")) {
             QFile f(dir.filePath(name));
             QVERIFY(f.open(QIODevice::ReadWrite) && f.setFileTime(killedAt, QFileDevice::FileModificationTime));
@@ -176,7 +164,7 @@ void TestDiskFaults::staleTemporariesAreRemoved()
     }
     QString reason;
     QVERIFY2(SaveFileAtomically(target, "new", &reason), qPrintable(reason));
-    QCOMPARE(readAll(target), QByteArray("new"));
+    QCOMPARE(FileBytes(target), QByteArray("new"));
     QStringList expected = kept;
     expected << QStringLiteral("out.csv");
     expected.sort();

@@ -3,6 +3,22 @@
 // grids show them.
 #include "single/log/table_files.h"
 
+#include <QFile>
+
+// A file's whole content ("<missing>" when it cannot be read), and a file
+// written whole.
+inline QByteArray FileBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+inline bool PutFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
 inline WaveformFileTables SampleWaveform()
 {
     WaveformFileTables t;

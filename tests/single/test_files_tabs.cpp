@@ -16,20 +16,9 @@
 #include "store/shared_state.h"
 #include "store/store.h"
 #include "store/store_location.h"
+#include "tests/single/files_fixture.h"
 
 namespace {
-
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-bool writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
 
 QByteArray crlf(const char* lines)
 {
@@ -119,7 +108,7 @@ void TestFilesTabs::waveformRoundTrip()
     const WaveformTables saved = waveform->tables();
     prompter->fileNames = {path(QStringLiteral("wave"))};
     actions->SaveTableFile(0);
-    QCOMPARE(readAll(path(QStringLiteral("wave.csv"))),
+    QCOMPARE(FileBytes(path(QStringLiteral("wave.csv"))),
              crlf("Type:,KRN_WFG\nIP:,127.0.0.1\nLocation:,\nDescription:,\n,A,B,C\n"
                   "Voltage(mV),12500,5000,0\nTime(S),10,10,10\nA-B,B-A,A-C,C-A,B-C,C-B\n1,2,3,4,5,6\nRun:,B-C\n"));
 
@@ -137,7 +126,7 @@ void TestFilesTabs::waveformFileGoesThroughTheCellRules()
 {
     // 50 V is above the supply's 16 V rating; 7.6 s is not a whole second.
     const QString file = path(QStringLiteral("edited.csv"));
-    QVERIFY(writeFile(file, crlf("Type:,KRN_WFG\nIP:,\nLocation:,\nDescription:,\n,A,B,C\n"
+    QVERIFY(PutFile(file, crlf("Type:,KRN_WFG\nIP:,\nLocation:,\nDescription:,\n,A,B,C\n"
                                  "Voltage(mV),50000,2500.5,0\nTime(S),7.6,700,\nA-B,B-A,A-C,C-A,B-C,C-B\n"
                                  "25,1,2,3,4,5\nRun:,A-A\n")));
     setWaveform("1", "2", "3", "4", QStringLiteral("C-A"));
@@ -167,7 +156,7 @@ void TestFilesTabs::stepRoundTrip()
     const StepRows saved = steps->steps();
     prompter->fileNames = {path(QStringLiteral("steps.csv"))};
     actions->SaveTableFile(2);
-    const QByteArray bytes = readAll(path(QStringLiteral("steps.csv")));
+    const QByteArray bytes = FileBytes(path(QStringLiteral("steps.csv")));
     QVERIFY(bytes.startsWith(crlf("Type:,KRN_ETP\nIP:,127.0.0.1\nLocation:,\nDescription:,\nCycle:,2\n"
                                   "Step,Voltage(mV),Current(mA),Minute,Second,Output\n1,12500,1250,0,30,Off\n2,")));
     QCOMPARE(bytes.count("\r\n"), 6 + StepRowCount);
