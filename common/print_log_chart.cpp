@@ -125,10 +125,6 @@ void drawCurves(PrintPage& page, const std::vector<QPolygonF>& curve, const QCol
     }
 }
 
-} // namespace
-
-namespace {
-
 QStringList labelTexts(const std::vector<PrintLabel>& labels, std::size_t first)
 {
     QStringList texts;
@@ -219,8 +215,7 @@ bool PrintLogPage(PrintPage& page, const LogPrintPage& c)
     for (const PrintStamp& stamp : c.stamps)
         besideLegend = besideLegend && stamp.x >= legendEnd + gap;
     if (besideLegend) {
-        for (std::size_t i = 0; i < c.stamps.size(); ++i) {
-            const PrintStamp& stamp = c.stamps[i];
+        for (const PrintStamp& stamp : c.stamps) {
             // Up to the next stamp on its right, or the page's edge.
             double right = w;
             for (const PrintStamp& other : c.stamps)
