@@ -5,7 +5,6 @@
 // form's seven digits).
 #include "fuzz/fuzz_check.h"
 #include "single/log/table_files.h"
-#include "single/steps/step_table.h"
 
 #include <cmath>
 
@@ -31,7 +30,7 @@ void CheckSteps(const QByteArray& bytes)
         FUZZ_CHECK(rows[i][0] == QString::number(i + 1));
     bool numeric = false;
     const int cycles = steps->content.cycle.toInt(&numeric);
-    FUZZ_CHECK(!numeric || cycles <= MaxStepFileCycles);
+    FUZZ_CHECK(numeric && cycles >= 0 && cycles <= MaxStepFileCycles);
     // Voltages and currents are bounded as typed cells are; a row is a step
     // (and has a marker) when any of its values is above 0.
     for (const StepFileRow& row : rows) {

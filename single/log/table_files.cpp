@@ -3,7 +3,6 @@
 #include "common/number_format.h"
 #include "common/parse_unit_value.h"
 #include "single/log/csv_fields.h"
-#include "single/steps/step_table.h"
 
 #include <algorithm>
 #include <cmath>
@@ -260,7 +259,13 @@ std::optional<TableFile<StepTableContent>> ReadStepFile(const QByteArray& bytes,
     if (!records)
         return std::nullopt;
     StepTableContent& steps = file.content;
-    const float cycles = std::clamp(ParseUnitValue(field((*records)[4], 1)), 0.0f, float(MaxStepFileCycles));
+    // Endless (0) only where the file holds a plain 0, as TextCycle takes it:
+    // a negative count or text that is no number is a single pass.
+    const QString cycleText = field((*records)[4], 1);
+    bool number = false;
+    const float typed = QString(cycleText).replace(u',', u'.').toFloat(&number);
+    const float cycles =
+        number && typed == 0 ? 0.0f : std::clamp(ParseUnitValue(cycleText), 1.0f, float(MaxStepFileCycles));
     steps.cycle = FormatNumber(cycles, QStringLiteral("0"));
 
     CsvRecord rec;
@@ -271,8 +276,8 @@ std::optional<TableFile<StepTableContent>> ReadStepFile(const QByteArray& bytes,
         StepFileRow row;
         row[1] = stepCell(rec.fields[1], QStringLiteral("0.0"), 1000.0f, -MaxStepCellValue, MaxStepCellValue);
         row[2] = stepCell(rec.fields[2], QStringLiteral("0.00"), 1000.0f, -MaxStepCellValue, MaxStepCellValue);
-        row[3] = stepCell(rec.fields[3], QStringLiteral("0"), 1.0f, 0.0f, float(MaxStepMinutes));
-        row[4] = stepCell(rec.fields[4], QStringLiteral("0"), 1.0f, 0.0f, float(MaxStepSeconds));
+        row[3] = stepCell(rec.fields[3], QStringLiteral("0"), 1.0f, 0.0f, float(MaxStepFileMinutes));
+        row[4] = stepCell(rec.fields[4], QStringLiteral("0"), 1.0f, 0.0f, float(MaxStepFileSeconds));
         // A row is a step when any of its values is above 0, whichever
         // cells it leaves empty; a step without a word is on.
         bool step = false;

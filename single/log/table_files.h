@@ -57,6 +57,12 @@ inline constexpr float MaxTransitCell = 20.0f;
 // volts), Current ("0.00" amperes), Minute, Second and the Output marker
 // (" " on, a tab off, empty for a row that is not a step).
 using StepFileRow = std::array<QString, 6>;
+// The largest voltage (V) or current (A) a step cell holds, either sign, as
+// typed or read from a file: far beyond every rating, so a value cut to it
+// is still shown out of range, and short enough to show and print ("999.9").
+inline constexpr float MaxStepCellValue = 999.9f;
+inline constexpr int MaxStepFileMinutes = 9999;
+inline constexpr int MaxStepFileSeconds = 59;
 inline const QString StepFileOnMarker = QStringLiteral(" ");
 inline const QString StepFileOffMarker = QStringLiteral("\t");
 inline constexpr int StepFileRows = 20;
@@ -106,7 +112,8 @@ QString TableFileTag(const QByteArray& bytes);
 // CmbSW item leaves `current.run`.
 std::optional<TableFile<WaveformFileTables>> ReadWaveformFile(const QByteArray& bytes, const WaveformFileTables& current,
                                                               TableFileDamage* damage = nullptr);
-// Always exactly 20 rows numbered 1 to 20; the cycle count at most 999;
+// Always exactly 20 rows numbered 1 to 20; the cycle count 1 to 999, or 0
+// (endless) only for a plain 0;
 // voltages and currents bounded as typed cells are (MaxStepCellValue). Every
 // row that is a step (a voltage, current, minute or second above 0) gets its
 // output marker: off for "Off", on otherwise.

@@ -6,6 +6,7 @@
 
 #include "common/number_format.h"
 #include "common/parse_unit_value.h"
+#include "single/log/table_files.h"
 
 namespace {
 

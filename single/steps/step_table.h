@@ -14,10 +14,6 @@ enum StepColumn { StepNumberColumn = 0, VoltageColumn, CurrentColumn, MinuteColu
 inline constexpr int MaxStepMinutes = 9999;
 inline constexpr int MaxStepSeconds = 59;
 inline constexpr int MaxCycles = 999;
-// The largest voltage (V) or current (A) a cell holds, either sign: far
-// beyond every rating, so a value cut to it is still shown out of range,
-// and short enough to show and print ("999.9").
-inline constexpr float MaxStepCellValue = 999.9f;
 
 // Output markers: the text of the Output cell. Empty: the row is not a step.
 inline const QString OutputOnMarker = QStringLiteral(" ");
@@ -54,7 +50,7 @@ qint64 StepDurationMs(const StepRow& row);
 int StepCount(const StepRows& rows);
 
 // The cell text of a value: "0.0" voltage, "0.00" current (these within
-// +-MaxStepCellValue), "0" minute and second (clamped to 0..9999 and 0..59).
+// +-MaxStepCellValue, the bound the step files are read with), "0" minute and second (clamped to 0..9999 and 0..59).
 QString FormatStepCell(int column, float value);
 
 // The step program wants the output on: the marker " " (or "On").

@@ -103,6 +103,8 @@ private slots:
     void waveformReadingClampsAndKeepsTitles();
     void stepsGoldenAndRoundTrip();
     void stepsReading();
+    void stepFileCycles_data();
+    void stepFileCycles();
     void stepMarkersAndBounds_data();
     void stepMarkersAndBounds();
     void logGoldenAndRoundTrip();
@@ -326,6 +328,30 @@ void TestFilesFormats::stepsReading()
     QCOMPARE(few->content.rows.size(), StepFileRows);
     QCOMPARE(few->content.rows[19], (StepFileRow{"20"}));
     QCOMPARE(few->content.cycle, QStringLiteral("2"));
+}
+
+void TestFilesFormats::stepFileCycles_data()
+{
+    // Endless only where the file says 0; never for a count below one.
+    QTest::addColumn<QByteArray>("cycle");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("zero: endless") << QByteArray("0") << "0";
+    QTest::newRow("negative: one pass") << QByteArray("-4") << "1";
+    QTest::newRow("fraction below one") << QByteArray("0.4") << "1";
+    QTest::newRow("not a number") << QByteArray("abc") << "1";
+    QTest::newRow("empty") << QByteArray() << "1";
+    QTest::newRow("rounded") << QByteArray("2.6") << "3";
+    QTest::newRow("above the cap") << QByteArray("5000") << "999";
+}
+
+void TestFilesFormats::stepFileCycles()
+{
+    QFETCH(QByteArray, cycle);
+    QFETCH(QString, shown);
+    const auto back = ReadStepFile(crlf("Type:,KRN_ETP\nIP:,\nLocation:,\nDescription:,\nCycle:,") + cycle
+                                   + crlf("\nStep,Voltage(mV),Current(mA),Minute,Second,Output\n"));
+    QVERIFY(back);
+    QCOMPARE(back->content.cycle, shown);
 }
 
 void TestFilesFormats::stepMarkersAndBounds_data()
