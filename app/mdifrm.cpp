@@ -223,6 +223,7 @@ void MDIFrm::showMultiConsole()
     multiUnloaded_ = false;
     // The last step of its shut-down: "Multi" is offered again, which also
     // ends every wait the console still has.
+    connect(multiFrm_, &MultiFrm::storeWriteFailed, this, [this](const QString& text) { showNotice(text); });
     connect(multiFrm_, &MultiFrm::unloaded, this, [this] {
         multiUnloaded_ = true;
         MnuSC_M->setEnabled(true);

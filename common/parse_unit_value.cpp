@@ -72,3 +72,50 @@ float ParseCellValue(const QString& text)
     t.replace(QLatin1Char(','), QLatin1Char('.'));
     return ParseUnitValue(t);
 }
+
+namespace {
+
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+}
+
+// An optional minus, digits and at most one point, at least one digit, at
+// most 30 characters: no exponent, so the value is far inside a single's
+// range and converts exactly as the string path does.
+bool isPlainDecimal(QByteArrayView t)
+{
+    if (t.isEmpty() || t.size() > 30)
+        return false;
+    qsizetype i = t[0] == '-' ? 1 : 0;
+    bool digit = false, point = false;
+    for (; i < t.size(); ++i) {
+        const char c = t[i];
+        if (c >= '0' && c <= '9')
+            digit = true;
+        else if (c == '.' && !point)
+            point = true;
+        else
+            return false;
+    }
+    return digit;
+}
+
+} // namespace
+
+float ParseUnitValueUtf8(QByteArrayView utf8)
+{
+    qsizetype from = 0, to = utf8.size();
+    while (from < to && isBlank(utf8[from]))
+        ++from;
+    while (to > from && isBlank(utf8[to - 1]))
+        --to;
+    const QByteArrayView t = utf8.sliced(from, to - from);
+    if (isPlainDecimal(t)) {
+        double value = 0;
+        const auto r = std::from_chars(t.data(), t.data() + t.size(), value);
+        if (r.ec == std::errc() && r.ptr == t.data() + t.size())
+            return float(value);
+    }
+    return ParseUnitValue(QString::fromUtf8(utf8));
+}

@@ -1,4 +1,5 @@
 #pragma once
+#include <QByteArrayView>
 #include <QString>
 #include <QStringView>
 
@@ -16,3 +17,8 @@ float ParseUnitValue(QStringView text);
 // point ("12,5" is 12.5), the one rule of every table cell the operator
 // types into.
 float ParseCellValue(const QString& text);
+
+// ParseUnitValue for UTF-8 text (a file's or the store's bytes): a plain decimal
+// number ("-12.5", "1250") is converted without building a string, any
+// other text as above.
+float ParseUnitValueUtf8(QByteArrayView utf8);

@@ -114,10 +114,10 @@ void ConnectPanel::FGridMulti_Click(int row, int column)
         const Flags next = column == ColConnect ? ClickConnect(now) : ClickVisible(now);
         c->setText(next.connect);
         v->setText(next.visible);
-        roster_.edit();
-        roster_.setField(QStringLiteral("Connect"), !next.connect.isEmpty());
-        roster_.setField(QStringLiteral("Visible"), next.visible == QLatin1String("Y"));
-        roster_.update();
+        writeRow(row,
+                 {{QStringLiteral("Connect"), !next.connect.isEmpty()},
+                  {QStringLiteral("Visible"), next.visible == QLatin1String("Y")}},
+                 QStringLiteral("The Connect and Visible flags of ID ") + FGridMulti->item(row, ColId)->text());
         ColourConnectGrid();
         return;
     }
@@ -163,9 +163,12 @@ void ConnectPanel::TextP_KeyUp()
     item->setText(edit.cellText);
     if (!findRow(row))
         return;
-    roster_.edit();
-    roster_.setField(Headers()[column], edit.fieldValue);
-    roster_.update();
+    if (!writeRow(row, {{Headers()[column], edit.fieldValue}},
+                  QStringLiteral("The ") + Headers()[column] + QStringLiteral(" of ID ") +
+                      FGridMulti->item(row, ColId)->text())) {
+        TextP->setText(item->text());
+        return;
+    }
     const Record& r = roster_.current();
     const qint64 port = r.integer(QStringLiteral("Remote_Port"));
     emit addressEdited(r.text(QStringLiteral("ID")), r.text(QStringLiteral("Remote_IP")),
@@ -177,11 +180,37 @@ void ConnectPanel::storeFlags()
     for (int r = 0; r < FGridMulti->rowCount(); ++r) {
         if (!findRow(r))
             continue;
-        roster_.edit();
-        roster_.setField(QStringLiteral("Connect"), FGridMulti->item(r, ColConnect)->text() == QLatin1String("Y"));
-        roster_.setField(QStringLiteral("Visible"), FGridMulti->item(r, ColVisible)->text() == QLatin1String("Y"));
-        roster_.update();
+        writeRow(r,
+                 {{QStringLiteral("Connect"), FGridMulti->item(r, ColConnect)->text() == QLatin1String("Y")},
+                  {QStringLiteral("Visible"), FGridMulti->item(r, ColVisible)->text() == QLatin1String("Y")}},
+                 QStringLiteral("The Connect and Visible flags of ID ") + FGridMulti->item(r, ColId)->text());
     }
+}
+
+bool ConnectPanel::writeRow(int gridRow, const QList<QPair<QString, QVariant>>& fields, const QString& what)
+{
+    roster_.edit();
+    for (const auto& [name, value] : fields)
+        roster_.setField(name, value);
+    const StoreResult stored = roster_.update();
+    if (stored)
+        return true;
+    emit storeFailed(what, stored.error);
+    showStoredRow(gridRow);
+    return false;
+}
+
+void ConnectPanel::showStoredRow(int gridRow)
+{
+    if (!findRow(gridRow))
+        return;
+    const QStringList cells = CellsForRow(roster_.current());
+    const bool wasFilling = filling_;
+    filling_ = true;
+    for (int c = 0; c < ColumnCount; ++c)
+        if (QTableWidgetItem* item = FGridMulti->item(gridRow, c))
+            item->setText(cells[c]);
+    filling_ = wasFilling;
 }
 
 void ConnectPanel::LayoutConnectPanel()

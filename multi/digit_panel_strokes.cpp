@@ -35,6 +35,11 @@ QList<GlyphStroke> DigitPanelStrokes(const QString& text)
             line(strokes, x, kTop, x + w / 2, kBottom);
             line(strokes, x + w / 2, kBottom, x + w, kTop);
             x += kGlyphPitch;
+        } else if (c == u'-') {
+            // The sign of the end marker (-2.00): a bar across the middle,
+            // so the marker never reads as a plausible 2.00.
+            line(strokes, x, kMiddle, x + w, kMiddle);
+            x += kGlyphPitch;
         } else if (c == u' ') {
             x += kGlyphPitch;
         } else if (c == u'_') {

@@ -5,8 +5,10 @@
 #include <charconv>
 #include <cmath>
 
+#include "common/file_names.h"
 #include "common/number_format.h"
 #include "common/parse_unit_value.h"
+#include "multi/group_log_readers.h"
 #include "store/table_name.h"
 
 namespace {
@@ -114,57 +116,14 @@ QByteArray WriteGroupXls(const GroupLog& log)
     return out.toUtf8();
 }
 
-std::optional<GroupLog> ReadGroupXls(const QByteArray& bytes)
-{
-    const QStringList lines = QString::fromUtf8(bytes).split(QLatin1Char('\n'));
-    if (lines.isEmpty() || lines.first().trimmed().section(QLatin1Char('\t'), 0, 0).trimmed() != QLatin1String("Type:LOG"))
-        return std::nullopt;
-    GroupLog log;
-    GroupLogBlock* block = nullptr;
-    bool skipping = false;
-    for (const QString& raw : lines) {
-        const QString line = raw.trimmed();
-        if (line.isEmpty())
-            continue;
-        const QStringList items = line.split(QLatin1Char('\t'));
-        const QString first = items.first().trimmed();
-        if (first.startsWith(QLatin1String("ID:"))) {
-            const float id = ParseUnitValue(first.mid(3));
-            const int slot = int(id);
-            skipping = !(id >= 0 && float(slot) == id && slot < MaxSupplies && !first.mid(3).trimmed().isEmpty());
-            block = nullptr;
-            if (skipping)
-                continue;
-            log.blocks.append(GroupLogBlock{});
-            block = &log.blocks.last();
-            block->slot = slot;
-            for (const QString& item : items) {
-                const QString t = item.trimmed();
-                if (t.startsWith(QLatin1String("Location:")))
-                    block->location = t.mid(9);
-                else if (t.startsWith(QLatin1String("Description:")))
-                    block->description = t.mid(12);
-            }
-            continue;
-        }
-        if (!block || skipping || !first.front().isDigit())
-            continue; // "Type:LOG", the column header, anything else
-        if (block->samples.size() >= LogCapacity)
-            continue;
-        auto part = [&](int i) {
-            return i < items.size() && !items[i].trimmed().isEmpty() ? double(ParseUnitValue(items[i])) : -1000.0;
-        };
-        const double time = part(0);
-        block->samples.append({float(part(1) / 100.0), float(part(2) / 1000.0)});
-        if (block->samples.size() == 2)
-            log.period = int(time);
-    }
-    return log;
-}
-
 QString GroupXlsProposedName(const QDateTime& now)
 {
     return QStringLiteral("Now-Group-") + now.toString(QStringLiteral("yyyyMMdd-HHmmss")) + QStringLiteral(".xls");
+}
+
+QString GroupXlsPath(const QString& chosen)
+{
+    return ForceExtension(chosen, QStringLiteral(".xls"));
 }
 
 // ---------------------------------------------------------------- store
@@ -230,8 +189,9 @@ StoreResult SaveGroupLog(Database& db, const QString& name, const GroupLog& log,
     if (StoreResult r = dropLog(db, name); !r)
         return r;
     if (StoreResult r = db.exec(QStringLiteral("CREATE TABLE ") + quoted +
-                                QStringLiteral(" (\"ID\" INTEGER, \"Time\" TEXT(10), \"Voltage\" TEXT(20), "
-                                               "\"Current\" TEXT(80))"));
+                                // Wide enough for a header row's whole texts.
+                                QStringLiteral(" (\"ID\" INTEGER, \"Time\" TEXT(10), \"Voltage\" TEXT(25), "
+                                               "\"Current\" TEXT(260))"));
         !r)
         return r;
     Statement insert(db, QStringLiteral("INSERT INTO ") + quoted +
@@ -241,7 +201,7 @@ StoreResult SaveGroupLog(Database& db, const QString& name, const GroupLog& log,
     qint64 id = 0;
     auto row = [&](const QString& time, const QString& voltage, const QString& current) {
         insert.reset();
-        insert.bindAll({id++, time.left(10), voltage.left(20), current.left(80)});
+        insert.bindAll({id++, time, voltage, current});
         return insert.run();
     };
     for (const GroupLogBlock& b : log.blocks) {
@@ -273,11 +233,10 @@ std::optional<GroupLog> OpenGroupLog(Database& db, const QString& name, QString*
             *error = QStringLiteral("no such log");
         return std::nullopt;
     }
-    GroupLog log;
     Statement period(db, QStringLiteral("SELECT Sampling FROM DescriptionT WHERE TableName = ?1 COLLATE NOCASE"));
     period.bind(1, *table);
-    if (period.ok() && period.step() == Statement::Step::Row)
-        log.period = int(period.column(0).toLongLong());
+    const bool hasPeriod = period.ok() && period.step() == Statement::Step::Row;
+    GroupLogTableReader reader(hasPeriod ? period.column(0).toDouble() : 0.0);
     Statement q(db, QStringLiteral("SELECT \"Time\", \"Voltage\", \"Current\" FROM ") + *quoted +
                         QStringLiteral(" ORDER BY \"ID\", rowid"));
     if (!q.ok()) {
@@ -285,35 +244,18 @@ std::optional<GroupLog> OpenGroupLog(Database& db, const QString& name, QString*
             *error = q.error();
         return std::nullopt;
     }
-    GroupLogBlock* block = nullptr;
+    auto text = [&q](int column) {
+        return q.columnIsNull(column) ? std::nullopt : std::optional<QByteArrayView>(q.columnText(column));
+    };
     Statement::Step step;
-    while ((step = q.step()) == Statement::Step::Row) {
-        const QString time = q.column(0).toString();
-        if (time.startsWith(QLatin1Char('A'))) {
-            const float id = ParseUnitValue(time.section(QLatin1Char(':'), 1));
-            const int slot = int(id);
-            if (!(id >= 0 && float(slot) == id && slot < MaxSupplies)) {
-                block = nullptr;
-                continue;
-            }
-            log.blocks.append(GroupLogBlock{});
-            block = &log.blocks.last();
-            block->slot = slot;
-            const QVariant loc = q.column(1);
-            const QVariant desc = q.column(2);
-            block->location = loc.isValid() ? loc.toString().mid(5) : QString();
-            block->description = desc.isValid() ? desc.toString().mid(5) : QString();
-            continue;
-        }
-        if (block && block->samples.size() < LogCapacity)
-            block->samples.append({ParseUnitValue(q.column(1).toString()), ParseUnitValue(q.column(2).toString())});
-    }
+    while ((step = q.step()) == Statement::Step::Row)
+        reader.addRow(q.columnText(0), text(1), text(2));
     if (step == Statement::Step::Error) {
         if (error)
             *error = db.lastError();
         return std::nullopt;
     }
-    return log;
+    return reader.take();
 }
 
 StoreResult DeleteGroupLog(Database& db, const QString& name)

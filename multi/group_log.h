@@ -46,15 +46,11 @@ QString GroupNumberText(float value);
 // inside texts are written as blanks so the file reads back the same.
 QByteArray WriteGroupXls(const GroupLog& log);
 
-// Reads a file written by WriteGroupXls (or by earlier versions): nothing
-// when it does not start with "Type:LOG". Lines are split at tabs; "ID:",
-// "Location:" and "Description:" are found by prefix; a block of a slot
-// beyond 31 is skipped; at most 1801 samples per block; missing numbers
-// count as -1000. The period is the time of a block's second sample.
-std::optional<GroupLog> ReadGroupXls(const QByteArray& bytes);
-
 // The proposed export name: "Now-Group-yyyymmdd-hhmmss.xls".
 QString GroupXlsProposedName(const QDateTime& now);
+// The path an export goes to: the extension forced to ".xls" as table files
+// force ".csv" ("group.txt" gives "group.xls").
+QString GroupXlsPath(const QString& chosen);
 
 // ---- group logs in the store ----
 
@@ -74,7 +70,8 @@ std::optional<QString> ExistingGroupTable(Database& db, const QString& name);
 
 // Saves the log as table "Group_" + name with its catalogue row, replacing
 // any log of that name: all in one transaction, so the store holds the old
-// log or the new one, whole. `now` dates the catalogue row.
+// log or the new one, whole. `now` dates the catalogue row. Header rows keep
+// the whole location and description ("Loca:" / "Desc:" + the text).
 StoreResult SaveGroupLog(Database& db, const QString& name, const GroupLog& log, const QDateTime& now);
 
 // Reads a saved log (its period from the catalogue); nothing when it is not

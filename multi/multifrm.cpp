@@ -6,14 +6,18 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QTableWidget>
 #include <QToolBar>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 #include "app/helpers/prompter.h"
 #include "common/number_format.h"
@@ -202,6 +206,7 @@ void MultiFrm::buildUi()
     PBS->installEventFilter(this);
     buildLargeChart();
     PBC = new ConnectPanel(store_.multiPs(), Picture1);
+    connect(PBC, &ConnectPanel::storeFailed, this, &MultiFrm::reportStoreFailure);
     QPalette plain = PBC->palette();
     plain.setColor(QPalette::Window, QApplication::palette().color(QPalette::Window));
     PBC->setPalette(plain);
@@ -284,9 +289,10 @@ QCoro::Task<void> MultiFrm::Form_Load()
         CmbSample_Click();
     }
     const QString view = ReadSettingOrAdd(store_.sys(), QLatin1String(SettingKey::ShowTandL), QStringLiteral("1"));
-    const int mode = int(SettingNumber(view));
-    ViewMode = qint16(mode >= 0 && mode <= 2 ? mode : 1);
+    ViewMode = ViewModeSetting(view);
     button[size_t(2 + ViewMode)]->setChecked(true);
+    LayoutThumbnails();
+    sizeWindowForRoster();
 
     ListGroupLogs();
     if (!session->openSocket()) {
@@ -315,6 +321,50 @@ QCoro::Task<void> MultiFrm::Form_Load()
     session->launch(session->PollSupplies());
 }
 
+void MultiFrm::sizeWindowForRoster()
+{
+    auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget());
+    if (!sub || !sub->mdiArea())
+        return;
+    const QSize area = sub->mdiArea()->viewport()->size();
+    const QSize border = sub->size() - size();
+    const std::optional<QString> stored = ReadSetting(store_.sys(), QLatin1String(SettingKey::MultiWindowSize));
+    if (const QSize remembered = stored ? WindowSizeSetting(*stored) : QSize(); remembered.isValid()) {
+        sub->resize(remembered.boundedTo(area));
+        return;
+    }
+    layout()->activate();
+    const QSize strips = size() - Picture1->size();
+    int visible = 0;
+    std::array<bool, MaxSupplies> seen{};
+    for (const Record& row : store_.multiPs().rows()) {
+        const std::optional<int> index = SlotIndexForId(row.text(QStringLiteral("ID")));
+        if (index && !seen[size_t(*index)] && row.boolean(QStringLiteral("Visible")))
+            ++visible;
+        if (index)
+            seen[size_t(*index)] = true;
+    }
+    const double mm = PixelsPerMm(this);
+    const QSize room = area - border - strips;
+    const QSizeF view = RosterViewSize(QSizeF(TS[0]->width() / mm, TS[0]->height() / mm), visible,
+                                       QSizeF(room.width() / mm, room.height() / mm));
+    const QSize wanted = QSize(int(std::ceil(view.width() * mm)), int(std::ceil(view.height() * mm))) + strips + border;
+    sub->resize(wanted.expandedTo(sub->minimumSizeHint()).boundedTo(area));
+}
+
+void MultiFrm::rememberWindowSize()
+{
+    const auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget());
+    if (!sub || sub->isMaximized() || sub->isMinimized())
+        return;
+    const QString text = WindowSizeText(sub->size());
+    const std::optional<QString> stored = ReadSetting(store_.sys(), QLatin1String(SettingKey::MultiWindowSize));
+    if (stored && *stored == text)
+        return;
+    if (const StoreResult r = WriteSetting(store_.sys(), QLatin1String(SettingKey::MultiWindowSize), text); !r)
+        emit storeWriteFailed(QStringLiteral("The window size could not be stored: ") + r.error);
+}
+
 // ---------------------------------------------------------------- shut-down
 
 void MultiFrm::requestUnload()
@@ -336,7 +386,10 @@ QCoro::Task<void> MultiFrm::Form_Unload()
     MultiSessionPtr session = session_;
     const std::optional<QString> stored = ReadSetting(store_.sys(), QLatin1String(SettingKey::ShowTandL));
     if (stored && *stored != QString::number(ViewMode))
-        WriteSetting(store_.sys(), QLatin1String(SettingKey::ShowTandL), QString::number(ViewMode));
+        if (const StoreResult r = WriteSetting(store_.sys(), QLatin1String(SettingKey::ShowTandL), QString::number(ViewMode));
+            !r)
+            emit storeWriteFailed(QStringLiteral("The view choice could not be stored: ") + r.error);
+    rememberWindowSize();
     co_await session->SayGoodbye();
     if (!self)
         co_return;
@@ -528,10 +581,18 @@ void MultiFrm::CmdOK_Click(int widthMm, int heightMm, bool scale43)
     const std::pair<const char*, int> sizes[2] = {{SettingKey::ThumbnailW, widthMm}, {SettingKey::ThumbnailH, heightMm}};
     for (const auto& [key, value] : sizes) {
         const std::optional<QString> stored = ReadSetting(sys, QLatin1String(key));
-        if (!stored || int(SettingNumber(*stored)) != value)
-            WriteSetting(sys, QLatin1String(key), QString::number(value));
+        if (!stored || ThumbnailSizeSetting(*stored) != float(value))
+            if (const StoreResult r = WriteSetting(sys, QLatin1String(key), QString::number(value)); !r) {
+                // The thumbnails keep the size the store holds.
+                reportStoreFailure(QStringLiteral("The thumbnail size"), r.error);
+                CmdCancel_Click();
+                return;
+            }
     }
-    WriteSetting(sys, QLatin1String(SettingKey::Scale43), scale43 ? QStringLiteral("Y") : QStringLiteral("N"));
+    if (const StoreResult r = WriteSetting(sys, QLatin1String(SettingKey::Scale43),
+                                           scale43 ? QStringLiteral("Y") : QStringLiteral("N"));
+        !r)
+        reportStoreFailure(QStringLiteral("The \"Scale 4:3\" choice"), r.error);
     ThumbnailWidth = float(widthMm);
     ThumbnailHeight = float(heightMm);
     LayoutThumbnails();
@@ -560,6 +621,13 @@ QCoro::Task<void> MultiFrm::applyConnectSetup()
 {
     QPointer<MultiFrm> self(this);
     MultiSessionPtr session = session_;
+    if (showing_ != Showing::Live) {
+        // The roster's flags belong to live polling: a stored log or file on
+        // screen gives way to it, as "(Close Table)" does, rather than
+        // looking live while nothing is polled.
+        co_await backToLive();
+        co_return;
+    }
     const int firstVisible = co_await session->ApplyRosterFlags();
     if (!self)
         co_return;
@@ -569,6 +637,34 @@ QCoro::Task<void> MultiFrm::applyConnectSetup()
     setPanel(10, QStringLiteral("View:Now "));
     arrangeView();
     RefreshPanels();
+}
+
+// ---------------------------------------------------------------- store failures
+
+void MultiFrm::reportStoreFailure(const QString& what, const QString& reason)
+{
+    const QString text = what + QStringLiteral(" could not be stored: ") + reason;
+    if (unloading_) {
+        emit storeWriteFailed(text);
+        return;
+    }
+    if (!storeFailures_.contains(text))
+        storeFailures_.append(text);
+    if (!storeNoticeUp_)
+        launch(showStoreFailures());
+}
+
+QCoro::Task<void> MultiFrm::showStoreFailures()
+{
+    QPointer<MultiFrm> self(this);
+    storeNoticeUp_ = true;
+    while (self && !storeFailures_.isEmpty()) {
+        const QString text = storeFailures_.join(QLatin1Char('\n'));
+        storeFailures_.clear();
+        co_await Prompter::current().notice(this, text);
+    }
+    if (self)
+        storeNoticeUp_ = false;
 }
 
 // ---------------------------------------------------------------- setpoints

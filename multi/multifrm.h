@@ -139,6 +139,9 @@ signals:
     void loaded();
     // A poll pass has finished and the panels show it.
     void passShown();
+    // A write the store refused while the console was closing (the view
+    // setting, the window size): the main window tells the operator.
+    void storeWriteFailed(const QString& text);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -175,7 +178,16 @@ private:
     void writeLargeChartLabels();
     // Stores a family's range in the selected row (or every row with "All
     // SP") and its slot(s).
-    void storeScale(ScaleFamily family, double max, double min, bool everyRow);
+    // False when the store refused a row (that slot keeps its stored scale).
+    bool storeScale(ScaleFamily family, double max, double min, bool everyRow);
+    // Tells the operator that a write was refused ("<what> could not be
+    // stored: <reason>"); notices that come while one is up follow it.
+    void reportStoreFailure(const QString& what, const QString& reason);
+    QCoro::Task<void> showStoreFailures();
+    // The window's size: the one remembered, else one that shows every
+    // visible thumbnail of the roster (within the main window's area).
+    void sizeWindowForRoster();
+    void rememberWindowSize();
     void finishIfIdle();
     void setPanel(int index, const QString& text);
     void writeCountPanels();
@@ -197,4 +209,6 @@ private:
     QPointer<OutPutFrm> groupDialog_;
     bool groupConfirmed_ = false;
     SlotSelection groupPicks_{};
+    QStringList storeFailures_;
+    bool storeNoticeUp_ = false;
 };

@@ -10,6 +10,8 @@
 #include "app/helpers/busy_cursor.h"
 #include "app/helpers/prompter.h"
 #include "common/atomic_save.h"
+#include "common/file_names.h"
+#include "multi/group_log_readers.h"
 #include "multi/multifrm.h"
 #include "multi/poll_schedule.h"
 #include "multi/print_group_log.h"
@@ -244,11 +246,9 @@ QCoro::Task<void> MultiFrm::exportGroupXls()
         this, GroupXlsProposedName(QDateTime::currentDateTime()), QStringLiteral("*.xls"));
     if (!self || path.isEmpty())
         co_return;
-    if (!path.endsWith(QLatin1String(".xls"), Qt::CaseInsensitive))
-        path += QStringLiteral(".xls");
+    path = GroupXlsPath(path);
     if (QFileInfo::exists(path)) {
-        const Prompter::Answer a = co_await Prompter::current().question(
-            this, QStringLiteral("File '") + QFileInfo(path).fileName() + QStringLiteral("' already exist. Overwrte it ?"));
+        const Prompter::Answer a = co_await Prompter::current().question(this, OverwriteQuestion(path));
         if (!self || a != Prompter::Answer::Yes)
             co_return;
     }
@@ -267,9 +267,12 @@ QCoro::Task<void> MultiFrm::openGroupXls()
     if (!self || path.isEmpty())
         co_return;
     QFile file(path);
-    // Bounded: far more than 32 full blocks.
-    const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.read(64 << 20) : QByteArray();
-    const std::optional<GroupLog> log = ReadGroupXls(bytes);
+    // A file far larger than any group log is refused before it is read (and
+    // one that grows meanwhile is read no further than the limit).
+    const bool fits = QFileInfo(path).size() <= MaxGroupXlsBytes;
+    const QByteArray bytes = fits && file.open(QIODevice::ReadOnly) ? file.read(MaxGroupXlsBytes + 1) : QByteArray();
+    const std::optional<GroupLog> log =
+        bytes.size() <= MaxGroupXlsBytes ? ReadGroupXls(bytes) : std::optional<GroupLog>();
     if (!log) {
         co_await Prompter::current().notice(this, QStringLiteral("Sorry ! The file isn't a 'Data Log' table ."));
         co_return;

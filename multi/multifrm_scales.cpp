@@ -148,24 +148,33 @@ void MultiFrm::writeLargeChartLabels()
         LabST[size_t(k)]->setText(ScaleLabelText(ScaleFamily::Time, s.MinT, s.MaxT, k, 2));
 }
 
-void MultiFrm::storeScale(ScaleFamily family, double max, double min, bool everyRow)
+bool MultiFrm::storeScale(ScaleFamily family, double max, double min, bool everyRow)
 {
     const QStringList fields = ScaleFields(family);
     RecordSet& roster = store_.multiPs();
+    bool allStored = true;
     for (int i = 0; i < MaxSupplies; ++i) {
         if (!everyRow && i != session_->SelectedSupply)
             continue;
         SupplySlot& s = session_->SupplySlots[size_t(i)];
-        SetSlotScale(s, family, max, min);
-        const ScaleRange stored = SlotScale(s, family);
+        SupplySlot wanted = s;
+        SetSlotScale(wanted, family, max, min);
+        const ScaleRange stored = SlotScale(wanted, family);
         if (roster.findFirst({{QStringLiteral("ID"), SlotId(i)}})) {
             roster.edit();
             roster.setField(fields[0], stored.max);
             roster.setField(fields[1], stored.min);
-            roster.update();
+            // A refused write leaves the slot on the scale the store keeps.
+            if (const StoreResult r = roster.update(); !r) {
+                reportStoreFailure(QStringLiteral("The %1 scale of ID %2").arg(fields.join(QLatin1Char('/')), SlotId(i)), r.error);
+                allStored = false;
+                continue;
+            }
         }
+        SetSlotScale(s, family, max, min);
         TS[size_t(i)]->writeScaleLabels(s);
     }
+    return allStored;
 }
 
 void MultiFrm::ScaleEdited(ScaleFamily family, ScaleEdit edit)
@@ -177,7 +186,8 @@ void MultiFrm::ScaleEdited(ScaleFamily family, ScaleEdit edit)
         maxBox->setCurrentText(r.maxText);
     if (minBox->currentText() != r.minText)
         minBox->setCurrentText(r.minText);
-    storeScale(family, r.max, r.min, CheckAll->isChecked());
+    if (!storeScale(family, r.max, r.min, CheckAll->isChecked()))
+        showScales(); // the boxes show what the store kept
     writeLargeChartLabels();
     RefreshPanels();
 }

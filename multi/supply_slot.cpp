@@ -1,5 +1,6 @@
 #include "multi/supply_slot.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "common/decimal_digits.h"
@@ -41,6 +42,17 @@ bool HasUsableAddress(const SupplySlot& slot)
     return IsDottedIpv4(slot.Remote_IP) && IsUsablePort(slot.Remote_Port);
 }
 
+namespace {
+
+// A stored scale end: held to +-1e6 (volts, amperes, watts), far beyond any
+// supply's, so the chart's arithmetic stays finite; not a number as 0.
+float StoredScale(double value)
+{
+    return std::isnan(value) ? 0.0f : float(std::clamp(value, -1e6, 1e6));
+}
+
+} // namespace
+
 void CopyRosterRow(const Record& row, SupplySlot& slot)
 {
     slot.ID = row.text(QStringLiteral("ID"));
@@ -51,12 +63,12 @@ void CopyRosterRow(const Record& row, SupplySlot& slot)
     slot.Description = row.text(QStringLiteral("Description"));
     slot.Connect = row.boolean(QStringLiteral("Connect"));
     slot.Visible = row.boolean(QStringLiteral("Visible"));
-    slot.MaxV = float(row.real(QStringLiteral("MaxV")));
-    slot.MinV = float(row.real(QStringLiteral("MinV")));
-    slot.MaxC = float(row.real(QStringLiteral("MaxC")));
-    slot.MinC = float(row.real(QStringLiteral("MinC")));
-    slot.MaxW = float(row.real(QStringLiteral("MaxW")));
-    slot.MinW = float(row.real(QStringLiteral("MinW")));
+    slot.MaxV = StoredScale(row.real(QStringLiteral("MaxV")));
+    slot.MinV = StoredScale(row.real(QStringLiteral("MinV")));
+    slot.MaxC = StoredScale(row.real(QStringLiteral("MaxC")));
+    slot.MinC = StoredScale(row.real(QStringLiteral("MinC")));
+    slot.MaxW = StoredScale(row.real(QStringLiteral("MaxW")));
+    slot.MinW = StoredScale(row.real(QStringLiteral("MinW")));
     slot.MaxT = qint32(qBound<qint64>(qint64(INT32_MIN), row.integer(QStringLiteral("MaxT")), qint64(INT32_MAX)));
     slot.MinT = qint32(qBound<qint64>(qint64(INT32_MIN), row.integer(QStringLiteral("MinT")), qint64(INT32_MAX)));
 }

@@ -38,3 +38,21 @@ ThumbnailArrangement ArrangeThumbnails(QSizeF view, QSizeF frame, const std::arr
     }
     return a;
 }
+
+QSizeF RosterViewSize(QSizeF frame, int count, QSizeF available)
+{
+    const double fw = std::max(frame.width(), 1.0);
+    const double fh = std::max(frame.height(), 1.0);
+    const int n = std::clamp(count, 1, int(MaxSupplies));
+    auto across = [&](int columns) { return columns * fw + (columns - 1) * ThumbGapX + 1; };
+    auto down = [&](int rows) { return rows * fh + std::max(rows - 1, 0) * ThumbGapY + 6; };
+    const int widest = std::clamp(int(std::floor((available.width() - 1 + ThumbGapX) / (fw + ThumbGapX))), 1, n);
+    int columns = widest;
+    for (int c = 1; c <= widest; ++c)
+        if (down((n + c - 1) / c) <= available.height()) {
+            columns = c;
+            break;
+        }
+    const int rows = (n + columns - 1) / columns;
+    return QSizeF(std::min(across(columns), available.width()), std::min(down(rows), available.height()));
+}

@@ -24,3 +24,9 @@ struct ThumbnailArrangement {
 // lower than the view is centred; when both fit it sits 0.5 higher.
 ThumbnailArrangement ArrangeThumbnails(QSizeF view, QSizeF frame, const std::array<bool, MaxSupplies>& visible,
                                        int previousRows);
+
+// The view area (millimetres) in which `count` frames show without
+// scrolling: the fewest columns whose rows fit the available height (when
+// none do, as many columns as fit its width), at least one frame's room,
+// and never more than `available`.
+QSizeF RosterViewSize(QSizeF frame, int count, QSizeF available);

@@ -138,7 +138,7 @@ QCoro::Task<void> MainFrm::Form_Load()
         readLinkSettings();
         openTransports();
         const QString usb = ReadSettingOrAdd(store_.sys(), QLatin1String(SettingKey::UsbPort), QStringLiteral("1"));
-        shared_.LinkMode = static_cast<qint16>(SettingNumber(usb));
+        shared_.LinkMode = SettingInt16(usb);
         session->link().LinkMode = shared_.LinkMode;
         writeLinkPanels();
         session->SupplyAddress = QStringLiteral("00");

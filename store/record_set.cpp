@@ -5,7 +5,9 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -20,6 +22,29 @@ int FieldIndex(const QStringList& names, const QString& name)
 bool IsFloating(const QVariant& value)
 {
     return value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float;
+}
+
+// A stored real as a single-precision value: held to the single's range
+// (a stored 1e300 would not convert), not a number as 0.
+float BoundedSingle(double value)
+{
+    if (std::isnan(value))
+        return 0.0f;
+    return float(std::clamp(value, -double(std::numeric_limits<float>::max()), double(std::numeric_limits<float>::max())));
+}
+
+// A stored real rounded to a whole number held to the 64-bit range.
+qint64 BoundedWhole(double value)
+{
+    if (std::isnan(value))
+        return 0;
+    // 2^63 is exactly representable; anything from there on is clamped.
+    constexpr double limit = 9223372036854775808.0;
+    if (value >= limit)
+        return std::numeric_limits<qint64>::max();
+    if (value <= -limit)
+        return std::numeric_limits<qint64>::min();
+    return qint64(std::llround(value));
 }
 
 } // namespace
@@ -41,7 +66,7 @@ QString Record::text(const QString& name) const
     if (!v.isValid())
         return {};
     if (IsFloating(v))
-        return ShortestText(float(v.toDouble()));
+        return ShortestText(BoundedSingle(v.toDouble()));
     return v.toString();
 }
 
@@ -49,13 +74,13 @@ qint64 Record::integer(const QString& name) const
 {
     const QVariant v = value(name);
     if (IsFloating(v))
-        return qint64(std::llround(v.toDouble()));
+        return BoundedWhole(v.toDouble());
     bool ok = false;
     const qint64 whole = v.toLongLong(&ok);
     if (ok)
         return whole;
     const double number = v.toString().trimmed().toDouble(&ok);
-    return ok ? qint64(std::llround(number)) : 0;
+    return ok ? BoundedWhole(number) : 0;
 }
 
 double Record::real(const QString& name) const
@@ -258,7 +283,7 @@ QVariant RecordSet::valueFor(const Column& column, const QVariant& value) const
 {
     if (column.textSize <= 0 || value.isNull())
         return value;
-    const QString text = IsFloating(value) ? ShortestText(float(value.toDouble())) : value.toString();
+    const QString text = IsFloating(value) ? ShortestText(BoundedSingle(value.toDouble())) : value.toString();
     return text.left(column.textSize);
 }
 

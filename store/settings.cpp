@@ -42,10 +42,3 @@ QString ReadSettingOrDefault(RecordSet& sys, const QString& key, const QString& 
 {
     return ReadSetting(sys, key).value_or(defaultValue);
 }
-
-double SettingNumber(const QString& text)
-{
-    bool ok = false;
-    const double number = text.trimmed().toDouble(&ok);
-    return ok ? number : 0.0;
-}

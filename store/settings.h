@@ -2,6 +2,7 @@
 #include <QString>
 #include <optional>
 
+#include "store/setting_values.h"
 #include "store/sql.h"
 
 class RecordSet;
@@ -21,7 +22,3 @@ QString ReadSettingOrAdd(RecordSet& sys, const QString& key, const QString& defa
 
 // Reads the value; when the row is missing returns the default, adding nothing.
 QString ReadSettingOrDefault(RecordSet& sys, const QString& key, const QString& defaultValue);
-
-// The number a setting's text holds; 0 for empty or non-numeric text (the
-// defaults apply only to missing rows, never to unreadable values).
-double SettingNumber(const QString& text);

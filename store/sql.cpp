@@ -236,6 +236,19 @@ QVariant Statement::column(int column) const
     }
 }
 
+QByteArrayView Statement::columnText(int column) const
+{
+    if (!stmt_)
+        return {};
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
+    return text ? QByteArrayView(text, sqlite3_column_bytes(stmt_, column)) : QByteArrayView();
+}
+
+bool Statement::columnIsNull(int column) const
+{
+    return !stmt_ || sqlite3_column_type(stmt_, column) == SQLITE_NULL;
+}
+
 Transaction::Transaction(Database& db) : db_(db)
 {
     begun_ = db_.exec(QStringLiteral("BEGIN IMMEDIATE"));

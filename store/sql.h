@@ -1,4 +1,5 @@
 #pragma once
+#include <QByteArrayView>
 #include <QByteArray>
 #include <QString>
 #include <QVariant>
@@ -81,6 +82,10 @@ public:
     QString columnName(int column) const;
     // NULL gives an invalid QVariant; integers qint64, reals double, text QString.
     QVariant column(int column) const;
+    // A column as UTF-8 text, without a copy (valid until the next step or
+    // reset); empty for NULL, numbers in the engine's text form.
+    QByteArrayView columnText(int column) const;
+    bool columnIsNull(int column) const;
 
 private:
     Database& db_;

@@ -16,16 +16,6 @@ namespace {
 
 Store* currentStore = nullptr;
 
-qint16 SettingInt16(const QString& text)
-{
-    const double n = std::round(SettingNumber(text));
-    if (n <= std::numeric_limits<qint16>::min())
-        return std::numeric_limits<qint16>::min();
-    if (n >= std::numeric_limits<qint16>::max())
-        return std::numeric_limits<qint16>::max();
-    return qint16(n);
-}
-
 // Reads every page, so a damaged or cut-off file is reported now rather than
 // when a console first touches the part that is missing.
 StoreResult CheckIntegrity(Database& db)
@@ -172,8 +162,8 @@ OpenStoreResult OpenStore(const QString& folder, const QString& password)
     for (const QString& e : {
              load(QStringLiteral("UsbPort"), [&](const QString& v) { s.LinkMode = SettingInt16(v); }),
              load(QStringLiteral("CommPort"), [&](const QString& v) { s.CommPortSetting = SettingInt16(v); }),
-             load(QStringLiteral("ThumbnailW"), [&](const QString& v) { s.ThumbnailWidth = float(SettingNumber(v)); }),
-             load(QStringLiteral("ThumbnailH"), [&](const QString& v) { s.ThumbnailHeight = float(SettingNumber(v)); }),
+             load(QStringLiteral("ThumbnailW"), [&](const QString& v) { s.ThumbnailWidth = ThumbnailSizeSetting(v); }),
+             load(QStringLiteral("ThumbnailH"), [&](const QString& v) { s.ThumbnailHeight = ThumbnailSizeSetting(v); }),
          })
         if (!e.isEmpty())
             return failed(e);

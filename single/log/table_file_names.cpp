@@ -63,30 +63,9 @@ QString TableFileFilter()
     return QStringLiteral("*.csv");
 }
 
-namespace {
-qsizetype nameStart(const QString& path)
-{
-    const QString p = QDir::fromNativeSeparators(path);
-    return p.lastIndexOf(u'/') + 1;
-}
-} // namespace
-
 QString ForceCsvExtension(const QString& path)
 {
-    const qsizetype start = nameStart(path);
-    const qsizetype point = path.indexOf(u'.', start);
-    const QString stem = point < 0 ? path : path.left(point);
-    return stem + QStringLiteral(".csv");
-}
-
-QString BareFileName(const QString& path)
-{
-    return path.mid(nameStart(path));
-}
-
-QString OverwriteQuestion(const QString& path)
-{
-    return QStringLiteral("File '%1' already exist. Overwrte it ?").arg(BareFileName(path));
+    return ForceExtension(path, QStringLiteral(".csv"));
 }
 
 QString SaveFailedMessage(const QString& path, const QString& reason)

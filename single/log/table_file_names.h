@@ -3,6 +3,8 @@
 #include <QString>
 #include <optional>
 
+#include "common/file_names.h"
+
 // The three kinds of table file, one per tab of the console that has a table.
 enum class TableKind { Waveform, Steps, DataLog };
 
@@ -26,14 +28,8 @@ QString ProposedTableFileName(TableKind kind, const QDateTime& when);
 // The filter of both file dialogs.
 QString TableFileFilter();
 
-// The chosen path with its file name cut before the name's first point and
-// ".csv" appended (a name without a point just gets ".csv"); the folders of
-// the path are never touched.
+// ForceExtension with ".csv" (a name without a point just gets ".csv").
 QString ForceCsvExtension(const QString& path);
-// The file name of a path, without its folders.
-QString BareFileName(const QString& path);
-// "File '<name>' already exist. Overwrte it ?"
-QString OverwriteQuestion(const QString& path);
 
 // Notices for a file that could not be written or read.
 QString SaveFailedMessage(const QString& path, const QString& reason);

@@ -12,6 +12,7 @@
 
 #include "common/number_format.h"
 #include "multi/group_log.h"
+#include "multi/group_log_readers.h"
 #include "store/record_set.h"
 #include "store/store.h"
 #include "store/store_location.h"

@@ -4,6 +4,7 @@
 #include <QtTest>
 
 #include "multi/connect_grid.h"
+#include "multi/digit_panel.h"
 #include "multi/digit_panel_strokes.h"
 #include "multi/poll_schedule.h"
 #include "multi/scale_choice.h"
@@ -28,6 +29,7 @@ private slots:
     void panelText_data();
     void panelText();
     void panelStrokesAdvance();
+    void panelDrawsTheMinus();
     void rearm_data();
     void rearm();
     void samplePeriods();
@@ -212,6 +214,32 @@ void TestMultiLogic::panelStrokesAdvance()
         QVERIFY(g.from.y() >= 2 && g.to.y() <= 12);
     }
     QCOMPARE(DigitPanelStrokes(QStringLiteral("V1")).last().from.x(), 3.0 + 9 + 5);
+}
+
+void TestMultiLogic::panelDrawsTheMinus()
+{
+    // The minus is a bar across the middle of its cell and advances 9.
+    const QList<GlyphStroke> minus = DigitPanelStrokes(QStringLiteral("-1"));
+    QCOMPARE(minus.size(), 2);
+    QCOMPARE(minus[0].from, QPointF(3, 7));
+    QCOMPARE(minus[0].to, QPointF(8, 7));
+    QCOMPARE(minus[1].from.x(), 3.0 + 9 + 5);
+
+    // What is drawn: the end marker's panel lights the sign's cell, so it
+    // never looks like a reading of 2.00 V / 2.000 A.
+    DigitPanel panel;
+    panel.resize(int(kDigitPanelWidth * 2), int(kDigitPanelHeight * 2));
+    auto lit = [&](const QString& text, double x, double y) {
+        panel.setText(text);
+        const QImage image = panel.grab().toImage();
+        return qGray(image.pixel(int(x * 2), int(y * 2))) > 64;
+    };
+    // "13_" puts the voltage's sign at x = 28..33, the current's after
+    // "-2.00V_" at 28 + 9 * 5 + 7 = 80..85.
+    for (double x : {30.5, 82.5}) {
+        QVERIFY(lit(QStringLiteral("13_-2.00V_-2.000A"), x, 7));
+        QVERIFY(!lit(QStringLiteral("13_ 2.00V_ 2.000A"), x, 7));
+    }
 }
 
 void TestMultiLogic::rearm_data()
