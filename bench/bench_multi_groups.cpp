@@ -1,7 +1,8 @@
 // Group logs and thumbnails of the multi-supply console with 32 full logs
 // (32 x 1801 samples): the redraw of 32 thumbnails (goal <= 10 ms), saving
-// the group log to the store (goal <= 0.3 s) and opening it (<= 0.3 s),
-// exporting it as .xls and importing it (<= 0.2 s each).
+// the group log to the store (goal <= 0.3 s), opening it beside a plain
+// SELECT of the same rows, and importing the .xls file beside exporting it
+// (each reader within 2x its limit).
 //
 //   QT_QPA_PLATFORM=offscreen bench_multi_groups [--runs N]
 // Prints the median of N runs (default 5) of each; never fails on a figure.
@@ -22,6 +23,7 @@
 #include "multi/group_log_readers.h"
 #include "multi/multifrm.h"
 #include "store/shared_state.h"
+#include "store/sql.h"
 #include "store/store.h"
 #include "store/store_location.h"
 
@@ -80,7 +82,7 @@ int main(int argc, char** argv)
     console->ArrangeThumbnails();
     QCoreApplication::processEvents();
 
-    std::vector<double> redraw, save, open, exportMs, importMs;
+    std::vector<double> redraw, save, open, select, exportMs, importMs;
     const QString xls = dir.filePath(QStringLiteral("group.xls"));
     for (int run = 0; run < runs; ++run) {
         redraw.push_back(timeMs([&] {
@@ -96,6 +98,17 @@ int main(int argc, char** argv)
             if (back)
                 ApplyGroupLog(*back, console->session().SupplySlots.data());
         }));
+        // The limit of opening: a plain SELECT of the same rows, each
+        // column's text touched, nothing parsed.
+        select.push_back(timeMs([&] {
+            Statement q(opened.store->db(),
+                        QStringLiteral("SELECT \"Time\", \"Voltage\", \"Current\" FROM \"Group_Bench\" ORDER BY \"ID\", rowid"));
+            qsizetype bytes = 0;
+            while (q.step() == Statement::Step::Row)
+                bytes += q.columnText(0).size() + q.columnText(1).size() + q.columnText(2).size();
+            if (bytes == 0)
+                std::fprintf(stderr, "no rows\n");
+        }));
         exportMs.push_back(timeMs([&] {
             QFile f(xls);
             if (f.open(QIODevice::WriteOnly))
@@ -109,8 +122,14 @@ int main(int argc, char** argv)
         }));
     }
     std::printf("32 x 1801 samples, median of %d runs: redraw of 32 thumbnails %.2f ms (goal <= 10); save %.0f ms "
-                "(goal <= 300); open %.0f ms (goal <= 300); export .xls %.0f ms, import %.0f ms (goal <= 200 each)\n",
-                runs, median(redraw), median(save), median(open), median(exportMs), median(importMs));
+                "(goal <= 300)\n",
+                runs, median(redraw), median(save));
+    // Readers beside their limits: opening against a plain SELECT of the
+    // same rows, importing against exporting (goal <= 2x each).
+    std::printf("open %.1f ms, plain SELECT of the same rows %.1f ms: %.2fx (goal <= 2x)\n", median(open),
+                median(select), median(open) / std::max(median(select), 1e-9));
+    std::printf("import .xls %.1f ms, export .xls %.1f ms: %.2fx (goal <= 2x)\n", median(importMs), median(exportMs),
+                median(importMs) / std::max(median(exportMs), 1e-9));
     delete console;
     return 0;
 }

@@ -53,7 +53,9 @@ inline constexpr ExchangeTiming GovpTiming{LimitReadMinLength, 0.2f, 0.1f};
 inline constexpr float GovpAfterZeroTimeout = 0.4f;     // asked again after a zero result
 inline constexpr ExchangeTiming GocpTiming{LimitReadMinLength, 0.2f, 0.1f};
 inline constexpr ExchangeTiming EndsSingleTiming{NoDataMinLength, 0.2f, 0.1f};
-inline constexpr ExchangeTiming EndsMultiTiming{GetdMinLength, 0.1f, 0.0f};
+// The goodbye's wait ends on the supply's "OK": closing need not sit out the
+// time-out after every supply that answered.
+inline constexpr ExchangeTiming EndsMultiTiming{NoDataMinLength, 0.1f, 0.0f};
 
 // ---- number encoding ----
 // round(value * scale) zero-padded to `width` digits; negative values give 0.

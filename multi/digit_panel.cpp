@@ -2,6 +2,8 @@
 
 #include <QPainter>
 
+#include <algorithm>
+
 #include "multi/digit_panel_strokes.h"
 
 DigitPanel::DigitPanel(QWidget* parent)
@@ -15,6 +17,16 @@ void DigitPanel::setText(const QString& text)
     if (text == text_)
         return;
     text_ = text;
+    update();
+}
+
+void DigitPanel::setHealth(int health)
+{
+    if (health == health_)
+        return;
+    health_ = health;
+    static const QColor colours[3] = {{96, 255, 96}, {255, 176, 32}, {255, 64, 64}};
+    drawColour = colours[std::clamp(health, 0, 2)];
     update();
 }
 

@@ -12,6 +12,10 @@ public:
     explicit DigitPanel(QWidget* parent = nullptr);
     void setText(const QString& text);
     QString text() const { return text_; }
+    // The segments' colour: green while the supply answers, amber while it
+    // is late, red once it has stopped answering.
+    void setHealth(int health);
+    int health() const { return health_; }
     QColor drawColour{96, 255, 96};
 
 protected:
@@ -19,4 +23,5 @@ protected:
 
 private:
     QString text_;
+    int health_ = 0;
 };

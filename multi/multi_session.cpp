@@ -153,10 +153,12 @@ QCoro::Task<int> MultiSession::ApplyRosterFlags()
         slot.Description = row.text(QStringLiteral("Description"));
         slot.Connect = row.boolean(QStringLiteral("Connect"));
         slot.Visible = row.boolean(QStringLiteral("Visible"));
-        if (slot.Connect)
+        if (slot.Connect) {
             ++ConnectCount;
-        else
+        } else {
             slot.Samples.markEnd(0);
+            slot.Polls = slot.MissedPolls = slot.MissedInRow = 0;
+        }
         if (slot.Visible) {
             if (firstVisible < 0)
                 firstVisible = *index;
@@ -222,6 +224,7 @@ QCoro::Task<void> MultiSession::PollSupplies()
             if (stopping())
                 break;
             slot.Samples[0] = SampleFromGetd(reply);
+            CountPoll(slot, slot.Samples[0].voltage != LogNoReading);
         }
         emit slotPolled(i);
         co_await link_.MultiWaitSeconds(kPassPause);

@@ -84,7 +84,7 @@ MultiFrm::MultiFrm(Store& store, SharedState& shared, ClosingSignal* closing, QW
     MultiSession* s = session_.get();
     connect(s, &MultiSession::slotPolled, this, [this](int i) {
         if (ViewMode != 1 && TS[size_t(i)]->isVisible())
-            TS[size_t(i)]->TD->setText(DigitPanelText(slot(i).ID, slot(i).Samples[0]));
+            showDigits(i);
     });
     connect(s, &MultiSession::passDone, this, [this] {
         RefreshPanels();
@@ -442,10 +442,21 @@ void MultiFrm::RefreshPanels()
         if (!s.Visible)
             continue;
         if (ViewMode != 1)
-            TS[size_t(i)]->TD->setText(DigitPanelText(s.ID, s.Samples[0]));
+            showDigits(i);
         if (ViewMode != 0)
             TS[size_t(i)]->TP->setSlot(&s, period, i, ViewMode == 1);
     }
+}
+
+void MultiFrm::showDigits(int i)
+{
+    const SupplySlot& s = slot(i);
+    SupplyThumbnail* t = TS[size_t(i)];
+    t->TD->setText(DigitPanelText(s.ID, s.Samples[0]));
+    // A loaded log has no polls to judge.
+    const bool live = showing_ == Showing::Live;
+    t->TD->setHealth(live ? int(HealthOf(s)) : int(SlotHealth::Answering));
+    t->TD->setToolTip(live && s.Polls > 0 ? SlotHealthText(s) : QString());
 }
 
 void MultiFrm::LayoutThumbnails()

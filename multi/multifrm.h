@@ -189,6 +189,8 @@ private:
     void sizeWindowForRoster();
     void rememberWindowSize();
     void finishIfIdle();
+    // A slot's digit panel: its newest sample, coloured by how it answers.
+    void showDigits(int slot);
     void setPanel(int index, const QString& text);
     void writeCountPanels();
     void arrangeView();

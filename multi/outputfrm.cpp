@@ -57,6 +57,12 @@ OutPutFrm::OutPutFrm(int action, const GroupSelection& selection, QWidget* paren
     connect(FGrid, &QTableWidget::cellClicked, this, &OutPutFrm::FGrid_Click);
 
     auto* buttons = new QHBoxLayout;
+    CmdSelectAll = new QPushButton(QStringLiteral("Select All"), this);
+    CmdSelectAll->setObjectName(QStringLiteral("CmdSelectAll"));
+    CmdSelectAll->setAutoDefault(false);
+    CmdSelectAll->setEnabled(FGrid->rowCount() > 0);
+    buttons->addWidget(CmdSelectAll);
+    connect(CmdSelectAll, &QPushButton::clicked, this, &OutPutFrm::CmdSelectAll_Click);
     buttons->addStretch(1);
     CmdOK = new QPushButton(action == GroupPrint ? QStringLiteral("Print") : QStringLiteral("Save"), this);
     CmdOK->setObjectName(QStringLiteral("CmdOK"));
@@ -79,6 +85,13 @@ void OutPutFrm::FGrid_Click(int row, int column)
         return;
     QTableWidgetItem* pick = FGrid->item(row, 3);
     pick->setText(pick->text().isEmpty() ? QStringLiteral("Y") : QString());
+    enableConfirm();
+}
+
+void OutPutFrm::CmdSelectAll_Click()
+{
+    for (int r = 0; r < FGrid->rowCount(); ++r)
+        FGrid->item(r, 3)->setText(QStringLiteral("Y"));
     enableConfirm();
 }
 

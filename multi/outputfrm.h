@@ -32,6 +32,7 @@ public:
 
     QTableWidget* FGrid = nullptr;
     QPushButton* CmdOK = nullptr;
+    QPushButton* CmdSelectAll = nullptr; // picks every listed slot
     QWidget* tableNamePanel = nullptr;
     QLineEdit* TextTableName = nullptr;
 
@@ -42,6 +43,7 @@ public:
 
     void FGrid_Click(int row, int column);
     void CmdOK_Click();
+    void CmdSelectAll_Click();
 
 signals:
     // A typed table name was refused: the dialog stays open.

@@ -85,3 +85,35 @@ MultiRating RatingFromGall(const QString& reply)
     r.vulValue = qint16(std::nearbyint(DecodeField(reply, 3, 4, 100.0f)));
     return r;
 }
+
+SlotHealth HealthOf(const SupplySlot& slot)
+{
+    if (slot.MissedInRow == 0)
+        return SlotHealth::Answering;
+    return slot.MissedInRow < SilentAfterMissedPolls ? SlotHealth::Late : SlotHealth::Silent;
+}
+
+void CountPoll(SupplySlot& slot, bool gotReading)
+{
+    ++slot.Polls;
+    if (gotReading) {
+        slot.MissedInRow = 0;
+        return;
+    }
+    ++slot.MissedPolls;
+    ++slot.MissedInRow;
+}
+
+QString SlotHealthText(const SupplySlot& slot)
+{
+    QString state;
+    switch (HealthOf(slot)) {
+    case SlotHealth::Answering: state = QStringLiteral("answering"); break;
+    case SlotHealth::Late: state = QStringLiteral("late: no reading in the last %1 pass(es)").arg(slot.MissedInRow); break;
+    case SlotHealth::Silent: state = QStringLiteral("not answering for %1 passes").arg(slot.MissedInRow); break;
+    }
+    return QStringLiteral("ID %1: %2; %3 of %4 passes without a reading")
+        .arg(slot.ID, state)
+        .arg(slot.MissedPolls)
+        .arg(slot.Polls);
+}

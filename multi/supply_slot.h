@@ -27,7 +27,22 @@ struct SupplySlot {
     float MaxW = 0, MinW = 0;
     qint32 MaxT = 0, MinT = 0;
     qint16 VulValue = 0;   // whole volts; 0 when not identified
+    // Poll outcomes since the console opened (or the slot joined polling).
+    int Polls = 0;         // passes that asked it
+    int MissedPolls = 0;   // of those, passes without a reading
+    int MissedInRow = 0;   // passes without a reading since its last one
 };
+
+// How a slot answers its polls: a supply that misses now and then (late,
+// busy) is told apart from one that has stopped answering.
+enum class SlotHealth { Answering, Late, Silent };
+// Silent once this many passes in a row brought no reading.
+inline constexpr int SilentAfterMissedPolls = 3;
+SlotHealth HealthOf(const SupplySlot& slot);
+// Counts a pass's outcome for the slot.
+void CountPoll(SupplySlot& slot, bool gotReading);
+// "ID 03: answering; 2 of 40 passes without a reading" and the like.
+QString SlotHealthText(const SupplySlot& slot);
 
 // The slot index a roster ID maps to: exactly two digits "00" .. "31";
 // nothing for any other ID (such rows are ignored).
