@@ -177,14 +177,29 @@ void ConnectPanel::TextP_KeyUp()
 
 void ConnectPanel::storeFlags()
 {
+    QStringList refused;
+    QString reason;
     for (int r = 0; r < FGridMulti->rowCount(); ++r) {
         if (!findRow(r))
             continue;
-        writeRow(r,
-                 {{QStringLiteral("Connect"), FGridMulti->item(r, ColConnect)->text() == QLatin1String("Y")},
-                  {QStringLiteral("Visible"), FGridMulti->item(r, ColVisible)->text() == QLatin1String("Y")}},
-                 QStringLiteral("The Connect and Visible flags of ID ") + FGridMulti->item(r, ColId)->text());
+        const bool connect = FGridMulti->item(r, ColConnect)->text() == QLatin1String("Y");
+        const bool visible = FGridMulti->item(r, ColVisible)->text() == QLatin1String("Y");
+        const Record& stored = roster_.current();
+        if (stored.value(QStringLiteral("Connect")).isValid() && stored.boolean(QStringLiteral("Connect")) == connect &&
+            stored.value(QStringLiteral("Visible")).isValid() && stored.boolean(QStringLiteral("Visible")) == visible)
+            continue; // the store holds them already
+        roster_.edit();
+        roster_.setField(QStringLiteral("Connect"), connect);
+        roster_.setField(QStringLiteral("Visible"), visible);
+        if (const StoreResult result = roster_.update(); !result) {
+            refused.append(FGridMulti->item(r, ColId)->text());
+            reason = result.error;
+            showStoredRow(r);
+        }
     }
+    if (!refused.isEmpty())
+        emit storeFailed(QStringLiteral("The Connect and Visible flags of ID ") + refused.join(QStringLiteral(", ")),
+                         reason);
 }
 
 bool ConnectPanel::writeRow(int gridRow, const QList<QPair<QString, QVariant>>& fields, const QString& what)

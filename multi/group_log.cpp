@@ -199,22 +199,15 @@ StoreResult SaveGroupLog(Database& db, const QString& name, const GroupLog& log,
     if (!insert.ok())
         return StoreResult::failure(insert.error());
     qint64 id = 0;
-    auto row = [&](const QString& time, const QString& voltage, const QString& current) {
+    StoreResult written;
+    ForEachGroupTableRow(log, [&](const QString& time, const QString& voltage, const QString& current) {
         insert.reset();
         insert.bindAll({id++, time, voltage, current});
-        return insert.run();
-    };
-    for (const GroupLogBlock& b : log.blocks) {
-        if (StoreResult r = row(QStringLiteral("Addr:") + SlotId(b.slot), QStringLiteral("Loca:") + b.location,
-                                QStringLiteral("Desc:") + b.description);
-            !r)
-            return r;
-        for (int i = 0; i < b.samples.size() && !b.samples[i].isEnd(); ++i)
-            if (StoreResult r = row(QString::number(qint64(log.period) * i), GroupNumberText(b.samples[i].voltage),
-                                    GroupNumberText(b.samples[i].current));
-                !r)
-                return r;
-    }
+        written = insert.run();
+        return written.ok();
+    });
+    if (!written)
+        return written;
     Statement cat(db, QStringLiteral("INSERT INTO DescriptionT (TableName, TableType, Sampling, \"Date\", \"Time\", "
                                      "Description) VALUES (?1, ?2, ?3, ?4, ?5, ?6)"));
     cat.bindAll({table, QStringLiteral("3"), qBound(-32768, log.period, 32767), now.date(), now.time(),

@@ -54,6 +54,25 @@ QString GroupXlsPath(const QString& chosen);
 
 // ---- group logs in the store ----
 
+// The rows of a saved log's table in order (Time, Voltage, Current): per
+// block a header row "Addr:nn", "Loca:" + location, "Desc:" + description,
+// then a row per sample up to the end marker: age, volts, amperes. `row`
+// returns false to stop; so does this function then.
+template <class RowFn>
+bool ForEachGroupTableRow(const GroupLog& log, RowFn&& row)
+{
+    for (const GroupLogBlock& b : log.blocks) {
+        if (!row(QStringLiteral("Addr:") + SlotId(b.slot), QStringLiteral("Loca:") + b.location,
+                 QStringLiteral("Desc:") + b.description))
+            return false;
+        for (int i = 0; i < b.samples.size() && !b.samples[i].isEnd(); ++i)
+            if (!row(QString::number(qint64(log.period) * i), GroupNumberText(b.samples[i].voltage),
+                     GroupNumberText(b.samples[i].current)))
+                return false;
+    }
+    return true;
+}
+
 inline constexpr char GroupTablePrefix[] = "Group_";
 
 // Why a typed name cannot be a group log's name (empty when it can): only

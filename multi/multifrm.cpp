@@ -83,7 +83,7 @@ MultiFrm::MultiFrm(Store& store, SharedState& shared, ClosingSignal* closing, QW
 
     MultiSession* s = session_.get();
     connect(s, &MultiSession::slotPolled, this, [this](int i) {
-        if (ViewMode != 1 && TS[size_t(i)]->isVisible())
+        if (TS[size_t(i)]->isVisible())
             showDigits(i);
     });
     connect(s, &MultiSession::passDone, this, [this] {
@@ -441,8 +441,7 @@ void MultiFrm::RefreshPanels()
         const SupplySlot& s = slot(i);
         if (!s.Visible)
             continue;
-        if (ViewMode != 1)
-            showDigits(i);
+        showDigits(i);
         if (ViewMode != 0)
             TS[size_t(i)]->TP->setSlot(&s, period, i, ViewMode == 1);
     }
@@ -452,11 +451,12 @@ void MultiFrm::showDigits(int i)
 {
     const SupplySlot& s = slot(i);
     SupplyThumbnail* t = TS[size_t(i)];
-    t->TD->setText(DigitPanelText(s.ID, s.Samples[0]));
+    if (ViewMode != 1)
+        t->TD->setText(DigitPanelText(s.ID, s.Samples[0]));
     // A loaded log has no polls to judge.
     const bool live = showing_ == Showing::Live;
-    t->TD->setHealth(live ? int(HealthOf(s)) : int(SlotHealth::Answering));
-    t->TD->setToolTip(live && s.Polls > 0 ? SlotHealthText(s) : QString());
+    t->setHealth(live ? int(HealthOf(s)) : int(SlotHealth::Answering),
+                 live && s.Polls > 0 ? SlotHealthText(s) : QString());
 }
 
 void MultiFrm::LayoutThumbnails()

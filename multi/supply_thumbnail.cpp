@@ -234,10 +234,27 @@ void SupplyThumbnail::layoutFor(ThumbnailView view, double widthMm, double heigh
     resize(frameW, y);
 }
 
+void SupplyThumbnail::setHealth(int health, const QString& tip)
+{
+    TD->setHealth(health);
+    setToolTip(tip);
+    TD->setToolTip(tip);
+    TP->setToolTip(tip);
+    if (health == health_)
+        return;
+    health_ = health;
+    update();
+}
+
 void SupplyThumbnail::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.fillRect(rect(), selected_ ? kSelectedColour : kFrameColour);
+    if (health_ > 0) {
+        const QColor border = health_ == 1 ? QColor(255, 176, 32) : QColor(255, 64, 64);
+        p.setPen(QPen(border, 2));
+        p.drawRect(QRectF(rect()).adjusted(1, 1, -1, -1));
+    }
 }
 
 void SupplyThumbnail::mousePressEvent(QMouseEvent* event)

@@ -51,6 +51,11 @@ public:
 
     void setSelected(bool selected);
     bool isSelected() const { return selected_; }
+    // How its supply answers (SlotHealth): a late or silent supply gets an
+    // amber or red border around the frame, in every view, and its digits
+    // take the same colour; `tip` says what was counted.
+    void setHealth(int health, const QString& tip);
+    int health() const { return health_; }
     // Sizes and places the pieces for a view: width and height of the log
     // picture in millimetres.
     void layoutFor(ThumbnailView view, double widthMm, double heightMm);
@@ -70,6 +75,7 @@ protected:
 private:
     int index_;
     bool selected_ = false;
+    int health_ = 0;
 };
 
 // Millimetres to pixels on this widget's screen.

@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cmath>
 #include <csignal>
 #include <random>
 #include <sys/wait.h>
@@ -70,6 +71,12 @@ private slots:
     void storeNames();
     void storeOverwriteAndDelete();
     void killedSaveLeavesAWholeLog();
+    void headerTextsKeptWhole();
+    void xlsNumbersBounded_data();
+    void xlsNumbersBounded();
+    void storedNumbersBounded();
+    void xlsPath_data();
+    void xlsPath();
 };
 
 void TestGroupLog::numberText()
@@ -271,6 +278,104 @@ void TestGroupLog::killedSaveLeavesAWholeLog()
                                                       "Time NOT LIKE 'Addr:%'"));
         QCOMPARE(kinds, 1); // one log, whole: never half old, half new
     }
+}
+
+void TestGroupLog::headerTextsKeptWhole()
+{
+    QTemporaryDir dir;
+    OpenStoreResult opened = OpenStore(dir.path(), QLatin1String(DefaultStorePassword));
+    QVERIFY(opened.store);
+    Database& db = opened.store->db();
+    // The longest texts the roster's fields hold come back whole.
+    GroupLog log = sampleLog();
+    log.blocks[0].location = QStringLiteral("Rack 12, shelf B, 3X");
+    log.blocks[0].description = QString(255, QLatin1Char('d'));
+    QCOMPARE(log.blocks[0].location.size(), 20);
+    QVERIFY(SaveGroupLog(db, QStringLiteral("Whole"), log, QDateTime::currentDateTime()));
+    Statement header(db, QStringLiteral("SELECT Voltage, Current FROM \"Group_Whole\" WHERE Time = 'Addr:03'"));
+    QVERIFY(header.ok() && header.step() == Statement::Step::Row);
+    QCOMPARE(header.column(0).toString(), QStringLiteral("Loca:") + log.blocks[0].location);
+    QCOMPARE(header.column(1).toString(), QStringLiteral("Desc:") + log.blocks[0].description);
+    const std::optional<GroupLog> back = OpenGroupLog(db, QStringLiteral("Whole"));
+    QVERIFY(back);
+    QCOMPARE(back->blocks[0].location, log.blocks[0].location);
+    QCOMPARE(back->blocks[0].description, log.blocks[0].description);
+}
+
+void TestGroupLog::xlsNumbersBounded_data()
+{
+    QTest::addColumn<QByteArray>("lines"); // after "Type:LOG"
+    QTest::addColumn<int>("blocks");
+    QTest::addColumn<int>("period");
+    QTest::addColumn<float>("volts"); // of the first sample, when there is one
+    const QByteArray header = "Time(S)\tVoltage(mV)\tCurrent(mA)\r\n";
+    QTest::newRow("ID beyond an int") << "ID:31000000000\r\n" + header + "0\t100\t100\r\n" << 0 << 0 << 0.0f;
+    QTest::newRow("ID 1e20") << QByteArray("ID:1e20\r\n0\t100\t100\r\n") << 0 << 0 << 0.0f;
+    QTest::newRow("ID not whole") << QByteArray("ID:4.5\r\n0\t100\t100\r\n") << 0 << 0 << 0.0f;
+    QTest::newRow("period 1e20") << "ID:02\r\n" + header + "0\t100\t100\r\n1e20\t100\t100\r\n" << 1 << 0 << 1.0f;
+    QTest::newRow("period negative") << QByteArray("ID:02\r\n0\t100\t100\r\n-6\t100\t100\r\n") << 1 << 0 << 1.0f;
+    QTest::newRow("period a day") << QByteArray("ID:02\r\n0\t100\t100\r\n86400\t100\t100\r\n") << 1 << 86400
+                                  << 1.0f;
+    QTest::newRow("volts beyond bounds") << QByteArray("ID:02\r\n0\t1e38\t-1e38\r\n") << 1 << 0 << MaxGroupLogValue;
+}
+
+void TestGroupLog::xlsNumbersBounded()
+{
+    QFETCH(QByteArray, lines);
+    QFETCH(int, blocks);
+    QFETCH(int, period);
+    QFETCH(float, volts);
+    const std::optional<GroupLog> log = ReadGroupXls("Type:LOG\r\n" + lines);
+    QVERIFY(log);
+    QCOMPARE(log->blocks.size(), blocks);
+    QCOMPARE(log->period, period);
+    if (blocks > 0) {
+        QCOMPARE(log->blocks[0].samples[0].voltage, volts);
+        QVERIFY(std::fabs(log->blocks[0].samples[0].current) <= MaxGroupLogValue);
+    }
+}
+
+void TestGroupLog::storedNumbersBounded()
+{
+    // A damaged store: a header "Addr:9e9", a sampling period beyond a day,
+    // values beyond any supply's.
+    QTemporaryDir dir;
+    OpenStoreResult opened = OpenStore(dir.path(), QLatin1String(DefaultStorePassword));
+    QVERIFY(opened.store);
+    Database& db = opened.store->db();
+    QVERIFY(db.exec(QStringLiteral("CREATE TABLE \"Group_Bad\" (ID INTEGER, Time TEXT, Voltage TEXT, Current TEXT)")));
+    QVERIFY(db.exec(QStringLiteral("INSERT INTO \"Group_Bad\" VALUES (0, 'Addr:9e9', 'Loca:x', 'Desc:y'), "
+                                   "(1, '0', '1', '1'), (2, 'Addr:04', NULL, NULL), (3, '0', '1e38', '-1e38'), "
+                                   "(4, '6', 'x', NULL)")));
+    QVERIFY(db.exec(QStringLiteral("INSERT INTO DescriptionT (TableName, Sampling) VALUES ('Group_Bad', 1e12)")));
+    const std::optional<GroupLog> log = OpenGroupLog(db, QStringLiteral("Bad"));
+    QVERIFY(log);
+    QCOMPARE(log->period, 0);
+    QCOMPARE(log->blocks.size(), 1);
+    QCOMPARE(log->blocks[0].slot, 4);
+    QCOMPARE(log->blocks[0].location, QString());
+    QCOMPARE(log->blocks[0].samples.size(), 2);
+    QCOMPARE(log->blocks[0].samples[0].voltage, MaxGroupLogValue);
+    QCOMPARE(log->blocks[0].samples[0].current, -MaxGroupLogValue);
+    QCOMPARE(log->blocks[0].samples[1].voltage, 0.0f);
+}
+
+void TestGroupLog::xlsPath_data()
+{
+    QTest::addColumn<QString>("chosen");
+    QTest::addColumn<QString>("path");
+    QTest::newRow("another extension") << "/data/group.txt" << "/data/group.xls";
+    QTest::newRow("none") << "/data/group" << "/data/group.xls";
+    QTest::newRow("already .xls") << "/data/group.xls" << "/data/group.xls";
+    QTest::newRow("two points") << "/data/group.tar.gz" << "/data/group.xls";
+    QTest::newRow("point in a folder") << "/data/v1.2/group" << "/data/v1.2/group.xls";
+}
+
+void TestGroupLog::xlsPath()
+{
+    QFETCH(QString, chosen);
+    QFETCH(QString, path);
+    QCOMPARE(GroupXlsPath(chosen), path);
 }
 
 QTEST_MAIN(TestGroupLog)

@@ -8,6 +8,8 @@
 #include <QPushButton>
 #include <QTableWidget>
 
+#include "multi/connect_panel.h"
+#include "multi/group_log_readers.h"
 #include "multi/outputfrm.h"
 #include "multi_fixture.h"
 
@@ -40,6 +42,8 @@ private slots:
     void saveOpenDelete();
     void dialogClosedWithoutConfirming();
     void exportAndImportXls();
+    void storedViewGivesWayToLiveAtConnectClose();
+    void selectAllPicksEveryListedSupply();
 };
 
 void TestMultiGroups::saveOpenDelete()
@@ -118,8 +122,9 @@ void TestMultiGroups::exportAndImportXls()
     QVERIFY(f.start());
     QVERIFY(f.pass());
     MultiFrm* c = f.console;
+    // The extension is forced as table files force ".csv".
     const QString path = f.dir.filePath(QStringLiteral("bench"));
-    f.prompter->fileNames = {path};
+    f.prompter->fileNames = {path + QStringLiteral(".txt")};
     c->Toolbar1_Click(14);
     QVERIFY(confirmDialog(c, {1}));
     QTRY_VERIFY(QFile::exists(path + QStringLiteral(".xls")));
@@ -129,6 +134,7 @@ void TestMultiGroups::exportAndImportXls()
     QVERIFY(bytes.startsWith("Type:LOG\r\nID:01\tLocation:Rack 1\tDescription:\r\nTime(S)\tVoltage(mV)\tCurrent(mA)\r\n"
                              "0\t200\t200\r\n6\t200\t200\r\n"));
     QCOMPARE(bytes.count("Type:LOG"), 1);
+    QVERIFY(!QFile::exists(path + QStringLiteral(".txt.xls")));
 
     // A file of another kind changes nothing.
     QFile other(f.dir.filePath(QStringLiteral("other.xls")));
@@ -139,6 +145,20 @@ void TestMultiGroups::exportAndImportXls()
     c->Toolbar1_Click(15);
     QTRY_COMPARE(f.prompter->texts(QStringLiteral("notice")).size(), 1);
     QCOMPARE(f.prompter->texts(QStringLiteral("notice")).first(),
+             QStringLiteral("Sorry ! The file isn't a 'Data Log' table ."));
+    QCOMPARE(c->showing(), MultiFrm::Showing::Live);
+    QVERIFY(f.slot(0).Visible);
+
+    // A file far larger than any group log is refused unread, the same way.
+    QFile huge(f.dir.filePath(QStringLiteral("huge.xls")));
+    QVERIFY(huge.open(QIODevice::WriteOnly));
+    huge.write(bytes);
+    QVERIFY(huge.resize(MaxGroupXlsBytes + 1));
+    huge.close();
+    f.prompter->fileNames = {huge.fileName()};
+    c->Toolbar1_Click(15);
+    QTRY_COMPARE(f.prompter->texts(QStringLiteral("notice")).size(), 2);
+    QCOMPARE(f.prompter->texts(QStringLiteral("notice")).last(),
              QStringLiteral("Sorry ! The file isn't a 'Data Log' table ."));
     QCOMPARE(c->showing(), MultiFrm::Showing::Live);
     QVERIFY(f.slot(0).Visible);
@@ -158,6 +178,55 @@ void TestMultiGroups::exportAndImportXls()
     QTRY_COMPARE(c->showing(), MultiFrm::Showing::Live);
     QTRY_VERIFY(f.slot(0).Visible);
     QTRY_COMPARE(f.slot(0).Samples[0].voltage, 1.0f);
+}
+
+void TestMultiGroups::storedViewGivesWayToLiveAtConnectClose()
+{
+    MultiFixture f;
+    QVERIFY(f.open(2));
+    QVERIFY(f.start());
+    MultiFrm* c = f.console;
+    QVERIFY(SaveGroupLog(f.store->db(), QStringLiteral("Kept"),
+                         GroupLogFromSlots(c->session().SupplySlots.data(), SlotSelection{true}, 6),
+                         QDateTime::currentDateTime()));
+    c->ListGroupLogs();
+    c->CmbTable->setCurrentIndex(1);
+    c->CmbTable_Click();
+    QTRY_COMPARE(c->showing(), MultiFrm::Showing::Table);
+
+    // The connect set-up opened and closed: live polling again, and the
+    // screen says so.
+    c->button[9]->setChecked(true);
+    c->Toolbar1_Click(9);
+    const qsizetype before = f.linesStarting(QStringLiteral("GETD")).size();
+    c->PBC->CmdOKConnect->click();
+    QTRY_COMPARE(c->showing(), MultiFrm::Showing::Live);
+    QCOMPARE(c->CmbTable->currentIndex(), 0);
+    QCOMPARE(c->CmbTable->currentText(), QStringLiteral("(Close Table)"));
+    QTRY_COMPARE(panel(c, 10), QStringLiteral("View:Now "));
+    QTRY_VERIFY(f.linesStarting(QStringLiteral("GETD")).size() >= before + 2);
+    QVERIFY(c->session().PollingOn);
+    QVERIFY(f.slot(1).Visible);
+}
+
+void TestMultiGroups::selectAllPicksEveryListedSupply()
+{
+    MultiFixture f;
+    QVERIFY(f.open(3));
+    QVERIFY(f.start());
+    MultiFrm* c = f.console;
+    c->Toolbar1_Click(17);
+    OutPutFrm* d = c->groupDialog();
+    QVERIFY(d);
+    QVERIFY(!d->CmdOK->isEnabled());
+    d->CmdSelectAll->click();
+    for (int r = 0; r < d->FGrid->rowCount(); ++r)
+        QCOMPARE(d->FGrid->item(r, 3)->text(), QStringLiteral("Y"));
+    QVERIFY(d->CmdOK->isEnabled());
+    const SlotSelection picked = d->selected();
+    QVERIFY(picked[0] && picked[1] && picked[2] && !picked[3]);
+    d->close();
+    QTRY_VERIFY(!c->groupDialog());
 }
 
 QTEST_MAIN(TestMultiGroups)

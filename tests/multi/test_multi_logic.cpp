@@ -3,6 +3,8 @@
 // the connect grid's toggles and the thumbnail arrangement and curves.
 #include <QtTest>
 
+#include <cmath>
+
 #include "multi/connect_grid.h"
 #include "multi/digit_panel.h"
 #include "multi/digit_panel_strokes.h"
@@ -12,6 +14,7 @@
 #include "multi/supply_slot.h"
 #include "multi/thumbnail_chart.h"
 #include "multi/thumbnail_layout.h"
+#include "store/record_set.h"
 
 class TestMultiLogic : public QObject {
     Q_OBJECT
@@ -30,6 +33,10 @@ private slots:
     void panelText();
     void panelStrokesAdvance();
     void panelDrawsTheMinus();
+    void storedScalesBounded();
+    void rosterViewSize_data();
+    void rosterViewSize();
+    void slotHealth();
     void rearm_data();
     void rearm();
     void samplePeriods();
@@ -240,6 +247,58 @@ void TestMultiLogic::panelDrawsTheMinus()
         QVERIFY(lit(QStringLiteral("13_-2.00V_-2.000A"), x, 7));
         QVERIFY(!lit(QStringLiteral("13_ 2.00V_ 2.000A"), x, 7));
     }
+}
+
+void TestMultiLogic::storedScalesBounded()
+{
+    // A damaged roster row: reals beyond a single's range, not a number.
+    Record row;
+    row.names = {QStringLiteral("ID"), QStringLiteral("MaxV"), QStringLiteral("MinV"), QStringLiteral("MaxC"),
+                 QStringLiteral("MaxW")};
+    row.values = {QStringLiteral("00"), 1e300, -1e300, std::nan(""), 250.0};
+    SupplySlot slot;
+    CopyRosterRow(row, slot);
+    QCOMPARE(slot.MaxV, 1e6f);
+    QCOMPARE(slot.MinV, -1e6f);
+    QCOMPARE(slot.MaxC, 0.0f);
+    QCOMPARE(slot.MaxW, 250.0f);
+}
+
+void TestMultiLogic::rosterViewSize_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QSizeF>("available");
+    QTest::addColumn<QSizeF>("view");
+    // Frames of 65 x 40 mm: the fewest columns whose rows fit the height.
+    QTest::newRow("8 in 2 columns") << 8 << QSizeF(300, 200) << QSizeF(2 * 65 + 3 + 1, 4 * 40 + 3 * 2 + 6);
+    QTest::newRow("1 alone") << 1 << QSizeF(300, 200) << QSizeF(65 + 1, 40 + 6);
+    QTest::newRow("none: room for one") << 0 << QSizeF(300, 200) << QSizeF(65 + 1, 40 + 6);
+    // Too many for the height: as wide as allowed, no higher than the room.
+    QTest::newRow("32 beyond the room") << 32 << QSizeF(300, 200) << QSizeF(4 * 65 + 3 * 3 + 1, 200);
+}
+
+void TestMultiLogic::rosterViewSize()
+{
+    QFETCH(int, count);
+    QFETCH(QSizeF, available);
+    QFETCH(QSizeF, view);
+    QCOMPARE(RosterViewSize(QSizeF(65, 40), count, available), view);
+}
+
+void TestMultiLogic::slotHealth()
+{
+    SupplySlot s;
+    s.ID = QStringLiteral("03");
+    QCOMPARE(HealthOf(s), SlotHealth::Answering);
+    CountPoll(s, true);
+    CountPoll(s, false); // one pass missed: late, not gone
+    QCOMPARE(HealthOf(s), SlotHealth::Late);
+    CountPoll(s, true);
+    QCOMPARE(HealthOf(s), SlotHealth::Answering);
+    for (int i = 0; i < SilentAfterMissedPolls; ++i)
+        CountPoll(s, false);
+    QCOMPARE(HealthOf(s), SlotHealth::Silent);
+    QCOMPARE(SlotHealthText(s), QStringLiteral("ID 03: not answering for 3 passes; 4 of 6 passes without a reading"));
 }
 
 void TestMultiLogic::rearm_data()

@@ -1,5 +1,9 @@
 #include <QtTest>
 
+#include <limits>
+
+#include "common/number_format.h"
+
 #include "store/caption.h"
 #include "store/schema.h"
 #include "store/settings.h"
@@ -66,6 +70,58 @@ private slots:
         // Values survive a reopen.
         reopen();
         QCOMPARE(ReadSetting(store_->sys(), "Local_port"), std::optional<QString>("6010"));
+    }
+
+    // Settings are text anyone can edit: their numbers are held to what the
+    // variables take, and a store holding a huge value still opens.
+    void settingNumbers_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<double>("number");
+        QTest::addColumn<int>("int16");
+        QTest::addColumn<float>("thumbnail");
+        QTest::addColumn<int>("view");
+        QTest::newRow("ordinary") << "35" << 35.0 << 35 << 35.0f << 1;
+        QTest::newRow("view 2") << " 2 " << 2.0 << 2 << 2.0f << 2;
+        QTest::newRow("huge") << "1e9" << 1e9 << 32767 << MaxThumbnailMm << 1;
+        QTest::newRow("beyond int") << "1e20" << 1e20 << 32767 << MaxThumbnailMm << 1;
+        QTest::newRow("negative huge") << "-1e20" << -1e20 << -32768 << 0.0f << 1;
+        QTest::newRow("not a number") << "nan" << 0.0 << 0 << 0.0f << 0;
+        QTest::newRow("infinite") << "inf" << 0.0 << 0 << 0.0f << 0;
+        QTest::newRow("text") << "Y" << 0.0 << 0 << 0.0f << 0;
+        QTest::newRow("view not whole") << "1.5" << 1.5 << 2 << 1.5f << 1;
+    }
+    void settingNumbers()
+    {
+        QFETCH(QString, text);
+        QFETCH(double, number);
+        QFETCH(int, int16);
+        QFETCH(float, thumbnail);
+        QFETCH(int, view);
+        QCOMPARE(SettingNumber(text), number);
+        QCOMPARE(int(SettingInt16(text)), int16);
+        QCOMPARE(ThumbnailSizeSetting(text), thumbnail);
+        QCOMPARE(int(ViewModeSetting(text)), view);
+    }
+    void hugeSettingsAndFieldsOpen()
+    {
+        QVERIFY(WriteSetting(store_->sys(), "ThumbnailW", "1e9"));
+        QVERIFY(WriteSetting(store_->sys(), "ThumbnailH", "1e6"));
+        QVERIFY(WriteSetting(store_->sys(), "UsbPort", "1e20"));
+        reopen();
+        QCOMPARE(store_->startup().ThumbnailWidth, MaxThumbnailMm);
+        QCOMPARE(store_->startup().ThumbnailHeight, MaxThumbnailMm);
+        QCOMPARE(store_->startup().LinkMode, qint16(32767));
+        // A stored real beyond a single's range, a whole number beyond 64 bits.
+        QVERIFY(store_->db().exec("UPDATE MultiPS SET MaxV = 1e300, MaxT = 1e30, MinT = -1e30 WHERE ID = '00'"));
+        RecordSet& roster = store_->multiPs();
+        QVERIFY(roster.findFirst({{"ID", "00"}}));
+        QCOMPARE(roster.current().text("MaxV"), ShortestText(std::numeric_limits<float>::max()));
+        QCOMPARE(roster.current().integer("MaxT"), std::numeric_limits<qint64>::max());
+        QCOMPARE(roster.current().integer("MinT"), std::numeric_limits<qint64>::min());
+        QCOMPARE(WindowSizeSetting("1180x760"), QSize(1180, 760));
+        QCOMPARE(WindowSizeSetting("1e9x-5"), QSize(20000, 100));
+        QVERIFY(!WindowSizeSetting("1180").isValid());
     }
 
     void recordSetVerbs()
