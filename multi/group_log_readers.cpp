@@ -35,9 +35,16 @@ float bounded(double value)
     return float(std::clamp(value, double(-MaxGroupLogValue), double(MaxGroupLogValue)));
 }
 
-QString textOf(QByteArrayView utf8, int limit)
+// At most `limit` characters of UTF-8 text from character `from` on,
+// never splitting a surrogate pair, so the text is written back as it reads.
+QString textOf(QByteArrayView utf8, int from, int limit)
 {
-    return QString::fromUtf8(utf8).left(limit);
+    QString t = QString::fromUtf8(utf8).mid(from);
+    if (!t.isEmpty() && t.front().isLowSurrogate())
+        t[0] = QChar::ReplacementCharacter;
+    if (t.size() > limit)
+        t.truncate(t[limit - 1].isHighSurrogate() ? limit - 1 : limit);
+    return t;
 }
 
 } // namespace
@@ -89,9 +96,9 @@ std::optional<GroupLog> ReadGroupXls(QByteArrayView bytes)
                 const qsizetype stop = tab < 0 ? line.size() : tab;
                 const QByteArrayView item = trimmed(line.sliced(from, stop - from));
                 if (item.startsWith("Location:"))
-                    block->location = textOf(item.sliced(9), MaxGroupLocation);
+                    block->location = textOf(item.sliced(9), 0, MaxGroupLocation);
                 else if (item.startsWith("Description:"))
-                    block->description = textOf(item.sliced(12), MaxGroupDescription);
+                    block->description = textOf(item.sliced(12), 0, MaxGroupDescription);
                 from = stop + 1;
             }
             continue;
@@ -141,9 +148,9 @@ void GroupLogTableReader::addRow(QByteArrayView time, std::optional<QByteArrayVi
         block_->slot = *slot;
         // "Loca:" and "Desc:" come first: the texts begin at the sixth character.
         if (voltage)
-            block_->location = QString::fromUtf8(*voltage).mid(5, MaxGroupLocation);
+            block_->location = textOf(*voltage, 5, MaxGroupLocation);
         if (current)
-            block_->description = QString::fromUtf8(*current).mid(5, MaxGroupDescription);
+            block_->description = textOf(*current, 5, MaxGroupDescription);
         return;
     }
     if (block_ && block_->samples.size() < LogCapacity)
