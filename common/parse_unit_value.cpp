@@ -75,11 +75,6 @@ float ParseCellValue(const QString& text)
 
 namespace {
 
-bool isBlank(char c)
-{
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
-}
-
 // An optional minus, digits and at most one point, at least one digit, at
 // most 30 characters: no exponent, so the value is far inside a single's
 // range and converts exactly as the string path does.
@@ -105,12 +100,7 @@ bool isPlainDecimal(QByteArrayView t)
 
 float ParseUnitValueUtf8(QByteArrayView utf8)
 {
-    qsizetype from = 0, to = utf8.size();
-    while (from < to && isBlank(utf8[from]))
-        ++from;
-    while (to > from && isBlank(utf8[to - 1]))
-        --to;
-    const QByteArrayView t = utf8.sliced(from, to - from);
+    const QByteArrayView t = utf8.trimmed();
     if (isPlainDecimal(t)) {
         double value = 0;
         const auto r = std::from_chars(t.data(), t.data() + t.size(), value);

@@ -7,19 +7,25 @@
 
 namespace {
 
-bool isBlank(char c)
+// The items of a line between its tabs, each passed to `item` in order
+// until it returns false.
+template <class ItemFn>
+void forEachItem(QByteArrayView line, ItemFn&& item)
 {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+    for (qsizetype from = 0; from <= line.size();) {
+        const qsizetype tab = line.indexOf('\t', from);
+        const qsizetype stop = tab < 0 ? line.size() : tab;
+        if (!item(line.sliced(from, stop - from)))
+            return;
+        from = stop + 1;
+    }
 }
 
-QByteArrayView trimmed(QByteArrayView t)
+GroupLogBlock* startBlock(GroupLog& log, int slot)
 {
-    qsizetype from = 0, to = t.size();
-    while (from < to && isBlank(t[from]))
-        ++from;
-    while (to > from && isBlank(t[to - 1]))
-        --to;
-    return t.sliced(from, to - from);
+    log.blocks.append(GroupLogBlock{});
+    log.blocks.last().slot = slot;
+    return &log.blocks.last();
 }
 
 // A slot number read as ParseUnitValue reads it: a whole number 0..31.
@@ -68,39 +74,34 @@ std::optional<GroupLog> ReadGroupXls(QByteArrayView bytes)
     qsizetype at = 0;
     {
         qsizetype first = 0;
-        const QByteArrayView line = trimmed(nextLine(first));
+        const QByteArrayView line = nextLine(first).trimmed();
         const qsizetype tab = line.indexOf('\t');
-        if (trimmed(tab < 0 ? line : line.first(tab)) != QByteArrayView("Type:LOG"))
+        if ((tab < 0 ? line : line.first(tab)).trimmed() != QByteArrayView("Type:LOG"))
             return std::nullopt;
     }
     GroupLog log;
     GroupLogBlock* block = nullptr;
     QByteArrayView items[3];
     while (at <= bytes.size()) {
-        const QByteArrayView line = trimmed(nextLine(at));
+        const QByteArrayView line = nextLine(at).trimmed();
         if (line.isEmpty())
             continue;
         const qsizetype firstTab = line.indexOf('\t');
-        const QByteArrayView first = trimmed(firstTab < 0 ? line : line.first(firstTab));
+        const QByteArrayView first = (firstTab < 0 ? line : line.first(firstTab)).trimmed();
         if (first.startsWith("ID:")) {
             const QByteArrayView number = first.sliced(3);
-            const std::optional<int> slot = slotOf(ParseUnitValueUtf8(number), !trimmed(number).isEmpty());
-            block = nullptr;
-            if (!slot)
+            const std::optional<int> slot = slotOf(ParseUnitValueUtf8(number), !number.trimmed().isEmpty());
+            block = slot ? startBlock(log, *slot) : nullptr;
+            if (!block)
                 continue;
-            log.blocks.append(GroupLogBlock{});
-            block = &log.blocks.last();
-            block->slot = *slot;
-            for (qsizetype from = 0; from <= line.size();) {
-                const qsizetype tab = line.indexOf('\t', from);
-                const qsizetype stop = tab < 0 ? line.size() : tab;
-                const QByteArrayView item = trimmed(line.sliced(from, stop - from));
+            forEachItem(line, [block](QByteArrayView raw) {
+                const QByteArrayView item = raw.trimmed();
                 if (item.startsWith("Location:"))
                     block->location = textOf(item.sliced(9), 0, MaxGroupLocation);
                 else if (item.startsWith("Description:"))
                     block->description = textOf(item.sliced(12), 0, MaxGroupDescription);
-                from = stop + 1;
-            }
+                return true;
+            });
             continue;
         }
         // "Type:LOG", the column header, anything else that is not data.
@@ -109,14 +110,12 @@ std::optional<GroupLog> ReadGroupXls(QByteArrayView bytes)
         if (block->samples.size() >= LogCapacity)
             continue;
         int count = 0;
-        for (qsizetype from = 0; from <= line.size() && count < 3; ++count) {
-            const qsizetype tab = line.indexOf('\t', from);
-            const qsizetype stop = tab < 0 ? line.size() : tab;
-            items[count] = line.sliced(from, stop - from);
-            from = stop + 1;
-        }
+        forEachItem(line, [&](QByteArrayView item) {
+            items[count++] = item;
+            return count < 3;
+        });
         auto part = [&](int i) {
-            return i < count && !trimmed(items[i]).isEmpty() ? double(ParseUnitValueUtf8(items[i])) : -1000.0;
+            return i < count && !items[i].trimmed().isEmpty() ? double(ParseUnitValueUtf8(items[i])) : -1000.0;
         };
         block->samples.append({bounded(part(1) / 100.0), bounded(part(2) / 1000.0)});
         if (block->samples.size() == 2)
@@ -140,12 +139,9 @@ void GroupLogTableReader::addRow(QByteArrayView time, std::optional<QByteArrayVi
         if (const qsizetype next = number.indexOf(':'); next >= 0)
             number = number.first(next);
         const std::optional<int> slot = slotOf(ParseUnitValueUtf8(number), true);
-        block_ = nullptr;
-        if (!slot)
+        block_ = slot ? startBlock(log_, *slot) : nullptr;
+        if (!block_)
             return;
-        log_.blocks.append(GroupLogBlock{});
-        block_ = &log_.blocks.last();
-        block_->slot = *slot;
         // "Loca:" and "Desc:" come first: the texts begin at the sixth character.
         if (voltage)
             block_->location = textOf(*voltage, 5, MaxGroupLocation);
