@@ -3,6 +3,7 @@
 // in-process simulated supplies on loopback: a fresh store in a temporary
 // folder whose roster rows reach them, the console's socket on an ephemeral
 // local port, and a shut-down that waits until the console has gone.
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QSignalSpy>
@@ -42,6 +43,13 @@ inline bool ListenOnRosterPort(SimUdpSupply& supply)
             return true;
     }
     return false;
+}
+
+// Picks an entry of a combo box as a click on it does.
+inline void ChooseEntry(QComboBox* box, const QString& entry)
+{
+    box->setCurrentIndex(box->findText(entry));
+    emit box->activated(box->currentIndex());
 }
 
 class MultiFixture {

@@ -18,12 +18,6 @@
 
 namespace {
 
-void choose(QComboBox* box, const QString& entry)
-{
-    box->setCurrentIndex(box->findText(entry));
-    emit box->activated(box->currentIndex());
-}
-
 // Collects what the link logs while it lives.
 struct LinkLog {
     static inline QStringList lines;
@@ -92,7 +86,7 @@ void TestMultiRobustness::refusedWritesAreReportedAndNotShown()
     // A scale choice: the slot and the boxes keep the stored scale.
     c->SelectSupply(0);
     const float maxV = f.slot(0).MaxV;
-    choose(c->CmbVMax, QStringLiteral("20V"));
+    ChooseEntry(c->CmbVMax, QStringLiteral("20V"));
     QTRY_COMPARE(f.prompter->texts(QStringLiteral("notice")).size(), 3);
     QVERIFY(f.prompter->texts(QStringLiteral("notice")).last().contains(QStringLiteral("scale of ID 00")));
     QCOMPARE(f.slot(0).MaxV, maxV);

@@ -15,12 +15,6 @@
 
 namespace {
 
-void choose(QComboBox* box, const QString& entry)
-{
-    box->setCurrentIndex(box->findText(entry));
-    emit box->activated(box->currentIndex());
-}
-
 double rowValue(Store& store, const QString& id, const char* field)
 {
     RecordSet& roster = store.multiPs();
@@ -101,7 +95,7 @@ void TestMultiViews::scalesPerRowAndForAll()
     c->ShowSingleView();
     QCOMPARE(c->CmbVMax->currentText(), QStringLiteral("40V"));
     QCOMPARE(c->CmbTLen->currentText(), QStringLiteral("180S"));
-    choose(c->CmbVMax, QStringLiteral("10V"));
+    ChooseEntry(c->CmbVMax, QStringLiteral("10V"));
     QCOMPARE(rowValue(*f.store, "01", "MaxV"), 10.0);
     QCOMPARE(rowValue(*f.store, "00", "MaxV"), 40.0);
     QCOMPARE(f.slot(1).MaxV, 10.0f);
@@ -109,12 +103,12 @@ void TestMultiViews::scalesPerRowAndForAll()
     QCOMPARE(c->LabSV[10]->text(), QStringLiteral("10.0V"));
     QCOMPARE(c->LabSV[5]->text(), QStringLiteral("5.0V"));
     // A minimum above the maximum moves to the last entry that keeps 1 V.
-    choose(c->CmbVMin, QStringLiteral("20V"));
+    ChooseEntry(c->CmbVMin, QStringLiteral("20V"));
     QCOMPARE(c->CmbVMin->currentText(), QStringLiteral("5V"));
     QCOMPARE(rowValue(*f.store, "01", "MinV"), 5.0);
     // The time window: T.Min 60 s, T.Len 600 s.
-    choose(c->CmbTMin, QStringLiteral("60S"));
-    choose(c->CmbTLen, QStringLiteral("720S"));
+    ChooseEntry(c->CmbTMin, QStringLiteral("60S"));
+    ChooseEntry(c->CmbTLen, QStringLiteral("720S"));
     c->CmbTLen->setCurrentText(QStringLiteral("600S"));
     emit c->CmbTLen->lineEdit()->editingFinished();
     QCOMPARE(c->LabST[2]->text(), QStringLiteral("660S"));
@@ -132,7 +126,7 @@ void TestMultiViews::scalesPerRowAndForAll()
     QCOMPARE(f.slot(0).MinT, 60);
     QCOMPARE(c->TS[0]->LabT[2]->text(), QStringLiteral("660S"));
     // Still ticked: a choice goes to every row.
-    choose(c->CmbWMax, QStringLiteral("400W"));
+    ChooseEntry(c->CmbWMax, QStringLiteral("400W"));
     QCOMPARE(rowValue(*f.store, "00", "MaxW"), 400.0);
     QCOMPARE(rowValue(*f.store, "02", "MaxW"), 400.0);
 }
