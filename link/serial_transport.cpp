@@ -10,8 +10,20 @@ SerialTransport::SerialTransport(QObject *parent) : QObject(parent)
     port_.setStopBits(QSerialPort::OneStop);
     port_.setFlowControl(QSerialPort::NoFlowControl);
     connect(&port_, &QSerialPort::errorOccurred, this, [this](QSerialPort::SerialPortError error) {
-        if (error != QSerialPort::NoError)
-            qCDebug(krnLink).noquote() << "serial" << devicePath_ << "error:" << port_.errorString();
+        if (error == QSerialPort::NoError)
+            return;
+        qCDebug(krnLink).noquote() << "serial" << devicePath_ << "error:" << port_.errorString();
+        // The device is gone (unplugged, or its other end closed): the port
+        // would report it on every turn of the event loop while it stays
+        // open. Closed now, the next exchange tries to open it again.
+        if (error == QSerialPort::ResourceError && port_.isOpen()) {
+            qCDebug(krnLink).noquote() << "serial" << devicePath_ << "closed: the device is gone";
+            port_.close();
+        }
+    });
+    connect(&port_, &QSerialPort::readyRead, this, [this] {
+        if (settling_)
+            discardLate();
     });
 }
 
@@ -22,6 +34,7 @@ void SerialTransport::setDevicePath(const QString &path)
     close();
     devicePath_ = path;
     port_.setPortName(path);
+    settle_.clear(); // another device has no late reply of this one
 }
 
 bool SerialTransport::open()
@@ -73,4 +86,31 @@ QString SerialTransport::readAll()
     qCDebug(krnLink).noquote() << "serial reply" << LinkLogText(reply) << "from" << devicePath_ << "after"
                                << (sinceWrite_.isValid() ? sinceWrite_.elapsed() : -1) << "ms";
     return reply;
+}
+
+void SerialTransport::discardLate()
+{
+    const QByteArray late = port_.readAll();
+    if (late.isEmpty())
+        return;
+    discarded_ += late.size();
+    settle_.arrived();
+    qCDebug(krnLink).noquote() << "serial discarded late reply:" << LinkLogText(QString::fromLatin1(late)) << "from"
+                               << devicePath_;
+}
+
+QCoro::Task<bool> SerialTransport::settle(ClosingSignal *closing)
+{
+    if (!settle_.pending())
+        co_return true;
+    // What came while the port was closed is late too.
+    if (port_.isOpen()) {
+        port_.waitForReadyRead(0);
+        port_.clearError();
+        discardLate();
+    }
+    settling_ = true;
+    const bool settled = co_await settle_.settle(closing);
+    settling_ = false;
+    co_return settled;
 }

@@ -56,6 +56,10 @@ QCoro::Task<QString> SingleLink::SendCommand(QString command, QString parameter,
     }
 
     const QString reply = co_await SerialExchange(command + parameter, timeout);
+    // The fixed wait ended before the whole reply came: the rest, or all of
+    // it, may still come and must not be read by the next exchange.
+    if (reply.size() < minLength)
+        serial_.noteTimedOut();
     if (mayIdentify(reply)) {
         co_await identify();
         // The reply that started an identification is not handed on.
@@ -69,6 +73,8 @@ QCoro::Task<QString> SingleLink::SerialExchange(QString line, float timeout)
     Q_UNUSED(timeout)
     if (!serial_.isOpen())
         serial_.open();
+    if (!co_await serial_.settle(closing_))
+        co_return QString(); // closing: the port stays open
     // Cleared once the port is open (clearing a closed port clears nothing),
     // right before the write: a late reply to an earlier command must not be
     // taken for this command's reply.

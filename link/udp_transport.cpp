@@ -98,15 +98,42 @@ void UdpTransport::readPending()
             && datagram.senderAddress().isEqual(remoteAddress_, QHostAddress::ConvertV4MappedToIPv4);
         if (!fromSupply) {
             ++dropped_;
-            qCDebug(krnLink).noquote() << "udp dropped" << datagram.data().size() << "bytes from"
-                                       << datagram.senderAddress().toString() + u':'
-                                              + QString::number(datagram.senderPort())
-                                       << LinkLogText(QString::fromLatin1(datagram.data()));
+            if (settle_.pending() && datagram.senderPort() == int(latePort_)
+                && datagram.senderAddress().isEqual(lateAddress_, QHostAddress::ConvertV4MappedToIPv4))
+                settle_.arrived();
+            droppedLog_.add(datagram.senderAddress(), datagram.senderPort(), datagram.data());
+            continue;
+        }
+        if (!listening_ && settle_.pending() && isLateRemote()) {
+            ++discarded_;
+            settle_.arrived();
+            discardedLog_.add(datagram.senderAddress(), datagram.senderPort(), datagram.data());
             continue;
         }
         if (buffer_)
             buffer_->replace(QString::fromLatin1(datagram.data()));
     }
+}
+
+bool UdpTransport::isLateRemote() const
+{
+    return remotePort_ == latePort_ && remoteAddress_ == lateAddress_;
+}
+
+void UdpTransport::noteTimedOut()
+{
+    lateAddress_ = remoteAddress_;
+    latePort_ = remotePort_;
+    settle_.timedOut();
+}
+
+QCoro::Task<bool> UdpTransport::settle(ClosingSignal *closing)
+{
+    if (!settle_.pending() || !isLateRemote() || remoteAddress_.isNull())
+        co_return true;
+    // Bound, so what the supply still sends is seen (and discarded) here.
+    ensureBound();
+    co_return co_await settle_.settle(closing);
 }
 
 QCoro::Task<std::optional<QString>> DatagramExchange(UdpTransport *socket, const ReplyBuffer *buffer,
@@ -117,8 +144,16 @@ QCoro::Task<std::optional<QString>> DatagramExchange(UdpTransport *socket, const
     // finds the reply empty, as with a supply that does not answer.
     QElapsedTimer clock;
     clock.start();
-    socket->sendLine(line);
-    const WaitEnd end = co_await TimedWait(closing, timeout, buffer, minLength);
+    WaitEnd end = WaitEnd::Closing;
+    if (co_await socket->settle(closing)) {
+        clock.restart();
+        socket->setListening(true);
+        const bool sent = socket->sendLine(line);
+        end = co_await TimedWait(closing, timeout, buffer, minLength);
+        socket->setListening(false);
+        if (end == WaitEnd::TimedOut && sent)
+            socket->noteTimedOut();
+    }
     if (end == WaitEnd::Closing) {
         qCDebug(krnLink).noquote() << "udp" << LinkLogText(line) << "ended by closing after" << clock.elapsed()
                                    << "ms";

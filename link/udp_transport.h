@@ -1,4 +1,7 @@
 #pragma once
+#include "link/dropped_datagram_log.h"
+#include "link/late_reply_settle.h"
+
 #include <QCoro/QCoroTask>
 #include <QHostAddress>
 #include <QObject>
@@ -51,12 +54,26 @@ public:
     bool sendLine(const QString &line);
 
     int droppedDatagrams() const { return dropped_; }
+    // Datagrams from the supply discarded as late replies (see LateReplySettle).
+    int discardedLateReplies() const { return discarded_; }
+
+    // An exchange is waiting for its reply: datagrams from the supply go to
+    // the buffer even while a time-out is pending.
+    void setListening(bool listening) { listening_ = listening; }
+    // The exchange with the supply aimed at now timed out: until the link has
+    // settled, what it sends outside an exchange's wait is discarded.
+    void noteTimedOut();
+    // Before a send: when the last time-out was with the supply aimed at now,
+    // binds and waits until that supply has been quiet for the settle time.
+    // False when the closing signal ended the wait.
+    QCoro::Task<bool> settle(ClosingSignal *closing);
 
 private slots:
     void readPending();
 
 private:
     bool ensureBound();
+    bool isLateRemote() const;
 
     ReplyBuffer *buffer_;
     QUdpSocket socket_;
@@ -66,10 +83,19 @@ private:
     QHostAddress localAddress_;
     quint16 localPort_ = 0;
     int dropped_ = 0;
+    int discarded_ = 0;
+    bool listening_ = false;
+    LateReplySettle settle_;
+    // The supply whose exchange timed out (settle_ is about it).
+    QHostAddress lateAddress_;
+    quint16 latePort_ = 0;
+    DroppedDatagramLog droppedLog_{QStringLiteral("udp dropped")};
+    DroppedDatagramLog discardedLog_{QStringLiteral("udp discarded late reply:")};
 };
 
 // Sends `line` and waits up to `timeout` seconds for the buffer to hold
-// `minLength` characters. Returns the buffer as the wait left it, or nothing
+// `minLength` characters; after an earlier time-out with the same supply it
+// first lets the link settle (UdpTransport::settle). Returns the buffer as the wait left it, or nothing
 // when the closing signal ended the wait (after calling `onClosing`, if set).
 // Leaves the buffer and the socket as they are: the caller empties and closes.
 QCoro::Task<std::optional<QString>> DatagramExchange(UdpTransport *socket, const ReplyBuffer *buffer,

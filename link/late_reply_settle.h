@@ -1,0 +1,43 @@
+#pragma once
+#include <QCoro/QCoroTask>
+#include <QElapsedTimer>
+
+class ClosingSignal;
+
+// After an exchange timed out, the supply's reply may still come, late, and
+// would be read as the answer to the next command of the same layout: nothing
+// in a reply says which command it answers. So after a time-out the link
+// discards what arrives until it has been quiet for SettleMs before it sends
+// again. A link whose exchanges succeed never waits here.
+class LateReplySettle {
+public:
+    // Quiet time wanted before the next send after a time-out.
+    static constexpr int SettleMs = 250;
+    // A peer that never stops sending must not hold the link for ever.
+    static constexpr int LongestSettleMs = 1000;
+
+    // The exchange just ended without its whole reply.
+    void timedOut()
+    {
+        pending_ = true;
+        quiet_.start();
+    }
+    // A late reply (or part of one) arrived and was discarded.
+    void arrived()
+    {
+        if (pending_)
+            quiet_.start();
+    }
+    bool pending() const { return pending_; }
+    void clear() { pending_ = false; }
+
+    // Waits until nothing has arrived for SettleMs since the time-out or the
+    // last arrival (at most LongestSettleMs), then clears the state. Returns
+    // at once when no time-out is pending; false when the closing signal
+    // ended the wait (the state then stays pending).
+    QCoro::Task<bool> settle(ClosingSignal *closing);
+
+private:
+    bool pending_ = false;
+    QElapsedTimer quiet_;
+};
