@@ -21,6 +21,7 @@
 #include "store/shared_state.h"
 #include "store/store.h"
 #include "store/store_location.h"
+#include "store/store_lock.h"
 
 namespace {
 // Shows why start-up stopped, then ends the program (no nested loop: the
@@ -45,6 +46,19 @@ QStringList serialDevices(const QStringList& arguments)
     }
     return devices;
 }
+
+// Start-up stops: the reason goes to stderr (KRN_NO_DIALOGS=1) or to a
+// message box. Returns the exit code.
+int StartupFailed(QApplication& app, const QString& error)
+{
+    if (qEnvironmentVariable("KRN_NO_DIALOGS") == QLatin1String("1")) {
+        std::fprintf(stderr, "krn-control: %s\n", qPrintable(error));
+        return 1;
+    }
+    QTimer::singleShot(0, &app, [error] { ShowStartupFailure(error); });
+    app.exec();
+    return 1;
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -58,19 +72,17 @@ int main(int argc, char** argv)
         ResolveStoreLocation(app.arguments(), QProcessEnvironment::systemEnvironment(),
                              QCoreApplication::applicationDirPath(),
                              QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
-    if (location.inUserDataFolder)
-        QDir().mkpath(location.folder);
+    // The lock lives in the folder: a failure to make the folder shows as
+    // the store's own open error below.
+    QDir().mkpath(location.folder);
+    // Another instance on the same store: this one leaves the store alone.
+    const StoreLockResult locked = LockStoreFolder(location.folder);
+    if (!locked.heldElsewhere.isEmpty())
+        return StartupFailed(app, locked.heldElsewhere);
     OpenStoreResult opened = OpenStore(location.folder, location.password);
-    if (!opened.store) {
-        // A store that cannot be opened or created ends start-up.
-        if (qEnvironmentVariable("KRN_NO_DIALOGS") == QLatin1String("1")) {
-            std::fprintf(stderr, "krn-control: %s\n", qPrintable(opened.error));
-            return 1;
-        }
-        QTimer::singleShot(0, &app, [error = opened.error] { ShowStartupFailure(error); });
-        app.exec();
-        return 1;
-    }
+    // A store that cannot be opened or created ends start-up.
+    if (!opened.store)
+        return StartupFailed(app, opened.error);
     Store::setCurrent(opened.store.get());
 
     SharedState shared;

@@ -13,7 +13,7 @@ QCoro::Task<bool> LateReplySettle::settle(ClosingSignal *closing)
     waited.start();
     for (;;) {
         // Arrivals restart quiet_ while this waits; the loop then waits again.
-        const qint64 left = std::min<qint64>(SettleMs - quiet_.elapsed(), LongestSettleMs - waited.elapsed());
+        const qint64 left = std::min<qint64>(settleMs_ - quiet_.elapsed(), LongestSettleMs - waited.elapsed());
         if (left <= 0)
             break;
         if (co_await TimedWait(closing, float(left) / 1000.0f) == WaitEnd::Closing)

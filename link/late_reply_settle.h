@@ -2,24 +2,28 @@
 #include <QCoro/QCoroTask>
 #include <QElapsedTimer>
 
+#include <algorithm>
+
 class ClosingSignal;
 
 // After an exchange timed out, the supply's reply may still come, late, and
 // would be read as the answer to the next command of the same layout: nothing
 // in a reply says which command it answers. So after a time-out the link
-// discards what arrives until it has been quiet for SettleMs before it sends
-// again. A link whose exchanges succeed never waits here.
+// discards what arrives until it has been quiet for twice the failed
+// exchange's time-out (a supply that missed it may well take as long again)
+// before it sends again. A link whose exchanges succeed never waits here.
 class LateReplySettle {
 public:
-    // Quiet time wanted before the next send after a time-out.
-    static constexpr int SettleMs = 250;
-    // A peer that never stops sending must not hold the link for ever.
+    // Longest quiet time wanted, and longest wait: a peer that never stops
+    // sending must not hold the link for ever.
     static constexpr int LongestSettleMs = 1000;
 
-    // The exchange just ended without its whole reply.
-    void timedOut()
+    // The exchange just ended without its whole reply; `timeout` is the
+    // time-out its caller gave it, in seconds.
+    void timedOut(float timeout)
     {
         pending_ = true;
+        settleMs_ = timeout > 0 ? int(std::min(2.0 * double(timeout) * 1000.0, double(LongestSettleMs))) : 0;
         quiet_.start();
     }
     // A late reply (or part of one) arrived and was discarded.
@@ -31,7 +35,7 @@ public:
     bool pending() const { return pending_; }
     void clear() { pending_ = false; }
 
-    // Waits until nothing has arrived for SettleMs since the time-out or the
+    // Waits until nothing has arrived for the settle time since the time-out or the
     // last arrival (at most LongestSettleMs), then clears the state. Returns
     // at once when no time-out is pending; false when the closing signal
     // ended the wait (the state then stays pending).
@@ -39,5 +43,6 @@ public:
 
 private:
     bool pending_ = false;
+    int settleMs_ = 0;
     QElapsedTimer quiet_;
 };

@@ -38,8 +38,9 @@ public:
 
     // The exchange just ended without its whole reply: before the next
     // write, settle() discards what the supply still sends until the port
-    // has been quiet for the settle time (see LateReplySettle).
-    void noteTimedOut() { settle_.timedOut(); }
+    // has been quiet for the settle time (see LateReplySettle). `timeout`:
+    // the time-out the caller gave the exchange, seconds.
+    void noteTimedOut(float timeout) { settle_.timedOut(timeout); }
     // Call with the port open, before clearBuffers() and the write. False
     // when the closing signal ended the wait.
     QCoro::Task<bool> settle(ClosingSignal *closing);

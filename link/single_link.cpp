@@ -5,6 +5,8 @@
 
 #include <QHostAddress>
 
+#include <algorithm>
+
 namespace {
 
 // Every serial exchange waits this long, whatever the caller's time-out.
@@ -59,7 +61,7 @@ QCoro::Task<QString> SingleLink::SendCommand(QString command, QString parameter,
     // The fixed wait ended before the whole reply came: the rest, or all of
     // it, may still come and must not be read by the next exchange.
     if (reply.size() < minLength)
-        serial_.noteTimedOut();
+        serial_.noteTimedOut(std::max(timeout, SerialWaitSeconds));
     if (mayIdentify(reply)) {
         co_await identify();
         // The reply that started an identification is not handed on.

@@ -120,11 +120,11 @@ bool UdpTransport::isLateRemote() const
     return remotePort_ == latePort_ && remoteAddress_ == lateAddress_;
 }
 
-void UdpTransport::noteTimedOut()
+void UdpTransport::noteTimedOut(float timeout)
 {
     lateAddress_ = remoteAddress_;
     latePort_ = remotePort_;
-    settle_.timedOut();
+    settle_.timedOut(timeout);
 }
 
 QCoro::Task<bool> UdpTransport::settle(ClosingSignal *closing)
@@ -152,7 +152,7 @@ QCoro::Task<std::optional<QString>> DatagramExchange(UdpTransport *socket, const
         end = co_await TimedWait(closing, timeout, buffer, minLength);
         socket->setListening(false);
         if (end == WaitEnd::TimedOut && sent)
-            socket->noteTimedOut();
+            socket->noteTimedOut(timeout);
     }
     if (end == WaitEnd::Closing) {
         qCDebug(krnLink).noquote() << "udp" << LinkLogText(line) << "ended by closing after" << clock.elapsed()

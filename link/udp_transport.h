@@ -62,7 +62,8 @@ public:
     void setListening(bool listening) { listening_ = listening; }
     // The exchange with the supply aimed at now timed out: until the link has
     // settled, what it sends outside an exchange's wait is discarded.
-    void noteTimedOut();
+    // `timeout`: the exchange's time-out, seconds.
+    void noteTimedOut(float timeout);
     // Before a send: when the last time-out was with the supply aimed at now,
     // binds and waits until that supply has been quiet for the settle time.
     // False when the closing signal ended the wait.

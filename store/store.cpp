@@ -33,6 +33,36 @@ StoreResult CheckIntegrity(Database& db)
     return StoreResult::failure(QStringLiteral("database disk image is malformed: ") + details.value(0));
 }
 
+// A store table that lacks one of its columns opens, and then every write
+// of that table fails: such a store is refused as damaged. The per-tab
+// description fields of MultiPS may be missing (stores made before them):
+// the single console reads their absence as empty text.
+StoreResult CheckColumns(Database& db, const QString& name)
+{
+    const auto quoted = QuotedTableName(name);
+    if (!quoted)
+        return StoreResult::failure(QStringLiteral("invalid table name: %1").arg(name));
+    Statement info(db, QStringLiteral("PRAGMA table_info(%1)").arg(*quoted));
+    QStringList present;
+    Statement::Step step;
+    while ((step = info.step()) == Statement::Step::Row)
+        present << info.column(1).toString();
+    if (step == Statement::Step::Error)
+        return StoreResult::failure(info.error());
+    static const QStringList optional = {QStringLiteral("DescriptionW"), QStringLiteral("DescriptionE"),
+                                         QStringLiteral("DescriptionL")};
+    QStringList missing;
+    for (const FieldDef& field : StoreTableFields(name))
+        if (!present.contains(field.name, Qt::CaseInsensitive)
+            && !(name == QLatin1String("MultiPS") && optional.contains(field.name)))
+            missing << field.name;
+    if (missing.isEmpty())
+        return {};
+    return StoreResult::failure(QStringLiteral("the store is damaged: table %1 lacks the column%2 %3")
+                                    .arg(name, missing.size() > 1 ? QStringLiteral("s") : QString(),
+                                         missing.join(QLatin1String(", "))));
+}
+
 StoreResult WriteDefaultRows(Database& db, const QString& name)
 {
     RecordSet rows(db, name);
@@ -146,6 +176,10 @@ OpenStoreResult OpenStore(const QString& folder, const QString& password)
     const QStringList present = TableNames(db, &error);
     if (!error.isEmpty())
         return failed(error);
+    for (const QString& name : StoreTables)
+        if (present.contains(name, Qt::CaseSensitive))
+            if (StoreResult r = CheckColumns(db, name); !r)
+                return failed(r.error);
     for (const QString& name : StoreTables)
         if (!present.contains(name, Qt::CaseSensitive))
             if (StoreResult r = CreateStoreTable(db, name); !r)

@@ -93,6 +93,7 @@ private slots:
     void multiEntryFollowsTheLinkMode();
     void portSetupReaimsTheOpenConsole();
     void startUpWithAnUnreadableStoreFails();
+    void secondInstanceOnOneStoreLeavesItAlone();
     void endsWhenNoSupplyWasIdentified();
     void activationRunsEachTimeTheConsoleIsActiveAgain();
 };
@@ -371,6 +372,71 @@ void TestMdiFrm::startUpWithAnUnreadableStoreFails()
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), bytes);
+}
+
+namespace {
+
+// The application as its own process on a store folder, answering nothing.
+std::unique_ptr<QProcess> StartApplication(const QString& storeDir)
+{
+    auto app = std::make_unique<QProcess>();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("KRN_NO_DIALOGS"), QStringLiteral("1"));
+    env.remove(QStringLiteral("KRN_STORE_DIR"));
+    env.remove(QStringLiteral("KRN_STORE_PASSWORD"));
+    app->setProcessEnvironment(env);
+    app->start(QStringLiteral(KRN_CONTROL_BIN), {QStringLiteral("--store-dir"), storeDir});
+    return app;
+}
+
+} // namespace
+
+// A second instance on the store of a running one says which process holds
+// it and ends without touching the store; once the first is gone (even
+// killed, leaving its lock behind), the store opens again.
+void TestMdiFrm::secondInstanceOnOneStoreLeavesItAlone()
+{
+    QTemporaryDir dir;
+    const QString store = dir.filePath(QLatin1String(StoreFileName));
+    const std::unique_ptr<QProcess> first = StartApplication(dir.path());
+    QVERIFY2(first->waitForStarted(5000), qPrintable(first->errorString()));
+    QVERIFY(QTest::qWaitFor([&] { return QFileInfo::exists(store) && QFileInfo::exists(dir.filePath("KRN.DB.lock")); },
+                            15000));
+    QTest::qWait(500); // the first one's start-up writes are done
+    const auto storeState = [&] {
+        QFile file(store);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() + QFileInfo(store).lastModified().toString(Qt::ISODateWithMs).toLatin1()
+                                              : QByteArray();
+    };
+    const QByteArray before = storeState();
+    const QStringList entries = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+
+    const std::unique_ptr<QProcess> second = StartApplication(dir.path());
+    QVERIFY(second->waitForStarted(5000));
+    if (!second->waitForFinished(15000)) {
+        second->kill();
+        second->waitForFinished();
+        QFAIL("the second instance ran on");
+    }
+    const QString error = QString::fromLocal8Bit(second->readAllStandardError());
+    QCOMPARE(second->exitCode(), 1);
+    QVERIFY2(error.contains(QStringLiteral("in use by another running instance")), qPrintable(error));
+    QVERIFY2(error.contains(QStringLiteral("process %1 ").arg(first->processId())), qPrintable(error));
+    QCOMPARE(storeState(), before);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), entries);
+    QCOMPARE(first->state(), QProcess::Running);
+
+    // Killed, the first leaves its lock; the next instance takes it over.
+    ::kill(pid_t(first->processId()), SIGKILL);
+    first->waitForFinished(5000);
+    QVERIFY(QFileInfo::exists(dir.filePath("KRN.DB.lock")));
+    const std::unique_ptr<QProcess> third = StartApplication(dir.path());
+    QVERIFY(third->waitForStarted(5000));
+    QVERIFY2(!third->waitForFinished(3000), qPrintable(third->readAllStandardError()));
+    ::kill(pid_t(third->processId()), SIGTERM);
+    QVERIFY(third->waitForFinished(15000));
+    QCOMPARE(third->exitCode(), 0);
 }
 
 // Closing the main window, SIGTERM and SIGINT end the program also when the

@@ -289,6 +289,49 @@ private slots:
         QVERIFY2(OpenStore(dir.path(), Password).store, "the store did not open once writable");
     }
 
+    // A store table without one of its columns would open and then fail
+    // every write to it: refused at opening, named, and left as it was. The
+    // per-tab descriptions of MultiPS may be missing.
+    void tableLackingAColumnIsRefused_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QStringList>("dropped");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("SYS without Property") << "SYS" << QStringList{"Property"}
+                                              << "the store is damaged: table SYS lacks the column Property";
+        QTest::newRow("MultiPS without Connect and Visible")
+            << "MultiPS" << QStringList{"Connect", "Visible"}
+            << "the store is damaged: table MultiPS lacks the columns Connect, Visible";
+        QTest::newRow("E_ without Output") << "E_" << QStringList{"Output"}
+                                           << "the store is damaged: table E_ lacks the column Output";
+        QTest::newRow("MultiPS without the per-tab descriptions")
+            << "MultiPS" << QStringList{"DescriptionW", "DescriptionE", "DescriptionL"} << "";
+    }
+    void tableLackingAColumnIsRefused()
+    {
+        QFETCH(QString, table);
+        QFETCH(QStringList, dropped);
+        QFETCH(QString, message);
+        QTemporaryDir dir;
+        {
+            OpenStoreResult opened = OpenStore(dir.path(), Password);
+            QVERIFY(opened.store);
+            QList<FieldDef> fields = StoreTableFields(table);
+            fields.removeIf([&](const FieldDef& f) { return dropped.contains(f.name); });
+            QVERIFY(DropTable(opened.store->db(), table));
+            QVERIFY(CreateTable(opened.store->db(), table, fields));
+        }
+        const QByteArray before = FileBytes(dbPath(dir));
+        OpenStoreResult opened = OpenStore(dir.path(), Password);
+        if (message.isEmpty()) {
+            QVERIFY2(opened.store, qPrintable(opened.error));
+            return;
+        }
+        QVERIFY(!opened.store);
+        QCOMPARE(opened.error, QDir::toNativeSeparators(dbPath(dir)) + ": " + message);
+        QCOMPARE(FileBytes(dbPath(dir)), before);
+    }
+
     void unwritableFolderGivesAnError()
     {
         QTemporaryDir dir;
