@@ -1,8 +1,8 @@
 // Soak: the single-supply console polling and logging every 0.5 s and the
 // multi-supply console polling 32 supplies, both in this process, against
 // simulated supplies served by krn-supply-sim in its own process. Reports the
-// resident memory growth (goal < 2 %) and the longest event-loop stall, the
-// worst lateness of a 10 ms probe timer (goal < 50 ms). Prints figures; never
+// resident memory growth (goal < 1 %) and the longest event-loop stall, the
+// worst lateness of a 10 ms probe timer (goal < 20 ms). Prints figures; never
 // fails on one.
 //
 //   QT_QPA_PLATFORM=offscreen bench_soak [--minutes M] [--seconds S] [--port P]
@@ -42,6 +42,9 @@
 namespace {
 
 constexpr int MultiSupplies = 32;
+// The goals the soak is held to.
+constexpr double GrowthGoalPercent = 1.0;
+constexpr double StallGoalMs = 20.0;
 
 // A 10 ms timer that records how late each of its ticks came.
 class StallProbe : public QObject {
@@ -55,8 +58,8 @@ public:
             const double lateMs = double(ns - last_) / 1e6 - 10.0;
             last_ = ns;
             worstMs_ = std::max(worstMs_, lateMs);
-            if (lateMs > 50)
-                ++over50_;
+            if (lateMs > StallGoalMs)
+                ++overGoal_;
             ++ticks_;
         });
     }
@@ -69,11 +72,11 @@ public:
     void reset()
     {
         worstMs_ = 0;
-        over50_ = 0;
+        overGoal_ = 0;
         ticks_ = 0;
     }
     double worstMs() const { return worstMs_; }
-    int over50() const { return over50_; }
+    int overGoal() const { return overGoal_; }
     qint64 ticks() const { return ticks_; }
 
 private:
@@ -81,7 +84,7 @@ private:
     QElapsedTimer clock_;
     qint64 last_ = 0;
     double worstMs_ = 0;
-    int over50_ = 0;
+    int overGoal_ = 0;
     qint64 ticks_ = 0;
 };
 
@@ -226,11 +229,11 @@ int main(int argc, char** argv)
     int answered = 0;
     for (int k = 0; k < MultiSupplies; ++k)
         answered += multi->session().SupplySlots[size_t(k)].Samples[0].voltage >= 0 ? 1 : 0;
-    std::printf("soak %.0f s: VmRSS %.1f MB -> %.1f MB (growth %+.2f %%, goal < 2 %%; peak %.1f MB); "
-                "longest stall %.1f ms (goal < 50 ms), %d probe ticks over 50 ms of %lld; CPU %.2f %% of one core; "
+    std::printf("soak %.0f s: VmRSS %.1f MB -> %.1f MB (growth %+.2f %%, goal < %.0f %%; peak %.1f MB); "
+                "longest stall %.1f ms (goal < %.0f ms), %d probe ticks over %.0f ms of %lld; CPU %.2f %% of one core; "
                 "%d multi passes, %d of 32 answered the last; %d single ticks, %d log samples added\n",
-                wallS, rss0, rss1, 100.0 * (rss1 - rss0) / rss0, rssMax, probe.worstMs(), probe.over50(),
-                probe.ticks(), cpu, passes, answered, singleTicks,
+                wallS, rss0, rss1, 100.0 * (rss1 - rss0) / rss0, GrowthGoalPercent, rssMax, probe.worstMs(),
+                StallGoalMs, probe.overGoal(), StallGoalMs, probe.ticks(), cpu, passes, answered, singleTicks,
                 single->dataLog->data().LiveLog.dataCount() - samples0);
     std::fflush(stdout);
 

@@ -7,6 +7,7 @@
 #include "tests/link/multi_link_fixture.h"
 
 #include <QCoro/QCoroTask>
+#include <QUdpSocket>
 #include <QtTest>
 
 namespace {
@@ -36,6 +37,8 @@ private slots:
     void offByDefault();
     void udpExchangeAndDroppedDatagram();
     void serialExchange();
+    void floodOfForeignDatagramsIsSummarised();
+    void serialDeviceGoneIsReportedOnce();
     void escapesControlCharacters();
     void cleanup() { QLoggingCategory::setFilterRules(QString()); }
 };
@@ -97,6 +100,83 @@ void TestLinkLog::serialExchange()
     QCoro::waitFor(link.SendCommand(QStringLiteral("GETD"), QString(), 13, 0.2f));
     QVERIFY2(log.all().contains(QStringLiteral("serial open ") + supply.slavePath() + QStringLiteral("-missing failed:")),
              qPrintable(log.all()));
+}
+
+namespace {
+
+QCoro::Task<int> ExchangeFor(MultiLink *link, int ms)
+{
+    QElapsedTimer clock;
+    clock.start();
+    int answered = 0;
+    while (clock.elapsed() < ms) {
+        link->Text1().clear();
+        if ((co_await link->MultiSendCommand(QStringLiteral("GETD"), QString(), 13, 2.0f)).size() == 13)
+            ++answered;
+    }
+    co_return answered;
+}
+
+} // namespace
+
+// A flood from another sender while the log is on: one line for the first
+// datagram, then one summary a second, which together count every datagram.
+void TestLinkLog::floodOfForeignDatagramsIsSummarised()
+{
+    QLoggingCategory::setFilterRules(QStringLiteral("krn.link.debug=true"));
+    LogCapture log;
+    int dropped = 0;
+    {
+        MultiLinkFixture f;
+        QVERIFY(f.listening);
+        QCOMPARE(QCoro::waitFor(f.link.MultiSendCommand(QStringLiteral("GETD"), QString(), 13, 2.0f)).size(), 13);
+        const quint16 linkPort = f.link.Winsock1().boundPort();
+        QUdpSocket flood;
+        QVERIFY(flood.bind(QHostAddress::LocalHost, 0));
+        QTimer burst;
+        QObject::connect(&burst, &QTimer::timeout, &flood, [&] {
+            for (int i = 0; i < 100; ++i)
+                flood.writeDatagram("123456789\rOK\r", QHostAddress::LocalHost, linkPort);
+        });
+        burst.start(1);
+        const int answered = QCoro::waitFor(ExchangeFor(&f.link, 2500));
+        burst.stop();
+        QTest::qWait(50);
+        QVERIFY(answered > 0);
+        dropped = f.link.Winsock1().droppedDatagrams();
+    } // the link's end logs what is still counted
+    QVERIFY2(dropped > 1000, qPrintable(QString::number(dropped)));
+    const QStringList lines = log.lines.filter(QStringLiteral("udp dropped"));
+    QVERIFY2(lines.size() >= 2 && lines.size() <= 5, qPrintable(lines.join(u'\n').left(2000)));
+    int counted = 0;
+    static const QRegularExpression more(QStringLiteral(R"(^udp dropped (\d+) more datagrams, \d+ bytes, in \d+ ms; the last 13 bytes from 127\.0\.0\.1:\d+ )"));
+    for (const QString &line : lines) {
+        const QRegularExpressionMatch m = more.match(line);
+        counted += m.hasMatch() ? m.captured(1).toInt() : 1;
+    }
+    QCOMPARE(counted, dropped);
+}
+
+// A serial device that goes away while open (the supply's end of the
+// terminal closes): the port reports it once and is closed, instead of
+// reporting it on every turn of the event loop.
+void TestLinkLog::serialDeviceGoneIsReportedOnce()
+{
+    QLoggingCategory::setFilterRules(QStringLiteral("krn.link.debug=true"));
+    SimSerialSupply supply;
+    QVERIFY(supply.open());
+    supply.faults().delayMs = 400;
+    ClosingSignal closing;
+    SingleLink link(&closing);
+    link.LinkMode = 0;
+    link.Connected = true;
+    link.Comm1().setDevicePath(supply.slavePath());
+    LogCapture log;
+    QTimer::singleShot(30, &supply, [&supply] { supply.close(); });
+    QCOMPARE(QCoro::waitFor(link.SendCommand(QStringLiteral("GETD"), QString(), 13, 0.2f)), QString());
+    const QStringList errors = log.lines.filter(QStringLiteral(" error:"));
+    QVERIFY2(errors.size() == 1, qPrintable(QString::number(errors.size()) + u' ' + errors.value(0)));
+    QVERIFY(!link.Comm1().isOpen());
 }
 
 void TestLinkLog::escapesControlCharacters()
