@@ -7,9 +7,14 @@
 
 #include <QElapsedTimer>
 #include <QNetworkDatagram>
+#include <QNetworkProxy>
 
 UdpTransport::UdpTransport(ReplyBuffer *buffer, QObject *parent) : QObject(parent), buffer_(buffer)
 {
+    // A supply is reached directly, never through a proxy; without this Qt
+    // asks the system's proxy settings again at every bind (the single
+    // console binds for every exchange), which costs more than the exchange.
+    socket_.setProxy(QNetworkProxy::NoProxy);
     connect(&socket_, &QUdpSocket::readyRead, this, &UdpTransport::readPending);
     connect(&socket_, &QUdpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError) {
         qCDebug(krnLink).noquote() << "udp error:" << socket_.errorString();
