@@ -1,7 +1,10 @@
 // Processor time and resident memory of the application with the
 // single-supply console open, polling a simulated supply that runs in its
 // own process (krn-supply-sim, so its work is not counted here):
-//   1. the console idle on its first tab, polling (goal <= 2 % of one core, <= 120 MB);
+//   1. the console idle on its first tab, polling (goal <= 0.5 % of one core,
+//      <= 120 MB), beside the raw limit measured in the same run: a plain poll
+//      loop doing the same "GETD" exchange every poll period with a new C
+//      socket each time, with nothing shown;
 //   2. the "Data Log" tab shown on "Now", sampling every 0.5 s (goal <= 3 %).
 // This process is the application: the same main window and console as
 // krn-control, opened through the "Single" menu entry.
@@ -25,7 +28,12 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include "bench/process_figures.h"
 #include "app/helpers/prompter.h"
@@ -71,6 +79,41 @@ Figures measure(int seconds, MainFrm* console)
     return f;
 }
 
+// One "GETD" exchange in plain C: socket, bind, send, wait, close.
+void RawExchange(quint16 port)
+{
+    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    address.sin_port = htons(port);
+    ::sendto(fd, "GETD\r", 5, 0, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    pollfd p{fd, POLLIN, 0};
+    char reply[64];
+    if (::poll(&p, 1, 200) == 1)
+        ::recv(fd, reply, sizeof reply, 0);
+    ::close(fd);
+}
+
+// Processor share of the raw poll loop: the same exchange every poll period
+// (320 ms), for `seconds`.
+double RawPollLoopPercent(int seconds, quint16 port)
+{
+    QTimer poll;
+    poll.setTimerType(Qt::PreciseTimer);
+    poll.setInterval(320);
+    QObject::connect(&poll, &QTimer::timeout, [port] { RawExchange(port); });
+    QElapsedTimer wall;
+    const double cpu0 = ProcessCpuSecondsNow();
+    wall.start();
+    poll.start();
+    QEventLoop loop;
+    QTimer::singleShot(seconds * 1000, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+    loop.exec();
+    return 100.0 * (ProcessCpuSecondsNow() - cpu0) / (double(wall.nsecsElapsed()) / 1e9);
+}
+
 double median(std::vector<double> v)
 {
     std::sort(v.begin(), v.end());
@@ -97,7 +140,7 @@ int main(int argc, char** argv)
 
     // Answers the interval change's question with Yes.
     Prompter::install(std::make_unique<ScriptedPrompter>());
-    std::vector<double> idleCpu, idleRss, logCpu, logRss;
+    std::vector<double> idleCpu, idleRss, logCpu, logRss, rawCpu;
     for (int run = 0; run < runs; ++run) {
         const int port = firstPort + run;
         QProcess sim;
@@ -107,6 +150,10 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "krn-supply-sim did not start on 127.0.0.1:%d (%s)\n", port, qPrintable(simPath));
             return 1;
         }
+
+        const double raw = RawPollLoopPercent(idleSeconds, quint16(port));
+        std::printf("run %d raw poll loop: %5.3f %% of one core\n", run + 1, raw);
+        rawCpu.push_back(raw);
 
         QTemporaryDir dir;
         OpenStoreResult opened = OpenStore(dir.path(), QLatin1String(DefaultStorePassword));
@@ -157,8 +204,8 @@ int main(int argc, char** argv)
         sim.terminate();
         sim.waitForFinished(3000);
     }
-    std::printf("median of %d runs: idle %.2f %% (goal <= 2 %%), VmRSS %.1f MB (goal <= 120 MB); "
+    std::printf("median of %d runs: idle %.2f %% (goal <= 0.5 %%; raw poll loop %.3f %%), VmRSS %.1f MB (goal <= 120 MB); "
                 "data log at 0.5 s %.2f %% (goal <= 3 %%), VmRSS %.1f MB\n",
-                runs, median(idleCpu), median(idleRss), median(logCpu), median(logRss));
+                runs, median(idleCpu), median(rawCpu), median(idleRss), median(logCpu), median(logRss));
     return 0;
 }

@@ -14,8 +14,10 @@ class ClosingSignal;
 // before it sends again. A link whose exchanges succeed never waits here.
 class LateReplySettle {
 public:
-    // Longest quiet time wanted, and longest wait: a peer that never stops
-    // sending must not hold the link for ever.
+    // Longest quiet time wanted.
+    static constexpr int LongestQuietMs = 500;
+    // Longest wait: a peer that never stops sending must not hold the link
+    // for ever.
     static constexpr int LongestSettleMs = 1000;
 
     // The exchange just ended without its whole reply; `timeout` is the
@@ -23,7 +25,7 @@ public:
     void timedOut(float timeout)
     {
         pending_ = true;
-        settleMs_ = timeout > 0 ? int(std::min(2.0 * double(timeout) * 1000.0, double(LongestSettleMs))) : 0;
+        settleMs_ = timeout > 0 ? int(std::min(2.0 * double(timeout) * 1000.0, double(LongestQuietMs))) : 0;
         quiet_.start();
     }
     // A late reply (or part of one) arrived and was discarded.

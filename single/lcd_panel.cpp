@@ -2,6 +2,7 @@
 
 #include <QLabel>
 #include <QPainter>
+#include <QPaintEvent>
 #include <QPainterPath>
 
 #include <algorithm>
@@ -58,11 +59,15 @@ LcdSurface::LcdSurface(QWidget* parent) : QWidget(parent)
 
 void LcdSurface::SetRows(const std::array<QString, 3>& rows)
 {
-    rows_ = rows;
+    if (rows == rows_)
+        return; // a poll with the same reading leaves the glass alone
     strokes_.clear();
-    for (int i = 0; i < 3; ++i)
-        strokes_ += RowStrokes(rows_[i], kRowTops[i]);
-    update();
+    for (int i = 0; i < 3; ++i) {
+        strokes_ += RowStrokes(rows[i], kRowTops[i]);
+        if (rows[i] != rows_[i])
+            update(rowRect(i));
+    }
+    rows_ = rows;
 }
 
 void LcdSurface::Clear()
@@ -70,6 +75,37 @@ void LcdSurface::Clear()
     rows_ = {};
     strokes_.clear();
     update();
+}
+
+QRect LcdSurface::rowRect(int index) const
+{
+    // A glyph spans 2W below its top; strokes and dots reach a little past.
+    const QPointF topLeft = UserToPixel({0, kRowTops[index] - 1.0});
+    const QPointF bottomRight = UserToPixel({kLcdWidth, kRowTops[index] + 2 * kGlyphWidth + 1.5});
+    return QRectF(topLeft, bottomRight).toAlignedRect().adjusted(-1, -1, 1, 1);
+}
+
+const QPixmap& LcdSurface::ghosts()
+{
+    const qreal ratio = devicePixelRatioF();
+    const QSize pixels = (QSizeF(size()) * ratio).toSize();
+    if (ghosts_.size() == pixels && ghosts_.devicePixelRatio() == ratio)
+        return ghosts_;
+    ghosts_ = QPixmap(pixels);
+    ghosts_.setDevicePixelRatio(ratio);
+    ghosts_.fill(Qt::transparent);
+    QPainter p(&ghosts_);
+    p.setRenderHint(QPainter::Antialiasing);
+    const double s = Scale();
+    p.translate(UserToPixel(QPointF(0, 0)));
+    p.scale(s, s);
+    p.setClipRect(QRectF(0, 0, kLcdWidth, kLcdHeight));
+    // Unlit segments of the four visible positions, as real glass shows them.
+    QList<GlyphStroke> strokes;
+    for (double top : kRowTops)
+        strokes += RowStrokes(QStringLiteral("8.8.8.8"), top);
+    drawStrokes(p, strokes, kGhost);
+    return ghosts_;
 }
 
 double LcdSurface::Scale() const
@@ -84,21 +120,24 @@ QPointF LcdSurface::UserToPixel(QPointF user) const
     return origin + user * s;
 }
 
-void LcdSurface::paintEvent(QPaintEvent*)
+void LcdSurface::paintEvent(QPaintEvent* event)
 {
     QPainter p(this);
+    p.drawPixmap(0, 0, ghosts());
     p.setRenderHint(QPainter::Antialiasing);
     const double s = Scale();
     p.translate(UserToPixel(QPointF(0, 0)));
     p.scale(s, s);
     p.setClipRect(QRectF(0, 0, kLcdWidth, kLcdHeight));
-
-    // Unlit segments of the four visible positions, as real glass shows them.
-    QList<GlyphStroke> ghosts;
-    for (double top : kRowTops)
-        ghosts += RowStrokes(QStringLiteral("8.8.8.8"), top);
-    drawStrokes(p, ghosts, kGhost);
-    drawStrokes(p, strokes_, kInk);
+    // Only the strokes of the rows being repainted.
+    const QRect dirty = event->rect();
+    QList<GlyphStroke> inRows;
+    for (int i = 0; i < 3; ++i) {
+        if (!dirty.intersects(rowRect(i)))
+            continue;
+        inRows += RowStrokes(rows_[i], kRowTops[i]);
+    }
+    drawStrokes(p, inRows, kInk);
 }
 
 // ------------------------------------------------------------- ActivityLight
@@ -228,10 +267,19 @@ void LcdPanel::resizeEvent(QResizeEvent* event)
     relayout();
 }
 
+void LcdPanel::changeEvent(QEvent* event)
+{
+    // The units are drawn in the panel's font.
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::PaletteChange)
+        body_ = QPixmap();
+    QFrame::changeEvent(event);
+}
+
 // Places the digit surface, the mode labels and the light inside the glass,
 // centred and scaled so that the content keeps its proportions.
 void LcdPanel::relayout()
 {
+    body_ = QPixmap();
     const QRectF glass = glassRect();
     // Some air between the content and the glass edge.
     const double s = std::max(0.1, std::min(glass.width() / (kContentWidth + 3.0),
@@ -257,7 +305,21 @@ void LcdPanel::relayout()
 
 void LcdPanel::paintEvent(QPaintEvent*)
 {
+    const qreal ratio = devicePixelRatioF();
+    const QSize pixels = (QSizeF(size()) * ratio).toSize();
+    if (body_.size() != pixels || body_.devicePixelRatio() != ratio) {
+        body_ = QPixmap(pixels);
+        body_.setDevicePixelRatio(ratio);
+        body_.fill(Qt::transparent);
+        QPainter p(&body_);
+        paintBody(p);
+    }
     QPainter p(this);
+    p.drawPixmap(0, 0, body_);
+}
+
+void LcdPanel::paintBody(QPainter& p)
+{
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF outer = bodyRect().adjusted(0.5, 0.5, -0.5, -0.5);
     const double radius = std::max(4.0, std::min(outer.width(), outer.height()) * 0.045);

@@ -4,6 +4,7 @@
 #include "single/readout.h"
 
 #include <QFrame>
+#include <QPixmap>
 #include <QWidget>
 #include <array>
 
@@ -33,8 +34,14 @@ protected:
     void paintEvent(QPaintEvent*) override;
 
 private:
+    // Pixels of row `index` (its glyphs and decimal points).
+    QRect rowRect(int index) const;
+    // The unlit segments, drawn once per size into a picture.
+    const QPixmap& ghosts();
+
     std::array<QString, 3> rows_;
     QList<GlyphStroke> strokes_;
+    QPixmap ghosts_;
 };
 
 // The activity light "P_Light": a small round lamp; a click emits clicked().
@@ -82,10 +89,16 @@ protected:
     void paintEvent(QPaintEvent*) override;
     void resizeEvent(QResizeEvent*) override;
 
+    void changeEvent(QEvent*) override;
+
 private:
     void relayout();
     QRectF bodyRect() const;
     QRectF glassRect() const;
+    // Bezel, glass, units and the light's socket: drawn once per size into a
+    // picture, since the translucent digit surface repaints what lies under it.
+    void paintBody(QPainter& p);
+    QPixmap body_;
 
     LcdSurface* pd_ = nullptr;
     QLabel* modes_[2] = {};

@@ -3,6 +3,8 @@
 #include "common/number_format.h"
 
 #include <QFontMetricsF>
+#include <QLineF>
+#include <QList>
 #include <QPainter>
 #include <QPolygonF>
 
@@ -49,12 +51,16 @@ void DrawPreview(QPainter& p, const QSize& size, const PreviewPicture& pic, cons
     p.save();
     p.setRenderHint(QPainter::Antialiasing, false);
 
-    // Grid.
+    // Grid: one line a second and a volt, handed over in one call (a long
+    // period has hundreds of them).
     p.setPen(QPen(colours.grid, 1));
+    QList<QLineF> grid;
+    grid.reserve(qMax(0, int(T) - 1) + qMax(0, int(U)));
     for (int x = 1; x <= int(T) - 1; ++x)
-        p.drawLine(map.toPixel(x, 0), map.toPixel(x, U));
+        grid.append(QLineF(map.toPixel(x, 0), map.toPixel(x, U)));
     for (int y = 1; y <= int(U); ++y)
-        p.drawLine(map.toPixel(0, y), map.toPixel(T, y));
+        grid.append(QLineF(map.toPixel(0, y), map.toPixel(T, y)));
+    p.drawLines(grid);
 
     // Frame and axis arrows.
     p.setPen(QPen(colours.fore, 1));

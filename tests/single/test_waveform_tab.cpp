@@ -5,6 +5,24 @@
 // preset upload after a voltage setpoint, and editing in the preview.
 #include "waveform_fixture.h"
 
+namespace {
+
+QCoro::Task<void> ConnectInto(SessionPtr session, bool* ok)
+{
+    *ok = co_await session->ConnectSupply();
+}
+
+// An identification under the exchange lock, as the console runs one while
+// it polls: never two exchanges on the link at once.
+bool ConnectExclusive(SessionPtr session)
+{
+    bool ok = false;
+    QCoro::waitFor(session->Exclusive([session, &ok] { return ConnectInto(session, &ok); }));
+    return ok;
+}
+
+} // namespace
+
 class TestWaveformTab : public QObject {
     Q_OBJECT
 private slots:
@@ -53,7 +71,7 @@ void TestWaveformTab::controlsAndFill()
     // A failed identification clears the values, keeps the titles, and the
     // preview goes blank and cannot be edited.
     f.unanswered[QStringLiteral("GALL")] = 3;
-    QVERIFY(!QCoro::waitFor(f.session->ConnectSupply()));
+    QVERIFY(!ConnectExclusive(f.session));
     QCOMPARE(f.tab->tables().presets[PresetVoltageCell(0)], QString());
     QCOMPARE(f.tab->tables().presets[PresetDwellCell(1)], QString());
     QCOMPARE(f.tab->tables().transits[TransitTimeCell(2)], QString());
@@ -62,7 +80,7 @@ void TestWaveformTab::controlsAndFill()
     QVERIFY(!f.preview()->picture().connected);
 
     // Connected again: the dwell comes back from the supply, not 0.
-    QVERIFY(QCoro::waitFor(f.session->ConnectSupply()));
+    QVERIFY(ConnectExclusive(f.session));
     QCOMPARE(f.tab->tables().presets[PresetDwellCell(1)], QStringLiteral("9"));
     QVERIFY(f.preview()->isEnabled());
 }
