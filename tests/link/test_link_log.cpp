@@ -29,6 +29,24 @@ struct LogCapture {
     QString all() const { return lines.join(u'\n'); }
 };
 
+// The single console's link on a simulated supply's pseudo-terminal, with
+// the link log on.
+struct SerialOnSupply {
+    SimSerialSupply supply;
+    ClosingSignal closing;
+    SingleLink link{&closing};
+    bool opened = false;
+
+    SerialOnSupply()
+    {
+        QLoggingCategory::setFilterRules(QStringLiteral("krn.link.debug=true"));
+        opened = supply.open();
+        link.LinkMode = 0;
+        link.Connected = true;
+        link.Comm1().setDevicePath(supply.slavePath());
+    }
+};
+
 } // namespace
 
 class TestLinkLog : public QObject {
@@ -82,14 +100,10 @@ void TestLinkLog::udpExchangeAndDroppedDatagram()
 
 void TestLinkLog::serialExchange()
 {
-    QLoggingCategory::setFilterRules(QStringLiteral("krn.link.debug=true"));
-    SimSerialSupply supply;
-    QVERIFY(supply.open());
-    ClosingSignal closing;
-    SingleLink link(&closing);
-    link.LinkMode = 0;
-    link.Connected = true;
-    link.Comm1().setDevicePath(supply.slavePath());
+    SerialOnSupply f;
+    QVERIFY(f.opened);
+    SimSerialSupply &supply = f.supply;
+    SingleLink &link = f.link;
     LogCapture log;
     QVERIFY(QCoro::waitFor(link.SendCommand(QStringLiteral("SOUT"), QStringLiteral("1"), 3, 0.2f)).contains("OK"));
     QVERIFY2(log.all().contains(QStringLiteral("serial send \"SOUT1\" to ") + supply.slavePath()), qPrintable(log.all()));
@@ -162,15 +176,11 @@ void TestLinkLog::floodOfForeignDatagramsIsSummarised()
 // reporting it on every turn of the event loop.
 void TestLinkLog::serialDeviceGoneIsReportedOnce()
 {
-    QLoggingCategory::setFilterRules(QStringLiteral("krn.link.debug=true"));
-    SimSerialSupply supply;
-    QVERIFY(supply.open());
+    SerialOnSupply f;
+    QVERIFY(f.opened);
+    SimSerialSupply &supply = f.supply;
+    SingleLink &link = f.link;
     supply.faults().delayMs = 400;
-    ClosingSignal closing;
-    SingleLink link(&closing);
-    link.LinkMode = 0;
-    link.Connected = true;
-    link.Comm1().setDevicePath(supply.slavePath());
     LogCapture log;
     QTimer::singleShot(30, &supply, [&supply] { supply.close(); });
     QCOMPARE(QCoro::waitFor(link.SendCommand(QStringLiteral("GETD"), QString(), 13, 0.2f)), QString());
