@@ -6,6 +6,7 @@
 #include <QEnterEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPaintEvent>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -49,6 +50,7 @@ private slots:
     void drawsStrokesOnBackground_data();
     void drawsStrokesOnBackground();
     void panelFollowsTheReadings();
+    void pollRepaintsOnlyChangedRows();
     void lightClickIsReported();
     void highlight_data();
     void highlight();
@@ -152,6 +154,48 @@ void TestLcdPanel::panelFollowsTheReadings()
     // The next valid reading brings it back.
     p.valid(5.0, 1.0, true);
     QVERIFY(!p.lcd->isHidden());
+}
+
+namespace {
+
+// The region of every paint event a widget gets.
+struct PaintRecorder : QObject {
+    QRegion painted;
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            painted += static_cast<QPaintEvent*>(event)->region();
+            ++paints;
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+// A poll with the same reading leaves the digits alone; a new current
+// repaints its rows, not the voltage row.
+void TestLcdPanel::pollRepaintsOnlyChangedRows()
+{
+    Panel p;
+    p.valid(5.0, 2.0, true);
+    QTest::qWait(50);
+    PaintRecorder recorder;
+    p.lcd->PD()->installEventFilter(&recorder);
+
+    p.valid(5.0, 2.0, true);
+    QTest::qWait(50);
+    QCOMPARE(recorder.paints, 0);
+
+    p.valid(5.0, 1.0, true);
+    QVERIFY(QTest::qWaitFor([&] { return recorder.paints > 0; }, 2000));
+    const QRect voltageRow = QRectF(p.lcd->PD()->UserToPixel({0, 2}), p.lcd->PD()->UserToPixel({kLcdWidth, 10}))
+                                 .toRect();
+    const QRect currentRow = QRectF(p.lcd->PD()->UserToPixel({0, 17}), p.lcd->PD()->UserToPixel({kLcdWidth, 25}))
+                                 .toRect();
+    QVERIFY(!recorder.painted.intersects(voltageRow));
+    QVERIFY(recorder.painted.contains(currentRow.center()));
 }
 
 void TestLcdPanel::lightClickIsReported()
