@@ -79,7 +79,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
 
     std::printf("preview PSW 800x300, period 10 s:  median %.1f us\n", previewMicros(5));
-    std::printf("preview PSW 800x300, period 600 s: median %.1f us\n", previewMicros(300));
+    std::printf("preview PSW 800x300, period 600 s: median %.1f us (goal <= 1000 us)\n", previewMicros(300));
 
     QTemporaryDir dir;
     OpenStoreResult opened = OpenStore(dir.path(), QLatin1String(DefaultStorePassword));

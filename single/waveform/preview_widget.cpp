@@ -41,7 +41,7 @@ void PreviewWidget::paintEvent(QPaintEvent*)
     colours.background = palette().color(QPalette::Base);
     colours.fore = palette().color(QPalette::WindowText);
     colours.buttonText = palette().color(QPalette::ButtonText);
-    DrawPreview(p, size(), picture_, colours);
+    DrawPreview(p, size(), picture_, colours, &grid_);
 }
 
 void PreviewWidget::mouseMoveEvent(QMouseEvent* event)

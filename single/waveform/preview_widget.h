@@ -34,4 +34,5 @@ private:
     bool toUser(const QPointF& pixel, double* x, double* y) const;
 
     PreviewPicture picture_;
+    PreviewGridCache grid_;
 };

@@ -26,6 +26,47 @@ void drawTextAt(QPainter& p, double left, double top, const QString& text)
     p.drawText(QPointF(left, top + fm.ascent()), text);
 }
 
+// One grid line a second and a volt, handed over in one call.
+void DrawGrid(QPainter& p, const PreviewMapping& map, double T, double U, const QColor& colour)
+{
+    p.setPen(QPen(colour, 1));
+    QList<QLineF> grid;
+    grid.reserve(qMax(0, int(T) - 1) + qMax(0, int(U)));
+    for (int x = 1; x <= int(T) - 1; ++x)
+        grid.append(QLineF(map.toPixel(x, 0), map.toPixel(x, U)));
+    for (int y = 1; y <= int(U); ++y)
+        grid.append(QLineF(map.toPixel(0, y), map.toPixel(T, y)));
+    p.drawLines(grid);
+}
+
+// The grid's opaque pixels on a transparent image of the painter's device
+// pixels: drawn over the background it gives what DrawGrid gives.
+const QImage& CachedGrid(PreviewGridCache& c, const QPainter& p, const QSize& size, const PreviewMapping& map,
+                         double T, double U, const QColor& colour)
+{
+    const qreal ratio = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+    const PreviewScale& scale = map.scale();
+    const bool same = c.size == size && c.ratio == ratio && c.period == T && c.uvl == U && c.colour == colour
+        && c.scale.left == scale.left && c.scale.right == scale.right && c.scale.top == scale.top
+        && c.scale.bottom == scale.bottom;
+    if (same && !c.lines.isNull())
+        return c.lines;
+    c.lines = QImage((QSizeF(size) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    c.lines.setDevicePixelRatio(ratio);
+    c.lines.fill(Qt::transparent);
+    QPainter gp(&c.lines);
+    gp.setRenderHint(QPainter::Antialiasing, false);
+    DrawGrid(gp, map, T, U, colour);
+    gp.end();
+    c.size = size;
+    c.ratio = ratio;
+    c.period = T;
+    c.uvl = U;
+    c.scale = scale;
+    c.colour = colour;
+    return c.lines;
+}
+
 } // namespace
 
 QList<TimeLabel> TimeLabels(const WaveformModel& model)
@@ -39,7 +80,8 @@ QList<TimeLabel> TimeLabels(const WaveformModel& model)
     return labels;
 }
 
-void DrawPreview(QPainter& p, const QSize& size, const PreviewPicture& pic, const PreviewColours& colours)
+void DrawPreview(QPainter& p, const QSize& size, const PreviewPicture& pic, const PreviewColours& colours,
+                 PreviewGridCache* cache)
 {
     p.fillRect(QRect(QPoint(0, 0), size), colours.background);
     if (!pic.connected || !pic.scale)
@@ -51,16 +93,11 @@ void DrawPreview(QPainter& p, const QSize& size, const PreviewPicture& pic, cons
     p.save();
     p.setRenderHint(QPainter::Antialiasing, false);
 
-    // Grid: one line a second and a volt, handed over in one call (a long
-    // period has hundreds of them).
-    p.setPen(QPen(colours.grid, 1));
-    QList<QLineF> grid;
-    grid.reserve(qMax(0, int(T) - 1) + qMax(0, int(U)));
-    for (int x = 1; x <= int(T) - 1; ++x)
-        grid.append(QLineF(map.toPixel(x, 0), map.toPixel(x, U)));
-    for (int y = 1; y <= int(U); ++y)
-        grid.append(QLineF(map.toPixel(0, y), map.toPixel(T, y)));
-    p.drawLines(grid);
+    // Grid.
+    if (cache)
+        p.drawImage(QPointF(0, 0), CachedGrid(*cache, p, size, map, T, U, colours.grid));
+    else
+        DrawGrid(p, map, T, U, colours.grid);
 
     // Frame and axis arrows.
     p.setPen(QPen(colours.fore, 1));

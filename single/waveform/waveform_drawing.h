@@ -2,6 +2,7 @@
 #include "single/waveform/waveform_preview.h"
 
 #include <QColor>
+#include <QImage>
 #include <QList>
 #include <QString>
 #include <QSize>
@@ -39,9 +40,25 @@ struct TimeLabel {
 };
 QList<TimeLabel> TimeLabels(const WaveformModel& model);
 
+// The grid of one period, voltage range, scale and size, kept between
+// redraws: a long period has hundreds of grid lines, and a redraw for the
+// pointer's readout changes none of them. Owned by whoever redraws often.
+struct PreviewGridCache {
+    QImage lines; // the grid's pixels, transparent elsewhere
+    QSize size;
+    qreal ratio = 0;
+    double period = -1;
+    double uvl = -1;
+    PreviewScale scale;
+    QColor colour;
+};
+
 // DrawPreview onto a picture of `size` pixels: the grid in grey, the frame
 // and axis arrows, the time and voltage labels, the markers around
 // P0..P4, the waveform in width 2, the preset letters (bold) and the pair
 // names beside the ramps. Only the background when not connected or not
 // scaled.
-void DrawPreview(QPainter& painter, const QSize& size, const PreviewPicture& picture, const PreviewColours& colours);
+// With a cache (the painter then draws onto a widget or image without a
+// transform of its own beyond the device pixel ratio) the grid comes from it.
+void DrawPreview(QPainter& painter, const QSize& size, const PreviewPicture& picture, const PreviewColours& colours,
+                 PreviewGridCache* cache = nullptr);

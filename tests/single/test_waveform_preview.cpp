@@ -73,6 +73,8 @@ private slots:
     void drops();
     void editorStates();
     void drawnPicture();
+    void cachedGridDrawsTheSame_data();
+    void cachedGridDrawsTheSame();
     void timeLabelsOncePerTime_data();
     void timeLabelsOncePerTime();
 };
@@ -344,6 +346,53 @@ void TestWaveformPreview::drawnPicture()
         DrawPreview(p, size, pic, colours);
     }
     QVERIFY(!colourNear(image, plateau, Qt::red));
+}
+
+// The grid kept between redraws gives the very pixels of a grid drawn anew,
+// and follows a new period, voltage range and size (one cache throughout).
+void TestWaveformPreview::cachedGridDrawsTheSame_data()
+{
+    QTest::addColumn<qreal>("ratio");
+    QTest::newRow("100 %") << qreal(1);
+    QTest::newRow("200 %") << qreal(2);
+}
+
+void TestWaveformPreview::cachedGridDrawsTheSame()
+{
+    QFETCH(qreal, ratio);
+    PreviewGridCache cache;
+    const struct {
+        int dwell;
+        float uvl;
+        QSize size;
+    } cases[] = {{5, 16, {800, 300}}, {300, 16, {800, 300}}, {300, 27, {800, 300}}, {300, 27, {640, 260}}, {5, 16, {800, 300}}};
+    for (const auto& c : cases) {
+        WaveformTables tables = sampleTables();
+        tables.presets[PresetDwellCell(0)] = QString::number(c.dwell);
+        tables.presets[PresetDwellCell(1)] = QString::number(c.dwell);
+        PreviewPicture pic;
+        pic.connected = true;
+        pic.model = RecomputeWaveform(tables, QStringLiteral("A-B"));
+        pic.uvl = c.uvl;
+        pic.scale = ScalePreview(pic.model.period, pic.uvl, true);
+        pic.readout = QStringLiteral("B (6,12)");
+        pic.readoutAt = QPointF(6, 12);
+        QImage direct((QSizeF(c.size) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+        direct.setDevicePixelRatio(ratio);
+        QImage cached = direct;
+        cached.detach();
+        {
+            QPainter p(&direct);
+            DrawPreview(p, c.size, pic, PreviewColours{});
+        }
+        {
+            QPainter p(&cached);
+            DrawPreview(p, c.size, pic, PreviewColours{}, &cache);
+        }
+        QVERIFY2(cached == direct, qPrintable(QStringLiteral("period %1, %2 V, %3 x %4")
+                                                  .arg(pic.model.period).arg(c.uvl).arg(c.size.width())
+                                                  .arg(c.size.height())));
+    }
 }
 
 void TestWaveformPreview::timeLabelsOncePerTime_data()
