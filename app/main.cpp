@@ -15,7 +15,7 @@
 #include <QTimer>
 #include <cstdio>
 
-#include "app/helpers/prompter.h"
+#include "ui/prompter.h"
 #include "app/mdifrm.h"
 #include "app/shutdown_signals.h"
 #include "store/shared_state.h"

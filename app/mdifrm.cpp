@@ -9,7 +9,7 @@
 
 #include <QCoro/QCoroTask>
 
-#include "app/helpers/prompter.h"
+#include "ui/prompter.h"
 #include "app/setcommfrm.h"
 #include "multi/multifrm.h"
 #include "single/mainfrm.h"

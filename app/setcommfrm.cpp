@@ -9,7 +9,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-#include "app/helpers/prompter.h"
+#include "ui/prompter.h"
 
 SetCommFrm::SetCommFrm(const Values& current, const Values& defaults, QWidget* parent)
     : QDialog(parent), defaults_(defaults)

@@ -36,7 +36,7 @@
 #include <unistd.h>
 
 #include "bench/process_figures.h"
-#include "app/helpers/prompter.h"
+#include "ui/prompter.h"
 #include "app/mdifrm.h"
 #include "single/log/data_log_tab.h"
 #include "single/mainfrm.h"

@@ -26,7 +26,7 @@
 
 #include "bench/bench_setup.h"
 #include "bench/process_figures.h"
-#include "app/helpers/prompter.h"
+#include "ui/prompter.h"
 #include "link/closing_signal.h"
 #include "multi/multifrm.h"
 #include "store/record_set.h"

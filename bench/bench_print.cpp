@@ -1,7 +1,7 @@
 // Printing to PDF: a full live log (1801 samples, the window showing all of
 // it) and a 32-supply group log (32 pages of 1801 samples each), each written
 // as a PDF file through RenderPdf; median of 15 runs. Goal: 0.5 s each.
-#include "app/helpers/print_preview.h"
+#include "ui/print_preview.h"
 #include "multi/print_group_log.h"
 #include "single/log/print_log.h"
 

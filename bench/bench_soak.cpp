@@ -27,7 +27,7 @@
 #include <cstdio>
 
 #include "bench/bench_setup.h"
-#include "app/helpers/prompter.h"
+#include "ui/prompter.h"
 #include "bench/process_figures.h"
 #include "link/closing_signal.h"
 #include "multi/multifrm.h"

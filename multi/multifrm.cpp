@@ -19,7 +19,7 @@
 
 #include <cmath>
 
-#include "app/helpers/prompter.h"
+#include "ui/prompter.h"
 #include "common/number_format.h"
 #include "link/closing_signal.h"
 #include "multi/connect_panel.h"

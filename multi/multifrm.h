@@ -4,7 +4,7 @@
 #include <QTimer>
 #include <QWidget>
 
-#include "app/helpers/console_window_tasks.h"
+#include "ui/console_window_tasks.h"
 #include <array>
 
 #include <QCoro/QCoroTask>

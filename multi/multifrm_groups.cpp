@@ -7,8 +7,8 @@
 #include <QFileInfo>
 #include <QLabel>
 
-#include "app/helpers/busy_cursor.h"
-#include "app/helpers/prompter.h"
+#include "ui/busy_cursor.h"
+#include "ui/prompter.h"
 #include "common/atomic_save.h"
 #include "common/file_names.h"
 #include "multi/group_log_readers.h"

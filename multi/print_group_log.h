@@ -1,5 +1,5 @@
 #pragma once
-#include "app/helpers/print_preview.h"
+#include "ui/print_preview.h"
 #include "common/print_log_chart.h"
 #include "multi/group_log.h"
 

@@ -5,7 +5,7 @@
 #include <QTimer>
 #include <QWidget>
 
-#include "app/helpers/console_window_tasks.h"
+#include "ui/console_window_tasks.h"
 
 #include <QCoro/QCoroTask>
 

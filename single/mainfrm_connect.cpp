@@ -9,9 +9,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-#include "app/helpers/busy_cursor.h"
+#include "ui/busy_cursor.h"
 #include "common/number_format.h"
-#include "app/helpers/prompter.h"
+#include "ui/prompter.h"
 #include "common/ipv4_address.h"
 #include "link/closing_signal.h"
 #include "link/command_set.h"

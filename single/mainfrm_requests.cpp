@@ -16,7 +16,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-#include "app/helpers/busy_cursor.h"
+#include "ui/busy_cursor.h"
 #include "common/number_format.h"
 #include "common/parse_unit_value.h"
 #include "link/command_set.h"

@@ -2,7 +2,7 @@
 // top to bottom as the operator sees them happen.
 #include "single/supply_session.h"
 
-#include "app/helpers/busy_cursor.h"
+#include "ui/busy_cursor.h"
 #include "common/number_format.h"
 #include "common/parse_unit_value.h"
 #include "link/closing_signal.h"

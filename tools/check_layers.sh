@@ -12,13 +12,13 @@ rules=(
   "store/:common/ store/"
   "link/:common/ link/"
   "sim/:common/ link/ sim/"
-  "app/helpers/:common/ app/helpers/"
-  "single/:common/ link/ store/ app/helpers/ single/"
-  "multi/:common/ link/ store/ app/helpers/ multi/"
+  "ui/:common/ ui/"
+  "single/:common/ link/ store/ ui/ single/"
+  "multi/:common/ link/ store/ ui/ multi/"
   "fuzz/:common/ link/ store/ single/ multi/ fuzz/"
 )
 widget_free="common/ link/ store/"
-project_dirs="common/ store/ link/ sim/ app/ single/ multi/ tools/ tests/ bench/ fuzz/"
+project_dirs="common/ store/ link/ sim/ ui/ app/ single/ multi/ tools/ tests/ bench/ fuzz/"
 
 status=0
 while IFS= read -r file; do
@@ -49,6 +49,6 @@ while IFS= read -r file; do
         fi ;;
     esac
   done
-done < <(find common store link sim app single multi fuzz -name '*.h' -o -name '*.cpp' 2>/dev/null | sort)
+done < <(find common store link sim ui app single multi fuzz -name '*.h' -o -name '*.cpp' 2>/dev/null | sort)
 [ $status -eq 0 ] && echo "layers: every include points down"
 exit $status

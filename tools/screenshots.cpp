@@ -22,7 +22,7 @@
 #include <QTextStream>
 #include <QTimer>
 
-#include "app/helpers/print_preview.h"
+#include "ui/print_preview.h"
 #include "app/mdifrm.h"
 #include "multi/multifrm.h"
 #include "multi/outputfrm.h"

@@ -1,8 +1,8 @@
 #include "single/log/data_log_tab.h"
 
-#include "app/helpers/busy_cursor.h"
+#include "ui/busy_cursor.h"
 #include "common/parse_unit_value.h"
-#include "app/helpers/prompter.h"
+#include "ui/prompter.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>

@@ -1,7 +1,7 @@
 #include "single/log/file_actions.h"
 
-#include "app/helpers/busy_cursor.h"
-#include "app/helpers/prompter.h"
+#include "ui/busy_cursor.h"
+#include "ui/prompter.h"
 #include "single/log/data_log_tab.h"
 #include "single/log/print_actions.h"
 #include "single/log/table_file_io.h"

@@ -1,5 +1,5 @@
 #pragma once
-#include "app/helpers/print_preview.h"
+#include "ui/print_preview.h"
 #include "single/log/print_tables.h"
 
 #include <QDateTime>

@@ -1,6 +1,6 @@
 #include "single/waveform/waveform_sequences.h"
 
-#include "app/helpers/busy_cursor.h"
+#include "ui/busy_cursor.h"
 #include "single/setpoint_rules.h"
 #include "single/waveform/waveform_tab.h"
 #include "single/waveform/waveform_upload.h"

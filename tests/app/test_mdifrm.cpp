@@ -20,7 +20,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "app/helpers/prompter.h"
+#include "ui/prompter.h"
 #include "app/mdifrm.h"
 #include "multi/multifrm.h"
 #include "app/shutdown_signals.h"

@@ -13,7 +13,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/helpers/prompter.h"
+#include "ui/prompter.h"
 #include "link/closing_signal.h"
 #include "multi/multifrm.h"
 #include "sim/sim_udp_supply.h"

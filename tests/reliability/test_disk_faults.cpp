@@ -8,8 +8,8 @@
 #include <QSignalSpy>
 #include <QtTest>
 
-#include "app/helpers/print_preview.h"
-#include "app/helpers/prompter.h"
+#include "ui/print_preview.h"
+#include "ui/prompter.h"
 #include "common/atomic_save.h"
 #include "multi/outputfrm.h"
 #include "single/log/file_actions.h"

@@ -11,7 +11,7 @@
 
 #include <QCoro/QCoroSignal>
 
-#include "app/helpers/prompter.h"
+#include "ui/prompter.h"
 #include "sim/sim_serial_supply.h"
 #include "tests/single/console_fixture.h"
 

@@ -7,7 +7,7 @@
 #include <QTabWidget>
 #include <QtTest>
 
-#include "app/helpers/prompter.h"
+#include "ui/prompter.h"
 #include "tests/single/console_fixture.h"
 
 namespace {

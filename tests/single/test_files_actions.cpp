@@ -11,7 +11,7 @@
 
 #include "common/number_format.h"
 
-#include "app/helpers/prompter.h"
+#include "ui/prompter.h"
 
 #include <QAction>
 #include <QFile>

@@ -9,7 +9,7 @@
 #include <QToolButton>
 #include <QtTest>
 
-#include "app/helpers/prompter.h"
+#include "ui/prompter.h"
 #include "single/log/file_actions.h"
 #include "single/log/table_file_names.h"
 #include "single/log/table_files.h"

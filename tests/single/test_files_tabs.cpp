@@ -8,7 +8,7 @@
 #include <QtTest>
 
 #include "tests/single/session_fixture.h"
-#include "app/helpers/prompter.h"
+#include "ui/prompter.h"
 #include "link/closing_signal.h"
 #include "sim/sim_udp_supply.h"
 #include "single/log/tab_table_access.h"

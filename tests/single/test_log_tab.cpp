@@ -3,7 +3,7 @@
 // interval change and its question, the scale combos and the chart views.
 #include "single/log/data_log_tab.h"
 
-#include "app/helpers/prompter.h"
+#include "ui/prompter.h"
 
 #include <QComboBox>
 #include <QElapsedTimer>

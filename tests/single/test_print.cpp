@@ -14,8 +14,8 @@
 #include <QtTest>
 
 #include "tests/single/session_fixture.h"
-#include "app/helpers/print_preview.h"
-#include "app/helpers/prompter.h"
+#include "ui/print_preview.h"
+#include "ui/prompter.h"
 #include "common/print_page.h"
 #include "files_fixture.h"
 #include "link/closing_signal.h"

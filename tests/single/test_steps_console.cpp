@@ -10,7 +10,7 @@
 #include <QLineEdit>
 #include <QToolButton>
 
-#include "app/helpers/prompter.h"
+#include "ui/prompter.h"
 
 #include "console_fixture.h"
 #include "single/output_switch.h"

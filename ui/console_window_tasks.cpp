@@ -1,4 +1,4 @@
-#include "app/helpers/console_window_tasks.h"
+#include "ui/console_window_tasks.h"
 
 #include <QCloseEvent>
 #include <QMdiSubWindow>

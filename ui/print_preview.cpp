@@ -1,6 +1,6 @@
-#include "app/helpers/print_preview.h"
+#include "ui/print_preview.h"
 
-#include "app/helpers/prompter.h"
+#include "ui/prompter.h"
 #include "common/atomic_save.h"
 #include "common/print_page.h"
 

@@ -1,4 +1,4 @@
-#include "app/helpers/busy_cursor.h"
+#include "ui/busy_cursor.h"
 
 #include <QApplication>
 #include <QCursor>

@@ -1,4 +1,4 @@
-#include "app/helpers/prompter.h"
+#include "ui/prompter.h"
 
 #include <QApplication>
 #include <QFileDialog>
