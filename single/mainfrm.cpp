@@ -96,6 +96,12 @@ void MainFrm::wireSession()
     connect(s, &SupplySession::tickDone, this, &MainFrm::tickDone);
     connect(s, &SupplySession::closingNoticed, this, &MainFrm::requestUnload);
     connect(s, &SupplySession::taskEnded, this, &MainFrm::finishIfIdle);
+    connect(s, &SupplySession::busyChanged, this, [this](bool busy) {
+        if (busy)
+            sessionBusy_.emplace();
+        else
+            sessionBusy_.reset();
+    });
 }
 
 void MainFrm::wireControls()

@@ -5,6 +5,9 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <optional>
+
+#include "ui/busy_cursor.h"
 #include "ui/console_window_tasks.h"
 
 #include <QCoro/QCoroTask>
@@ -194,6 +197,9 @@ private:
     SharedState& shared_;
     ClosingSignal* closing_;
     SessionPtr session_;
+    // The busy pointer while the session runs a long sequence; it goes with
+    // the window even if the session is still busy then.
+    std::optional<BusyCursor> sessionBusy_;
     ConsoleWindowTasks tasks_;
     bool unloading_ = false;
 };

@@ -2,7 +2,6 @@
 // top to bottom as the operator sees them happen.
 #include "single/supply_session.h"
 
-#include "ui/busy_cursor.h"
 #include "common/number_format.h"
 #include "common/parse_unit_value.h"
 #include "link/closing_signal.h"
@@ -154,6 +153,18 @@ void SupplySession::setControls(QObject* owner, SessionControls* controls)
 void SupplySession::addParticipant(QObject* owner, PollTickParticipant* participant)
 {
     participants_.append({owner, participant});
+}
+
+SupplySession::BusyScope::BusyScope(SupplySession& session) : session_(session)
+{
+    if (session_.busy_++ == 0)
+        emit session_.busyChanged(true);
+}
+
+SupplySession::BusyScope::~BusyScope()
+{
+    if (--session_.busy_ == 0)
+        emit session_.busyChanged(false);
 }
 
 SessionControls* SupplySession::controls() const
@@ -346,7 +357,7 @@ QCoro::Task<void> SupplySession::ApplyUpperLimits()
     SessionControls* c = controls();
     if (!c)
         co_return;
-    BusyCursor busy;
+    BusyScope busy(*this);
     // Both parameters are taken from the boxes as they stand now.
     const QString uvl = SovpParameter(ParseUnitValue(c->limitText(0)));
     const QString ucl = SocpParameter(ParseUnitValue(c->limitText(1)));
@@ -399,7 +410,7 @@ QCoro::Task<void> SupplySession::RecallPreset(int preset, std::optional<LockedCo
 QCoro::Task<void> SupplySession::recallPresetLocked(int preset)
 {
     co_await WaitSeconds(0.2f);
-    BusyCursor busy;
+    BusyScope busy(*this);
     PresetIndex = QString::number(preset);
 
     const QString parameter = SabcParameter(preset);

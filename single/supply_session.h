@@ -175,6 +175,9 @@ signals:
     void closingNoticed();
     // A launched task has ended (runningTasks() is already lower).
     void taskEnded();
+    // A long sequence (limits, preset recall) started (true) or ended
+    // (false): the window shows the busy pointer meanwhile.
+    void busyChanged(bool busy);
 
 private:
     SupplySession(Store& store, SharedState& shared, ClosingSignal* closing);
@@ -189,6 +192,17 @@ private:
     QCoro::Task<void> changeRangeLocked(int rangeDigit);
     QCoro::Task<void> recallPresetLocked(int preset);
     SessionControls* controls() const;
+    // Marks the session busy for the lifetime of the object.
+    class BusyScope {
+    public:
+        explicit BusyScope(SupplySession& session);
+        ~BusyScope();
+        BusyScope(const BusyScope&) = delete;
+        BusyScope& operator=(const BusyScope&) = delete;
+
+    private:
+        SupplySession& session_;
+    };
 
     Store& store_;
     SharedState& shared_;
@@ -200,6 +214,7 @@ private:
     ProgramLocks locks_;
     bool connecting_ = false;
     int running_ = 0;
+    int busy_ = 0;
     QPointer<QObject> controlsOwner_;
     SessionControls* controls_ = nullptr;
     struct Participant {
