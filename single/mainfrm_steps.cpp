@@ -10,7 +10,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-#include "single/log/tab_table_access.h"
+#include "single/tab_table_access.h"
 #include "single/setpoint_rules.h"
 #include "single/steps/description_write_through.h"
 #include "single/steps/step_tab.h"

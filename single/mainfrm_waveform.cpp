@@ -8,7 +8,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-#include "single/log/tab_table_access.h"
+#include "single/tab_table_access.h"
 #include "single/steps/step_tab.h"
 #include "single/waveform/waveform_tab.h"
 

@@ -11,7 +11,7 @@
 #include "ui/prompter.h"
 #include "link/closing_signal.h"
 #include "sim/sim_udp_supply.h"
-#include "single/log/tab_table_access.h"
+#include "single/tab_table_access.h"
 #include "single/log/table_file_names.h"
 #include "store/shared_state.h"
 #include "store/store.h"

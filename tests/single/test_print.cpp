@@ -22,7 +22,7 @@
 #include "sim/sim_udp_supply.h"
 #include "single/log/data_log_tab.h"
 #include "single/log/print_tables.h"
-#include "single/log/tab_table_access.h"
+#include "single/tab_table_access.h"
 #include "single/log/toolbar2.h"
 #include "store/shared_state.h"
 #include "store/store.h"
