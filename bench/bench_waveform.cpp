@@ -16,7 +16,7 @@
 #include "bench/bench_setup.h"
 #include "link/closing_signal.h"
 #include "sim/sim_udp_supply.h"
-#include "single/supply_session.h"
+#include "single/session/supply_session.h"
 #include "single/waveform/preview_widget.h"
 #include "single/waveform/waveform_sequences.h"
 #include "single/waveform/waveform_upload.h"

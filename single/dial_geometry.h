@@ -4,7 +4,7 @@
 #include <QPointF>
 #include <QString>
 
-#include "single/setpoint_rules.h"
+#include "single/session/setpoint_rules.h"
 
 // The setpoint dial's geometry and rules, without a widget. Lengths are in
 // the dial's own units: origin at the top left of a 1600 x 1600 picture, y

@@ -1,7 +1,7 @@
 #pragma once
 #include "single/clickable_widget.h"
 #include "common/lcd_glyphs.h"
-#include "single/readout.h"
+#include "single/session/readout.h"
 
 #include <QFrame>
 #include <QPixmap>

@@ -13,10 +13,10 @@
 #include <QCoro/QCoroTask>
 
 #include "link/serial_ports.h"
-#include "single/supply_session.h"
+#include "single/session/supply_session.h"
 #include "single/mainfrm_ui.h"
-#include "single/readout.h"
-#include "single/roster_row.h"
+#include "single/session/readout.h"
+#include "single/session/roster_row.h"
 #include "single/setpoint_dial.h"
 
 class ClosingSignal;

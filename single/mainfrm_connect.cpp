@@ -19,7 +19,7 @@
 #include "single/lcd_panel.h"
 #include "single/log/data_log_tab.h"
 #include "single/output_switch.h"
-#include "single/roster_row.h"
+#include "single/session/roster_row.h"
 #include "single/steps/step_tab.h"
 #include "store/settings.h"
 #include "store/settings_keys.h"

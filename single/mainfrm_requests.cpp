@@ -21,7 +21,7 @@
 #include "common/parse_unit_value.h"
 #include "link/command_set.h"
 #include "single/output_switch.h"
-#include "single/setpoint_rules.h"
+#include "single/session/setpoint_rules.h"
 
 namespace {
 

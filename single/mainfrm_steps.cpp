@@ -11,7 +11,7 @@
 #include <QVBoxLayout>
 
 #include "single/tab_table_access.h"
-#include "single/setpoint_rules.h"
+#include "single/session/setpoint_rules.h"
 #include "single/steps/description_write_through.h"
 #include "single/steps/step_tab.h"
 

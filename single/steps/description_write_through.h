@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "single/roster_row.h"
+#include "single/session/roster_row.h"
 
 class QLineEdit;
 class Store;

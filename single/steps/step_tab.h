@@ -10,7 +10,7 @@
 #include "single/steps/apply_step.h"
 #include "single/steps/step_schedule.h"
 #include "single/steps/step_table.h"
-#include "single/supply_session.h"
+#include "single/session/supply_session.h"
 #include "store/sql.h"
 
 class QLabel;

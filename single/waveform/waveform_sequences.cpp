@@ -1,7 +1,7 @@
 #include "single/waveform/waveform_sequences.h"
 
 #include "ui/busy_cursor.h"
-#include "single/setpoint_rules.h"
+#include "single/session/setpoint_rules.h"
 #include "single/waveform/waveform_tab.h"
 #include "single/waveform/waveform_upload.h"
 

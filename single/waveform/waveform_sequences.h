@@ -1,5 +1,5 @@
 #pragma once
-#include "single/supply_session.h"
+#include "single/session/supply_session.h"
 #include "single/waveform/waveform_tables.h"
 
 #include <QPointer>

@@ -1,5 +1,5 @@
 #pragma once
-#include "single/supply_session.h"
+#include "single/session/supply_session.h"
 #include "single/waveform/waveform_model.h"
 #include "single/waveform/waveform_preview.h"
 #include "single/waveform/waveform_tables.h"

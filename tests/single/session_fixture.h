@@ -10,7 +10,7 @@
 
 #include "link/closing_signal.h"
 #include "sim/sim_udp_supply.h"
-#include "single/supply_session.h"
+#include "single/session/supply_session.h"
 #include "store/shared_state.h"
 #include "store/store.h"
 #include "store/store_location.h"

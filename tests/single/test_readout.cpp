@@ -1,7 +1,7 @@
 // Readout texts, the two-tick tolerance of the poll and the glyph strokes of
 // the LCD rows.
 #include "common/lcd_glyphs.h"
-#include "single/readout.h"
+#include "single/session/readout.h"
 
 #include <QtTest>
 

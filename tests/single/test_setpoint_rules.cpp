@@ -2,7 +2,7 @@
 
 #include "common/parse_unit_value.h"
 #include "link/command_set.h"
-#include "single/setpoint_rules.h"
+#include "single/session/setpoint_rules.h"
 
 Q_DECLARE_METATYPE(SupplyLimits)
 Q_DECLARE_METATYPE(PendingRequest)

@@ -1,4 +1,4 @@
-#include "single/roster_row.h"
+#include "single/session/roster_row.h"
 
 #include "store/record_set.h"
 

@@ -13,9 +13,9 @@
 #include "link/closing_signal.h"
 #include "link/command_set.h"
 #include "link/single_link.h"
-#include "single/program_locks.h"
-#include "single/readout.h"
-#include "single/setpoint_rules.h"
+#include "single/session/program_locks.h"
+#include "single/session/readout.h"
+#include "single/session/setpoint_rules.h"
 
 class Store;
 struct SharedState;

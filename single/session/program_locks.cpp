@@ -1,4 +1,4 @@
-#include "single/program_locks.h"
+#include "single/session/program_locks.h"
 
 namespace {
 

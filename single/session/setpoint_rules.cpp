@@ -1,4 +1,4 @@
-#include "single/setpoint_rules.h"
+#include "single/session/setpoint_rules.h"
 
 #include "common/number_format.h"
 #include "common/parse_unit_value.h"

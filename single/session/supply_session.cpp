@@ -1,6 +1,6 @@
 // The single-supply console's session: the sequences that talk to the supply,
 // top to bottom as the operator sees them happen.
-#include "single/supply_session.h"
+#include "single/session/supply_session.h"
 
 #include "common/number_format.h"
 #include "common/parse_unit_value.h"

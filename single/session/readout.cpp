@@ -1,4 +1,4 @@
-#include "single/readout.h"
+#include "single/session/readout.h"
 
 #include "common/number_format.h"
 
