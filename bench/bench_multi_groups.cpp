@@ -19,8 +19,8 @@
 
 #include "link/closing_signal.h"
 #include "multi/digit_panel.h"
-#include "multi/group_log.h"
-#include "multi/group_log_readers.h"
+#include "multi/session/group_log.h"
+#include "multi/session/group_log_readers.h"
 #include "multi/multifrm.h"
 #include "store/shared_state.h"
 #include "store/sql.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "fuzz/fuzz_check.h"
-#include "multi/group_log_readers.h"
+#include "multi/session/group_log_readers.h"
 
 inline void CheckGroupLogBounds(const GroupLog& log)
 {

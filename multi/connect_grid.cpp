@@ -2,7 +2,7 @@
 
 #include <QVariant>
 
-#include "multi/supply_slot.h"
+#include "multi/session/supply_slot.h"
 #include "store/record_set.h"
 
 namespace ConnectGrid {

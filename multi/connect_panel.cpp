@@ -8,7 +8,7 @@
 #include <QTableWidget>
 
 #include "multi/connect_grid.h"
-#include "multi/supply_slot.h"
+#include "multi/session/supply_slot.h"
 #include "store/record_set.h"
 #include "store/store.h"
 

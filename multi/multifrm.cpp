@@ -24,7 +24,7 @@
 #include "link/closing_signal.h"
 #include "multi/connect_panel.h"
 #include "multi/digit_panel.h"
-#include "multi/poll_schedule.h"
+#include "multi/session/poll_schedule.h"
 #include "multi/setpoint_entry.h"
 #include "multi/thumbnail_layout.h"
 #include "multi/thumbnail_setup_panel.h"

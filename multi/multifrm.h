@@ -9,7 +9,7 @@
 
 #include <QCoro/QCoroTask>
 
-#include "multi/multi_session.h"
+#include "multi/session/multi_session.h"
 #include "multi/outputfrm.h"
 #include "multi/scale_choice.h"
 #include "multi/setpoint_entry.h"

@@ -11,9 +11,9 @@
 #include "ui/prompter.h"
 #include "common/atomic_save.h"
 #include "common/file_names.h"
-#include "multi/group_log_readers.h"
+#include "multi/session/group_log_readers.h"
 #include "multi/multifrm.h"
-#include "multi/poll_schedule.h"
+#include "multi/session/poll_schedule.h"
 #include "multi/print_group_log.h"
 #include "store/store.h"
 

@@ -2,7 +2,7 @@
 #include <QDialog>
 #include <array>
 
-#include "multi/group_log.h"
+#include "multi/session/group_log.h"
 
 class QLabel;
 class QLineEdit;

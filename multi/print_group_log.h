@@ -1,7 +1,7 @@
 #pragma once
 #include "ui/print_preview.h"
 #include "common/print_log_chart.h"
-#include "multi/group_log.h"
+#include "multi/session/group_log.h"
 
 #include <QDateTime>
 #include <vector>

@@ -2,7 +2,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "multi/supply_slot.h"
+#include "multi/session/supply_slot.h"
 
 // The chart scales a thumbnail and the large chart draw on, chosen in the
 // scale combo boxes of the tool strip (CmbVMax ... CmbTLen).

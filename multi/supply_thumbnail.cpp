@@ -8,7 +8,7 @@
 #include "common/log_chart.h"
 #include "common/number_format.h"
 #include "multi/digit_panel.h"
-#include "multi/supply_slot.h"
+#include "multi/session/supply_slot.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 #include <QLineF>
 #include <vector>
 
-#include "multi/supply_slot.h"
+#include "multi/session/supply_slot.h"
 
 // The log chart of a thumbnail TP(i) and of the large chart, in chart
 // coordinates: x is the age in seconds (MaxT at the left edge, MinT at the

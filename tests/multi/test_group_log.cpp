@@ -12,8 +12,8 @@
 #include <unistd.h>
 
 #include "common/number_format.h"
-#include "multi/group_log.h"
-#include "multi/group_log_readers.h"
+#include "multi/session/group_log.h"
+#include "multi/session/group_log_readers.h"
 #include "store/record_set.h"
 #include "store/store.h"
 #include "store/store_location.h"

@@ -9,7 +9,7 @@
 #include <QTableWidget>
 
 #include "multi/connect_panel.h"
-#include "multi/group_log_readers.h"
+#include "multi/session/group_log_readers.h"
 #include "multi/outputfrm.h"
 #include "multi_fixture.h"
 

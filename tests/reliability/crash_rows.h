@@ -20,7 +20,7 @@ inline StepRows CrashGeneration(int generation)
     return rows;
 }
 
-#include "multi/group_log.h"
+#include "multi/session/group_log.h"
 
 // The group log the helper saves under the name CrashGroupName, one per
 // generation: its period, texts and every sample carry the generation.

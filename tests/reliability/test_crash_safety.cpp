@@ -12,7 +12,7 @@
 #include <functional>
 #include <map>
 
-#include "multi/group_log.h"
+#include "multi/session/group_log.h"
 #include "single/steps/step_table_store.h"
 #include "store/sql.h"
 #include "store/store.h"

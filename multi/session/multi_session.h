@@ -13,7 +13,7 @@
 #include "link/closing_signal.h"
 #include "link/command_set.h"
 #include "link/multi_link.h"
-#include "multi/supply_slot.h"
+#include "multi/session/supply_slot.h"
 #include "store/settings_keys.h"
 #include "store/store.h"
 

@@ -2,7 +2,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "multi/supply_slot.h"
+#include "multi/session/supply_slot.h"
 
 // The sample periods offered in CmbSample, in order (the first two with two
 // leading blanks); entry 1 ("  6S") is chosen when the console opens.

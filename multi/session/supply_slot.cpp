@@ -1,4 +1,4 @@
-#include "multi/supply_slot.h"
+#include "multi/session/supply_slot.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,12 +1,12 @@
 // The multi-supply console's sequences, top to bottom as they happen on the
 // wire.
-#include "multi/multi_session.h"
+#include "multi/session/multi_session.h"
 
 #include <QHostAddress>
 
 #include <algorithm>
 
-#include "multi/poll_schedule.h"
+#include "multi/session/poll_schedule.h"
 #include "store/record_set.h"
 #include "store/shared_state.h"
 

@@ -1,4 +1,4 @@
-#include "multi/group_log_readers.h"
+#include "multi/session/group_log_readers.h"
 
 #include <algorithm>
 #include <cmath>

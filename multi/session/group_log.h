@@ -5,7 +5,7 @@
 #include <array>
 #include <optional>
 
-#include "multi/supply_slot.h"
+#include "multi/session/supply_slot.h"
 #include "store/sql.h"
 #include "store/store.h"
 

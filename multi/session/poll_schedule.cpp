@@ -1,4 +1,4 @@
-#include "multi/poll_schedule.h"
+#include "multi/session/poll_schedule.h"
 
 #include <algorithm>
 #include <cmath>

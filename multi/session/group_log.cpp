@@ -1,4 +1,4 @@
-#include "multi/group_log.h"
+#include "multi/session/group_log.h"
 
 #include <QDateTime>
 
@@ -8,7 +8,7 @@
 #include "common/file_names.h"
 #include "common/number_format.h"
 #include "common/parse_unit_value.h"
-#include "multi/group_log_readers.h"
+#include "multi/session/group_log_readers.h"
 #include "store/table_name.h"
 
 namespace {

@@ -2,7 +2,7 @@
 #include <QByteArrayView>
 #include <optional>
 
-#include "multi/group_log.h"
+#include "multi/session/group_log.h"
 
 // The readers of group logs from outside: the .xls file and the rows of a
 // stored log's table. Both hold every number they read to what its
