@@ -78,11 +78,12 @@ MultiRating RatingFromGall(const QString& reply)
     MultiRating r;
     if (reply.size() <= 5)
         return r;
-    const Rating rating = RatingForRange(reply.mid(1, 1));
+    const GallStatus status = DecodeGall(reply);
+    const Rating rating = RatingForRange(status.rangeDigit);
     r.ratedV = rating.ratedV;
     r.ratedC = rating.ratedC;
     // Four digits at most, so the whole volts fit the 16-bit field.
-    r.vulValue = qint16(std::nearbyint(DecodeField(reply, 3, 4, 100.0f)));
+    r.vulValue = qint16(std::nearbyint(status.upperVoltageLimit));
     return r;
 }
 

@@ -74,6 +74,6 @@ struct MultiRating {
     float ratedC = 0;
     qint16 vulValue = 0; // whole volts, halves to the even number
 };
-// A reply of 5 characters or fewer gives zeros; otherwise the range digit
-// (character 2) selects the rating and characters 3-6 are the voltage limit.
+// A reply of 5 characters or fewer gives zeros; otherwise DecodeGall's range
+// digit selects the rating and its voltage limit gives the whole volts.
 MultiRating RatingFromGall(const QString& reply);

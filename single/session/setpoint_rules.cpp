@@ -90,11 +90,6 @@ QString AppliedLimitsPanelText(float uvl, float ucl)
            + ShortestText(ucl) + u'A';
 }
 
-bool ReplyHasOk(const QString& reply)
-{
-    return reply.contains(QStringLiteral("OK"));
-}
-
 PendingRequest NextRequest(const RequestFlags& flags)
 {
     if (flags.setpointPending[VoltageSetpoint])

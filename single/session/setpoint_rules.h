@@ -63,9 +63,6 @@ float ClampReadBackLimit(float readBack, float rated);
 // "UVL : 16V ; UCL : 2.5A".
 QString AppliedLimitsPanelText(float uvl, float ucl);
 
-// A reply that answers a command without data is good when it contains "OK".
-bool ReplyHasOk(const QString& reply);
-
 // The request the poll tick serves, at most one per tick, in this order.
 enum class PendingRequest { None, Voltage, Current, Limits, OutputToggle };
 struct RequestFlags {

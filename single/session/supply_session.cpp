@@ -324,7 +324,7 @@ QCoro::Task<void> SupplySession::serveOutputToggle()
     const QString reply =
         co_await SendCommand(QStringLiteral("SOUT"), toggle.parameter, SoutTiming.minLength, SoutTiming.timeout);
     // Without "OK" the request stays and the next tick tries again.
-    if (ReplyHasOk(reply)) {
+    if (ContainsOk(reply)) {
         requests.outputToggleRequested = false;
         identity_.outputOn = toggle.parameter == SoutParameter(true);
         if (SessionControls* now = controls())
@@ -363,13 +363,13 @@ QCoro::Task<void> SupplySession::ApplyUpperLimits()
     const QString ucl = SocpParameter(ParseUnitValue(c->limitText(1)));
 
     QString reply = co_await Exchange(QStringLiteral("SOVP"), uvl, SovpTiming);
-    if (!ReplyHasOk(reply))
+    if (!ContainsOk(reply))
         co_await SendCommand(QStringLiteral("SOVP"), uvl, SovpTiming.minLength, SovpTiming.timeout);
     const float readUvl = co_await readBackLimit(true);
     identity_.upperVoltageLimit = ClampReadBackLimit(readUvl, identity_.ratedV);
 
     reply = co_await Exchange(QStringLiteral("SOCP"), ucl, SocpTiming);
-    if (!ReplyHasOk(reply))
+    if (!ContainsOk(reply))
         co_await SendCommand(QStringLiteral("SOCP"), ucl, SocpTiming.minLength, SocpTiming.timeout);
     const float readUcl = co_await readBackLimit(false);
     identity_.upperCurrentLimit = ClampReadBackLimit(readUcl, identity_.ratedC);

@@ -165,10 +165,10 @@ void TestSetpointRules::limitParametersAndReadBack()
     QCOMPARE(AppliedLimitsPanelText(16, 2.5f), QString("UVL : 16V ; UCL : 2.5A"));
     QCOMPARE(AppliedLimitsPanelText(12.34f, 2.2f), QString("UVL : 12.34V ; UCL : 2.2A"));
 
-    QVERIFY(ReplyHasOk("OK\r"));
-    QVERIFY(ReplyHasOk("xxOKxx"));
-    QVERIFY(!ReplyHasOk(""));
-    QVERIFY(!ReplyHasOk("O K"));
+    QVERIFY(ContainsOk("OK\r"));
+    QVERIFY(ContainsOk("xxOKxx"));
+    QVERIFY(!ContainsOk(""));
+    QVERIFY(!ContainsOk("O K"));
     QVERIFY(!SchaNeedsResend("OK\r"));
     QVERIFY(SchaNeedsResend("OK"));
     QVERIFY(SchaNeedsResend(""));
