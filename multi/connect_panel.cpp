@@ -59,14 +59,8 @@ void ConnectPanel::FillConnectGrid()
     FGridMulti->setHorizontalHeaderLabels(Headers());
     const QList<Record> rows = roster_.rows();
     QList<QStringList> shown;
-    QList<bool> seen(MaxSupplies, false);
-    for (const Record& row : rows) {
-        const std::optional<int> index = SlotIndexForId(row.text(QStringLiteral("ID")));
-        if (!index || seen[*index])
-            continue;
-        seen[*index] = true;
-        shown.append(CellsForRow(row));
-    }
+    for (const RosterEntry& entry : RosterEntries(rows))
+        shown.append(CellsForRow(*entry.row));
     FGridMulti->setRowCount(int(shown.size()));
     for (int r = 0; r < shown.size(); ++r)
         for (int c = 0; c < ColumnCount; ++c) {

@@ -97,21 +97,17 @@ QCoro::Task<void> MultiSession::LoadRoster()
     VisibleCount = 0;
     for (SupplySlot& slot : SupplySlots)
         slot = SupplySlot();
-    std::array<bool, MaxSupplies> seen{};
     const QList<Record> rows = store_.multiPs().rows();
-    for (const Record& row : rows) {
+    const QList<RosterEntry> entries = RosterEntries(rows);
+    for (const RosterEntry& entry : entries) {
         if (stopping())
             break;
-        const std::optional<int> index = SlotIndexForId(row.text(QStringLiteral("ID")));
-        if (!index || seen[size_t(*index)])
-            continue;
-        seen[size_t(*index)] = true;
-        SupplySlot& slot = SupplySlots[size_t(*index)];
-        CopyRosterRow(row, slot);
+        SupplySlot& slot = SupplySlots[size_t(entry.slot)];
+        CopyRosterRow(*entry.row, slot);
         QString reply;
         if (slot.Connect && HasUsableAddress(slot)) {
             co_await link_.MultiWaitSeconds(GallMultiTiming.pause);
-            reply = co_await exchangeWith(*index, QStringLiteral("GALL"), QString(), GallMultiTiming);
+            reply = co_await exchangeWith(entry.slot, QStringLiteral("GALL"), QString(), GallMultiTiming);
             if (stopping())
                 break;
         }
@@ -142,14 +138,11 @@ QCoro::Task<int> MultiSession::ApplyRosterFlags()
     ConnectCount = 0;
     VisibleCount = 0;
     int firstVisible = -1;
-    std::array<bool, MaxSupplies> seen{};
     const QList<Record> rows = store_.multiPs().rows();
-    for (const Record& row : rows) {
-        const std::optional<int> index = SlotIndexForId(row.text(QStringLiteral("ID")));
-        if (!index || seen[size_t(*index)])
-            continue;
-        seen[size_t(*index)] = true;
-        SupplySlot& slot = SupplySlots[size_t(*index)];
+    const QList<RosterEntry> entries = RosterEntries(rows);
+    for (const RosterEntry& entry : entries) {
+        const Record& row = *entry.row;
+        SupplySlot& slot = SupplySlots[size_t(entry.slot)];
         slot.Description = row.text(QStringLiteral("Description"));
         slot.Connect = row.boolean(QStringLiteral("Connect"));
         slot.Visible = row.boolean(QStringLiteral("Visible"));
@@ -161,7 +154,7 @@ QCoro::Task<int> MultiSession::ApplyRosterFlags()
         }
         if (slot.Visible) {
             if (firstVisible < 0)
-                firstVisible = *index;
+                firstVisible = entry.slot;
             ++VisibleCount;
         }
     }

@@ -1,6 +1,7 @@
 #include "multi/session/supply_slot.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "common/decimal_digits.h"
@@ -17,6 +18,20 @@ std::optional<int> SlotIndexForId(const QString& id)
     if (!n || *n >= MaxSupplies)
         return std::nullopt;
     return n;
+}
+
+QList<RosterEntry> RosterEntries(const QList<Record>& rows)
+{
+    QList<RosterEntry> entries;
+    std::array<bool, MaxSupplies> seen{};
+    for (const Record& row : rows) {
+        const std::optional<int> index = SlotIndexForId(row.text(QStringLiteral("ID")));
+        if (!index || seen[size_t(*index)])
+            continue;
+        seen[size_t(*index)] = true;
+        entries.append({*index, &row});
+    }
+    return entries;
 }
 
 QString SlotId(int index)

@@ -1,4 +1,5 @@
 #pragma once
+#include <QList>
 #include <QString>
 #include <optional>
 
@@ -47,6 +48,15 @@ QString SlotHealthText(const SupplySlot& slot);
 // The slot index a roster ID maps to: exactly two digits "00" .. "31";
 // nothing for any other ID (such rows are ignored).
 std::optional<int> SlotIndexForId(const QString& id);
+
+// A MultiPS row that fills a slot.
+struct RosterEntry {
+    int slot = 0;
+    const Record* row = nullptr; // into the list given to RosterEntries
+};
+// The roster walk: in table order, every row whose ID names a slot, the
+// first row of each ID only (a later row with the same ID is ignored).
+QList<RosterEntry> RosterEntries(const QList<Record>& rows);
 
 // The slot's ID text for an index ("00" .. "31").
 QString SlotId(int index);

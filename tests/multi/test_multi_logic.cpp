@@ -21,6 +21,7 @@ class TestMultiLogic : public QObject {
 private slots:
     void slotIds_data();
     void slotIds();
+    void rosterWalk();
     void ports_data();
     void ports();
     void usableAddress_data();
@@ -76,6 +77,29 @@ void TestMultiLogic::slotIds()
     QCOMPARE(SlotIndexForId(id).value_or(-1), slot);
     if (slot >= 0)
         QCOMPARE(SlotId(slot), id);
+}
+
+// The roster walk that loading, the connect set-up's "Close" and the connect
+// grid share: rows in table order, unknown IDs skipped, the first row of an
+// ID wins.
+void TestMultiLogic::rosterWalk()
+{
+    const QStringList ids{"03", "xx", "00", "03", "32", "31", "", "00"};
+    QList<Record> rows;
+    for (int i = 0; i < ids.size(); ++i) {
+        Record r;
+        r.rowId = i;
+        r.names = {"ID"};
+        r.values = {ids[i]};
+        rows.append(r);
+    }
+    QList<int> filled, rowIds;
+    for (const RosterEntry& e : RosterEntries(rows)) {
+        filled.append(e.slot);
+        rowIds.append(int(e.row->rowId));
+    }
+    QCOMPARE(filled, (QList<int>{3, 0, 31}));
+    QCOMPARE(rowIds, (QList<int>{0, 2, 5}));
 }
 
 void TestMultiLogic::ports_data()
