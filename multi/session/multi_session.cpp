@@ -15,26 +15,16 @@ namespace {
 // Pause after each supply of a pass, and before each "GALL".
 constexpr float kPassPause = 0.1f;
 
-void deleteSessionLater(MultiSession* session)
-{
-    session->deleteLater();
-}
-
 } // namespace
 
 std::shared_ptr<MultiSession> MultiSession::create(Store& store, SharedState& shared, ClosingSignal* closing)
 {
-    return std::shared_ptr<MultiSession>(new MultiSession(store, shared, closing), &deleteSessionLater);
+    return adopt(new MultiSession(store, shared, closing));
 }
 
 MultiSession::MultiSession(Store& store, SharedState& shared, ClosingSignal* closing)
-    : store_(store), shared_(shared), outerClosing_(closing), link_(&closing_)
+    : ConsoleSession(closing), store_(store), shared_(shared), link_(&closing_)
 {
-    if (closing) {
-        closing_.set(closing->isSet());
-        connect(closing, &ClosingSignal::raised, &closing_, [this] { closing_.set(true); });
-        connect(closing, &QObject::destroyed, &closing_, [this] { closing_.set(true); });
-    }
     link_.unloadConsole = [this] { emit closingNoticed(); };
     pollTimer_.setInterval(4000);
     pollTimer_.setTimerType(Qt::PreciseTimer);
@@ -42,11 +32,6 @@ MultiSession::MultiSession(Store& store, SharedState& shared, ClosingSignal* clo
 }
 
 MultiSession::~MultiSession() = default;
-
-bool MultiSession::closing() const
-{
-    return closing_.isSet() || (outerClosing_ && outerClosing_->isSet());
-}
 
 bool MultiSession::openSocket()
 {
@@ -57,22 +42,7 @@ void MultiSession::abandon()
 {
     pollTimer_.stop();
     Unloading = true;
-    closing_.set(true);
-}
-
-void MultiSession::launch(QCoro::Task<void>&& task)
-{
-    tracked(std::move(task), shared_from_this());
-}
-
-QCoro::Task<void> MultiSession::tracked(QCoro::Task<void> task, std::shared_ptr<MultiSession> self)
-{
-    ++running_;
-    co_await std::move(task);
-    --running_;
-    emit taskEnded();
-    // `self` goes with this frame: the session may be deleted (later) now.
-    Q_UNUSED(self);
+    ConsoleSession::abandon();
 }
 
 QCoro::Task<QString> MultiSession::exchangeWith(int slot, QString command, QString parameter, ExchangeTiming timing)

@@ -12,6 +12,7 @@
 
 #include "link/closing_signal.h"
 #include "link/command_set.h"
+#include "link/console_session.h"
 #include "link/multi_link.h"
 #include "multi/session/supply_slot.h"
 #include "store/settings_keys.h"
@@ -29,10 +30,9 @@ struct SharedState;
 // that comes late is never taken for the next supply's. A slot without a
 // strict dotted IPv4 address and a usable port is sent nothing.
 //
-// Lifetime: made by create() and shared; every task started with launch()
-// holds the session, so no sequence resumes into a destroyed one. The window
-// holds it too and abandons it when it goes (pending waits end at once).
-class MultiSession : public QObject, public std::enable_shared_from_this<MultiSession> {
+// Lifetime (ConsoleSession): made by create() and shared; the window holds it
+// too and abandons it when it goes.
+class MultiSession : public ConsoleSession {
     Q_OBJECT
 public:
     static std::shared_ptr<MultiSession> create(Store& store, SharedState& shared, ClosingSignal* closing);
@@ -41,7 +41,6 @@ public:
     // --- link ---
     MultiLink& link() { return link_; }
     ExchangeLock& exchangeLock() { return link_.exchangeLock(); }
-    bool closing() const;
     // The local port the socket binds to (4001; tests use 0, any free port).
     quint16 LocalPort = DefaultMultiLocalPort;
     // Binds the socket on LocalPort; false when the port cannot be had.
@@ -49,8 +48,6 @@ public:
     bool socketOpen() const { return link_.Winsock1().isOpen(); }
 
     // --- tasks ---
-    void launch(QCoro::Task<void>&& task);
-    int runningTasks() const { return running_; }
     QTimer& TimerGETD() { return pollTimer_; }
     bool passRunning() const { return passRunning_; }
 
@@ -99,7 +96,7 @@ public:
     // connected supply.
     QCoro::Task<void> SayGoodbye();
     // Stops polling and ends every pending wait: the window is going.
-    void abandon();
+    void abandon() override;
 
 signals:
     // One slot's newest sample was written.
@@ -107,13 +104,9 @@ signals:
     // A pass has finished (the panels are redrawn).
     void passDone();
     void rosterLoaded();
-    // A wait or a pass saw the closing signal: the console must unload.
-    void closingNoticed();
-    void taskEnded();
 
 private:
     MultiSession(Store& store, SharedState& shared, ClosingSignal* closing);
-    QCoro::Task<void> tracked(QCoro::Task<void> task, std::shared_ptr<MultiSession> self);
     // Aims at the slot and exchanges one line; the caller holds the lock.
     // Nothing is sent (and nothing waited) for a slot without a usable
     // address: the reply is empty.
@@ -123,11 +116,8 @@ private:
 
     Store& store_;
     SharedState& shared_;
-    QPointer<ClosingSignal> outerClosing_;
-    ClosingSignal closing_; // follows the outer signal; also set by abandon()
     MultiLink link_;
     QTimer pollTimer_;
-    int running_ = 0;
     bool passRunning_ = false;
     int passes_ = 0;
     qint64 lastPassMs_ = 0;

@@ -8,17 +8,6 @@
 #include "store/shared_state.h"
 #include "store/store.h"
 
-namespace {
-
-// Deletes the session from the event loop: the last holder may be a task
-// that ends inside one of the session's own signals.
-void deleteSessionLater(SupplySession* session)
-{
-    session->deleteLater();
-}
-
-} // namespace
-
 QCoro::Task<void> PollTickParticipant::afterVoltageSetpoint(QString)
 {
     co_return;
@@ -54,17 +43,12 @@ SupplyIdentity IdentityFromGall(const GallStatus& status)
 
 std::shared_ptr<SupplySession> SupplySession::create(Store& store, SharedState& shared, ClosingSignal* closing)
 {
-    return std::shared_ptr<SupplySession>(new SupplySession(store, shared, closing), &deleteSessionLater);
+    return adopt(new SupplySession(store, shared, closing));
 }
 
 SupplySession::SupplySession(Store& store, SharedState& shared, ClosingSignal* closing)
-    : store_(store), shared_(shared), outerClosing_(closing), link_(&closing_)
+    : ConsoleSession(closing), store_(store), shared_(shared), link_(&closing_)
 {
-    if (closing) {
-        closing_.set(closing->isSet());
-        connect(closing, &ClosingSignal::raised, &closing_, [this] { closing_.set(true); });
-        connect(closing, &QObject::destroyed, &closing_, [this] { closing_.set(true); });
-    }
     pollTimer_.setInterval(320);
     pollTimer_.setTimerType(Qt::PreciseTimer);
     connect(&pollTimer_, &QTimer::timeout, this, [this] {
@@ -85,18 +69,13 @@ SupplySession::SupplySession(Store& store, SharedState& shared, ClosingSignal* c
 
 SupplySession::~SupplySession() = default;
 
-bool SupplySession::closing() const
-{
-    return closing_.isSet() || (outerClosing_ && outerClosing_->isSet());
-}
-
 void SupplySession::abandon()
 {
     pollTimer_.stop();
     controlsOwner_.clear();
     controls_ = nullptr;
     participants_.clear();
-    closing_.set(true);
+    ConsoleSession::abandon();
 }
 
 QCoro::Task<QString> SupplySession::SendCommand(QString command, QString parameter, int minLength, float timeout)
@@ -114,20 +93,6 @@ QCoro::Task<QString> SupplySession::Exchange(QString command, QString parameter,
     if (timing.pause > 0)
         co_await link_.WaitSeconds(timing.pause);
     co_return co_await link_.SendCommand(command, parameter, timing.minLength, timing.timeout);
-}
-
-void SupplySession::launch(QCoro::Task<void>&& task)
-{
-    tracked(std::move(task), shared_from_this());
-}
-
-QCoro::Task<void> SupplySession::tracked(QCoro::Task<void> task, std::shared_ptr<SupplySession> /*keepAlive*/)
-{
-    ++running_;
-    co_await std::move(task);
-    --running_;
-    emit taskEnded();
-    // `self` goes with this frame: the session may be deleted (later) now.
 }
 
 QCoro::Task<void> SupplySession::Exclusive(std::function<QCoro::Task<void>()> body,

@@ -12,6 +12,7 @@
 
 #include "link/closing_signal.h"
 #include "link/command_set.h"
+#include "link/console_session.h"
 #include "link/single_link.h"
 #include "single/session/program_locks.h"
 #include "single/session/readout.h"
@@ -76,12 +77,10 @@ public:
 // identification result, the request flags and the sequences that talk to
 // the supply (identification, poll tick, limits, range, presets, goodbye).
 //
-// Lifetime: sessions are made by create() and shared. Every task started with
-// launch() holds the session, so a sequence can never resume into a destroyed
-// session; the console window holds it too and abandons it when it goes
-// (every pending wait ends at once, nothing more is sent). The window is
-// reached only through guarded pointers and signals.
-class SupplySession : public QObject, public std::enable_shared_from_this<SupplySession> {
+// Lifetime (ConsoleSession): made by create() and shared; the console window
+// holds it too and abandons it when it goes. The window is reached only
+// through guarded pointers and signals.
+class SupplySession : public ConsoleSession {
     Q_OBJECT
 public:
     static std::shared_ptr<SupplySession> create(Store& store, SharedState& shared, ClosingSignal* closing);
@@ -90,9 +89,6 @@ public:
     // --- link ---
     SingleLink& link() { return link_; }
     ExchangeLock& exchangeLock() { return link_.exchangeLock(); }
-    // The console is closing (its menu entry's signal) or was abandoned.
-    bool closing() const;
-    ClosingSignal* closingSignal() { return &closing_; }
     // Exchanges with the supply, over whichever transport LinkMode selects.
     QCoro::Task<QString> SendCommand(QString command, QString parameter, int minLength, float timeout);
     QCoro::Task<void> WaitSeconds(float seconds);
@@ -100,10 +96,6 @@ public:
     QCoro::Task<QString> Exchange(QString command, QString parameter, ExchangeTiming timing);
 
     // --- tasks ---
-    // Runs a task counted among the session's running tasks; the session
-    // lives at least until it ends.
-    void launch(QCoro::Task<void>&& task);
-    int runningTasks() const { return running_; }
     // An exclusive sequence: awaits the exchange lock, stops the poll timer,
     // runs `body`, then restarts the poll timer unless the console is closing.
     // Give `body` a plain lambda that captures by value and returns a task.
@@ -157,7 +149,7 @@ public:
     // "ENDS" to an identified supply, once the lock is free.
     QCoro::Task<void> SayGoodbye();
     // Stops polling and ends every pending wait: the window is going.
-    void abandon();
+    void abandon() override;
 
 signals:
     void identificationStarted();
@@ -171,17 +163,12 @@ signals:
     void presetRead(int preset, float volts, float amps);
     // A poll tick has finished.
     void tickDone();
-    // A tick or an exchange saw the closing signal: the console must unload.
-    void closingNoticed();
-    // A launched task has ended (runningTasks() is already lower).
-    void taskEnded();
     // A long sequence (limits, preset recall) started (true) or ended
     // (false): the window shows the busy pointer meanwhile.
     void busyChanged(bool busy);
 
 private:
     SupplySession(Store& store, SharedState& shared, ClosingSignal* closing);
-    QCoro::Task<void> tracked(QCoro::Task<void> task, std::shared_ptr<SupplySession> self);
     QCoro::Task<bool> ServeRequests();
     QCoro::Task<bool> serveSetpoint(int index);
     QCoro::Task<void> serveOutputToggle();
@@ -206,14 +193,11 @@ private:
 
     Store& store_;
     SharedState& shared_;
-    QPointer<ClosingSignal> outerClosing_;
-    ClosingSignal closing_; // follows the outer signal; also set by abandon()
     SingleLink link_;
     QTimer pollTimer_;
     SupplyIdentity identity_;
     ProgramLocks locks_;
     bool connecting_ = false;
-    int running_ = 0;
     int busy_ = 0;
     QPointer<QObject> controlsOwner_;
     SessionControls* controls_ = nullptr;
