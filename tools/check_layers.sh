@@ -19,7 +19,8 @@ cd "$root" || exit 2
 # prefixes its path.
 areas="single/session single/log single/waveform single/steps single multi/session multi
        common store link sim ui app fuzz"
-# Area, then the areas its files may include (its own included).
+# Area, then the areas its files may include (its own included), or single
+# headers of an area it may not include as a whole.
 rules=(
   "common:common"
   "store:common store"
@@ -29,7 +30,7 @@ rules=(
   "single/session:common link store single/session"
   "single/log:common link store ui single/session single/log"
   "single/waveform:common link store ui single/session single/waveform"
-  "single/steps:common link store ui single/session single/steps"
+  "single/steps:common link store ui single/session single/steps single/log/table_files.h"
   "single:common link store ui single/session single/log single/waveform single/steps single"
   "multi/session:common link store multi/session"
   "multi:common link store ui multi/session multi"
@@ -125,7 +126,9 @@ while IFS= read -r file; do
     inc_area=$area
     [ -z "$inc_area" ] && continue
     ok=0
-    for a in $allowed; do [ "$a" = "$inc_area" ] && ok=1; done
+    for a in $allowed; do
+      if [ "$a" = "$inc_area" ] || [ "$a" = "$target" ]; then ok=1; fi
+    done
     [ $ok -eq 0 ] && fail "$file includes $target (area $inc_area, which $own may not depend on)"
   done < <(cat "$file"; echo)
 done < <(find common store link sim ui app single multi fuzz \( -name '*.h' -o -name '*.cpp' \) 2>/dev/null | sort)

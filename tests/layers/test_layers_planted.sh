@@ -32,6 +32,7 @@ cases=(
   "widget header in sim|sim/supply_model.cpp|#include <QWidget>|sim/supply_model.cpp includes the widget header"
   "tab includes its console|single/waveform/waveform_tab.cpp|#include \"single/mainfrm.h\"|waveform_tab.cpp includes single/mainfrm.h"
   "tab includes another tab|single/log/file_actions.cpp|#include \"single/steps/step_tab.h\"|file_actions.cpp includes single/steps/step_tab.h"
+  "steps include the log tab beyond its file bounds|single/steps/step_tab.cpp|#include \"single/log/data_log_tab.h\"|step_tab.cpp includes single/log/data_log_tab.h"
   "single includes multi|single/mainfrm.cpp|#include \"multi/multifrm.h\"|single/mainfrm.cpp includes multi/multifrm.h"
   "multi includes single|multi/multifrm.cpp|#include \"single/session/readout.h\"|multi/multifrm.cpp includes single/session/readout.h"
   "session includes its console|multi/session/multi_session.cpp|#include \"multi/multifrm.h\"|multi_session.cpp includes multi/multifrm.h"
