@@ -92,40 +92,16 @@ void LogPicture::paintEvent(QPaintEvent*)
         p.drawLine(QLineF(x, py(0), x, py(1.01)));
         p.drawLine(QLineF(px(tMin), py(0.5), px(tMax + 1), py(0.5)));
     }
-    ThumbnailChartCurves(*slot_, period_, curves_);
-    // Thumbnails draw plain lines in one call per curve; only the large
-    // chart is smoothed.
+    ThumbnailChartPolylines(*slot_, period_, size(), polylines_);
+    // Thumbnails draw plain lines; only the large chart is smoothed.
     p.setRenderHint(QPainter::Antialiasing, grid);
-    const std::pair<const std::vector<QLineF>*, QColor> curves[] = {
-        {&curves_.voltage, LogVoltageColour}, {&curves_.current, LogCurrentColour}, {&curves_.power, LogPowerColour}};
-    for (const auto& [lines, colour] : curves) {
-        p.setPen(QPen(colour, 1));
-        // Joined segments become one polyline; points closer than half a
-        // pixel to the last one kept add nothing visible and are left out.
-        pixels_.clear();
-        QPointF last;
-        auto flush = [&] {
-            if (pixels_.size() > 1)
-                p.drawPolyline(pixels_);
-            pixels_.clear();
-        };
-        for (const QLineF& l : *lines) {
-            const QPointF a(px(l.x1()), py(l.y1()));
-            const QPointF b(px(l.x2()), py(l.y2()));
-            if (pixels_.isEmpty() || a != last) {
-                if (!pixels_.isEmpty() && pixels_.last() != last)
-                    pixels_.append(last);
-                flush();
-                pixels_.append(a);
-            }
-            const QPointF d = b - pixels_.last();
-            if (std::abs(d.x()) >= 0.5 || std::abs(d.y()) >= 0.5)
-                pixels_.append(b);
-            last = b;
+    const QColor colours[3] = {LogVoltageColour, LogCurrentColour, LogPowerColour};
+    for (int c = 0; c < 3; ++c) {
+        p.setPen(QPen(colours[c], 1));
+        for (int j = 0; j < polylines_.count(c); ++j) {
+            const std::span<const QPointF> line = polylines_.polyline(c, j);
+            p.drawPolyline(line.data(), int(line.size()));
         }
-        if (!pixels_.isEmpty() && pixels_.last() != last)
-            pixels_.append(last);
-        flush();
     }
 }
 

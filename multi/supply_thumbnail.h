@@ -1,6 +1,5 @@
 #pragma once
 #include <QLabel>
-#include <QPolygonF>
 #include <QWidget>
 #include <array>
 
@@ -32,8 +31,7 @@ private:
     int period_ = 1;
     int number_ = 0;
     bool watermark_ = false;
-    ThumbnailCurves curves_;
-    QPolygonF pixels_;
+    ThumbnailPolylines polylines_;
 };
 
 // One supply's thumbnail TS(i): the digit panel TD(i), the log picture TP(i)
