@@ -9,7 +9,7 @@
 #include <cmath>
 
 #include "common/log_chart.h"
-#include "multi/supply_slot.h"
+#include "multi/session/supply_slot.h"
 #include "multi/supply_thumbnail.h"
 #include "multi/thumbnail_chart.h"
 
