@@ -139,6 +139,7 @@ public:
     int outputPicture() const override;
     void setOutputPicture(int picture, const QString& tooltip) override;
     bool newestSampleNegative() const override;
+    bool outputSwitchAccepted() const override { return OutputClickAccepted(runStopCaption()); }
 
 signals:
     // The shut-down has finished (the "Single" entry may be enabled again).

@@ -18,7 +18,7 @@ cd "$root" || exit 2
 # Areas, a subfolder before its parent: a file belongs to the first that
 # prefixes its path.
 areas="single/session single/log single/waveform single/steps single multi/session multi
-       common store link sim ui app fuzz"
+       remote/consoles remote common store link sim ui app fuzz"
 # Area, then the areas its files may include (its own included), or single
 # headers of an area it may not include as a whole.
 rules=(
@@ -34,11 +34,13 @@ rules=(
   "single:common link store ui single/session single/log single/waveform single/steps single"
   "multi/session:common link store multi/session"
   "multi:common link store ui multi/session multi"
-  "app:common link store ui single/session single/log single/waveform single/steps single multi/session multi app"
+  "remote:common link store remote"
+  "remote/consoles:common link store single/session multi/session remote remote/consoles"
+  "app:common link store ui single/session single/log single/waveform single/steps single multi/session multi remote remote/consoles app"
   "fuzz:common link store single/session single/log single/waveform single/steps single multi/session multi fuzz"
 )
 # Areas without widgets: the models and everything under them.
-widget_free="common store link sim single/session multi/session"
+widget_free="common store link sim single/session multi/session remote remote/consoles"
 
 if [ -z "$qt_include" ]; then
   for d in /usr/include/*/qt6 /usr/include/qt6; do
@@ -131,7 +133,7 @@ while IFS= read -r file; do
     done
     [ $ok -eq 0 ] && fail "$file includes $target (area $inc_area, which $own may not depend on)"
   done < <(cat "$file"; echo)
-done < <(find common store link sim ui app single multi fuzz \( -name '*.h' -o -name '*.cpp' \) 2>/dev/null | sort)
+done < <(find common store link sim ui app single multi remote fuzz \( -name '*.h' -o -name '*.cpp' \) 2>/dev/null | sort)
 
 # -------------------------------------------------------------- link graph
 # Each library's links, from its area's krn_add_area_library(<name> LIBS ...)

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "multi/session/poll_schedule.h"
+#include "common/bench_events.h"
 #include "store/record_set.h"
 #include "store/shared_state.h"
 
@@ -67,6 +68,7 @@ QCoro::Task<void> MultiSession::LoadRoster()
     VisibleCount = 0;
     for (SupplySlot& slot : SupplySlots)
         slot = SupplySlot();
+    Settings.fill(SlotSettings());
     const QList<Record> rows = store_.multiPs().rows();
     const QList<RosterEntry> entries = RosterEntries(rows);
     for (const RosterEntry& entry : entries) {
@@ -85,6 +87,7 @@ QCoro::Task<void> MultiSession::LoadRoster()
         slot.RatedV = rating.ratedV;
         slot.RatedC = rating.ratedC;
         slot.VulValue = rating.vulValue;
+        Settings[size_t(*index)] = SettingsFromGall(reply);
         if (slot.Connect)
             ++ConnectCount;
         if (slot.Visible)
@@ -188,6 +191,12 @@ QCoro::Task<void> MultiSession::PollSupplies()
                 break;
             slot.Samples[0] = SampleFromGetd(reply);
             CountPoll(slot, slot.Samples[0].voltage != LogNoReading);
+            if (shared_.events) {
+                const MultiSample& got = slot.Samples[0];
+                const bool ok = got.voltage != LogNoReading;
+                shared_.events->reportReading(
+                    {SlotSupplyName(i), BenchNowMs(), ok ? got.voltage : -1.0, ok ? got.current : -1.0, ok});
+            }
         }
         emit slotPolled(i);
         co_await link_.MultiWaitSeconds(kPassPause);
@@ -217,6 +226,22 @@ QCoro::Task<void> MultiSession::SendSetpoint(int slot, QString command, QString 
     const ExchangeTiming timing = command == QLatin1String("VOLT") ? VoltMultiTiming : CurrMultiTiming;
     // The reply is not examined: the next poll shows what the supply does.
     co_await exchangeWith(slot, command, parameter, timing);
+    SlotSettings& sent = Settings[size_t(slot)];
+    (command == QLatin1String("VOLT") ? sent.volts : sent.amps) = SetpointFromParameter(parameter);
+}
+
+QCoro::Task<bool> MultiSession::SendOutput(int slot, bool on)
+{
+    if (slot < 0 || slot >= MaxSupplies)
+        co_return false;
+    auto guard = co_await exchangeLock().guard();
+    if (closing())
+        co_return false;
+    const QString reply = co_await exchangeWith(slot, QStringLiteral("SOUT"), SoutParameter(on), SoutTiming);
+    const bool ok = ContainsOk(reply);
+    if (ok)
+        Settings[size_t(slot)].output = on ? 1 : 0;
+    co_return ok;
 }
 
 QCoro::Task<QStringList> MultiSession::AllOutputsOff()
@@ -229,7 +254,9 @@ QCoro::Task<QStringList> MultiSession::AllOutputsOff()
         if (closing())
             break;
         const QString reply = co_await exchangeWith(i, QStringLiteral("SOUT"), SoutParameter(false), SoutTiming);
-        if (!ContainsOk(reply))
+        if (ContainsOk(reply))
+            Settings[size_t(i)].output = 0;
+        else
             failed.append(SupplySlots[size_t(i)].ID.isEmpty() ? SlotId(i) : SupplySlots[size_t(i)].ID);
     }
     co_return failed;

@@ -14,6 +14,7 @@
 #include "link/command_set.h"
 #include "link/console_session.h"
 #include "link/multi_link.h"
+#include "multi/session/slot_settings.h"
 #include "multi/session/supply_slot.h"
 #include "store/settings_keys.h"
 #include "store/store.h"
@@ -53,6 +54,8 @@ public:
 
     // --- state ---
     std::array<SupplySlot, MaxSupplies + 1> SupplySlots; // 0..31 used
+    // Output and setpoints as last set (or identified), per slot.
+    std::array<SlotSettings, MaxSupplies> Settings{};
     qint16 SelectedSupply = 0;
     qint16 ConnectCount = 0;
     qint16 VisibleCount = 0;
@@ -89,6 +92,8 @@ public:
     // connect set-up's "Close"); a slot that is not connected starts its
     // buffer afresh. Returns the first visible slot, or -1.
     QCoro::Task<int> ApplyRosterFlags();
+    // "SOUT" to one slot, once the lock is free; true when it answered "OK".
+    QCoro::Task<bool> SendOutput(int slot, bool on);
     // "SOUT" "0" to every connected supply in slot order; returns the IDs of
     // those that did not answer "OK".
     QCoro::Task<QStringList> AllOutputsOff();

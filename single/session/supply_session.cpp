@@ -2,6 +2,7 @@
 // top to bottom as the operator sees them happen.
 #include "single/session/supply_session.h"
 
+#include "common/bench_events.h"
 #include "common/number_format.h"
 #include "common/parse_unit_value.h"
 #include "link/closing_signal.h"
@@ -217,6 +218,11 @@ QCoro::Task<void> SupplySession::PollTick()
 
     ReadoutAction action;
     const GetdReading reading = DecodeGetd(LastReply);
+    if (shared_.events) {
+        const bool ok = IsGoodGetd(LastReply) && reading.valid;
+        shared_.events->reportReading(
+            {SingleSupplyName(), BenchNowMs(), ok ? reading.volts : -1.0, ok ? reading.amps : -1.0, ok});
+    }
     if (IsGoodGetd(LastReply) && reading.valid) {
         action = readout.ValidReading(reading.volts, reading.amps, reading.constantVoltage);
     } else {
@@ -267,6 +273,7 @@ QCoro::Task<bool> SupplySession::serveSetpoint(int index)
     c->setSetpointText(index, send.boxText);
     co_await SendCommand(voltage ? QStringLiteral("VOLT") : QStringLiteral("CURR"), send.parameter,
                          timing.minLength, timing.timeout);
+    emit setpointSent(index, send.value);
     if (voltage) {
         for (PollTickParticipant* p : liveParticipants()) {
             if (closing())
@@ -294,6 +301,7 @@ QCoro::Task<void> SupplySession::serveOutputToggle()
         identity_.outputOn = toggle.parameter == SoutParameter(true);
         if (SessionControls* now = controls())
             now->setOutputPicture(toggle.imageOnOk, toggle.tooltip);
+        emit outputSwitched(identity_.outputOn);
     }
 }
 

@@ -55,6 +55,8 @@ public:
     virtual void setOutputPicture(int picture, const QString& tooltip) = 0;
     // The newest live-log sample has a negative voltage (no reading or end).
     virtual bool newestSampleNegative() const = 0;
+    // The output switch takes a click now (the step program does not own it).
+    virtual bool outputSwitchAccepted() const { return true; }
 };
 
 // A component that takes part in the poll tick (the waveform tables, the step
@@ -151,7 +153,20 @@ public:
     // Stops polling and ends every pending wait: the window is going.
     void abandon() override;
 
+    // --- requests from outside the window (command server, MQTT) ---
+    // They take the operator's path: the box shows the text, the request
+    // flag is raised and the next tick serves it with the same clamp.
+    // False when no window is there to show it.
+    bool requestSetpoint(int index, const QString& boxText);
+    enum class OutputRequest { Refused, AlreadyThere, Raised };
+    // Refused without a window, or while the step program owns the output.
+    OutputRequest requestOutput(bool on);
+
 signals:
+    // A setpoint went out ("VOLT" index 0, "CURR" index 1) with this value.
+    void setpointSent(int index, float value);
+    // "SOUT" was answered "OK": the output is now on (true) or off.
+    void outputSwitched(bool on);
     void identificationStarted();
     // An identification has finished; identity() holds the result.
     void identified(bool ok);

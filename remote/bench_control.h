@@ -1,0 +1,93 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+
+#include <QCoro/QCoroTask>
+
+#include <cmath>
+#include <limits>
+#include <optional>
+
+#include "common/bench_events.h"
+#include "remote/scpi_errors.h"
+
+// What the remote interfaces (command server, MQTT) may read and do on the
+// bench. Every action goes through the consoles' own request paths, under
+// their exchange lock and with their clamps; the windows show the result.
+
+inline constexpr double kUnknownValue = std::numeric_limits<double>::quiet_NaN();
+
+// The link to a supply: identified and the latest poll answered (Up),
+// identified but the latest poll went unanswered (Lost), or not identified,
+// not polled or its console closed (Down).
+enum class LinkState { Down, Up, Lost };
+QString LinkStateName(LinkState state); // "down", "up", "lost"
+
+// What the bench knows about one supply. Values not known are NaN.
+struct SupplySnapshot {
+    QString name;
+    bool identified = false;
+    LinkState link = LinkState::Down;
+    std::optional<bool> output;
+    double setVolts = kUnknownValue; // setpoints as last sent (or as identified)
+    double setAmps = kUnknownValue;
+    double uvl = kUnknownValue;      // upper voltage and current limits
+    double ucl = kUnknownValue;
+    double ratedV = 0;
+    double ratedC = 0;
+    QString model;
+    QString address;
+};
+
+// The outcome of a remote action. `fault` is 0 when the action was done as
+// asked; -222 when a value was clamped and sent clamped (`applied` then
+// holds what went out); any other fault means nothing was done.
+struct ActionResult {
+    ScpiFault fault;
+    bool applied = false;
+    double value = kUnknownValue; // the value that went out (setpoints)
+};
+
+enum class Setpoint { Voltage = 0, Current = 1 };
+
+// One console's supplies as the remote interfaces see them.
+class ConsoleControl {
+public:
+    virtual ~ConsoleControl() = default;
+    // The supplies this console polls now ("single", "slot-03", ...).
+    virtual QStringList supplies() const = 0;
+    virtual std::optional<SupplySnapshot> snapshot(const QString& supply) const = 0;
+    virtual QCoro::Task<ActionResult> setSetpoint(QString supply, Setpoint which, double value) = 0;
+    virtual QCoro::Task<ActionResult> setOutput(QString supply, bool on) = 0;
+    // Switches every output of this console off; the fault names the
+    // supplies that did not confirm.
+    virtual QCoro::Task<ActionResult> allOutputsOff() = 0;
+};
+
+// Alarms as the remote interfaces see them. Until an alarm engine is
+// attached there are none.
+class AlarmSource {
+public:
+    virtual ~AlarmSource() = default;
+    // The active alarms, each one short line ("slot-03 overvoltage").
+    virtual QStringList activeAlarms() const = 0;
+    // Acknowledges the alarm with this text, or all when it is empty;
+    // returns how many were acknowledged.
+    virtual int acknowledge(const QString& alarm) = 0;
+};
+
+// The whole bench.
+class BenchControl {
+public:
+    virtual ~BenchControl() = default;
+    virtual QStringList supplies() const = 0;
+    // Nothing for a name that no console polls now.
+    virtual std::optional<SupplySnapshot> snapshot(const QString& supply) const = 0;
+    virtual std::optional<SupplyReading> latestReading(const QString& supply) const = 0;
+    // `via` names the interface for the bench's events ("scpi", "mqtt").
+    virtual QCoro::Task<ActionResult> setSetpoint(QString supply, Setpoint which, double value, QString via) = 0;
+    virtual QCoro::Task<ActionResult> setOutput(QString supply, bool on, QString via) = 0;
+    virtual QCoro::Task<ActionResult> allOutputsOff(QString via) = 0;
+    virtual QStringList activeAlarms() const = 0;
+    virtual int acknowledgeAlarms(const QString& alarm, const QString& via) = 0;
+};

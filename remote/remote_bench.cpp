@@ -1,0 +1,142 @@
+#include "remote/remote_bench.h"
+
+QString LinkStateName(LinkState state)
+{
+    switch (state) {
+    case LinkState::Up: return QStringLiteral("up");
+    case LinkState::Lost: return QStringLiteral("lost");
+    case LinkState::Down: break;
+    }
+    return QStringLiteral("down");
+}
+
+RemoteBench::RemoteBench(BenchEvents* events, QObject* parent)
+    : QObject(parent), events_(events)
+{
+    if (events)
+        connect(events, &BenchEvents::readingTaken, this,
+                [this](const SupplyReading& reading) { latest_.insert(reading.supply, reading); });
+}
+
+void RemoteBench::attach(std::shared_ptr<ConsoleControl> console)
+{
+    if (console && !consoles_.contains(console))
+        consoles_.append(std::move(console));
+}
+
+void RemoteBench::detach(const ConsoleControl* console)
+{
+    for (qsizetype i = 0; i < consoles_.size(); ++i) {
+        if (consoles_[i].get() != console)
+            continue;
+        // Its supplies' readings go with it: a console opened later starts afresh.
+        for (const QString& name : consoles_[i]->supplies())
+            latest_.remove(name);
+        consoles_.removeAt(i);
+        return;
+    }
+}
+
+std::shared_ptr<ConsoleControl> RemoteBench::consoleFor(const QString& supply) const
+{
+    for (const auto& console : consoles_)
+        if (console->supplies().contains(supply))
+            return console;
+    return nullptr;
+}
+
+QStringList RemoteBench::supplies() const
+{
+    QStringList names;
+    for (const auto& console : consoles_)
+        names += console->supplies();
+    return names;
+}
+
+std::optional<SupplySnapshot> RemoteBench::snapshot(const QString& supply) const
+{
+    const std::shared_ptr<ConsoleControl> console = consoleFor(supply);
+    if (!console)
+        return std::nullopt;
+    std::optional<SupplySnapshot> s = console->snapshot(supply);
+    if (!s)
+        return s;
+    s->link = LinkState::Down;
+    if (s->identified) {
+        const auto it = latest_.constFind(supply);
+        s->link = it != latest_.constEnd() && !it->ok ? LinkState::Lost : LinkState::Up;
+    }
+    return s;
+}
+
+std::optional<SupplyReading> RemoteBench::latestReading(const QString& supply) const
+{
+    if (!consoleFor(supply))
+        return std::nullopt;
+    const auto it = latest_.constFind(supply);
+    if (it == latest_.constEnd())
+        return std::nullopt;
+    return *it;
+}
+
+void RemoteBench::report(const QString& supply, const QString& detail)
+{
+    if (events_)
+        events_->reportEvent(supply, QStringLiteral("remote"), detail);
+}
+
+QCoro::Task<ActionResult> RemoteBench::setSetpoint(QString supply, Setpoint which, double value, QString via)
+{
+    std::shared_ptr<ConsoleControl> console = consoleFor(supply);
+    if (!console)
+        co_return ActionResult{ScpiFault{ScpiError::HardwareMissing, supply + QStringLiteral(" is not polled")}};
+    const ActionResult result = co_await console->setSetpoint(supply, which, value);
+    if (result.applied)
+        report(supply, QStringLiteral("via=%1 %2=%3")
+                           .arg(via, which == Setpoint::Voltage ? QStringLiteral("voltage") : QStringLiteral("current"),
+                                QString::number(result.value)));
+    co_return result;
+}
+
+QCoro::Task<ActionResult> RemoteBench::setOutput(QString supply, bool on, QString via)
+{
+    std::shared_ptr<ConsoleControl> console = consoleFor(supply);
+    if (!console)
+        co_return ActionResult{ScpiFault{ScpiError::HardwareMissing, supply + QStringLiteral(" is not polled")}};
+    const ActionResult result = co_await console->setOutput(supply, on);
+    if (result.applied)
+        report(supply, QStringLiteral("via=%1 output=%2").arg(via, on ? QStringLiteral("on") : QStringLiteral("off")));
+    co_return result;
+}
+
+QCoro::Task<ActionResult> RemoteBench::allOutputsOff(QString via)
+{
+    // The consoles are held for the whole sequence: one may close meanwhile.
+    const QList<std::shared_ptr<ConsoleControl>> consoles = consoles_;
+    ActionResult all{{}, true, kUnknownValue};
+    QStringList missed;
+    for (const auto& console : consoles) {
+        const ActionResult r = co_await console->allOutputsOff();
+        if (r.fault)
+            missed.append(r.fault.detail);
+    }
+    if (!missed.isEmpty())
+        all.fault = ScpiFault{ScpiError::HardwareError, missed.join(QStringLiteral("; "))};
+    report(QString(), QStringLiteral("via=%1 all_outputs=off").arg(via));
+    co_return all;
+}
+
+QStringList RemoteBench::activeAlarms() const
+{
+    return alarms_ ? alarms_->activeAlarms() : QStringList();
+}
+
+int RemoteBench::acknowledgeAlarms(const QString& alarm, const QString& via)
+{
+    if (!alarms_)
+        return 0;
+    const int n = alarms_->acknowledge(alarm);
+    if (n > 0)
+        report(QString(), QStringLiteral("via=%1 alarms_acknowledged=%2").arg(via).arg(n));
+    return n;
+}
