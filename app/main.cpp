@@ -5,18 +5,23 @@
 //   --serial-device PATH   a serial device to offer besides the machine's own
 //                          ports, e.g. a simulated supply's pseudo-terminal
 //                          (repeatable; also KRN_SERIAL_DEVICES, ':'-separated)
+//   --scpi [HOST:]PORT, --scpi-read-only, --scpi-token T, --mqtt URL,
+//   --mqtt-commands        the remote interfaces (app/remote_options.h)
 // The store password comes from KRN_STORE_PASSWORD (default: the documented one).
 // KRN_NO_DIALOGS=1 writes a start-up failure to stderr instead of showing its
 // message box, which nobody could answer in an unattended run (tests, the
 // offscreen platform): the process then ends at once with its exit code.
 #include <QApplication>
 #include <QDir>
+#include <QHostInfo>
 #include <QStandardPaths>
 #include <QTimer>
 #include <cstdio>
 
 #include "ui/prompter.h"
 #include "app/mdifrm.h"
+#include "app/remote_wiring.h"
+#include "common/bench_events.h"
 #include "app/shutdown_signals.h"
 #include "store/shared_state.h"
 #include "store/store.h"
@@ -88,8 +93,26 @@ int main(int argc, char** argv)
     SharedState shared;
     shared.LinkMode = opened.store->startup().LinkMode;
     shared.serialDevices = serialDevices(app.arguments());
+    // Where the consoles report their readings and events.
+    BenchEvents benchEvents;
+    shared.events = &benchEvents;
 
     MDIFrm window(*opened.store, shared);
+    // A remote interface asked for but not to be had ends start-up: the
+    // operator asked for it.
+    QString remoteError;
+    const std::optional<RemoteOptions> remoteOptions =
+        ReadRemoteOptions(app.arguments(), QProcessEnvironment::systemEnvironment(), opened.store->sys(),
+                          QHostInfo::localHostName(), &remoteError);
+    if (!remoteOptions) {
+        std::fprintf(stderr, "krn-control: %s\n", qPrintable(remoteError));
+        return 2;
+    }
+    RemoteWiring remote(window, *opened.store, &benchEvents, *remoteOptions);
+    if (!remote.start(&remoteError)) {
+        std::fprintf(stderr, "krn-control: %s\n", qPrintable(remoteError));
+        return 2;
+    }
     // SIGINT and SIGTERM close the main window as the operator would, so the
     // consoles run their shut-down.
     CloseOnTerminationSignals(&window);

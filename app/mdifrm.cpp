@@ -104,6 +104,7 @@ void MDIFrm::showSingleConsole()
         mainFrmWindow_->setWindowTitle(mainFrm_->windowTitle());
         mainFrmWindow_->resize(1180, 760);
         mainFrmWindow_->show();
+        emit singleConsoleOpened(mainFrm_);
         mainFrm_->startLoad();
     } else {
         mainFrmWindow_->show();
@@ -234,6 +235,7 @@ void MDIFrm::showMultiConsole()
     multiFrmWindow_->setWindowTitle(multiFrm_->windowTitle());
     multiFrmWindow_->resize(1180, 760);
     multiFrmWindow_->show();
+    emit multiConsoleOpened(multiFrm_);
     multiFrm_->startLoad();
 }
 

@@ -44,6 +44,11 @@ public:
     void MnuSC_Exit_Click();
     void MnuSet_Comm_Click();
 
+signals:
+    // A console window was made (its loading has started).
+    void singleConsoleOpened(MainFrm* console);
+    void multiConsoleOpened(MultiFrm* console);
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 

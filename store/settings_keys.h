@@ -14,6 +14,11 @@ inline constexpr char RemoteIp[] = "Remote_IP";    // single supply's IPv4 addre
 inline constexpr char RemotePort[] = "Remote_Port";
 inline constexpr char LocalIp[] = "Local_IP";
 inline constexpr char LocalPort[] = "Local_port";
+// The command server kept on across start-ups: its "[HOST:]PORT" (empty or
+// missing: off), "1" for read-only, and the token clients must send.
+inline constexpr char ScpiServer[] = "ScpiServer";
+inline constexpr char ScpiReadOnly[] = "ScpiReadOnly";
+inline constexpr char ScpiToken[] = "ScpiToken";
 } // namespace SettingKey
 
 // A supply's UDP port, and the local ports of the two consoles' sockets.

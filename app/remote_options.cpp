@@ -1,0 +1,77 @@
+#include "app/remote_options.h"
+
+#include "store/settings.h"
+#include "store/settings_keys.h"
+
+namespace {
+
+// The value of "--name VALUE" or "--name=VALUE" (the last one given).
+std::optional<QString> OptionValue(const QStringList& arguments, const QString& name, bool* missing)
+{
+    std::optional<QString> value;
+    for (int i = 1; i < arguments.size(); ++i) {
+        if (arguments[i] == name) {
+            if (i + 1 >= arguments.size()) {
+                *missing = true;
+                return std::nullopt;
+            }
+            value = arguments[++i];
+        } else if (arguments[i].startsWith(name + QLatin1Char('='))) {
+            value = arguments[i].mid(name.size() + 1);
+        }
+    }
+    return value;
+}
+
+} // namespace
+
+std::optional<RemoteOptions> ReadRemoteOptions(const QStringList& arguments, const QProcessEnvironment& env,
+                                               RecordSet& sys, const QString& benchName, QString* error)
+{
+    RemoteOptions out;
+    bool missing = false;
+    const std::optional<QString> scpi = OptionValue(arguments, QStringLiteral("--scpi"), &missing);
+    const std::optional<QString> token = OptionValue(arguments, QStringLiteral("--scpi-token"), &missing);
+    const std::optional<QString> mqtt = OptionValue(arguments, QStringLiteral("--mqtt"), &missing);
+    if (missing) {
+        *error = QStringLiteral("--scpi, --scpi-token and --mqtt need a value");
+        return std::nullopt;
+    }
+    out.scpiReadOnly = arguments.contains(QStringLiteral("--scpi-read-only"));
+    out.mqttCommands = arguments.contains(QStringLiteral("--mqtt-commands"));
+    out.scpiToken = token.value_or(env.value(QStringLiteral("KRN_SCPI_TOKEN")));
+
+    QString address = scpi.value_or(QString());
+    if (!scpi) {
+        address = ReadSettingOrDefault(sys, QLatin1String(SettingKey::ScpiServer), QString()).trimmed();
+        if (!address.isEmpty()) {
+            out.scpiFromSetting = true;
+            out.scpiReadOnly = out.scpiReadOnly ||
+                               ReadSettingOrDefault(sys, QLatin1String(SettingKey::ScpiReadOnly), QString()) ==
+                                   QLatin1String("1");
+            if (out.scpiToken.isEmpty())
+                out.scpiToken = ReadSettingOrDefault(sys, QLatin1String(SettingKey::ScpiToken), QString());
+        }
+    }
+    if (!address.isEmpty()) {
+        out.scpi = ParseServerAddress(address);
+        if (!out.scpi) {
+            *error = QStringLiteral("the command server address \"%1\" is not [HOST:]PORT").arg(address);
+            return std::nullopt;
+        }
+    }
+    if (mqtt) {
+        QString why;
+        out.mqtt = ParseMqttUrl(*mqtt, benchName, &why);
+        if (!out.mqtt) {
+            *error = QStringLiteral("--mqtt: ") + why;
+            return std::nullopt;
+        }
+        if (out.mqtt->password.isEmpty())
+            out.mqtt->password = env.value(QStringLiteral("KRN_MQTT_PASSWORD"));
+    } else if (out.mqttCommands) {
+        *error = QStringLiteral("--mqtt-commands needs --mqtt");
+        return std::nullopt;
+    }
+    return out;
+}

@@ -1,0 +1,99 @@
+#include "app/remote_wiring.h"
+
+#include <QAction>
+#include <QHostInfo>
+#include <QMenu>
+
+#include "app/mdifrm.h"
+#include "remote/command_server.h"
+#include "remote/consoles/multi_console_control.h"
+#include "remote/consoles/single_console_control.h"
+#include "remote/mqtt_telemetry.h"
+#include "store/settings.h"
+#include "store/settings_keys.h"
+#include "store/store.h"
+
+namespace {
+
+QString VersionText()
+{
+    return QStringLiteral("%1.%2.%3").arg(KRN_VERSION_MAJOR).arg(KRN_VERSION_MINOR).arg(KRN_VERSION_PATCH);
+}
+
+// The console's supplies leave the bench when its window goes.
+template <typename Console>
+void DetachOnDestroy(RemoteBench& bench, Console* console, std::shared_ptr<ConsoleControl> control)
+{
+    bench.attach(control);
+    QObject::connect(console, &QObject::destroyed, &bench,
+                     [&bench, raw = control.get()] { bench.detach(raw); });
+}
+
+} // namespace
+
+RemoteWiring::RemoteWiring(MDIFrm& window, Store& store, BenchEvents* events, RemoteOptions options,
+                           QObject* parent)
+    : QObject(parent), window_(window), store_(store), options_(std::move(options)), bench_(events)
+{
+    connect(&window, &MDIFrm::singleConsoleOpened, this, [this](MainFrm* console) {
+        DetachOnDestroy(bench_, console, std::make_shared<SingleConsoleControl>(console->sessionPtr()));
+    });
+    connect(&window, &MDIFrm::multiConsoleOpened, this, [this](MultiFrm* console) {
+        DetachOnDestroy(bench_, console, std::make_shared<MultiConsoleControl>(console->sessionPtr()));
+    });
+
+    keepServer_ = window.MnuSet->addAction(QStringLiteral("Command Server On At Start-up"));
+    keepServer_->setObjectName(QStringLiteral("MnuSet_Scpi"));
+    keepServer_->setCheckable(true);
+    const QString kept = ReadSettingOrDefault(store.sys(), QLatin1String(SettingKey::ScpiServer), QString());
+    keepServer_->setChecked(!kept.trimmed().isEmpty());
+    // Only a running server can be kept on (its address is what is kept).
+    keepServer_->setEnabled(options_.scpi.has_value());
+    connect(keepServer_, &QAction::toggled, this, &RemoteWiring::keepServerToggled);
+}
+
+RemoteWiring::~RemoteWiring() = default;
+
+bool RemoteWiring::start(QString* error)
+{
+    if (options_.scpi) {
+        CommandServer::Options o;
+        o.address = *options_.scpi;
+        o.access = {options_.scpiReadOnly, options_.scpiToken};
+        o.identity = {QStringLiteral("KRN"), QStringLiteral("KRN Control"), QHostInfo::localHostName(), VersionText()};
+        server_ = std::make_unique<CommandServer>(bench_, o);
+        if (!server_->listen(error)) {
+            server_.reset();
+            return false;
+        }
+    }
+    if (options_.mqtt) {
+        MqttTelemetry::Options o;
+        o.target = *options_.mqtt;
+        o.commands = options_.mqttCommands;
+        mqtt_ = std::make_unique<MqttTelemetry>(bench_, bench_.events(), o);
+        if (!mqtt_->start(error)) {
+            mqtt_.reset();
+            return false;
+        }
+    }
+    return true;
+}
+
+void RemoteWiring::keepServerToggled(bool keep)
+{
+    RecordSet& sys = store_.sys();
+    if (!keep || !server_) {
+        WriteSetting(sys, QLatin1String(SettingKey::ScpiServer), QString());
+        WriteSetting(sys, QLatin1String(SettingKey::ScpiToken), QString());
+        return;
+    }
+    ServerAddress kept = server_->options().address;
+    kept.port = server_->port();
+    WriteSetting(sys, QLatin1String(SettingKey::ScpiServer), kept.text());
+    WriteSetting(sys, QLatin1String(SettingKey::ScpiReadOnly),
+                 server_->options().access.readOnly ? QStringLiteral("1") : QStringLiteral("0"));
+    // The store is encrypted; the token has to be kept for a server that
+    // listens beyond this machine to start again.
+    WriteSetting(sys, QLatin1String(SettingKey::ScpiToken), server_->options().access.token);
+}
