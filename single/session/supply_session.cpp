@@ -273,7 +273,6 @@ QCoro::Task<bool> SupplySession::serveSetpoint(int index)
     c->setSetpointText(index, send.boxText);
     co_await SendCommand(voltage ? QStringLiteral("VOLT") : QStringLiteral("CURR"), send.parameter,
                          timing.minLength, timing.timeout);
-    emit setpointSent(index, send.value);
     if (voltage) {
         for (PollTickParticipant* p : liveParticipants()) {
             if (closing())
@@ -281,6 +280,9 @@ QCoro::Task<bool> SupplySession::serveSetpoint(int index)
             co_await p->afterVoltageSetpoint(send.presetCell);
         }
     }
+    // After the preset table's upload too: it shows the active preset's
+    // voltage in the box again, so a request made before it would be lost.
+    emit setpointSent(index, send.value);
     co_return true;
 }
 

@@ -1,0 +1,199 @@
+// A test engineer's script (pyvisa with its pure-Python backend, over a raw
+// socket) reads and sets the simulated supplies of both consoles through the
+// command server: what the supplies receive is the operator's wire, the
+// windows show the change, and one client's pending setting never holds up
+// another client's queries.
+#include <QtTest>
+
+#include "../multi/multi_fixture.h"
+#include "../single/console_fixture.h"
+#include "python_client.h"
+#include "remote/consoles/multi_console_control.h"
+#include "remote/consoles/single_console_control.h"
+#include "remote_fixture.h"
+#include "single/switch_pictures.h"
+
+namespace {
+
+bool GoodReading(const RemoteBench& bench, const QString& supply)
+{
+    const std::optional<SupplyReading> r = bench.latestReading(supply);
+    return r && r->ok;
+}
+
+QStringList LinesOf(const SimEndpoint& supply, const QString& mnemonic)
+{
+    QStringList out;
+    for (const QString& line : supply.received())
+        if (line.startsWith(mnemonic))
+            out.append(line);
+    return out;
+}
+
+} // namespace
+
+class TestScpiConsoles : public QObject {
+    Q_OBJECT
+private slots:
+    void singleConsole();
+    void multiConsole();
+    void pendingSettingHoldsUpNoOtherClient();
+};
+
+void TestScpiConsoles::singleConsole()
+{
+    RemoteFixture remote;
+    SupplyConsoleFixture f;
+    f.supply.model().setUpperVoltageLimit(12.0f);
+    f.shared.events = &remote.events;
+    QVERIFY(f.start());
+    remote.bench.attach(std::make_shared<SingleConsoleControl>(f.console->sessionPtr()));
+    QVERIFY(remote.listen());
+    QVERIFY(QTest::qWaitFor([&] { return GoodReading(remote.bench, SingleSupplyName()); }, 8000));
+    const QString volts = QString::number(remote.bench.latestReading(SingleSupplyName())->volts, 'f', 2);
+
+    bool ok = false;
+    const QStringList got = PythonClient::Run(QStringLiteral(R"PY(
+i = inst()
+out(i.query('SYST:SUPP?'))
+out(i.query('MEASure:VOLTage? (@single)'))
+out(i.query('SYST:LINK? (@single)'))
+i.write('SOUR:VOLT 7.5,(@single)')
+out(i.query('*OPC?'))
+out(i.query('SOUR:VOLT? (@single);SYST:ERR?'))
+i.write('volt 15,(@single)')
+out(i.query('SOUR:VOLT? (@single);SYST:ERR?'))
+i.write('CURR 500mA,(@single)')
+i.write('OUTP OFF,(@single)')
+out(i.query('OUTP? (@single);SOUR:CURR? (@single);SYST:ERR?'))
+)PY"),
+                                              remote.port(), &ok);
+    QVERIFY(ok);
+    const QStringList expected{
+        "single",
+        volts,
+        "UP",
+        "1",
+        "7.50;0,\"No error\"",
+        "12.00;-222,\"Data out of range;single: clamped to 12\"",
+        "0;0.500;0,\"No error\"",
+    };
+    QCOMPARE(got, expected);
+    // The operator's wire: preset digit and hundredths, the clamp to the UVL;
+    // each voltage is followed by the preset table's upload, as the
+    // operator's is (preset A's "VOLT0" again).
+    QStringList presetA = LinesOf(f.supply, QStringLiteral("VOLT0"));
+    QCOMPARE(presetA.size(), 4);
+    presetA.removeDuplicates();
+    QCOMPARE(presetA, (QStringList{"VOLT00750", "VOLT01200"}));
+    QCOMPARE(LinesOf(f.supply, QStringLiteral("CURR")), QStringList{"CURR00500"});
+    QCOMPARE(LinesOf(f.supply, QStringLiteral("SOUT")), QStringList{"SOUT0"});
+    QVERIFY(!f.supply.model().outputOn());
+    // The window shows it as if the operator had done it.
+    QCOMPARE(f.box(QStringLiteral("TextSetVC(0)"))->text(), QStringLiteral("12.0V"));
+    QCOMPARE(f.box(QStringLiteral("TextSetVC(1)"))->text(), QStringLiteral("0.50A"));
+    QVERIFY(OutputIsOff(f.console->outputPicture()));
+}
+
+void TestScpiConsoles::multiConsole()
+{
+    RemoteFixture remote;
+    MultiFixture f;
+    QVERIFY(f.open(3));
+    f.shared.events = &remote.events;
+    QVERIFY(f.start(0));
+    remote.bench.attach(std::make_shared<MultiConsoleControl>(f.console->sessionPtr()));
+    QVERIFY(remote.listen());
+    QVERIFY(QTest::qWaitFor([&] { return GoodReading(remote.bench, SlotSupplyName(2)); }, 10000));
+    QStringList volts, amps;
+    for (int k = 0; k < 3; ++k) {
+        const SupplyReading r = *remote.bench.latestReading(SlotSupplyName(k));
+        volts.append(QString::number(r.volts, 'f', 2));
+        amps.append(QString::number(r.amps, 'f', 3));
+    }
+    f.wire.clear();
+
+    bool ok = false;
+    const QStringList got = PythonClient::Run(QStringLiteral(R"PY(
+i = inst()
+out(i.query('SYST:SUPP?'))
+out(i.query('MEAS:VOLT? (@0:2)'))
+out(i.query('MEAS:CURR? (@0,1,2,3)'))
+i.write('SOUR:VOLT 5,(@1)')
+i.write('SOUR:CURR 9,(@2)')
+out(i.query('SOUR:VOLT? (@1);SOUR:CURR? (@2);SYST:ERR?'))
+i.write('OUTP OFF,(@0)')
+out(i.query('OUTP? (@0,1);SYST:ERR?'))
+i.write('OUTP:ALL OFF')
+out(i.query('OUTP? (@0:2)'))
+i.write('SOUR:VOLT 5,(@5)')
+out(i.query('SYST:ERR?'))
+)PY"),
+                                              remote.port(), &ok);
+    QVERIFY(ok);
+    const QStringList expected{
+        "slot-00,slot-01,slot-02",
+        volts.join(QLatin1Char(',')),
+        amps.join(QLatin1Char(',')) + ",9.91E37",
+        "5.00;5.000;-222,\"Data out of range;slot-02: clamped to 5\"",
+        "0,1;0,\"No error\"",
+        "0,0,0",
+        "-241,\"Hardware missing;slot-05: slot-05 is not polled\"",
+    };
+    QCOMPARE(got, expected);
+    // The operator's Enter parameters, each to its own supply.
+    QStringList setLines;
+    for (const WireLine& w : f.wire)
+        if (!w.line.startsWith(QLatin1String("GETD")))
+            setLines.append(QStringLiteral("%1 %2").arg(w.slot).arg(w.line));
+    QCOMPARE(setLines, (QStringList{"1 VOLT0500", "2 CURR500", "0 SOUT0", "0 SOUT0", "1 SOUT0", "2 SOUT0"}));
+    for (int k = 0; k < 3; ++k)
+        QVERIFY(!f.supplies[size_t(k)]->model().outputOn());
+}
+
+void TestScpiConsoles::pendingSettingHoldsUpNoOtherClient()
+{
+    RemoteFixture remote;
+    SupplyConsoleFixture f;
+    f.shared.events = &remote.events;
+    QVERIFY(f.start());
+    remote.bench.attach(std::make_shared<SingleConsoleControl>(f.console->sessionPtr()));
+    QVERIFY(remote.listen());
+    QVERIFY(QTest::qWaitFor([&] { return GoodReading(remote.bench, SingleSupplyName()); }, 8000));
+    // No tick serves requests now: a setting waits for its console.
+    SupplySession& session = f.console->session();
+    QVERIFY(QTest::qWaitFor([&] { return session.exchangeLock().tryLock(); }, 3000));
+    session.exchangeLock().unlock();
+    session.TimerGETD().stop();
+
+    PythonClient waiting;
+    waiting.start(QStringLiteral(R"PY(
+i = inst(timeout=15000)
+i.write('SOUR:VOLT 3,(@single)')
+out('A', i.query('SYST:ERR?'))
+)PY"),
+                  remote.port());
+    QVERIFY(QTest::qWaitFor([&] { return session.requests.setpointPending[0]; }, 8000));
+    PythonClient asking;
+    asking.start(QStringLiteral(R"PY(
+i = inst()
+values = set(i.query('MEAS:VOLT? (@single)') for k in range(50))
+out('B', len(values), i.query('*IDN?'))
+)PY"),
+                 remote.port());
+    QVERIFY(asking.wait());
+    QCOMPARE(asking.lines(), QStringList{"B 1 KRN,KRN Control,testhost,1.0.0"});
+    QVERIFY2(waiting.running(), "the pending setting ended before the other client's queries were answered");
+    QVERIFY(LinesOf(f.supply, QStringLiteral("VOLT")).isEmpty());
+
+    // It gives up after its wait; the request stays for the console.
+    QVERIFY(waiting.wait());
+    QCOMPARE(waiting.lines(),
+             QStringList{"A -200,\"Execution error;single: the console is busy; the request waits\""});
+    session.TimerGETD().start();
+    QVERIFY(QTest::qWaitFor([&] { return !LinesOf(f.supply, QStringLiteral("VOLT")).isEmpty(); }, 3000));
+    QCOMPARE(LinesOf(f.supply, QStringLiteral("VOLT")), QStringList{"VOLT00300"});
+}
+
+QTEST_MAIN(TestScpiConsoles)
+#include "test_scpi_consoles.moc"

@@ -1,0 +1,87 @@
+// The command server against bad clients and its safety options, with real
+// clients (pyvisa, raw sockets): a 1 MB line, malformed lines, a client that
+// never reads, a read-only server, a token, a binding beyond loopback.
+#include <QtTest>
+
+#include "python_client.h"
+#include "remote_fixture.h"
+
+#include "scpi_server_scripts.h"
+
+class TestScpiServer : public QObject {
+    Q_OBJECT
+private slots:
+    void badInputsLeaveOthersServed();
+    void readOnlyServer();
+    void tokenFirst();
+    void beyondLoopbackNeedsToken();
+};
+
+void TestScpiServer::badInputsLeaveOthersServed()
+{
+    RemoteFixture remote;
+    QVERIFY(remote.listen());
+    bool ok = false;
+    const QStringList got = PythonClient::Run(QString::fromUtf8(kScript1),
+                                              remote.port(), &ok);
+    QVERIFY(ok);
+    const QStringList expected{
+        "hog blocked True",
+        "ERROR: -223,\"Too much data;line too long\"",
+        "KRN,KRN Control,testhost,1.0.0",
+        "-223,\"Too much data;line too long\"",
+        "1",
+        "ERROR: -102,\"Syntax error;unbalanced quotes or parentheses\"",
+        "ERROR: -224,\"Illegal parameter value;channels are 0-31 and single\"",
+        "ERROR: -113,\"Undefined header;FOO:BAR\"",
+        "ERROR: -108,\"Parameter not allowed\"",
+        "ERROR: -102,\"Syntax error;invalid character in header\"",
+        "-102,\"Syntax error;unterminated string\";-104,\"Data type error;a number expected\";"
+        "-224,\"Illegal parameter value;ON or OFF expected\"",
+        "1 KRN,KRN Control,testhost,1.0.0",
+    };
+    QCOMPARE(got, expected);
+    QVERIFY(QTest::qWaitFor([&] { return remote.server->clientCount() == 0; }, 3000));
+}
+
+void TestScpiServer::readOnlyServer()
+{
+    RemoteFixture remote;
+    QVERIFY(remote.listen(ScpiAccess{true, {}}));
+    bool ok = false;
+    const QStringList got = PythonClient::Run(QString::fromUtf8(kScript2),
+                                              remote.port(), &ok);
+    QVERIFY(ok);
+    QCOMPARE(got, QStringList{"-203,\"Command protected;the server is read-only\";"
+                              "-203,\"Command protected;the server is read-only\";KRN,KRN Control,testhost,1.0.0"});
+}
+
+void TestScpiServer::tokenFirst()
+{
+    RemoteFixture remote;
+    QVERIFY(remote.listen(ScpiAccess{false, QStringLiteral("bench-7")}));
+    bool ok = false;
+    const QStringList got = PythonClient::Run(QString::fromUtf8(kScript3),
+                                              remote.port(), &ok);
+    QVERIFY(ok);
+    const QStringList expected{
+        "ERROR: -203,\"Command protected;authenticate first with SYST:AUTH\"",
+        "-203,\"Command protected;authenticate first with SYST:AUTH\"",
+        "KRN,KRN Control,testhost,1.0.0",
+        // Each connection authenticates for itself.
+        "ERROR: -203,\"Command protected;authenticate first with SYST:AUTH\"",
+    };
+    QCOMPARE(got, expected);
+}
+
+void TestScpiServer::beyondLoopbackNeedsToken()
+{
+    RemoteFixture remote;
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("only with a token"));
+    QVERIFY(!remote.listen({}, QStringLiteral("0.0.0.0:0")));
+    RemoteFixture withToken;
+    QVERIFY(withToken.listen(ScpiAccess{false, QStringLiteral("t")}, QStringLiteral("0.0.0.0:0")));
+}
+
+QTEST_GUILESS_MAIN(TestScpiServer)
+#include "test_scpi_server.moc"
