@@ -1,0 +1,208 @@
+// MQTT telemetry of both consoles through a real Mosquitto broker, read with
+// mosquitto_sub: readings of every supply, retained states, commands only
+// when switched on (answered with the command server's rules, on the
+// operator's wire), and a broker that goes away and comes back.
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QtTest>
+
+#include "../multi/multi_fixture.h"
+#include "../single/console_fixture.h"
+#include "mosquitto_broker.h"
+#include "remote/consoles/multi_console_control.h"
+#include "remote/consoles/single_console_control.h"
+#include "remote/mqtt_telemetry.h"
+#include "remote_fixture.h"
+
+namespace {
+
+QJsonObject Json(const QString& payload)
+{
+    return QJsonDocument::fromJson(payload.toUtf8()).object();
+}
+
+QStringList LinesOf(const SimEndpoint& supply, const QString& mnemonic)
+{
+    QStringList out;
+    for (const QString& line : supply.received())
+        if (line.startsWith(mnemonic))
+            out.append(line);
+    return out;
+}
+
+// Both consoles on simulated supplies (the single one and two slots), their
+// telemetry to a broker under the prefix "lab/b1".
+class Bench {
+public:
+    MosquittoBroker broker;
+    RemoteFixture remote;
+    SupplyConsoleFixture single;
+    MultiFixture multi;
+    std::unique_ptr<MqttTelemetry> telemetry;
+
+    bool start(bool commands)
+    {
+        if (!broker.start())
+            return false;
+        single.shared.events = &remote.events;
+        multi.shared.events = &remote.events;
+        if (!single.start() || !multi.open(2) || !multi.start(0))
+            return false;
+        remote.bench.attach(std::make_shared<SingleConsoleControl>(single.console->sessionPtr()));
+        remote.bench.attach(std::make_shared<MultiConsoleControl>(multi.console->sessionPtr()));
+        MqttTelemetry::Options o;
+        QString error;
+        o.target = *ParseMqttUrl(broker.url(QStringLiteral("lab/b1")), QString(), &error);
+        o.commands = commands;
+        telemetry = std::make_unique<MqttTelemetry>(remote.bench, &remote.events, o);
+        if (!telemetry->start(&error))
+            return false;
+        return QTest::qWaitFor([this] { return telemetry->connected(); }, 5000);
+    }
+    // Waits until the telemetry has answered `count` commands in all.
+    bool answered(int count)
+    {
+        return QTest::qWaitFor([&] { return answers_ >= count; }, 8000);
+    }
+    void countAnswers()
+    {
+        QObject::connect(telemetry.get(), &MqttTelemetry::commandAnswered, telemetry.get(), [this] { ++answers_; });
+    }
+    ~Bench()
+    {
+        // No command may still wait when the telemetry goes.
+        if (telemetry)
+            (void)QTest::qWaitFor([this] { return telemetry->runningCommands() == 0; }, 8000);
+        telemetry.reset();
+    }
+
+private:
+    int answers_ = 0;
+};
+
+} // namespace
+
+class TestMqttConsoles : public QObject {
+    Q_OBJECT
+private slots:
+    void readingsAndRetainedStates();
+    void commandsOnlyWhenSwitchedOn();
+    void commandsFollowTheServerRules();
+    void brokerAwayAndBack();
+};
+
+void TestMqttConsoles::readingsAndRetainedStates()
+{
+    Bench b;
+    QVERIFY(b.start(false));
+    TopicReader all;
+    all.start(b.broker.port(), QStringLiteral("lab/b1/#"));
+    QVERIFY(all.waitFor(QStringLiteral("lab/b1/status"), QStringLiteral("online")));
+    for (const QString& supply : {SingleSupplyName(), SlotSupplyName(0), SlotSupplyName(1)})
+        QVERIFY2(all.waitFor(QStringLiteral("lab/b1/%1/reading").arg(supply), QStringLiteral("\"status\":\"ok\"")),
+                 qPrintable(supply));
+
+    const QJsonObject reading = Json(all.payloads(QStringLiteral("lab/b1/slot-01/reading")).last());
+    QCOMPARE(QStringList(reading.keys()), (QStringList{"i", "p", "status", "t", "v"}));
+    SimUdpSupply& slot1 = *b.multi.supplies[1];
+    QCOMPARE(reading.value("v").toDouble(), std::round(double(slot1.model().reading().volts) * 100) / 100);
+    QCOMPARE(reading.value("i").toDouble(), std::round(double(slot1.model().reading().amps) * 1000) / 1000);
+    QVERIFY(qAbs(reading.value("t").toDouble() - double(BenchNowMs())) < 60000);
+
+    // A newcomer gets every supply's state at once: retained.
+    TopicReader late;
+    late.start(b.broker.port(), QStringLiteral("lab/b1/+/state"), {"--retained-only", "-W", "3"});
+    QVERIFY(late.finished());
+    const QJsonObject single = Json(late.payloads(QStringLiteral("lab/b1/single/state")).value(0));
+    QCOMPARE(single.value("link").toString(), QStringLiteral("up"));
+    QCOMPARE(single.value("output").toBool(), b.single.supply.model().outputOn());
+    QCOMPARE(single.value("voltage").toDouble(), double(b.single.supply.model().voltageSetpoint()));
+    QCOMPARE(single.value("uvl").toDouble(), 16.0);
+    QCOMPARE(single.value("rated_c").toDouble(), 5.0);
+    const QJsonObject s0 = Json(late.payloads(QStringLiteral("lab/b1/slot-00/state")).value(0));
+    QCOMPARE(s0.value("link").toString(), QStringLiteral("up"));
+    QCOMPARE(s0.value("voltage").toDouble(), 1.0); // supply 0's preset A
+    QCOMPARE(s0.value("address").toString(),
+             QStringLiteral("127.0.0.1:%1").arg(b.multi.supplies[0]->port()));
+    QCOMPARE(late.payloads(QStringLiteral("lab/b1/slot-01/state")).size(), 1);
+}
+
+void TestMqttConsoles::commandsOnlyWhenSwitchedOn()
+{
+    Bench b;
+    QVERIFY(b.start(false));
+    TopicReader results;
+    results.start(b.broker.port(), QStringLiteral("lab/b1/+/set/result"));
+    QVERIFY(PublishTo(b.broker.port(), QStringLiteral("lab/b1/single/set"), R"({"voltage": 3})"));
+    QVERIFY(PublishTo(b.broker.port(), QStringLiteral("lab/b1/slot-00/set"), R"({"output": false})"));
+    // Time for a tick and a pass to have served them, had they been taken.
+    QTest::qWait(1500);
+    QVERIFY(LinesOf(b.single.supply, QStringLiteral("VOLT")).isEmpty());
+    QVERIFY(LinesOf(*b.multi.supplies[0], QStringLiteral("SOUT")).isEmpty());
+    QVERIFY(results.lines().isEmpty());
+    QCOMPARE(b.telemetry->runningCommands(), 0);
+}
+
+void TestMqttConsoles::commandsFollowTheServerRules()
+{
+    Bench b;
+    QVERIFY(b.start(true));
+    b.countAnswers();
+    TopicReader all;
+    all.start(b.broker.port(), QStringLiteral("lab/b1/#"));
+    QVERIFY(all.waitFor(QStringLiteral("lab/b1/status"), QStringLiteral("online")));
+    const quint16 port = b.broker.port();
+    QVERIFY(PublishTo(port, QStringLiteral("lab/b1/single/set"), R"({"voltage": 7.5})"));
+    QVERIFY(b.answered(1));
+    QVERIFY(PublishTo(port, QStringLiteral("lab/b1/single/set"), R"({"voltage": 99})"));
+    QVERIFY(b.answered(2));
+    QVERIFY(PublishTo(port, QStringLiteral("lab/b1/slot-01/set"), R"({"output": false})"));
+    QVERIFY(PublishTo(port, QStringLiteral("lab/b1/slot-00/set"), R"({"current": "1"})"));
+    QVERIFY(PublishTo(port, QStringLiteral("lab/b1/slot-09/set"), R"({"voltage": 1})"));
+    QVERIFY(b.answered(5));
+    QVERIFY(all.waitFor(QStringLiteral("lab/b1/slot-09/set/result"), QStringLiteral("error")));
+
+    const QStringList single = all.payloads(QStringLiteral("lab/b1/single/set/result"));
+    QCOMPARE(single.size(), 2);
+    QCOMPARE(Json(single[0]), Json(R"({"ok":true,"applied":true,"error":0,"message":"No error","voltage":7.5})"));
+    QCOMPARE(Json(single[1]), Json(R"({"ok":false,"applied":true,"error":-222,
+                                       "message":"Data out of range;clamped to 16","voltage":16})"));
+    QCOMPARE(Json(all.payloads(QStringLiteral("lab/b1/slot-01/set/result")).value(0)).value("ok").toBool(), true);
+    QCOMPARE(Json(all.payloads(QStringLiteral("lab/b1/slot-00/set/result")).value(0)).value("error").toInt(), -104);
+    QCOMPARE(Json(all.payloads(QStringLiteral("lab/b1/slot-09/set/result")).value(0)).value("error").toInt(), -241);
+
+    // The operator's wire, and what the window shows.
+    QStringList presetA = LinesOf(b.single.supply, QStringLiteral("VOLT0"));
+    presetA.removeDuplicates();
+    QCOMPARE(presetA, (QStringList{"VOLT00750", "VOLT01600"}));
+    QCOMPARE(b.single.box(QStringLiteral("TextSetVC(0)"))->text(), QStringLiteral("16.0V"));
+    QCOMPARE(LinesOf(*b.multi.supplies[1], QStringLiteral("SOUT")), QStringList{"SOUT0"});
+    QVERIFY(LinesOf(*b.multi.supplies[0], QStringLiteral("CURR")).isEmpty());
+    // Each change is a bench event (QoS 1) and shows in the retained state.
+    QVERIFY(all.waitFor(QStringLiteral("lab/b1/single/event"), QStringLiteral("via=mqtt voltage=16")));
+    QVERIFY(all.waitFor(QStringLiteral("lab/b1/slot-01/state"), QStringLiteral("\"output\":false")));
+}
+
+void TestMqttConsoles::brokerAwayAndBack()
+{
+    Bench b;
+    QVERIFY(b.start(false));
+    b.broker.stop();
+    QVERIFY(QTest::qWaitFor([&] { return !b.telemetry->connected(); }, 5000));
+    const qint64 dropped = b.telemetry->droppedReadings();
+    QVERIFY(QTest::qWaitFor([&] { return b.telemetry->droppedReadings() > dropped; }, 5000));
+    b.remote.events.reportEvent(SingleSupplyName(), QStringLiteral("note"), QStringLiteral("while away"));
+    QCOMPARE(b.telemetry->queuedEvents(), 1);
+
+    QVERIFY(b.broker.start());
+    TopicReader all;
+    all.start(b.broker.port(), QStringLiteral("lab/b1/#"));
+    QVERIFY(QTest::qWaitFor([&] { return b.telemetry->connected(); }, 20000));
+    QVERIFY(all.waitFor(QStringLiteral("lab/b1/single/event"), QStringLiteral("while away")));
+    QVERIFY(all.waitFor(QStringLiteral("lab/b1/status"), QStringLiteral("online")));
+    QVERIFY(all.waitFor(QStringLiteral("lab/b1/slot-00/reading"), QStringLiteral("ok")));
+    QCOMPARE(b.telemetry->queuedEvents(), 0);
+}
+
+QTEST_MAIN(TestMqttConsoles)
+#include "test_mqtt_consoles.moc"
