@@ -56,6 +56,8 @@ public:
     virtual ~ConsoleControl() = default;
     // The supplies this console polls now ("single", "slot-03", ...).
     virtual QStringList supplies() const = 0;
+    // Whether `supply` is one of supplies(), without listing them.
+    virtual bool polls(const QString& supply) const { return supplies().contains(supply); }
     virtual std::optional<SupplySnapshot> snapshot(const QString& supply) const = 0;
     virtual QCoro::Task<ActionResult> setSetpoint(QString supply, Setpoint which, double value) = 0;
     virtual QCoro::Task<ActionResult> setOutput(QString supply, bool on) = 0;

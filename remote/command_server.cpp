@@ -50,8 +50,11 @@ QCoro::Task<void> ServeLines(std::shared_ptr<ServerClient> client, std::function
             answer = client->interpreter.dropOverlongLine(line.heldQuery);
         else
             answer = co_await client->interpreter.execute(QString::fromUtf8(line.text));
-        if (answer && client->socket && !client->gone)
+        if (answer && client->socket && !client->gone) {
             client->socket->write(answer->toUtf8() + '\n');
+            // Out at once, not at the next turn of the event loop.
+            client->socket->flush();
+        }
     }
     client->running = false;
 }
@@ -156,13 +159,18 @@ void CommandServer::readFrom(const std::shared_ptr<ServerClient>& c)
             }
             continue;
         }
-        const QByteArray piece = socket->readLine(kMaxLine - c->partial.size() + 1);
+        // Qt keeps at most kMaxLine waiting, so a line read whole is bounded
+        // too (and read without a buffer of the limit's size for each line).
+        const QByteArray piece = socket->canReadLine() ? socket->readLine() : socket->readAll();
         if (piece.isEmpty())
             break;
         c->partial += piece;
-        if (c->partial.endsWith('\n')) {
+        if (c->partial.endsWith('\n') && c->partial.size() <= kMaxLine) {
             c->partial.chop(1);
             c->lines.append({c->partial, false, false});
+            c->partial.clear();
+        } else if (c->partial.endsWith('\n')) {
+            c->lines.append({QByteArray(), true, c->partial.contains('?')});
             c->partial.clear();
         } else if (c->partial.size() >= kMaxLine) {
             c->discarding = true;

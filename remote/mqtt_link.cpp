@@ -2,6 +2,7 @@
 
 #include <mosquitto.h>
 
+#include <algorithm>
 #include <mutex>
 
 #include "remote/remote_log.h"
@@ -60,20 +61,31 @@ bool MqttLink::start(QString* error)
     mosquitto_connect_callback_set(mosq_, &MqttLink::onConnect);
     mosquitto_disconnect_callback_set(mosq_, &MqttLink::onDisconnect);
     mosquitto_message_callback_set(mosq_, &MqttLink::onMessage);
+    firstConnect_.setSingleShot(true);
+    connect(&firstConnect_, &QTimer::timeout, this, &MqttLink::tryFirstConnect);
+    tryFirstConnect();
+    return true;
+}
+
+void MqttLink::tryFirstConnect()
+{
     const int rc = mosquitto_connect_async(mosq_, target_.host.toUtf8().constData(), target_.port, kKeepAliveSeconds);
-    if (rc != MOSQ_ERR_SUCCESS)
-        // The network loop tries again: a broker may come later.
+    if (rc != MOSQ_ERR_SUCCESS) {
         qCInfo(lcRemote, "MQTT %s: not reached yet (%s)", qPrintable(target_.displayText()), mosquitto_strerror(rc));
+        firstConnect_.start(firstDelayMs_);
+        firstDelayMs_ = std::min(firstDelayMs_ * 2, 30000);
+        return;
+    }
     if (mosquitto_loop_start(mosq_) != MOSQ_ERR_SUCCESS) {
-        *error = QStringLiteral("the MQTT network thread could not start");
-        return false;
+        qCWarning(lcRemote, "MQTT: the network thread could not start");
+        return;
     }
     looping_ = true;
-    return true;
 }
 
 void MqttLink::stop(const QByteArray& goodbye)
 {
+    firstConnect_.stop();
     if (!mosq_ || !looping_)
         return;
     if (connected_ && !will_.topic.isEmpty())

@@ -2,6 +2,7 @@
 #include <QByteArray>
 #include <QObject>
 #include <QString>
+#include <QTimer>
 
 #include "remote/mqtt_target.h"
 
@@ -41,11 +42,16 @@ private:
     static void onDisconnect(mosquitto*, void* self, int rc);
     static void onMessage(mosquitto*, void* self, const struct mosquitto_message* message);
     void setConnected(bool connected, int rc);
+    // The first connection: tried from here until the broker takes it (the
+    // library's own reconnection starts with its network thread).
+    void tryFirstConnect();
 
     MqttTarget target_;
     QString clientId_;
     Will will_;
     mosquitto* mosq_ = nullptr;
     bool looping_ = false;
+    QTimer firstConnect_;
+    int firstDelayMs_ = 1000;
     bool connected_ = false;
 };

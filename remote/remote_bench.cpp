@@ -40,7 +40,7 @@ void RemoteBench::detach(const ConsoleControl* console)
 std::shared_ptr<ConsoleControl> RemoteBench::consoleFor(const QString& supply) const
 {
     for (const auto& console : consoles_)
-        if (console->supplies().contains(supply))
+        if (console->polls(supply))
             return console;
     return nullptr;
 }

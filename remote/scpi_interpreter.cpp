@@ -38,9 +38,15 @@ constexpr HeaderRule kRules[] = {
 
 const HeaderRule* RuleFor(const QStringList& nodes)
 {
-    for (const HeaderRule& rule : kRules)
-        if (HeaderMatches(QLatin1String(rule.pattern), nodes))
-            return &rule;
+    static const QList<ScpiHeaderPattern> patterns = [] {
+        QList<ScpiHeaderPattern> all;
+        for (const HeaderRule& rule : kRules)
+            all.append(ScpiHeaderPattern(QLatin1String(rule.pattern)));
+        return all;
+    }();
+    for (qsizetype i = 0; i < patterns.size(); ++i)
+        if (patterns[i].matches(nodes))
+            return &kRules[i];
     return nullptr;
 }
 

@@ -121,58 +121,16 @@ std::optional<ScpiCommand> ParseCommand(const QString& text, ScpiFault* fault)
     return command;
 }
 
-// One node of a pattern: "VOLTage" -> short "VOLT", long "VOLTAGE".
-struct PatternNode {
-    QString shortForm;
-    QString longForm;
-    bool optional = false;
-};
-
-QList<PatternNode> PatternNodes(const QString& pattern)
+// The 32 slot names, made once: a list of all of them is asked for often.
+const QString& SlotName(int k)
 {
-    QList<PatternNode> nodes;
-    QString p = pattern;
-    // "[SOURce:]VOLTage" and "OUTPut[:STATe]": the brackets mark one node.
-    QString current;
-    bool optional = false;
-    auto flush = [&] {
-        if (current.isEmpty())
-            return;
-        PatternNode n;
-        for (QChar c : current)
-            if (c.isUpper() || c.isDigit() || c == QLatin1Char('*'))
-                n.shortForm += c;
-        n.longForm = current.toUpper();
-        n.optional = optional;
-        nodes.append(n);
-        current.clear();
-    };
-    for (QChar c : p) {
-        if (c == QLatin1Char('[')) {
-            flush();
-            optional = true;
-        } else if (c == QLatin1Char(']')) {
-            flush();
-            optional = false;
-        } else if (c == QLatin1Char(':')) {
-            flush();
-        } else {
-            current += c;
-        }
-    }
-    flush();
-    return nodes;
-}
-
-bool MatchFrom(const QList<PatternNode>& pattern, int pi, const QStringList& nodes, int ni)
-{
-    if (pi == pattern.size())
-        return ni == nodes.size();
-    const PatternNode& p = pattern[pi];
-    if (ni < nodes.size() && (nodes[ni] == p.shortForm || nodes[ni] == p.longForm) &&
-        MatchFrom(pattern, pi + 1, nodes, ni + 1))
-        return true;
-    return p.optional && MatchFrom(pattern, pi + 1, nodes, ni);
+    static const QList<QString> names = [] {
+        QList<QString> all;
+        for (int i = 0; i < kSlots; ++i)
+            all.append(SlotSupplyName(i));
+        return all;
+    }();
+    return names[k];
 }
 
 std::optional<int> SlotNumber(const QString& text)
@@ -235,7 +193,56 @@ bool LineHasQuery(const QString& line)
 
 bool HeaderMatches(const QString& pattern, const QStringList& nodes)
 {
-    return MatchFrom(PatternNodes(pattern), 0, nodes, 0);
+    return ScpiHeaderPattern(pattern).matches(nodes);
+}
+
+ScpiHeaderPattern::ScpiHeaderPattern(const QString& pattern)
+{
+    // "[SOURce:]VOLTage" and "OUTPut[:STATe]": the brackets mark one node;
+    // the short form is the upper-case letters.
+    QString current;
+    bool optional = false;
+    auto flush = [&] {
+        if (current.isEmpty())
+            return;
+        Node n;
+        for (QChar c : current)
+            if (c.isUpper() || c.isDigit() || c == QLatin1Char('*'))
+                n.shortForm += c;
+        n.longForm = current.toUpper();
+        n.optional = optional;
+        nodes_.append(n);
+        current.clear();
+    };
+    for (QChar c : pattern) {
+        if (c == QLatin1Char('[')) {
+            flush();
+            optional = true;
+        } else if (c == QLatin1Char(']')) {
+            flush();
+            optional = false;
+        } else if (c == QLatin1Char(':')) {
+            flush();
+        } else {
+            current += c;
+        }
+    }
+    flush();
+}
+
+bool ScpiHeaderPattern::matches(const QStringList& nodes) const
+{
+    return matchFrom(0, nodes, 0);
+}
+
+bool ScpiHeaderPattern::matchFrom(int pi, const QStringList& nodes, int ni) const
+{
+    if (pi == nodes_.size())
+        return ni == nodes.size();
+    const Node& p = nodes_[pi];
+    if (ni < nodes.size() && (nodes[ni] == p.shortForm || nodes[ni] == p.longForm) && matchFrom(pi + 1, nodes, ni + 1))
+        return true;
+    return p.optional && matchFrom(pi + 1, nodes, ni);
 }
 
 ChannelList ParseChannelList(const QString& text)
@@ -247,12 +254,9 @@ ChannelList ParseChannelList(const QString& text)
         return out;
     }
     const QString inner = t.mid(2, t.size() - 3);
-    QSet<QString> seen;
     auto add = [&](const QString& name) {
-        if (!seen.contains(name)) {
-            seen.insert(name);
+        if (!out.supplies.contains(name))
             out.supplies.append(name);
-        }
     };
     for (const QString& raw : inner.split(QLatin1Char(','))) {
         const QString item = raw.trimmed().toLower();
@@ -273,7 +277,7 @@ ChannelList ParseChannelList(const QString& text)
                 out.supplies.clear();
                 return out;
             }
-            add(SlotSupplyName(k));
+            add(SlotName(k));
             continue;
         }
         const QStringList ends = item.split(QLatin1Char(':'));
@@ -296,7 +300,7 @@ ChannelList ParseChannelList(const QString& text)
         }
         const int step = *first <= *last ? 1 : -1;
         for (int k = *first;; k += step) {
-            add(SlotSupplyName(k));
+            add(SlotName(k));
             if (k == *last)
                 break;
         }

@@ -36,6 +36,22 @@ bool LineHasQuery(const QString& line);
 // left out.
 bool HeaderMatches(const QString& pattern, const QStringList& nodes);
 
+// A pattern read once, for matching many headers.
+class ScpiHeaderPattern {
+public:
+    explicit ScpiHeaderPattern(const QString& pattern);
+    bool matches(const QStringList& nodes) const;
+
+private:
+    struct Node {
+        QString shortForm;
+        QString longForm;
+        bool optional = false;
+    };
+    bool matchFrom(int pi, const QStringList& nodes, int ni) const;
+    QList<Node> nodes_;
+};
+
 // A channel list "(@S)", "(@S1,S2)", "(@0:31)", "(@single)": slot numbers
 // 0-31 and ranges of them become "slot-KK", "single" stays; a recording name
 // ("slot-03") is taken as it is. Duplicates are dropped, the order kept.

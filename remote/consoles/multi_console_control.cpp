@@ -28,12 +28,20 @@ std::shared_ptr<MultiSession> MultiConsoleControl::live() const
     return s && !s->closing() && !s->Unloading ? s : nullptr;
 }
 
-int MultiConsoleControl::slotOf(const MultiSession& s, const QString& supply) const
+int MultiConsoleControl::slotOf(const MultiSession& s, const QString& supply)
 {
-    for (int i = 0; i < MaxSupplies; ++i)
-        if (s.SupplySlots[size_t(i)].Connect && SlotSupplyName(i) == supply)
-            return i;
-    return -1;
+    // "slot-KK", KK two digits below MaxSupplies.
+    if (supply.size() != 7 || !supply.startsWith(QLatin1String("slot-")) || !supply[5].isDigit() ||
+        !supply[6].isDigit())
+        return -1;
+    const int i = supply.mid(5).toInt();
+    return i < MaxSupplies && s.SupplySlots[size_t(i)].Connect ? i : -1;
+}
+
+bool MultiConsoleControl::polls(const QString& supply) const
+{
+    const std::shared_ptr<MultiSession> s = live();
+    return s && slotOf(*s, supply) >= 0;
 }
 
 QStringList MultiConsoleControl::supplies() const

@@ -16,6 +16,7 @@ public:
     explicit MultiConsoleControl(std::shared_ptr<MultiSession> session);
 
     QStringList supplies() const override;
+    bool polls(const QString& supply) const override;
     std::optional<SupplySnapshot> snapshot(const QString& supply) const override;
     QCoro::Task<ActionResult> setSetpoint(QString supply, Setpoint which, double value) override;
     QCoro::Task<ActionResult> setOutput(QString supply, bool on) override;
@@ -24,7 +25,7 @@ public:
 private:
     std::shared_ptr<MultiSession> live() const;
     // The connected slot a name stands for, or -1.
-    int slotOf(const MultiSession& session, const QString& supply) const;
+    static int slotOf(const MultiSession& session, const QString& supply);
 
     std::weak_ptr<MultiSession> session_;
 };

@@ -13,14 +13,20 @@
 
 class MosquittoBroker {
 public:
-    bool start()
+    // The free port it will listen on (chosen once).
+    quint16 choosePort()
     {
         if (port_ == 0) {
             QTcpServer probe;
-            if (!probe.listen(QHostAddress::LocalHost, 0))
-                return false;
-            port_ = probe.serverPort();
+            if (probe.listen(QHostAddress::LocalHost, 0))
+                port_ = probe.serverPort();
         }
+        return port_;
+    }
+    bool start()
+    {
+        if (choosePort() == 0)
+            return false;
         QFile conf(dir_.filePath(QStringLiteral("mosquitto.conf")));
         if (!conf.open(QIODevice::WriteOnly))
             return false;

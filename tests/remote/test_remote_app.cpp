@@ -1,7 +1,8 @@
 // The program itself with its remote options, as a child process: the
 // command server asked for on the command line or kept on by its SYS row,
 // a binding beyond loopback without a token refused at start-up, and the
-// MQTT status with its last will when the program is killed.
+// MQTT status (reached also when the broker comes after the program) with
+// its last will when the program is killed.
 #include <QTcpServer>
 #include <QtTest>
 
@@ -113,13 +114,15 @@ void TestRemoteApp::beyondLoopbackWithoutTokenEndsStartUp()
 
 void TestRemoteApp::lastWillOnKill()
 {
+    // The program starts before its broker: it keeps trying.
     MosquittoBroker broker;
+    App app;
+    app.start({QStringLiteral("--mqtt"), QStringLiteral("mqtt://127.0.0.1:%1/krn/t1").arg(broker.choosePort())});
+    QTest::qWait(500);
     QVERIFY(broker.start());
     TopicReader status;
     status.start(broker.port(), QStringLiteral("krn/t1/status"));
-    App app;
-    app.start({QStringLiteral("--mqtt"), broker.url(QStringLiteral("krn/t1"))});
-    QVERIFY(status.waitFor(QStringLiteral("krn/t1/status"), QStringLiteral("online")));
+    QVERIFY(status.waitFor(QStringLiteral("krn/t1/status"), QStringLiteral("online"), 15000));
     app.process.kill(); // SIGKILL: no goodbye, the broker sends the last will
     QVERIFY(app.ended());
     QVERIFY(status.waitFor(QStringLiteral("krn/t1/status"), QStringLiteral("offline")));
