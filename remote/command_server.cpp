@@ -4,6 +4,8 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
+#include <sys/socket.h>
+
 #include "remote/remote_log.h"
 
 // One connected client: its socket, its interpreter and its line queue.
@@ -29,6 +31,23 @@ struct ServerClient {
 
 namespace {
 
+// Sends an answer straight to the connection when nothing of an earlier one
+// waits in Qt's buffer: one system call, where a buffered write would also
+// switch the event loop's write notifier on and off again for each answer.
+// What the connection does not take now goes through the buffer.
+void SendAnswer(QTcpSocket* socket, const QByteArray& answer)
+{
+    qsizetype sent = 0;
+    const qintptr fd = socket->socketDescriptor();
+    if (fd >= 0 && socket->bytesToWrite() == 0) {
+        const ssize_t n = ::send(int(fd), answer.constData(), size_t(answer.size()), MSG_DONTWAIT | MSG_NOSIGNAL);
+        if (n > 0)
+            sent = n;
+    }
+    if (sent < answer.size())
+        socket->write(answer.constData() + sent, answer.size() - sent);
+}
+
 // Runs a client's lines in order until none is left, the client is gone, or
 // it has not read what it was sent so far.
 QCoro::Task<void> ServeLines(std::shared_ptr<ServerClient> client, std::function<void()> readMore)
@@ -50,11 +69,8 @@ QCoro::Task<void> ServeLines(std::shared_ptr<ServerClient> client, std::function
             answer = client->interpreter.dropOverlongLine(line.heldQuery);
         else
             answer = co_await client->interpreter.execute(QString::fromUtf8(line.text));
-        if (answer && client->socket && !client->gone) {
-            client->socket->write(answer->toUtf8() + '\n');
-            // Out at once, not at the next turn of the event loop.
-            client->socket->flush();
-        }
+        if (answer && client->socket && !client->gone)
+            SendAnswer(client->socket, answer->toUtf8() + '\n');
     }
     client->running = false;
 }
