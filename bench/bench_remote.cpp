@@ -36,6 +36,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/bench_setup.h"
 #include "bench/process_figures.h"
 #include "multi/multi_session.h"
 #include "remote/command_server.h"
@@ -45,6 +46,7 @@
 #include "store/shared_state.h"
 #include "store/store.h"
 #include "store/store_location.h"
+#include "tests/remote/mosquitto_broker.h"
 
 namespace {
 
@@ -134,16 +136,14 @@ int main(int argc, char** argv)
     const int passes = std::max(10, parser.value(QStringLiteral("passes")).toInt());
 
     QTemporaryDir dir;
-    OpenStoreResult opened = OpenStore(dir.path(), QLatin1String(DefaultStorePassword));
-    if (!opened.store) {
-        std::fprintf(stderr, "store: %s\n", qPrintable(opened.error));
+    const std::unique_ptr<Store> store = OpenBenchStore(dir);
+    if (!store)
         return 1;
-    }
     SharedState shared;
     ClosingSignal closing;
     BenchEvents events;
     shared.events = &events;
-    std::shared_ptr<MultiSession> session = MultiSession::create(*opened.store, shared, &closing);
+    std::shared_ptr<MultiSession> session = MultiSession::create(*store, shared, &closing);
     for (int k = 0; k < MaxSupplies; ++k) {
         SupplySlot& slot = session->SupplySlots[size_t(k)];
         slot.Connect = true;
@@ -234,20 +234,12 @@ int main(int argc, char** argv)
                 serverCpu);
 
     // 3. MQTT: passes of 32 readings to a real broker.
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    const quint16 mqttPort = probe.serverPort();
-    probe.close();
-    QFile conf(dir.filePath(QStringLiteral("mosquitto.conf")));
-    conf.open(QIODevice::WriteOnly);
-    conf.write(QStringLiteral("listener %1 127.0.0.1\nallow_anonymous true\n").arg(mqttPort).toUtf8());
-    conf.close();
-    QProcess broker;
-    broker.start(QStringLiteral("/usr/sbin/mosquitto"), {QStringLiteral("-c"), conf.fileName()});
-    if (!broker.waitForStarted(3000)) {
+    MosquittoBroker broker;
+    if (!broker.start()) {
         std::fprintf(stderr, "mosquitto did not start\n");
         return 1;
     }
+    const quint16 mqttPort = broker.port();
     MqttTelemetry::Options mo;
     mo.target = *ParseMqttUrl(QStringLiteral("mqtt://127.0.0.1:%1/krn/bench").arg(mqttPort), QString(), &error);
     MqttTelemetry telemetry(bench, &events, mo);
@@ -280,7 +272,5 @@ int main(int argc, char** argv)
                 "%.3f %% of one core at one pass every 4 s (goal <= 0.2 %%); %lld readings dropped\n",
                 passes, perPassMs, perPassMs / 4000.0 * 100.0,
                 static_cast<long long>(telemetry.droppedReadings() - dropped0));
-    broker.terminate();
-    broker.waitForFinished(3000);
     return 0;
 }

@@ -3,9 +3,14 @@
 // (SessionAimedAt, as the tests make it), and a roster whose slots reach
 // simulated supplies on consecutive ports.
 #include <QString>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <memory>
 
 #include "store/record_set.h"
 #include "store/store.h"
+#include "store/store_location.h"
 #include "tests/single/session_fixture.h"
 
 // Slots 00 .. count-1 reach 127.0.0.1 at firstPort + slot, connected and
@@ -24,4 +29,13 @@ inline bool AimRosterAt(Store& store, int firstPort, int count)
         roster.update();
     }
     return true;
+}
+
+// A new store in `dir`; null, with the reason on stderr, when it does not open.
+inline std::unique_ptr<Store> OpenBenchStore(const QTemporaryDir& dir)
+{
+    OpenStoreResult opened = OpenStore(dir.path(), QLatin1String(DefaultStorePassword));
+    if (!opened.store)
+        std::fprintf(stderr, "store: %s\n", qPrintable(opened.error));
+    return std::move(opened.store);
 }

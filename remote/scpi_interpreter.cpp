@@ -230,7 +230,7 @@ QCoro::Task<ScpiInterpreter::Outcome> ScpiInterpreter::run(ScpiCommand command)
             out.answer = setpoints(list.supplies, which);
             co_return out;
         }
-        co_return co_await runSetpoint(command, which);
+        co_return co_await runSetting(command, which == Setpoint::Voltage ? Setting::Voltage : Setting::Current);
     }
     case Header::Output:
         if (command.query) {
@@ -244,7 +244,7 @@ QCoro::Task<ScpiInterpreter::Outcome> ScpiInterpreter::run(ScpiCommand command)
             out.answer = states.join(QLatin1Char(','));
             co_return out;
         }
-        co_return co_await runOutput(command);
+        co_return co_await runSetting(command, Setting::Output);
     case Header::OutputAll:
         co_return co_await runAllOutputsOff(command);
     case Header::Alarms: {
@@ -277,29 +277,17 @@ QCoro::Task<ScpiInterpreter::Outcome> ScpiInterpreter::run(ScpiCommand command)
 
 ScpiInterpreter::Outcome ScpiInterpreter::authenticate(const ScpiCommand& command)
 {
-    Outcome out;
-    if (command.parameters.size() != 1) {
-        out.faults.append(Fault(command.parameters.isEmpty() ? ScpiError::MissingParameter
-                                                              : ScpiError::ParameterNotAllowed));
-        out.stop = true;
-        return out;
-    }
+    if (command.parameters.size() != 1)
+        return Stop(Fault(command.parameters.isEmpty() ? ScpiError::MissingParameter : ScpiError::ParameterNotAllowed));
     const std::optional<QString> token = ParseScpiString(command.parameters[0]);
-    if (!token) {
-        out.faults.append(Fault(ScpiError::StringDataError, QStringLiteral("a quoted token expected")));
-        out.stop = true;
-        return out;
-    }
+    if (!token)
+        return Stop(Fault(ScpiError::StringDataError, QStringLiteral("a quoted token expected")));
     if (access_.token.isEmpty())
-        return out;
-    if (!SameSecret(*token, access_.token)) {
-        authenticated_ = false;
-        out.faults.append(Fault(ScpiError::CommandProtected, QStringLiteral("wrong token")));
-        out.stop = true;
-        return out;
-    }
-    authenticated_ = true;
-    return out;
+        return {};
+    authenticated_ = SameSecret(*token, access_.token);
+    if (!authenticated_)
+        return Stop(Fault(ScpiError::CommandProtected, QStringLiteral("wrong token")));
+    return {};
 }
 
 QString ScpiInterpreter::measure(const QStringList& supplies, int quantity) const
@@ -326,31 +314,47 @@ QString ScpiInterpreter::setpoints(const QStringList& supplies, Setpoint which) 
     return values.join(QLatin1Char(','));
 }
 
-QCoro::Task<ScpiInterpreter::Outcome> ScpiInterpreter::runSetpoint(ScpiCommand command, Setpoint which)
+ScpiInterpreter::Outcome ScpiInterpreter::Stop(const ScpiFault& fault)
 {
     Outcome out;
+    out.faults.append(fault);
+    out.stop = true;
+    return out;
+}
+
+QCoro::Task<ScpiInterpreter::Outcome> ScpiInterpreter::runSetting(ScpiCommand command, Setting what)
+{
     const QStringList& p = command.parameters;
-    if (p.size() < 2) {
-        out.faults.append(Fault(ScpiError::MissingParameter, QStringLiteral("value and channel list expected")));
-        out.stop = true;
-        co_return out;
+    const bool output = what == Setting::Output;
+    if (p.size() != 2)
+        co_return Stop(p.size() < 2 ? Fault(ScpiError::MissingParameter,
+                                            output ? QStringLiteral("ON|OFF and channel list expected")
+                                                   : QStringLiteral("value and channel list expected"))
+                                    : Fault(ScpiError::ParameterNotAllowed));
+    double value = 0;
+    bool on = false;
+    if (output) {
+        const std::optional<bool> b = ParseScpiBoolean(p[0]);
+        if (!b)
+            co_return Stop(Fault(ScpiError::IllegalParameterValue, QStringLiteral("ON or OFF expected")));
+        on = *b;
+    } else {
+        const ScpiNumber n = ParseScpiNumber(p[0], what == Setting::Voltage ? QLatin1Char('V') : QLatin1Char('A'));
+        if (n.fault)
+            co_return Stop(n.fault);
+        value = n.value;
     }
-    if (p.size() > 2) {
-        out.faults.append(Fault(ScpiError::ParameterNotAllowed));
-        out.stop = true;
-        co_return out;
-    }
-    const ScpiNumber number = ParseScpiNumber(p[0], which == Setpoint::Voltage ? QLatin1Char('V') : QLatin1Char('A'));
     const ChannelList list = ParseChannelList(p[1]);
-    for (const ScpiFault& f : {number.fault, list.fault}) {
-        if (f) {
-            out.faults.append(f);
-            out.stop = true;
-            co_return out;
-        }
-    }
+    if (list.fault)
+        co_return Stop(list.fault);
+    Outcome out;
+    const Setpoint which = what == Setting::Voltage ? Setpoint::Voltage : Setpoint::Current;
     for (const QString& name : list.supplies) {
-        const ActionResult r = co_await bench_.setSetpoint(name, which, number.value, QStringLiteral("scpi"));
+        ActionResult r;
+        if (output)
+            r = co_await bench_.setOutput(name, on, QStringLiteral("scpi"));
+        else
+            r = co_await bench_.setSetpoint(name, which, value, QStringLiteral("scpi"));
         if (r.fault) {
             out.faults.append(ScpiFault{r.fault.code, name + QStringLiteral(": ") + r.fault.detail});
             // A clamped value went out; anything else stops the line.
@@ -361,57 +365,16 @@ QCoro::Task<ScpiInterpreter::Outcome> ScpiInterpreter::runSetpoint(ScpiCommand c
     co_return out;
 }
 
-QCoro::Task<ScpiInterpreter::Outcome> ScpiInterpreter::runOutput(ScpiCommand command)
-{
-    Outcome out;
-    const QStringList& p = command.parameters;
-    if (p.size() != 2) {
-        out.faults.append(Fault(p.size() < 2 ? ScpiError::MissingParameter : ScpiError::ParameterNotAllowed,
-                                p.size() < 2 ? QStringLiteral("ON|OFF and channel list expected") : QString()));
-        out.stop = true;
-        co_return out;
-    }
-    const std::optional<bool> on = ParseScpiBoolean(p[0]);
-    if (!on) {
-        out.faults.append(Fault(ScpiError::IllegalParameterValue, QStringLiteral("ON or OFF expected")));
-        out.stop = true;
-        co_return out;
-    }
-    const ChannelList list = ParseChannelList(p[1]);
-    if (list.fault) {
-        out.faults.append(list.fault);
-        out.stop = true;
-        co_return out;
-    }
-    for (const QString& name : list.supplies) {
-        const ActionResult r = co_await bench_.setOutput(name, *on, QStringLiteral("scpi"));
-        if (r.fault) {
-            out.faults.append(ScpiFault{r.fault.code, name + QStringLiteral(": ") + r.fault.detail});
-            out.stop = true;
-        }
-    }
-    co_return out;
-}
-
 QCoro::Task<ScpiInterpreter::Outcome> ScpiInterpreter::runAllOutputsOff(ScpiCommand command)
 {
-    Outcome out;
     const QStringList& p = command.parameters;
-    if (p.size() != 1) {
-        out.faults.append(Fault(p.isEmpty() ? ScpiError::MissingParameter : ScpiError::ParameterNotAllowed));
-        out.stop = true;
-        co_return out;
-    }
+    if (p.size() != 1)
+        co_return Stop(Fault(p.isEmpty() ? ScpiError::MissingParameter : ScpiError::ParameterNotAllowed));
     const std::optional<bool> on = ParseScpiBoolean(p[0]);
-    if (!on || *on) {
-        out.faults.append(Fault(ScpiError::IllegalParameterValue, QStringLiteral("only OFF")));
-        out.stop = true;
-        co_return out;
-    }
+    if (!on || *on)
+        co_return Stop(Fault(ScpiError::IllegalParameterValue, QStringLiteral("only OFF")));
     const ActionResult r = co_await bench_.allOutputsOff(QStringLiteral("scpi"));
-    if (r.fault) {
-        out.faults.append(r.fault);
-        out.stop = true;
-    }
-    co_return out;
+    if (r.fault)
+        co_return Stop(r.fault);
+    co_return Outcome();
 }

@@ -53,9 +53,12 @@ private:
         bool stop = false;       // the line goes no further
         QString answer;
     };
+    // An outcome whose one fault ends the line.
+    static Outcome Stop(const ScpiFault& fault);
+    enum class Setting { Voltage, Current, Output };
     QCoro::Task<Outcome> run(ScpiCommand command);
-    QCoro::Task<Outcome> runSetpoint(ScpiCommand command, Setpoint which);
-    QCoro::Task<Outcome> runOutput(ScpiCommand command);
+    // SOUR:VOLT, SOUR:CURR, OUTP: a value, then a channel list.
+    QCoro::Task<Outcome> runSetting(ScpiCommand command, Setting what);
     QCoro::Task<Outcome> runAllOutputsOff(ScpiCommand command);
     Outcome authenticate(const ScpiCommand& command);
     QString measure(const QStringList& supplies, int quantity) const;

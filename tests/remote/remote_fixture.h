@@ -6,6 +6,17 @@
 
 #include "remote/command_server.h"
 #include "remote/remote_bench.h"
+#include "sim/sim_endpoint.h"
+
+// The lines a simulated supply received that start with `mnemonic`, in order.
+inline QStringList LinesOf(const SimEndpoint& supply, const QString& mnemonic)
+{
+    QStringList out;
+    for (const QString& line : supply.received())
+        if (line.startsWith(mnemonic))
+            out.append(line);
+    return out;
+}
 
 class RemoteFixture {
 public:

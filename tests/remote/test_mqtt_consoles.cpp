@@ -21,15 +21,6 @@ QJsonObject Json(const QString& payload)
     return QJsonDocument::fromJson(payload.toUtf8()).object();
 }
 
-QStringList LinesOf(const SimEndpoint& supply, const QString& mnemonic)
-{
-    QStringList out;
-    for (const QString& line : supply.received())
-        if (line.startsWith(mnemonic))
-            out.append(line);
-    return out;
-}
-
 // Both consoles on simulated supplies (the single one and two slots), their
 // telemetry to a broker under the prefix "lab/b1".
 class Bench {

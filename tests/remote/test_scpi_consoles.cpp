@@ -21,15 +21,6 @@ bool GoodReading(const RemoteBench& bench, const QString& supply)
     return r && r->ok;
 }
 
-QStringList LinesOf(const SimEndpoint& supply, const QString& mnemonic)
-{
-    QStringList out;
-    for (const QString& line : supply.received())
-        if (line.startsWith(mnemonic))
-            out.append(line);
-    return out;
-}
-
 } // namespace
 
 class TestScpiConsoles : public QObject {
