@@ -6,6 +6,8 @@
 
 #include <sys/socket.h>
 
+#include <utility>
+
 #include "remote/remote_log.h"
 
 // One connected client: its socket, its interpreter and its line queue.
@@ -84,10 +86,15 @@ CommandServer::CommandServer(BenchControl& bench, Options options, QObject* pare
 
 CommandServer::~CommandServer()
 {
-    for (const auto& client : clients_) {
+    // Taken first: closing a connection reports it at once, and nothing of
+    // this object may run for it any more.
+    const QList<std::shared_ptr<ServerClient>> clients = std::exchange(clients_, {});
+    for (const auto& client : clients) {
         client->gone = true;
-        if (client->socket)
+        if (client->socket) {
+            client->socket->disconnect(this);
             client->socket->abort();
+        }
     }
 }
 

@@ -15,6 +15,7 @@ private slots:
     void readOnlyServer();
     void tokenFirst();
     void beyondLoopbackNeedsToken();
+    void closesWithClientsConnected();
 };
 
 void TestScpiServer::badInputsLeaveOthersServed()
@@ -81,6 +82,18 @@ void TestScpiServer::beyondLoopbackNeedsToken()
     QVERIFY(!remote.listen({}, QStringLiteral("0.0.0.0:0")));
     RemoteFixture withToken;
     QVERIFY(withToken.listen(ScpiAccess{false, QStringLiteral("t")}, QStringLiteral("0.0.0.0:0")));
+}
+
+void TestScpiServer::closesWithClientsConnected()
+{
+    RemoteFixture remote;
+    QVERIFY(remote.listen());
+    PythonClient client;
+    client.start(QStringLiteral("s = raw()\nout('connected')\nout('closed', s.recv(10) == b'')\n"), remote.port());
+    QVERIFY(QTest::qWaitFor([&] { return remote.server->clientCount() == 1; }, 10000));
+    remote.server.reset();
+    QVERIFY(client.wait());
+    QCOMPARE(client.lines(), (QStringList{"connected", "closed True"}));
 }
 
 QTEST_GUILESS_MAIN(TestScpiServer)
