@@ -73,13 +73,14 @@ void TestRemoteApp::serverFromOptionAndSetting()
     first.start({QStringLiteral("--scpi"), QString::number(port), QStringLiteral("--scpi-read-only")});
     bool ok = false;
     const QString script = QStringLiteral(
-        "for k in range(100):\n"
+        "for k in range(150):\n"
         "    try:\n"
         "        i = inst()\n"
+        "        idn = i.query('*IDN?')\n"
         "        break\n"
         "    except Exception:\n"
         "        time.sleep(0.1)\n"
-        "out(i.query('*IDN?').split(',')[:2])\n"
+        "out(idn.split(',')[:2])\n"
         "i.write('OUTP:ALL OFF')\n"
         "out(i.query('SYST:ERR?'))\n");
     QStringList got = PythonClient::Run(script, port, &ok);
