@@ -57,7 +57,7 @@ QByteArray StateJson(const SupplySnapshot& s)
     return Compact(o);
 }
 
-QByteArray SupplyGoneJson(const QString&)
+QByteArray SupplyGoneJson()
 {
     SupplySnapshot s;
     return StateJson(s);

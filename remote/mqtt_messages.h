@@ -16,7 +16,7 @@ QByteArray ReadingJson(const SupplyReading& reading);
 // and identity; a value not known is null.
 QByteArray StateJson(const SupplySnapshot& state);
 // The state of a supply that no console polls any more.
-QByteArray SupplyGoneJson(const QString& supply);
+QByteArray SupplyGoneJson();
 
 // PREFIX/<supply>/event: {"t": ms, "event": name, "detail": text}.
 QByteArray EventJson(const SupplyEvent& event);

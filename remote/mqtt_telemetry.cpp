@@ -88,7 +88,7 @@ void MqttTelemetry::publishReading(const SupplyReading& reading)
 void MqttTelemetry::publishState(const QString& supply, bool force)
 {
     const std::optional<SupplySnapshot> s = bench_.snapshot(supply);
-    const QByteArray json = s ? StateJson(*s) : SupplyGoneJson(supply);
+    const QByteArray json = s ? StateJson(*s) : SupplyGoneJson();
     auto it = lastState_.find(supply);
     if (!force && it != lastState_.end() && it.value() == json)
         return;

@@ -254,9 +254,13 @@ ChannelList ParseChannelList(const QString& text)
         return out;
     }
     const QString inner = t.mid(2, t.size() - 3);
-    auto add = [&](const QString& name) {
-        if (!out.supplies.contains(name))
-            out.supplies.append(name);
+    // Slots 0-31 and "single" (bit 32): each is listed once.
+    quint64 seen = 0;
+    auto addSlot = [&](int k) {
+        if (!(seen & (quint64(1) << k))) {
+            seen |= quint64(1) << k;
+            out.supplies.append(k == kSlots ? SingleSupplyName() : SlotName(k));
+        }
     };
     for (const QString& raw : inner.split(QLatin1Char(','))) {
         const QString item = raw.trimmed().toLower();
@@ -266,7 +270,7 @@ ChannelList ParseChannelList(const QString& text)
             return out;
         }
         if (item == SingleSupplyName()) {
-            add(item);
+            addSlot(kSlots);
             continue;
         }
         static const QRegularExpression slotName(QStringLiteral("^slot-([0-9]{2})$"));
@@ -277,7 +281,7 @@ ChannelList ParseChannelList(const QString& text)
                 out.supplies.clear();
                 return out;
             }
-            add(SlotName(k));
+            addSlot(k);
             continue;
         }
         const QStringList ends = item.split(QLatin1Char(':'));
@@ -300,7 +304,7 @@ ChannelList ParseChannelList(const QString& text)
         }
         const int step = *first <= *last ? 1 : -1;
         for (int k = *first;; k += step) {
-            add(SlotName(k));
+            addSlot(k);
             if (k == *last)
                 break;
         }

@@ -119,6 +119,8 @@ i.write('OUTP:ALL OFF')
 out(i.query('OUTP? (@0:2)'))
 i.write('SOUR:VOLT 5,(@5)')
 out(i.query('SYST:ERR?'))
+i.write('SOUR:VOLT 30,(@0)')
+out(i.query('SOUR:VOLT? (@0);SYST:ERR?'))
 )PY"),
                                               remote.port(), &ok);
     QVERIFY(ok);
@@ -130,6 +132,8 @@ out(i.query('SYST:ERR?'))
         "0,1;0,\"No error\"",
         "0,0,0",
         "-241,\"Hardware missing;slot-05: slot-05 is not polled\"",
+        // Beyond the supply's voltage limit (16 V).
+        "16.00;-222,\"Data out of range;slot-00: clamped to 16\"",
     };
     QCOMPARE(got, expected);
     // The operator's Enter parameters, each to its own supply.
@@ -137,7 +141,7 @@ out(i.query('SYST:ERR?'))
     for (const WireLine& w : f.wire)
         if (!w.line.startsWith(QLatin1String("GETD")))
             setLines.append(QStringLiteral("%1 %2").arg(w.slot).arg(w.line));
-    QCOMPARE(setLines, (QStringList{"1 VOLT0500", "2 CURR500", "0 SOUT0", "0 SOUT0", "1 SOUT0", "2 SOUT0"}));
+    QCOMPARE(setLines, (QStringList{"1 VOLT0500", "2 CURR500", "0 SOUT0", "0 SOUT0", "1 SOUT0", "2 SOUT0", "0 VOLT1600"}));
     for (int k = 0; k < 3; ++k)
         QVERIFY(!f.supplies[size_t(k)]->model().outputOn());
 }
