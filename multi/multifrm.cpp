@@ -90,6 +90,15 @@ MultiFrm::MultiFrm(Store& store, SharedState& shared, ClosingSignal* closing, QW
         RefreshPanels();
         emit passShown();
     });
+    // A setpoint sent to the selected supply from elsewhere (the remote
+    // interfaces) shows in its box as Enter would have left it.
+    connect(s, &MultiSession::setpointSent, this, [this](int slot, int index, float value) {
+        if (slot != session_->SelectedSupply || index < 0 || index > 1)
+            return;
+        const QString text = FormatNumber(value, index == 0 ? QStringLiteral("0.0V") : QStringLiteral("0.00A"));
+        if (TextSetVC[size_t(index)]->text() != text)
+            TextSetVC[size_t(index)]->setText(text);
+    });
     connect(s, &MultiSession::closingNoticed, this, &MultiFrm::requestUnload);
     connect(s, &MultiSession::taskEnded, this, &MultiFrm::finishIfIdle);
 }

@@ -226,8 +226,10 @@ QCoro::Task<void> MultiSession::SendSetpoint(int slot, QString command, QString 
     const ExchangeTiming timing = command == QLatin1String("VOLT") ? VoltMultiTiming : CurrMultiTiming;
     // The reply is not examined: the next poll shows what the supply does.
     co_await exchangeWith(slot, command, parameter, timing);
+    const bool voltage = command == QLatin1String("VOLT");
     SlotSettings& sent = Settings[size_t(slot)];
-    (command == QLatin1String("VOLT") ? sent.volts : sent.amps) = SetpointFromParameter(parameter);
+    (voltage ? sent.volts : sent.amps) = SetpointFromParameter(parameter);
+    emit setpointSent(slot, voltage ? 0 : 1, SetpointFromParameter(parameter));
 }
 
 QCoro::Task<bool> MultiSession::SendOutput(int slot, bool on)

@@ -106,6 +106,8 @@ public:
 signals:
     // One slot's newest sample was written.
     void slotPolled(int slot);
+    // A setpoint went to a slot (index 0 voltage, 1 current; the value sent).
+    void setpointSent(int slot, int index, float value);
     // A pass has finished (the panels are redrawn).
     void passDone();
     void rosterLoaded();

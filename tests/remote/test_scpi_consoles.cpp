@@ -144,6 +144,9 @@ out(i.query('SOUR:VOLT? (@0);SYST:ERR?'))
     QCOMPARE(setLines, (QStringList{"1 VOLT0500", "2 CURR500", "0 SOUT0", "0 SOUT0", "1 SOUT0", "2 SOUT0", "0 VOLT1600"}));
     for (int k = 0; k < 3; ++k)
         QVERIFY(!f.supplies[size_t(k)]->model().outputOn());
+    // The selected supply's box shows what was sent to it; the others' not.
+    QCOMPARE(f.console->session().SelectedSupply, qint16(0));
+    QCOMPARE(f.console->findChild<QLineEdit*>(QStringLiteral("TextSetVC(0)"))->text(), QStringLiteral("16.0V"));
 }
 
 void TestScpiConsoles::pendingSettingHoldsUpNoOtherClient()
