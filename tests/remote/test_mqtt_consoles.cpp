@@ -89,6 +89,7 @@ void TestMqttConsoles::readingsAndRetainedStates()
     TopicReader all;
     all.start(b.broker.port(), QStringLiteral("lab/b1/#"));
     QVERIFY(all.waitFor(QStringLiteral("lab/b1/status"), QStringLiteral("online")));
+    QVERIFY(b.multi.pass()); // rather than wait for the next period
     for (const QString& supply : {SingleSupplyName(), SlotSupplyName(0), SlotSupplyName(1)})
         QVERIFY2(all.waitFor(QStringLiteral("lab/b1/%1/reading").arg(supply), QStringLiteral("\"status\":\"ok\"")),
                  qPrintable(supply));
@@ -102,7 +103,7 @@ void TestMqttConsoles::readingsAndRetainedStates()
 
     // A newcomer gets every supply's state at once: retained.
     TopicReader late;
-    late.start(b.broker.port(), QStringLiteral("lab/b1/+/state"), {"--retained-only", "-W", "3"});
+    late.start(b.broker.port(), QStringLiteral("lab/b1/+/state"), {"--retained-only", "-C", "3", "-W", "5"});
     QVERIFY(late.finished());
     const QJsonObject single = Json(late.payloads(QStringLiteral("lab/b1/single/state")).value(0));
     QCOMPARE(single.value("link").toString(), QStringLiteral("up"));
@@ -191,7 +192,7 @@ void TestMqttConsoles::brokerAwayAndBack()
     QVERIFY(QTest::qWaitFor([&] { return b.telemetry->connected(); }, 20000));
     QVERIFY(all.waitFor(QStringLiteral("lab/b1/single/event"), QStringLiteral("while away")));
     QVERIFY(all.waitFor(QStringLiteral("lab/b1/status"), QStringLiteral("online")));
-    QVERIFY(all.waitFor(QStringLiteral("lab/b1/slot-00/reading"), QStringLiteral("ok")));
+    QVERIFY(all.waitFor(QStringLiteral("lab/b1/single/reading"), QStringLiteral("ok")));
     QCOMPARE(b.telemetry->queuedEvents(), 0);
 }
 
