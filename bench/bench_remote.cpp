@@ -38,7 +38,7 @@
 
 #include "bench/bench_setup.h"
 #include "bench/process_figures.h"
-#include "multi/multi_session.h"
+#include "multi/session/multi_session.h"
 #include "remote/command_server.h"
 #include "remote/consoles/multi_console_control.h"
 #include "remote/mqtt_telemetry.h"

@@ -25,7 +25,7 @@
 #include "multi/connect_panel.h"
 #include "multi/digit_panel.h"
 #include "multi/session/poll_schedule.h"
-#include "multi/setpoint_entry.h"
+#include "multi/session/setpoint_entry.h"
 #include "multi/thumbnail_layout.h"
 #include "multi/thumbnail_setup_panel.h"
 #include "store/record_set.h"

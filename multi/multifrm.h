@@ -12,7 +12,7 @@
 #include "multi/session/multi_session.h"
 #include "multi/outputfrm.h"
 #include "multi/scale_choice.h"
-#include "multi/setpoint_entry.h"
+#include "multi/session/setpoint_entry.h"
 #include "multi/supply_thumbnail.h"
 
 class ClosingSignal;

@@ -87,7 +87,7 @@ QCoro::Task<void> MultiSession::LoadRoster()
         slot.RatedV = rating.ratedV;
         slot.RatedC = rating.ratedC;
         slot.VulValue = rating.vulValue;
-        Settings[size_t(*index)] = SettingsFromGall(reply);
+        Settings[size_t(entry.slot)] = SettingsFromGall(reply);
         if (slot.Connect)
             ++ConnectCount;
         if (slot.Visible)

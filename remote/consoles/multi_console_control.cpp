@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "multi/multi_session.h"
-#include "multi/setpoint_entry.h"
+#include "multi/session/multi_session.h"
+#include "multi/session/setpoint_entry.h"
 
 SetpointRange MultiSetpointRange(int index, float ratedV, float ratedC, qint16 vulValue)
 {

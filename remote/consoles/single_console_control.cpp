@@ -2,8 +2,8 @@
 
 #include "common/parse_unit_value.h"
 #include "remote/remote_wait.h"
-#include "single/setpoint_rules.h"
-#include "single/supply_session.h"
+#include "single/session/setpoint_rules.h"
+#include "single/session/supply_session.h"
 
 SingleConsoleControl::SingleConsoleControl(std::shared_ptr<SupplySession> session, QObject* parent)
     : QObject(parent), session_(session)

@@ -1,4 +1,4 @@
-#include "multi/setpoint_entry.h"
+#include "multi/session/setpoint_entry.h"
 
 #include "common/number_format.h"
 #include "common/parse_unit_value.h"

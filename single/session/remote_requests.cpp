@@ -2,7 +2,7 @@
 // they raise the same flags as the operator's controls, so the poll tick
 // serves them under the exchange lock with the operator's clamps, and the
 // window shows them.
-#include "single/supply_session.h"
+#include "single/session/supply_session.h"
 
 bool SupplySession::requestSetpoint(int index, const QString& boxText)
 {
