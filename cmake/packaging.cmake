@@ -1,10 +1,10 @@
 # Installation and the Debian package (cpack -G DEB in the build folder):
-# the application and the simulated supply, a desktop entry with its icon,
+# the application, the simulated supply, the recording tool, a desktop entry with its icon,
 # and the README. Installed, the program keeps its store in the user's data
 # folder, since its own folder is not writable.
 include(GNUInstallDirs)
 
-install(TARGETS krn-control krn-supply-sim RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS krn-control krn-supply-sim krn-record RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/krn-control.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/krn-control.svg
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
@@ -23,4 +23,6 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
 # The library packages the programs need, found by dpkg-shlibdeps.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Recording into PostgreSQL (--record-url) needs Qt SQL's PostgreSQL driver.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS libqt6sql6-psql)
 include(CPack)

@@ -33,7 +33,7 @@ Database& Database::operator=(Database&& other) noexcept
 StoreResult Database::open(const QString& path, OpenMode mode)
 {
     close();
-    int flags = SQLITE_OPEN_READWRITE;
+    int flags = mode == OpenMode::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
     if (mode == OpenMode::CreateIfMissing)
         flags |= SQLITE_OPEN_CREATE;
     const QByteArray file = path.toUtf8();
@@ -80,6 +80,11 @@ QString Database::lastError() const
 qint64 Database::lastInsertRowId() const
 {
     return db_ ? qint64(sqlite3_last_insert_rowid(db_)) : 0;
+}
+
+int Database::changes() const
+{
+    return db_ ? sqlite3_changes(db_) : 0;
 }
 
 StoreResult Database::exec(const QString& sql)
@@ -166,6 +171,18 @@ void Statement::bindAll(const QVariantList& values)
         bind(i + 1, values.at(i));
 }
 
+void Statement::bindInt64(int index, qint64 value)
+{
+    if (stmt_ && sqlite3_bind_int64(stmt_, index, sqlite3_int64(value)) != SQLITE_OK && error_.isEmpty())
+        error_ = db_.lastError();
+}
+
+void Statement::bindNull(int index)
+{
+    if (stmt_ && sqlite3_bind_null(stmt_, index) != SQLITE_OK && error_.isEmpty())
+        error_ = db_.lastError();
+}
+
 Statement::Step Statement::step()
 {
     if (!ok())
@@ -242,6 +259,11 @@ QByteArrayView Statement::columnText(int column) const
         return {};
     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
     return text ? QByteArrayView(text, sqlite3_column_bytes(stmt_, column)) : QByteArrayView();
+}
+
+qint64 Statement::columnInt64(int column) const
+{
+    return stmt_ ? qint64(sqlite3_column_int64(stmt_, column)) : 0;
 }
 
 bool Statement::columnIsNull(int column) const

@@ -20,7 +20,7 @@ struct StoreResult {
 // One open SQLCipher database handle; closed when destroyed.
 class Database {
 public:
-    enum class OpenMode { ExistingOnly, CreateIfMissing };
+    enum class OpenMode { ExistingOnly, CreateIfMissing, ReadOnly };
 
     Database() = default;
     ~Database();
@@ -29,7 +29,8 @@ public:
     Database(Database&& other) noexcept;
     Database& operator=(Database&& other) noexcept;
 
-    // Opens the file read-write; ExistingOnly never creates a file.
+    // Opens the file read-write; ExistingOnly never creates a file, ReadOnly
+    // opens an existing file for reading only.
     StoreResult open(const QString& path, OpenMode mode);
     // Keys the connection (SQLCipher's default cipher settings). Nothing is
     // read or written until the first statement runs.
@@ -45,6 +46,8 @@ public:
     QString lastError() const;
     // Row id of the last row this handle inserted.
     qint64 lastInsertRowId() const;
+    // Rows the last INSERT, UPDATE or DELETE of this handle changed.
+    int changes() const;
 
     // Runs one statement made only of the store's own fixed SQL text.
     StoreResult exec(const QString& sql);
@@ -71,6 +74,9 @@ public:
     // and times as ISO 8601 text, everything else as text.
     void bind(int index, const QVariant& value);
     void bindAll(const QVariantList& values);
+    // Binds without a QVariant, for statements run many times a second.
+    void bindInt64(int index, qint64 value);
+    void bindNull(int index);
 
     Step step();
     // Steps until the statement is done.
@@ -85,6 +91,7 @@ public:
     // A column as UTF-8 text, without a copy (valid until the next step or
     // reset); empty for NULL, numbers in the engine's text form.
     QByteArrayView columnText(int column) const;
+    qint64 columnInt64(int column) const;
     bool columnIsNull(int column) const;
 
 private:

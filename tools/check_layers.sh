@@ -18,7 +18,7 @@ cd "$root" || exit 2
 # Areas, a subfolder before its parent: a file belongs to the first that
 # prefixes its path.
 areas="single/session single/log single/waveform single/steps single multi/session multi
-       remote/consoles remote common store link sim ui app fuzz"
+       remote/consoles remote common store link sim record ui app fuzz"
 # Area, then the areas its files may include (its own included), or single
 # headers of an area it may not include as a whole.
 rules=(
@@ -26,6 +26,7 @@ rules=(
   "store:common store"
   "link:common link"
   "sim:common link sim"
+  "record:common store record"
   "ui:common ui"
   "single/session:common link store single/session"
   "single/log:common link store ui single/session single/log"
@@ -36,11 +37,11 @@ rules=(
   "multi:common link store ui multi/session multi"
   "remote:common link store remote"
   "remote/consoles:common link store single/session multi/session remote remote/consoles"
-  "app:common link store ui single/session single/log single/waveform single/steps single multi/session multi remote remote/consoles app"
+  "app:common link store ui single/session single/log single/waveform single/steps single multi/session multi remote remote/consoles app record"
   "fuzz:common link store single/session single/log single/waveform single/steps single multi/session multi fuzz"
 )
 # Areas without widgets: the models and everything under them.
-widget_free="common store link sim single/session multi/session remote remote/consoles"
+widget_free="common store link sim single/session multi/session remote remote/consoles record"
 
 if [ -z "$qt_include" ]; then
   for d in /usr/include/*/qt6 /usr/include/qt6; do
@@ -133,7 +134,7 @@ while IFS= read -r file; do
     done
     [ $ok -eq 0 ] && fail "$file includes $target (area $inc_area, which $own may not depend on)"
   done < <(cat "$file"; echo)
-done < <(find common store link sim ui app single multi remote fuzz \( -name '*.h' -o -name '*.cpp' \) 2>/dev/null | sort)
+done < <(find common store link sim record ui app single multi remote fuzz \( -name '*.h' -o -name '*.cpp' \) 2>/dev/null | sort)
 
 # -------------------------------------------------------------- link graph
 # Each library's links, from its area's krn_add_area_library(<name> LIBS ...)

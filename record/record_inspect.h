@@ -1,0 +1,16 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+
+// What krn-record info and check report about a recording folder.
+
+// Files, supplies, first and last times, gaps and row counts, as lines.
+QStringList RecordingInfo(const QString& folder);
+
+struct RecordingCheck {
+    QStringList lines;   // one per file, and one per fault found
+    bool damaged = false;
+};
+// Runs SQLite's integrity check on every day file and compares every tier
+// row with the readings it sums up.
+RecordingCheck CheckRecording(const QString& folder);

@@ -1,0 +1,55 @@
+#pragma once
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+#include "record/tier_window.h"
+#include "store/sql.h"
+
+struct RecordedReading {
+    qint64 time = 0;
+    QString supply;
+    bool ok = false;
+    qint64 mv = 0, ma = 0; // only when ok
+};
+
+struct RecordedEvent {
+    qint64 time = 0;
+    QString supply; // empty for the bench itself
+    QString name;
+    QString detail;
+};
+
+// Reads a recording folder: every day file in it, each opened read-only
+// while the recorder may still be appending to it. Ranges are inclusive
+// milliseconds since the epoch and span day files seamlessly. Streams hand
+// rows to a sink in time order and hold only one row per supply in memory;
+// a sink that returns false ends the stream.
+class RecordReader {
+public:
+    explicit RecordReader(QString folder);
+
+    QStringList files() const;
+    // The supply names recorded between `from` and `to` (every file when
+    // the range is open), sorted.
+    QStringList supplyNames() const;
+
+    // Readings of the named supplies (all when `supplies` is empty).
+    StoreResult readings(const QStringList& supplies, qint64 from, qint64 to,
+                         const std::function<bool(const RecordedReading&)>& sink) const;
+    // Events of the named supplies and of the bench (all when empty).
+    StoreResult events(const QStringList& supplies, qint64 from, qint64 to,
+                       const std::function<bool(const RecordedEvent&)>& sink) const;
+    // One supply's tier windows whose start lies in the range, oldest first.
+    StoreResult tiers(const QString& supply, int tierSeconds, qint64 from, qint64 to, QList<TierWindow>& out) const;
+
+private:
+    QStringList filesFor(qint64 from, qint64 to) const;
+    QString folder_;
+};
+
+// The recorded name a supply argument stands for: "single", "slot-KK", and
+// also a slot written "slot-K" or as its bare number.
+QString CanonicalSupplyName(const QString& text);

@@ -1,0 +1,363 @@
+#include "record/record_writer.h"
+
+#include <QDateTime>
+#include <QDir>
+
+#include <cmath>
+
+qint64 MilliUnits(double value)
+{
+    return std::llround(value * 1000.0);
+}
+
+struct RecordWriter::Statements {
+    explicit Statements(Database& db)
+        : reading(db, QStringLiteral("INSERT OR IGNORE INTO readings(supply, time, mv, ma, status) VALUES(?, ?, ?, ?, ?)")),
+          event(db, QStringLiteral("INSERT INTO events(time, supply, name, detail) VALUES(?, ?, ?, ?)")),
+          findSupply(db, QStringLiteral("SELECT id FROM supplies WHERE name = ? AND address IS ? AND location IS ?"
+                                        " AND description IS ? AND rated_v IS ? AND rated_a IS ? ORDER BY id DESC LIMIT 1")),
+          addSupply(db, QStringLiteral("INSERT INTO supplies(bench, name, address, location, description, rated_v,"
+                                       " rated_a, since) VALUES(?, ?, ?, ?, ?, ?, ?, ?)")),
+          loadWindow(db, QStringLiteral("SELECT n, missed, mv_min, mv_sum, mv_max, ma_min, ma_sum, ma_max FROM tiers"
+                                        " WHERE tier = ? AND supply = ? AND start = ?")),
+          saveWindow(db, QStringLiteral("INSERT OR REPLACE INTO tiers(tier, supply, start, n, missed, mv_min, mv_sum,"
+                                        " mv_max, ma_min, ma_sum, ma_max) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")),
+          lastOffset(db, QStringLiteral("SELECT utc_offset_s FROM clock ORDER BY time DESC LIMIT 1")),
+          addOffset(db, QStringLiteral("INSERT OR REPLACE INTO clock(time, utc_offset_s) VALUES(?, ?)"))
+    {
+    }
+    bool ok() const
+    {
+        for (const Statement* s : {&reading, &event, &findSupply, &addSupply, &loadWindow, &saveWindow, &lastOffset, &addOffset})
+            if (!s->ok())
+                return false;
+        return true;
+    }
+    QString error() const
+    {
+        for (const Statement* s : {&reading, &event, &findSupply, &addSupply, &loadWindow, &saveWindow, &lastOffset, &addOffset})
+            if (!s->ok())
+                return s->error();
+        return {};
+    }
+    Statement reading, event, findSupply, addSupply, loadWindow, saveWindow, lastOffset, addOffset;
+};
+
+namespace {
+
+// A value bound as text, or NULL when there is none.
+QVariant textOrNull(const QString& text)
+{
+    return text.isNull() ? QVariant() : QVariant(text);
+}
+
+StoreResult stepFailure(Statement& s)
+{
+    return StoreResult::failure(s.error());
+}
+
+} // namespace
+
+RecordWriter::RecordWriter(QString folder, QString bench) : folder_(std::move(folder)), bench_(std::move(bench)) {}
+
+RecordWriter::~RecordWriter()
+{
+    close();
+}
+
+QString RecordWriter::openFilePath() const
+{
+    return db_ ? QDir(folder_).filePath(DayFileName(day_)) : QString();
+}
+
+void RecordWriter::describe(const SupplyDescription& description)
+{
+    descriptions_.insert(description.supply, description);
+    describedAt_.insert(description.supply, BenchNowMs());
+    // The next row of this supply looks its description up afresh.
+    ids_.remove(description.supply);
+}
+
+void RecordWriter::addReading(const SupplyReading& reading)
+{
+    Item item;
+    item.time = reading.timeMs;
+    item.supply = reading.supply;
+    item.ok = reading.ok;
+    if (reading.ok) {
+        item.mv = MilliUnits(reading.volts);
+        item.ma = MilliUnits(reading.amps);
+    }
+    push(std::move(item));
+}
+
+void RecordWriter::addEvent(const SupplyEvent& event)
+{
+    Item item;
+    item.isEvent = true;
+    item.time = event.timeMs;
+    item.supply = event.supply;
+    item.name = event.name;
+    item.detail = event.detail;
+    push(std::move(item));
+}
+
+void RecordWriter::push(Item&& item)
+{
+    if (qsizetype(pending_.size()) >= pendingLimit_) {
+        pending_.pop_front();
+        ++dropped_;
+        ++droppedNotReported_;
+    }
+    pending_.push_back(std::move(item));
+}
+
+StoreResult RecordWriter::flush()
+{
+    if (droppedNotReported_ > 0 && !pending_.empty()) {
+        Item gap;
+        gap.isEvent = true;
+        gap.time = pending_.front().time;
+        gap.name = QStringLiteral("recording_gap");
+        gap.detail = QStringLiteral("dropped=%1").arg(droppedNotReported_);
+        pending_.push_front(std::move(gap));
+        droppedNotReported_ = 0;
+    }
+    while (!pending_.empty()) {
+        const QDate day = LocalDayOf(pending_.front().time);
+        if (!db_ || day != day_) {
+            if (StoreResult r = openDay(day); !r)
+                return r;
+        }
+        // One transaction for the run of items that falls on this day.
+        size_t count = 0;
+        StoreResult result;
+        {
+            Transaction tx(*db_);
+            result = tx.begun();
+            for (; result && count < pending_.size() && LocalDayOf(pending_[count].time) == day; ++count)
+                result = writeItem(pending_[count]);
+            if (result)
+                result = writeWindows();
+            if (result)
+                result = noteClockOffset(pending_[count - 1].time);
+            if (result)
+                result = tx.commit();
+        }
+        if (!result) {
+            // Rolled back: the file is as it was, and the items stay.
+            closeFile();
+            return result;
+        }
+        pending_.erase(pending_.begin(), pending_.begin() + qsizetype(count));
+    }
+    return {};
+}
+
+StoreResult RecordWriter::close()
+{
+    StoreResult result = flush();
+    closeFile();
+    return result;
+}
+
+StoreResult RecordWriter::openDay(const QDate& day)
+{
+    if (db_) {
+        // The day that ends becomes one plain file, ready to copy.
+        db_->exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+        db_->exec(QStringLiteral("PRAGMA journal_mode=DELETE"));
+    }
+    closeFile();
+    if (!QDir().mkpath(folder_))
+        return StoreResult::failure(QStringLiteral("cannot create the folder"));
+    auto db = std::make_unique<Database>();
+    if (StoreResult r = db->open(QDir(folder_).filePath(DayFileName(day)), Database::OpenMode::CreateIfMissing); !r)
+        return r;
+    if (StoreResult r = PrepareRecordingFile(*db, day, bench_); !r)
+        return r;
+    auto st = std::make_unique<Statements>(*db);
+    if (!st->ok())
+        return StoreResult::failure(st->error());
+    haveOffset_ = false;
+    if (st->lastOffset.step() == Statement::Step::Row) {
+        lastOffset_ = int(st->lastOffset.columnInt64(0));
+        haveOffset_ = true;
+    }
+    st->lastOffset.reset();
+    day_ = day;
+    st_ = std::move(st);
+    db_ = std::move(db);
+    return {};
+}
+
+void RecordWriter::closeFile()
+{
+    st_.reset();
+    db_.reset();
+    ids_.clear();
+    tiers_.clear();
+    haveOffset_ = false;
+}
+
+StoreResult RecordWriter::writeItem(const Item& item)
+{
+    qint64 supply = 0;
+    if (!item.supply.isEmpty())
+        if (StoreResult r = supplyId(item.supply, item.time, supply); !r)
+            return r;
+    if (item.isEvent) {
+        Statement& s = st_->event;
+        s.reset();
+        s.bindInt64(1, item.time);
+        if (item.supply.isEmpty())
+            s.bindNull(2);
+        else
+            s.bindInt64(2, supply);
+        s.bind(3, item.name);
+        s.bind(4, textOrNull(item.detail));
+        return s.run();
+    }
+    Statement& s = st_->reading;
+    s.reset();
+    s.bindInt64(1, supply);
+    s.bindInt64(2, item.time);
+    if (item.ok) {
+        s.bindInt64(3, item.mv);
+        s.bindInt64(4, item.ma);
+    }
+    s.bindInt64(5, item.ok ? ReadingOk : ReadingNoReply);
+    if (StoreResult r = s.run(); !r)
+        return r;
+    // A second reading of the same supply in the same millisecond is not
+    // kept, so it does not count in the tiers either.
+    if (db_->changes() != 1)
+        return {};
+    return addToTiers(supply, item);
+}
+
+StoreResult RecordWriter::supplyId(const QString& name, qint64 time, qint64& id)
+{
+    if (auto it = ids_.constFind(name); it != ids_.constEnd()) {
+        id = *it;
+        return {};
+    }
+    SupplyDescription d = descriptions_.value(name);
+    const QVariantList key = {name, textOrNull(d.address), textOrNull(d.location), textOrNull(d.description),
+                              d.ratedV > 0 ? QVariant(d.ratedV) : QVariant(), d.ratedC > 0 ? QVariant(d.ratedC) : QVariant()};
+    Statement& find = st_->findSupply;
+    find.reset();
+    find.bindAll(key);
+    const Statement::Step step = find.step();
+    if (step == Statement::Step::Error)
+        return stepFailure(find);
+    if (step == Statement::Step::Row) {
+        id = find.columnInt64(0);
+        find.reset();
+    } else {
+        find.reset();
+        Statement& add = st_->addSupply;
+        add.reset();
+        add.bind(1, bench_);
+        for (int i = 0; i < key.size(); ++i)
+            add.bind(i + 2, key.at(i));
+        add.bindInt64(8, std::min(describedAt_.value(name, time), time));
+        if (StoreResult r = add.run(); !r)
+            return r;
+        id = db_->lastInsertRowId();
+    }
+    ids_.insert(name, id);
+    return {};
+}
+
+StoreResult RecordWriter::addToTiers(qint64 supply, const Item& item)
+{
+    SupplyTiers& t = tiers_[supply];
+    for (size_t i = 0; i < std::size(TierSeconds); ++i) {
+        TierWindow& w = t.windows[i];
+        const qint64 start = TierWindowStart(item.time, TierSeconds[i]);
+        if (!t.loaded[i] || w.start != start) {
+            if (t.loaded[i] && t.dirty[i])
+                if (StoreResult r = saveWindow(supply, w); !r)
+                    return r;
+            w = TierWindow{TierSeconds[i], start};
+            if (StoreResult r = loadWindow(supply, w); !r)
+                return r;
+            t.loaded[i] = true;
+        }
+        if (item.ok)
+            w.addReply(item.mv, item.ma);
+        else
+            w.addMissed();
+        t.dirty[i] = true;
+    }
+    return {};
+}
+
+StoreResult RecordWriter::loadWindow(qint64 supply, TierWindow& w)
+{
+    Statement& s = st_->loadWindow;
+    s.reset();
+    s.bindInt64(1, w.tier);
+    s.bindInt64(2, supply);
+    s.bindInt64(3, w.start);
+    const Statement::Step step = s.step();
+    if (step == Statement::Step::Error)
+        return stepFailure(s);
+    if (step == Statement::Step::Row) {
+        w.n = s.columnInt64(0);
+        w.missed = s.columnInt64(1);
+        w.mvMin = s.columnInt64(2);
+        w.mvSum = s.columnInt64(3);
+        w.mvMax = s.columnInt64(4);
+        w.maMin = s.columnInt64(5);
+        w.maSum = s.columnInt64(6);
+        w.maMax = s.columnInt64(7);
+    }
+    s.reset();
+    return {};
+}
+
+StoreResult RecordWriter::saveWindow(qint64 supply, const TierWindow& w)
+{
+    Statement& s = st_->saveWindow;
+    s.reset();
+    const qint64 values[] = {w.tier, supply, w.start, w.n, w.missed, w.mvMin, w.mvSum, w.mvMax, w.maMin, w.maSum, w.maMax};
+    for (int k = 0; k < 11; ++k)
+        s.bindInt64(k + 1, values[k]);
+    if (w.n == 0) // no reply in the window: no values
+        for (int k = 6; k <= 11; ++k)
+            s.bindNull(k);
+    return s.run();
+}
+
+StoreResult RecordWriter::writeWindows()
+{
+    for (auto it = tiers_.begin(); it != tiers_.end(); ++it) {
+        SupplyTiers& t = it.value();
+        for (size_t i = 0; i < std::size(TierSeconds); ++i) {
+            if (!t.loaded[i] || !t.dirty[i])
+                continue;
+            if (StoreResult r = saveWindow(it.key(), t.windows[i]); !r)
+                return r;
+            t.dirty[i] = false;
+        }
+    }
+    return {};
+}
+
+StoreResult RecordWriter::noteClockOffset(qint64 time)
+{
+    const int offset = QDateTime::fromMSecsSinceEpoch(time, Qt::LocalTime).offsetFromUtc();
+    if (haveOffset_ && offset == lastOffset_)
+        return {};
+    Statement& s = st_->addOffset;
+    s.reset();
+    s.bindInt64(1, time);
+    s.bindInt64(2, offset);
+    if (StoreResult r = s.run(); !r)
+        return r;
+    lastOffset_ = offset;
+    haveOffset_ = true;
+    return {};
+}

@@ -1,0 +1,99 @@
+#pragma once
+#include <QDate>
+#include <QHash>
+#include <QString>
+
+#include <array>
+#include <deque>
+#include <memory>
+
+#include "common/bench_events.h"
+#include "record/record_schema.h"
+#include "record/tier_window.h"
+#include "store/sql.h"
+
+// Appends readings and events to the day files of a recording folder. It
+// keeps what it is given in memory until flush(), which writes it in one
+// transaction per day file it touches, and updates the tiers as the rows go
+// in. Nothing here waits or keeps time: the Recorder calls flush() once a
+// second, and a tool can drive it with any times it likes.
+//
+// A flush that fails (full disk, unwritable folder) writes nothing of the
+// day it failed on: the transaction is rolled back, the file closed, and
+// everything not yet committed stays pending for the next try. So a retry
+// neither loses nor doubles a row, and what is on disk stays as it was.
+class RecordWriter {
+public:
+    RecordWriter(QString folder, QString bench);
+    ~RecordWriter();
+    RecordWriter(const RecordWriter&) = delete;
+    RecordWriter& operator=(const RecordWriter&) = delete;
+
+    // The supply's address, location and description from now on.
+    void describe(const SupplyDescription& description);
+    void addReading(const SupplyReading& reading);
+    void addEvent(const SupplyEvent& event);
+
+    StoreResult flush();
+    // Flushes, then checkpoints and closes the open file.
+    StoreResult close();
+
+    qsizetype pendingCount() const { return qsizetype(pending_.size()); }
+    // At most this many items wait while nothing can be written; beyond it
+    // the oldest go, and a "recording_gap" event says how many.
+    void setPendingLimit(qsizetype limit) { pendingLimit_ = limit; }
+    qint64 droppedCount() const { return dropped_; }
+
+    QString folder() const { return folder_; }
+    QString bench() const { return bench_; }
+    // The day file open for writing; empty when none is.
+    QString openFilePath() const;
+
+private:
+    struct Item {
+        bool isEvent = false;
+        qint64 time = 0;
+        QString supply;
+        qint64 mv = 0, ma = 0;
+        bool ok = false;
+        QString name, detail;
+    };
+    struct SupplyTiers {
+        std::array<TierWindow, std::size(TierSeconds)> windows{};
+        bool loaded[std::size(TierSeconds)] = {};
+        bool dirty[std::size(TierSeconds)] = {};
+    };
+    struct Statements;
+
+    void push(Item&& item);
+    StoreResult openDay(const QDate& day);
+    void closeFile();
+    StoreResult writeItem(const Item& item);
+    StoreResult supplyId(const QString& name, qint64 time, qint64& id);
+    StoreResult addToTiers(qint64 supply, const Item& item);
+    StoreResult loadWindow(qint64 supply, TierWindow& window);
+    StoreResult saveWindow(qint64 supply, const TierWindow& window);
+    StoreResult writeWindows();
+    StoreResult noteClockOffset(qint64 time);
+
+    QString folder_;
+    QString bench_;
+    std::deque<Item> pending_;
+    qsizetype pendingLimit_ = 2'000'000;
+    qint64 dropped_ = 0;
+    qint64 droppedNotReported_ = 0;
+    QHash<QString, SupplyDescription> descriptions_;
+    QHash<QString, qint64> describedAt_;
+
+    // The open day file and what belongs to it.
+    QDate day_;
+    std::unique_ptr<Database> db_;
+    std::unique_ptr<Statements> st_;
+    QHash<QString, qint64> ids_; // supply name -> row of its current description
+    QHash<qint64, SupplyTiers> tiers_;
+    int lastOffset_ = 0;
+    bool haveOffset_ = false;
+};
+
+// Millivolts or milliamperes of a reading's value, rounded.
+qint64 MilliUnits(double value);

@@ -1,0 +1,76 @@
+#include "record/recorder.h"
+
+#include <QDate>
+#include <QDir>
+
+Recorder::Recorder(RecorderSettings settings, QObject* parent)
+    : QObject(parent), settings_(std::move(settings)), writer_(settings_.folder, settings_.bench)
+{
+    flushTimer_.setInterval(FlushIntervalMs);
+    connect(&flushTimer_, &QTimer::timeout, this, &Recorder::onFlushTimer);
+    flushTimer_.start();
+    retryTimer_.setSingleShot(true);
+    retryTimer_.setInterval(RetryIntervalMs);
+    connect(&retryTimer_, &QTimer::timeout, this, &Recorder::flushNow);
+}
+
+Recorder::~Recorder()
+{
+    stop();
+}
+
+void Recorder::attach(BenchEvents* hub)
+{
+    connect(hub, &BenchEvents::readingTaken, this, [this](const SupplyReading& r) { writer_.addReading(r); });
+    connect(hub, &BenchEvents::eventHappened, this, [this](const SupplyEvent& e) { writer_.addEvent(e); });
+    connect(hub, &BenchEvents::supplyDescribed, this, [this](const SupplyDescription& d) { writer_.describe(d); });
+}
+
+void Recorder::onFlushTimer()
+{
+    // While there is a problem, only the retry timer tries again.
+    if (problem_.isEmpty())
+        flushNow();
+}
+
+void Recorder::flushNow()
+{
+    if (writer_.pendingCount() == 0 && problem_.isEmpty())
+        return;
+    const StoreResult result = writer_.flush();
+    if (!result) {
+        setProblem(tr("Recording to %1 has stopped: %2. Retrying every %3 s.")
+                       .arg(QDir::toNativeSeparators(QDir(settings_.folder).absolutePath()), result.error)
+                       .arg(RetryIntervalMs / 1000));
+        retryTimer_.start();
+        return;
+    }
+    setProblem(QString());
+    // Retention runs when a day file opens, and hourly for the size limit.
+    if (writer_.openFilePath() != lastOpenFile_ || ++flushesSinceRetention_ >= 3600) {
+        lastOpenFile_ = writer_.openFilePath();
+        flushesSinceRetention_ = 0;
+        applyRetention();
+    }
+    emit flushed();
+}
+
+void Recorder::stop()
+{
+    flushTimer_.stop();
+    retryTimer_.stop();
+    writer_.close();
+}
+
+void Recorder::setProblem(const QString& text)
+{
+    if (text == problem_)
+        return;
+    problem_ = text;
+    emit problemChanged(problem_);
+}
+
+void Recorder::applyRetention()
+{
+    ApplyRetention(settings_.folder, settings_.retention, writer_.openFilePath(), QDate::currentDate());
+}

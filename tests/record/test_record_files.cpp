@@ -1,0 +1,321 @@
+// The day-file writer and the readers over it, on real SQLite files.
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "record/csv_export.h"
+#include "record/record_inspect.h"
+#include "record/record_reader.h"
+#include "record/record_retention.h"
+#include "record/record_schema.h"
+#include "record/time_text.h"
+#include "record_fixture.h"
+#include "store/sql.h"
+
+#include <QBuffer>
+#include <QFile>
+
+namespace {
+
+QList<RecordedReading> allReadings(const RecordReader& reader, const QStringList& supplies = {},
+                                   qint64 from = 0, qint64 to = std::numeric_limits<qint64>::max() / 4)
+{
+    QList<RecordedReading> out;
+    const StoreResult r = reader.readings(supplies, from, to, [&](const RecordedReading& x) {
+        out.append(x);
+        return true;
+    });
+    if (!r)
+        qWarning() << r.error;
+    return out;
+}
+
+qint64 scalarIn(const QString& path, const QString& sql)
+{
+    Database db;
+    db.open(path, Database::OpenMode::ReadOnly);
+    Statement s(db, sql);
+    return s.step() == Statement::Step::Row ? s.columnInt64(0) : -1;
+}
+
+// Windows of one tier summed up from readings, the slow way.
+QList<TierWindow> windowsFrom(const QList<RecordedReading>& readings, int tier)
+{
+    QList<TierWindow> out;
+    for (const RecordedReading& r : readings) {
+        const qint64 start = TierWindowStart(r.time, tier);
+        if (out.isEmpty() || out.last().start != start)
+            out.append(TierWindow{tier, start});
+        if (r.ok)
+            out.last().addReply(r.mv, r.ma);
+        else
+            out.last().addMissed();
+    }
+    return out;
+}
+
+} // namespace
+
+class TestRecordFiles : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { UseBerlinTime(); }
+
+    // Readings on both sides of local midnight land in two day files and
+    // come back as one stream, in time order, with every value exact.
+    void roundTripAcrossMidnight()
+    {
+        QTemporaryDir dir;
+        const qint64 t0 = BerlinMs(2026, 12, 24, 23, 59, 58);
+        {
+            RecordWriter w(dir.path(), QStringLiteral("bench-a"));
+            w.describe({QStringLiteral("slot-03"), QStringLiteral("10.0.0.3:4001"), QStringLiteral("rack 1"),
+                        QStringLiteral("burn-in"), 16, 5});
+            w.addEvent({QString(), t0 - 5, QStringLiteral("program_start"), QString()});
+            for (int i = 0; i < 8; ++i) {
+                w.addReading(Reading(SingleSupplyName(), t0 + i * 500, 12.34, 1.5 + i / 1000.0));
+                w.addReading(Reading(SlotSupplyName(3), t0 + i * 500 + 7, 35.99, 2.2, i != 5));
+            }
+            w.addEvent({SlotSupplyName(3), t0 + 3000, QStringLiteral("output"), QStringLiteral("on=1")});
+            QVERIFY(w.flush());
+            // A new description after midnight gets its own supplies row;
+            // the earlier rows keep the old one.
+            w.describe({QStringLiteral("slot-03"), QStringLiteral("10.0.0.9:4001"), QStringLiteral("rack 2"),
+                        QString(), 16, 5});
+            w.addReading(Reading(SlotSupplyName(3), t0 + 5000, 1, 0.001));
+            QVERIFY(w.close());
+        }
+        const RecordReader reader(dir.path());
+        QCOMPARE(reader.files().size(), 2);
+        QVERIFY(reader.files()[0].endsWith(QLatin1String("krn-2026-12-24.sqlite")));
+        QVERIFY(reader.files()[1].endsWith(QLatin1String("krn-2026-12-25.sqlite")));
+        QCOMPARE(reader.supplyNames(), (QStringList{QStringLiteral("single"), QStringLiteral("slot-03")}));
+
+        const QList<RecordedReading> all = allReadings(reader);
+        QCOMPARE(all.size(), 17);
+        for (int i = 1; i < all.size(); ++i)
+            QVERIFY(all[i - 1].time <= all[i].time);
+        QCOMPARE(all[0].supply, QStringLiteral("single"));
+        QCOMPARE(all[0].mv, 12340);
+        QCOMPARE(all[0].ma, 1500);
+        QCOMPARE(all[1].mv, 35990);
+        const QList<RecordedReading> slot = allReadings(reader, {QStringLiteral("3")});
+        QCOMPARE(slot.size(), 9);
+        QVERIFY(!slot[5].ok);
+        QCOMPARE(slot.last().mv, 1000);
+        QCOMPARE(slot.last().ma, 1);
+        // A range inside the second file only.
+        QCOMPARE(allReadings(reader, {}, t0 + 2000, t0 + 3500).size(), 7);
+
+        QList<RecordedEvent> events;
+        QVERIFY(reader.events({QStringLiteral("slot-03")}, 0, t0 + 10000, [&](const RecordedEvent& e) {
+            events.append(e);
+            return true;
+        }));
+        QCOMPARE(events.size(), 2);
+        QCOMPARE(events[0].name, QStringLiteral("program_start"));
+        QVERIFY(events[0].supply.isEmpty());
+        QCOMPARE(events[1].detail, QStringLiteral("on=1"));
+
+        const QString second = reader.files()[1];
+        QCOMPARE(scalarIn(second, QStringLiteral("SELECT COUNT(*) FROM supplies WHERE name = 'slot-03'")), 2);
+        QCOMPARE(scalarIn(second, QStringLiteral("SELECT COUNT(*) FROM supplies WHERE location = 'rack 1'"
+                                                 " AND address = '10.0.0.3:4001' AND bench = 'bench-a'")), 1);
+        QCOMPARE(scalarIn(second, QStringLiteral("SELECT utc_offset_s FROM clock")), 3600);
+        QCOMPARE(scalarIn(second, QStringLiteral("SELECT COUNT(*) FROM reading_values WHERE status = 'no_reply'")), 1);
+        // A closed day is one plain file.
+        QVERIFY(!QFile::exists(reader.files()[0] + QStringLiteral("-wal")));
+        QCOMPARE(CheckRecording(dir.path()).damaged, false);
+    }
+
+    // The tiers, kept as rows arrive in many small flushes and across a
+    // restart of the writer, equal what the readings sum up to.
+    void tiersMatchReadings()
+    {
+        QTemporaryDir dir;
+        QRandomGenerator rng(7);
+        const qint64 t0 = BerlinMs(2026, 6, 1, 10, 0, 3);
+        qint64 t = t0;
+        for (int run = 0; run < 3; ++run) {
+            RecordWriter w(dir.path(), QStringLiteral("b"));
+            for (int batch = 0; batch < 40; ++batch) {
+                for (int i = 0; i < 25; ++i) {
+                    t += 200 + rng.bounded(900);
+                    const bool ok = rng.bounded(10) != 0;
+                    w.addReading(Reading(SlotSupplyName(int(rng.bounded(3))), t, rng.bounded(3600) / 100.0,
+                                         rng.bounded(2200) / 1000.0, ok));
+                }
+                QVERIFY(w.flush());
+            }
+        }
+        const RecordReader reader(dir.path());
+        for (int slot = 0; slot < 3; ++slot) {
+            const QList<RecordedReading> rows = allReadings(reader, {SlotSupplyName(slot)});
+            QVERIFY(rows.size() > 500);
+            for (int tier : TierSeconds) {
+                QList<TierWindow> kept;
+                QVERIFY(reader.tiers(SlotSupplyName(slot), tier, t0 - 600000, t, kept));
+                QCOMPARE(kept, windowsFrom(rows, tier));
+            }
+        }
+        const RecordingCheck check = CheckRecording(dir.path());
+        QVERIFY2(!check.damaged, qPrintable(check.lines.join('\n')));
+    }
+
+    // A changed tier row and a damaged page are both found.
+    void checkFindsDamage_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::newRow("tier row") << "tier";
+        QTest::newRow("page bytes") << "bytes";
+    }
+    void checkFindsDamage()
+    {
+        QFETCH(QString, damage);
+        QTemporaryDir dir;
+        const qint64 t0 = BerlinMs(2026, 3, 3, 12, 0, 0);
+        {
+            RecordWriter w(dir.path(), QStringLiteral("b"));
+            for (int i = 0; i < 20000; ++i)
+                w.addReading(Reading(SingleSupplyName(), t0 + i * 320, 5 + (i % 7) / 100.0, 0.5));
+            QVERIFY(w.close());
+        }
+        const QString file = DayFilesIn(dir.path()).value(0);
+        QVERIFY(!CheckRecording(dir.path()).damaged);
+        if (damage == QLatin1String("tier")) {
+            Database db;
+            QVERIFY(db.open(file, Database::OpenMode::ExistingOnly));
+            QVERIFY(db.exec(QStringLiteral("UPDATE tiers SET mv_max = mv_max + 10 WHERE tier = 60"
+                                           " AND start = (SELECT MIN(start) FROM tiers WHERE tier = 60)")));
+        } else {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            f.seek(f.size() / 2);
+            f.write(QByteArray(4096, '\x5a'));
+        }
+        const RecordingCheck check = CheckRecording(dir.path());
+        QVERIFY(check.damaged);
+    }
+
+    // Oldest files go first, by age or by size, and never the open one.
+    void retention_data()
+    {
+        QTest::addColumn<int>("keepDays");
+        QTest::addColumn<qint64>("maxBytes");
+        QTest::addColumn<int>("openIndex");
+        QTest::addColumn<QStringList>("left");
+        const QStringList all = {"krn-2026-12-20.sqlite", "krn-2026-12-21.sqlite", "krn-2026-12-22.sqlite",
+                                 "krn-2026-12-23.sqlite"};
+        QTest::newRow("no limit") << 0 << qint64(0) << 3 << all;
+        QTest::newRow("two days") << 2 << qint64(0) << 3 << all.mid(2);
+        QTest::newRow("size") << 0 << qint64(2500) << 3 << all.mid(2);
+        QTest::newRow("open file kept") << 1 << qint64(0) << 0 << QStringList{all[0], all[3]};
+        QTest::newRow("size, open oldest") << 0 << qint64(2500) << 0 << QStringList{all[0], all[3]};
+    }
+    void retention()
+    {
+        QFETCH(int, keepDays);
+        QFETCH(qint64, maxBytes);
+        QFETCH(int, openIndex);
+        QFETCH(QStringList, left);
+        QTemporaryDir dir;
+        for (int d = 20; d <= 23; ++d) {
+            QFile f(dir.filePath(DayFileName(QDate(2026, 12, d))));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(QByteArray(1000, 'x'));
+        }
+        QFile other(dir.filePath(QStringLiteral("notes.txt")));
+        QVERIFY(other.open(QIODevice::WriteOnly));
+        other.close();
+        const QString open = dir.filePath(DayFileName(QDate(2026, 12, 20 + openIndex)));
+        ApplyRetention(dir.path(), {keepDays, maxBytes}, open, QDate(2026, 12, 23));
+        QStringList names;
+        for (const QString& f : DayFilesIn(dir.path()))
+            names << QFileInfo(f).fileName();
+        QCOMPARE(names, left);
+        QVERIFY(other.exists());
+    }
+
+    // The exporter's lines: header, local time with milliseconds and
+    // offset, exact decimals, empty values without a reply.
+    void exportLines()
+    {
+        QTemporaryDir dir;
+        const qint64 t0 = BerlinMs(2026, 7, 1, 9, 30, 0, 120);
+        {
+            RecordWriter w(dir.path(), QStringLiteral("b"));
+            w.addReading(Reading(SingleSupplyName(), t0, 12.34, 1.5));
+            w.addReading(Reading(SlotSupplyName(7), t0 + 1, 0, 0));
+            w.addReading(Reading(SlotSupplyName(7), t0 + 4000, 0, 0, false));
+            w.addEvent({SlotSupplyName(7), t0 + 2, QStringLiteral("setpoint"), QStringLiteral("volts=5, amps=1")});
+            w.addEvent({QString(), t0 + 3, QStringLiteral("program_stop"), QString()});
+            QVERIFY(w.close());
+        }
+        const RecordReader reader(dir.path());
+        auto run = [&](ExportRequest request) {
+            QBuffer out;
+            out.open(QIODevice::WriteOnly);
+            request.from = t0 - 1000;
+            request.to = t0 + 10000;
+            const StoreResult r = ExportCsv(reader, request, out);
+            return r ? QString::fromUtf8(out.data()) : r.error;
+        };
+        QCOMPARE(run({}), QStringLiteral("time,supply,voltage_V,current_A,power_W,status\n"
+                                         "2026-07-01T09:30:00.120+02:00,single,12.34,1.5,18.51,ok\n"
+                                         "2026-07-01T09:30:00.121+02:00,slot-07,0,0,0,ok\n"
+                                         "2026-07-01T09:30:04.120+02:00,slot-07,,,,no_reply\n"));
+        QCOMPARE(run({0, 0, {QStringLiteral("single")}}).count('\n'), 2);
+        QCOMPARE(run({0, 0, {QStringLiteral("slot-7")}, true}),
+                 QStringLiteral("time,supply,event,detail\n"
+                                "2026-07-01T09:30:00.122+02:00,slot-07,setpoint,\"volts=5, amps=1\"\n"
+                                "2026-07-01T09:30:00.123+02:00,,program_stop,\n"));
+    }
+
+    void timeArguments_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<qint64>("expected"); // -1: refused
+        const qint64 now = BerlinMs(2026, 12, 25, 12, 0, 0);
+        QTest::newRow("relative hours") << "-2h" << now - 7200000;
+        QTest::newRow("relative minutes") << "-90m" << now - 5400000;
+        QTest::newRow("relative days") << "-1d" << now - 86400000;
+        QTest::newRow("now") << "now" << now;
+        QTest::newRow("local") << "2026-12-25T08:00" << BerlinMs(2026, 12, 25, 8, 0, 0);
+        QTest::newRow("offset") << "2026-12-25T08:00:00.250+00:00" << BerlinMs(2026, 12, 25, 9, 0, 0, 250);
+        QTest::newRow("utc") << "2026-12-25T08:00:00Z" << BerlinMs(2026, 12, 25, 9, 0, 0);
+        QTest::newRow("date") << "2026-12-25" << BerlinMs(2026, 12, 25, 0, 0, 0);
+        QTest::newRow("no unit") << "-2" << qint64(-1);
+        QTest::newRow("word") << "yesterday" << qint64(-1);
+        QTest::newRow("bad date") << "2026-13-40" << qint64(-1);
+    }
+    void timeArguments()
+    {
+        QFETCH(QString, text);
+        QFETCH(qint64, expected);
+        const std::optional<qint64> t = ParseTimeArgument(text, BerlinMs(2026, 12, 25, 12, 0, 0));
+        QCOMPARE(t.value_or(-1), expected);
+    }
+
+    void localTimeText_data()
+    {
+        QTest::addColumn<qint64>("time");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("winter") << BerlinMs(2026, 1, 2, 3, 4, 5, 6) << "2026-01-02T03:04:05.006+01:00";
+        QTest::newRow("summer") << BerlinMs(2026, 8, 31, 23, 59, 59, 999) << "2026-08-31T23:59:59.999+02:00";
+        QTest::newRow("leap day") << BerlinMs(2028, 2, 29, 12, 0, 0) << "2028-02-29T12:00:00.000+01:00";
+        // The hour after the clocks go back comes twice; the offset tells.
+        QTest::newRow("first 02:30") << BerlinMs(2026, 10, 25, 0, 30, 0) + 2 * 3600000 << "2026-10-25T02:30:00.000+02:00";
+        QTest::newRow("second 02:30") << BerlinMs(2026, 10, 25, 0, 30, 0) + 3 * 3600000 << "2026-10-25T02:30:00.000+01:00";
+    }
+    void localTimeText()
+    {
+        QFETCH(qint64, time);
+        QFETCH(QString, text);
+        LocalTimeText formatter;
+        QCOMPARE(formatter.format(time - 3600000 * 5), formatter.format(time - 3600000 * 5)); // warm the cache
+        QCOMPARE(formatter.format(time), text);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestRecordFiles)
+#include "test_record_files.moc"
