@@ -16,7 +16,7 @@ qint64 scalar(Database& db, const QString& sql, const QVariantList& values = {})
 {
     Statement s(db, sql);
     s.bindAll(values);
-    return s.step() == Statement::Step::Row ? s.columnInt64(0) : 0;
+    return s.step() == Statement::Step::Row ? s.columnInt64(0) : -1;
 }
 
 QString sizeText(qint64 bytes)
@@ -123,52 +123,63 @@ RecordingCheck CheckRecording(const QString& folder)
     if (files.isEmpty())
         check.lines << QStringLiteral("%1: no recording files").arg(folder);
     for (const QString& path : files) {
-        const QString name = QFileInfo(path).fileName();
-        Database db;
-        if (StoreResult r = db.open(path, Database::OpenMode::ReadOnly); !r) {
-            check.lines << QStringLiteral("%1: cannot open: %2").arg(name, r.error);
-            check.damaged = true;
-            continue;
+        const RecordingCheck one = CheckRecordingFile(path);
+        check.lines += one.lines;
+        check.damaged = check.damaged || one.damaged;
+    }
+    return check;
+}
+
+RecordingCheck CheckRecordingFile(const QString& path)
+{
+    RecordingCheck check;
+    const QString name = QFileInfo(path).fileName();
+    Database db;
+    if (StoreResult r = db.open(path, Database::OpenMode::ReadOnly); !r) {
+        check.lines << QStringLiteral("%1: cannot open: %2").arg(name, r.error);
+        check.damaged = true;
+        return check;
+    }
+    QStringList faults;
+    {
+        Statement s(db, QStringLiteral("PRAGMA integrity_check"));
+        QStringList messages;
+        while (s.step() == Statement::Step::Row)
+            messages << s.column(0).toString();
+        if (!s.ok())
+            messages << s.error();
+        if (messages != QStringList{QStringLiteral("ok")})
+            faults << QStringLiteral("integrity: %1").arg(messages.join(QStringLiteral("; ")));
+    }
+    if (faults.isEmpty()) {
+        for (int tier : TierSeconds) {
+            // Every window as the readings give it, against the rows kept.
+            const QString fromReadings = QStringLiteral(
+                "SELECT supply, (time / ?1) * ?1, SUM(status = 0), SUM(status <> 0), MIN(mv), SUM(mv), MAX(mv),"
+                " MIN(ma), SUM(ma), MAX(ma) FROM readings GROUP BY supply, time / ?1");
+            const QString kept = QStringLiteral(
+                "SELECT supply, start, n, missed, mv_min, mv_sum, mv_max, ma_min, ma_sum, ma_max FROM tiers"
+                " WHERE tier = ?2");
+            const QVariantList values = {qint64(tier) * 1000, tier};
+            const qint64 missing =
+                scalar(db, QStringLiteral("SELECT COUNT(*) FROM (%1 EXCEPT %2)").arg(fromReadings, kept), values);
+            const qint64 extra =
+                scalar(db, QStringLiteral("SELECT COUNT(*) FROM (%2 EXCEPT %1)").arg(fromReadings, kept), values);
+            if (missing < 0 || extra < 0)
+                faults << QStringLiteral("tier %1 s: cannot compare with the readings").arg(tier);
+            else if (missing || extra)
+                faults << QStringLiteral("tier %1 s: %2 window(s) differ from the readings, %3 without them")
+                              .arg(tier)
+                              .arg(missing)
+                              .arg(extra);
         }
-        QStringList faults;
-        {
-            Statement s(db, QStringLiteral("PRAGMA integrity_check"));
-            QStringList messages;
-            while (s.step() == Statement::Step::Row)
-                messages << s.column(0).toString();
-            if (!s.ok())
-                messages << s.error();
-            if (messages != QStringList{QStringLiteral("ok")})
-                faults << QStringLiteral("integrity: %1").arg(messages.join(QStringLiteral("; ")));
-        }
-        if (faults.isEmpty()) {
-            for (int tier : TierSeconds) {
-                // Every window as the readings give it, against the rows kept.
-                const QString fromReadings = QStringLiteral(
-                    "SELECT supply, (time / ?1) * ?1, SUM(status = 0), SUM(status <> 0), MIN(mv), SUM(mv), MAX(mv),"
-                    " MIN(ma), SUM(ma), MAX(ma) FROM readings GROUP BY supply, time / ?1");
-                const QString kept = QStringLiteral(
-                    "SELECT supply, start, n, missed, mv_min, mv_sum, mv_max, ma_min, ma_sum, ma_max FROM tiers"
-                    " WHERE tier = ?2");
-                const QVariantList values = {qint64(tier) * 1000, tier};
-                const qint64 missing =
-                    scalar(db, QStringLiteral("SELECT COUNT(*) FROM (%1 EXCEPT %2)").arg(fromReadings, kept), values);
-                const qint64 extra =
-                    scalar(db, QStringLiteral("SELECT COUNT(*) FROM (%2 EXCEPT %1)").arg(fromReadings, kept), values);
-                if (missing || extra)
-                    faults << QStringLiteral("tier %1 s: %2 window(s) differ from the readings, %3 without them")
-                                  .arg(tier)
-                                  .arg(missing)
-                                  .arg(extra);
-            }
-        }
-        if (faults.isEmpty()) {
-            check.lines << QStringLiteral("%1: ok").arg(name);
-        } else {
-            check.damaged = true;
-            for (const QString& f : faults)
-                check.lines << QStringLiteral("%1: %2").arg(name, f);
-        }
+    }
+    if (faults.isEmpty()) {
+        check.lines << QStringLiteral("%1: ok").arg(name);
+    } else {
+        check.damaged = true;
+        for (const QString& f : faults)
+            check.lines << QStringLiteral("%1: %2").arg(name, f);
     }
     return check;
 }

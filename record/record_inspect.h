@@ -14,3 +14,5 @@ struct RecordingCheck {
 // Runs SQLite's integrity check on every day file and compares every tier
 // row with the readings it sums up.
 RecordingCheck CheckRecording(const QString& folder);
+// The same for one day file.
+RecordingCheck CheckRecordingFile(const QString& path);

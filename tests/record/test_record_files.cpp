@@ -8,11 +8,13 @@
 #include "record/record_reader.h"
 #include "record/record_retention.h"
 #include "record/record_schema.h"
+#include "record/recorder.h"
 #include "record/time_text.h"
 #include "record_fixture.h"
 #include "store/sql.h"
 
 #include <QBuffer>
+#include <QSignalSpy>
 #include <QFile>
 
 namespace {
@@ -195,6 +197,32 @@ private slots:
         }
         const RecordingCheck check = CheckRecording(dir.path());
         QVERIFY(check.damaged);
+    }
+
+    // A folder that cannot be made: the recorder names it and the reason,
+    // keeps what comes in, and writes it all once the folder can be made.
+    void unwritableFolderResumes()
+    {
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("recordings"));
+        QFile blocker(folder); // a file where the folder should be
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        BenchEvents hub;
+        Recorder recorder({folder, QStringLiteral("b"), {}});
+        recorder.attach(&hub);
+        QSignalSpy problems(&recorder, &Recorder::problemChanged);
+        const qint64 t0 = BenchNowMs();
+        for (int i = 0; i < 10; ++i)
+            hub.reportReading(Reading(SingleSupplyName(), t0 + i, 1, 1));
+        QTRY_VERIFY_WITH_TIMEOUT(!recorder.problem().isEmpty(), 3000);
+        QVERIFY2(recorder.problem().contains(folder), qPrintable(recorder.problem()));
+        QVERIFY(recorder.problem().contains(QStringLiteral("cannot create the folder")));
+        QVERIFY(blocker.remove());
+        hub.reportReading(Reading(SingleSupplyName(), t0 + 10, 1, 1));
+        QTRY_VERIFY_WITH_TIMEOUT(recorder.problem().isEmpty(), 12000);
+        QCOMPARE(problems.size(), 2);
+        QCOMPARE(allReadings(RecordReader(folder)).size(), 11);
     }
 
     // Oldest files go first, by age or by size, and never the open one.
