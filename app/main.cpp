@@ -7,6 +7,10 @@
 //                          (repeatable; also KRN_SERIAL_DEVICES, ':'-separated)
 //   --scpi [HOST:]PORT, --scpi-read-only, --scpi-token T, --mqtt URL,
 //   --mqtt-commands        the remote interfaces (app/remote_options.h)
+//   --record-dir DIR       folder of the recording (also KRN_RECORD_DIR); by
+//                          default recordings/ beside the store; --no-record
+//                          switches recording off (see record/record_options.h
+//                          for retention and PostgreSQL)
 // The store password comes from KRN_STORE_PASSWORD (default: the documented one).
 // KRN_NO_DIALOGS=1 writes a start-up failure to stderr instead of showing its
 // message box, which nobody could answer in an unattended run (tests, the
@@ -21,8 +25,11 @@
 #include "ui/prompter.h"
 #include "app/mdifrm.h"
 #include "app/remote_wiring.h"
-#include "common/bench_events.h"
 #include "app/shutdown_signals.h"
+#include "common/bench_events.h"
+#include "record/pg_uploader.h"
+#include "record/record_options.h"
+#include "record/recorder.h"
 #include "store/shared_state.h"
 #include "store/store.h"
 #include "store/store_location.h"
@@ -93,11 +100,31 @@ int main(int argc, char** argv)
     SharedState shared;
     shared.LinkMode = opened.store->startup().LinkMode;
     shared.serialDevices = serialDevices(app.arguments());
-    // Where the consoles report their readings and events.
-    BenchEvents benchEvents;
-    shared.events = &benchEvents;
+    BenchEvents events;
+    shared.events = &events;
+
+    // Every reading and event goes to the recording unless it is switched off.
+    const RecordOptions recording =
+        ReadRecordOptions(app.arguments(), QProcessEnvironment::systemEnvironment(), location.folder);
+    if (!recording.error.isEmpty()) {
+        std::fprintf(stderr, "krn-control: %s\n", qPrintable(recording.error));
+        return 2;
+    }
+    std::unique_ptr<Recorder> recorder;
+    std::unique_ptr<PgUploader> uploader;
+    if (recording.enabled) {
+        recorder = std::make_unique<Recorder>(RecorderSettings{recording.folder, recording.bench, recording.retention});
+        recorder->attach(&events);
+        if (!recording.url.isEmpty())
+            uploader = std::make_unique<PgUploader>(recording.url, recording.folder, recording.bench, recorder.get());
+    }
 
     MDIFrm window(*opened.store, shared);
+    if (recorder) {
+        QObject::connect(recorder.get(), &Recorder::problemChanged, &window, &MDIFrm::showRecordingProblem);
+        if (uploader)
+            QObject::connect(uploader.get(), &PgUploader::problemChanged, &window, &MDIFrm::showRecordingProblem);
+    }
     // A remote interface asked for but not to be had ends start-up: the
     // operator asked for it.
     QString remoteError;
@@ -108,7 +135,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "krn-control: %s\n", qPrintable(remoteError));
         return 2;
     }
-    RemoteWiring remote(window, *opened.store, &benchEvents, *remoteOptions);
+    RemoteWiring remote(window, *opened.store, &events, *remoteOptions);
     if (!remote.start(&remoteError)) {
         std::fprintf(stderr, "krn-control: %s\n", qPrintable(remoteError));
         return 2;
@@ -117,7 +144,15 @@ int main(int argc, char** argv)
     // consoles run their shut-down.
     CloseOnTerminationSignals(&window);
     window.show();
+    events.reportEvent(QString(), QStringLiteral("program_start"),
+                       QStringLiteral("version=%1.%2.%3").arg(KRN_VERSION_MAJOR).arg(KRN_VERSION_MINOR).arg(KRN_VERSION_PATCH));
     const int rc = app.exec();
+    events.reportEvent(QString(), QStringLiteral("program_stop"), QStringLiteral("exit=%1").arg(rc));
+    if (recorder)
+        recorder->stop();
+    if (uploader)
+        uploader->stop();
+    shared.events = nullptr;
     Store::setCurrent(nullptr);
     return rc;
 }

@@ -1,5 +1,7 @@
 #include "app/mdifrm.h"
 
+#include <QStatusBar>
+
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -249,4 +251,17 @@ void MDIFrm::subWindowActivated(QMdiSubWindow* window)
     lastActive_ = window;
     if (again && window == mainFrmWindow_ && mainFrm_)
         mainFrm_->activate();
+}
+
+void MDIFrm::showRecordingProblem(const QString& text)
+{
+    if (text.isEmpty()) {
+        if (QStatusBar* bar = findChild<QStatusBar*>(QString(), Qt::FindDirectChildrenOnly)) {
+            bar->clearMessage();
+            bar->hide();
+        }
+        return;
+    }
+    statusBar()->showMessage(text);
+    statusBar()->show();
 }

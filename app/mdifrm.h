@@ -44,6 +44,10 @@ public:
     void MnuSC_Exit_Click();
     void MnuSet_Comm_Click();
 
+    // The recorder's problem text in the status bar while there is one
+    // (empty: no problem, and no status bar).
+    void showRecordingProblem(const QString& text);
+
 signals:
     // A console window was made (its loading has started).
     void singleConsoleOpened(MainFrm* console);

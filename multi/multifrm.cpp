@@ -20,6 +20,7 @@
 #include <cmath>
 
 #include "ui/prompter.h"
+#include "common/bench_events.h"
 #include "common/number_format.h"
 #include "link/closing_signal.h"
 #include "multi/connect_panel.h"
@@ -293,6 +294,8 @@ QCoro::Task<void> MultiFrm::Form_Load()
     session->TimerGETD().stop();
     session->TimerGETD().setSingleShot(true);
     shared_.MultiFrmOpen = true;
+    if (shared_.events)
+        shared_.events->reportEvent(QString(), QStringLiteral("console_open"), QStringLiteral("console=multi"));
     if (session->SamplePeriod == 0) {
         CmbSample->setCurrentIndex(DefaultSamplePeriodEntry);
         CmbSample_Click();
@@ -403,6 +406,8 @@ QCoro::Task<void> MultiFrm::Form_Unload()
     if (!self)
         co_return;
     shared_.MultiFrmOpen = false;
+    if (shared_.events)
+        shared_.events->reportEvent(QString(), QStringLiteral("console_close"), QStringLiteral("console=multi"));
     tasks_.markUnloaded();
     emit unloaded();
     finishIfIdle();

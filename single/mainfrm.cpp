@@ -300,6 +300,7 @@ QCoro::Task<void> MainFrm::Form_Unload()
     ClearSetpoints();
     dataLog->stopSampling();
     shared_.MainFrmOpen = false;
+    session->reportEvent(QStringLiteral("console_close"), QStringLiteral("console=single"));
     tasks_.markUnloaded();
     emit unloaded();
 }

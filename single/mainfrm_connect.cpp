@@ -132,6 +132,7 @@ QCoro::Task<void> MainFrm::Form_Load()
         co_return;
     session->Loading = true;
     shared_.MainFrmOpen = true;
+    session->reportEvent(QStringLiteral("console_open"), QStringLiteral("console=single"));
     stepTab->loadSteps();
     {
         BusyCursor busy;

@@ -6,8 +6,9 @@
 
 #include <algorithm>
 
-#include "multi/session/poll_schedule.h"
 #include "common/bench_events.h"
+#include "common/number_format.h"
+#include "multi/session/poll_schedule.h"
 #include "store/record_set.h"
 #include "store/shared_state.h"
 
@@ -88,6 +89,12 @@ QCoro::Task<void> MultiSession::LoadRoster()
         slot.RatedC = rating.ratedC;
         slot.VulValue = rating.vulValue;
         Settings[size_t(entry.slot)] = SettingsFromGall(reply);
+        describeSlot(entry.slot);
+        if (slot.Connect && HasUsableAddress(slot))
+            reportEvent(entry.slot, rating.ratedV > 0 ? QStringLiteral("identified") : QStringLiteral("identification_failed"),
+                        QStringLiteral("rated_v=%1 rated_a=%2 vul=%3")
+                            .arg(ShortestText(rating.ratedV), ShortestText(rating.ratedC))
+                            .arg(rating.vulValue));
         if (slot.Connect)
             ++ConnectCount;
         if (slot.Visible)
@@ -119,6 +126,7 @@ QCoro::Task<int> MultiSession::ApplyRosterFlags()
         slot.Description = row.text(QStringLiteral("Description"));
         slot.Connect = row.boolean(QStringLiteral("Connect"));
         slot.Visible = row.boolean(QStringLiteral("Visible"));
+        describeSlot(entry.slot);
         if (slot.Connect) {
             ++ConnectCount;
         } else {
@@ -191,12 +199,7 @@ QCoro::Task<void> MultiSession::PollSupplies()
                 break;
             slot.Samples[0] = SampleFromGetd(reply);
             CountPoll(slot, slot.Samples[0].voltage != LogNoReading);
-            if (shared_.events) {
-                const MultiSample& got = slot.Samples[0];
-                const bool ok = got.voltage != LogNoReading;
-                shared_.events->reportReading(
-                    {SlotSupplyName(i), BenchNowMs(), ok ? got.voltage : -1.0, ok ? got.current : -1.0, ok});
-            }
+            reportReading(i, slot.Samples[0]);
         }
         emit slotPolled(i);
         co_await link_.MultiWaitSeconds(kPassPause);
@@ -230,6 +233,9 @@ QCoro::Task<void> MultiSession::SendSetpoint(int slot, QString command, QString 
     SlotSettings& sent = Settings[size_t(slot)];
     (voltage ? sent.volts : sent.amps) = SetpointFromParameter(parameter);
     emit setpointSent(slot, voltage ? 0 : 1, SetpointFromParameter(parameter));
+    reportEvent(slot, QStringLiteral("setpoint"),
+                QStringLiteral("%1=%2").arg(voltage ? QStringLiteral("volts") : QStringLiteral("amps"),
+                                            ShortestText(SetpointFromParameter(parameter))));
 }
 
 QCoro::Task<bool> MultiSession::SendOutput(int slot, bool on)
@@ -241,8 +247,10 @@ QCoro::Task<bool> MultiSession::SendOutput(int slot, bool on)
         co_return false;
     const QString reply = co_await exchangeWith(slot, QStringLiteral("SOUT"), SoutParameter(on), SoutTiming);
     const bool ok = ContainsOk(reply);
-    if (ok)
+    if (ok) {
         Settings[size_t(slot)].output = on ? 1 : 0;
+        reportEvent(slot, QStringLiteral("output"), QStringLiteral("on=%1").arg(on ? 1 : 0));
+    }
     co_return ok;
 }
 
@@ -256,10 +264,12 @@ QCoro::Task<QStringList> MultiSession::AllOutputsOff()
         if (closing())
             break;
         const QString reply = co_await exchangeWith(i, QStringLiteral("SOUT"), SoutParameter(false), SoutTiming);
-        if (ContainsOk(reply))
+        if (ContainsOk(reply)) {
             Settings[size_t(i)].output = 0;
-        else
+            reportEvent(i, QStringLiteral("output"), QStringLiteral("on=0"));
+        } else {
             failed.append(SupplySlots[size_t(i)].ID.isEmpty() ? SlotId(i) : SupplySlots[size_t(i)].ID);
+        }
     }
     co_return failed;
 }
@@ -278,4 +288,37 @@ QCoro::Task<void> MultiSession::SayGoodbye()
     for (int i = 0; i < MaxSupplies && !closing(); ++i)
         if (SupplySlots[size_t(i)].Connect)
             co_await exchangeWith(i, QStringLiteral("ENDS"), QString(), EndsMultiTiming);
+}
+
+// ---------------------------------------------------------------- reports
+
+void MultiSession::reportReading(int slot, const MultiSample& sample)
+{
+    if (!shared_.events)
+        return;
+    SupplyReading r{SlotSupplyName(slot), BenchNowMs()};
+    // A pass without a reading (-1) is recorded too, as no reply.
+    r.ok = sample.voltage != LogNoReading;
+    if (r.ok) {
+        r.volts = sample.voltage;
+        r.amps = sample.current;
+    }
+    shared_.events->reportReading(r);
+}
+
+void MultiSession::reportEvent(int slot, const QString& name, const QString& detail)
+{
+    if (shared_.events)
+        shared_.events->reportEvent(SlotSupplyName(slot), name, detail);
+}
+
+void MultiSession::describeSlot(int slot)
+{
+    if (!shared_.events)
+        return;
+    const SupplySlot& s = SupplySlots[size_t(slot)];
+    const QString address = s.Remote_IP.trimmed().isEmpty()
+                                ? QString()
+                                : QStringLiteral("%1:%2").arg(s.Remote_IP.trimmed()).arg(s.Remote_Port);
+    shared_.events->describe({SlotSupplyName(slot), address, s.Location, s.Description, s.RatedV, s.RatedC});
 }

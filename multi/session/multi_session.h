@@ -119,6 +119,10 @@ private:
     // address: the reply is empty.
     QCoro::Task<QString> exchangeWith(int slot, QString command, QString parameter, ExchangeTiming timing);
     void timerFired();
+    // What the bench's listeners hear about a slot; nothing when nobody listens.
+    void reportReading(int slot, const MultiSample& sample);
+    void reportEvent(int slot, const QString& name, const QString& detail);
+    void describeSlot(int slot);
     bool stopping() const { return closing() || Unloading; }
 
     Store& store_;

@@ -183,6 +183,7 @@ QCoro::Task<bool> SupplySession::ConnectSupply()
         identity_.ratedC = 0;
     }
     connecting_ = false;
+    reportIdentification(ok);
     emit identified(ok);
     co_return ok;
 }
@@ -218,17 +219,14 @@ QCoro::Task<void> SupplySession::PollTick()
 
     ReadoutAction action;
     const GetdReading reading = DecodeGetd(LastReply);
-    if (shared_.events) {
-        const bool ok = IsGoodGetd(LastReply) && reading.valid;
-        shared_.events->reportReading(
-            {SingleSupplyName(), BenchNowMs(), ok ? reading.volts : -1.0, ok ? reading.amps : -1.0, ok});
-    }
-    if (IsGoodGetd(LastReply) && reading.valid) {
+    const bool ok = IsGoodGetd(LastReply) && reading.valid;
+    if (ok) {
         action = readout.ValidReading(reading.volts, reading.amps, reading.constantVoltage);
     } else {
         SessionControls* c = controls();
         action = readout.InvalidReading(c ? c->newestSampleNegative() : true);
     }
+    reportReading(ok);
     emit readoutChanged(action);
 }
 
@@ -273,6 +271,9 @@ QCoro::Task<bool> SupplySession::serveSetpoint(int index)
     c->setSetpointText(index, send.boxText);
     co_await SendCommand(voltage ? QStringLiteral("VOLT") : QStringLiteral("CURR"), send.parameter,
                          timing.minLength, timing.timeout);
+    reportEvent(QStringLiteral("setpoint"), QStringLiteral("%1=%2 preset=%3")
+                                                .arg(voltage ? QStringLiteral("volts") : QStringLiteral("amps"),
+                                                     ShortestText(ParseUnitValue(send.boxText)), PresetIndex));
     if (voltage) {
         for (PollTickParticipant* p : liveParticipants()) {
             if (closing())
@@ -301,6 +302,7 @@ QCoro::Task<void> SupplySession::serveOutputToggle()
     if (ContainsOk(reply)) {
         requests.outputToggleRequested = false;
         identity_.outputOn = toggle.parameter == SoutParameter(true);
+        reportEvent(QStringLiteral("output"), QStringLiteral("on=%1").arg(identity_.outputOn ? 1 : 0));
         if (SessionControls* now = controls())
             now->setOutputPicture(toggle.imageOnOk, toggle.tooltip);
         emit outputSwitched(identity_.outputOn);
@@ -349,6 +351,9 @@ QCoro::Task<void> SupplySession::ApplyUpperLimits()
     const float readUcl = co_await readBackLimit(false);
     identity_.upperCurrentLimit = ClampReadBackLimit(readUcl, identity_.ratedC);
 
+    reportEvent(QStringLiteral("limits"), QStringLiteral("uvl=%1 ucl=%2")
+                                              .arg(ShortestText(identity_.upperVoltageLimit),
+                                                   ShortestText(identity_.upperCurrentLimit)));
     // The read-backs go to the status bar only: the boxes keep what the
     // operator typed, so a failed read-back can never be applied next time.
     emit limitsApplied();
@@ -372,6 +377,7 @@ QCoro::Task<void> SupplySession::changeRangeLocked(int rangeDigit)
     const QString reply = co_await Exchange(QStringLiteral("SCHA"), parameter, SchaTiming);
     if (SchaNeedsResend(reply))
         co_await SendCommand(QStringLiteral("SCHA"), parameter, SchaTiming.minLength, SchaResendTimeout);
+    reportEvent(QStringLiteral("range"), QStringLiteral("range=%1").arg(rangeDigit));
     // The new range has new ratings: identify the supply again.
     co_await ConnectSupply();
 }
@@ -393,6 +399,7 @@ QCoro::Task<void> SupplySession::recallPresetLocked(int preset)
     co_await WaitSeconds(SabcTiming.pause);
     if (reply.isEmpty())
         co_await SendCommand(QStringLiteral("SABC"), parameter, SabcTiming.minLength, SabcTiming.timeout);
+    reportEvent(QStringLiteral("preset"), QStringLiteral("preset=%1").arg(QChar(u'A' + preset)));
 
     for (int i = 0; i < 3; ++i) {
         reply = co_await Exchange(QStringLiteral("GETS"), GetsParameter(i), GetsTiming);
@@ -421,4 +428,47 @@ QCoro::Task<void> SupplySession::SayGoodbye()
                                  EndsSingleTiming.timeout);
     }
     pollTimer_.stop();
+}
+
+// ---------------------------------------------------------------- reports
+
+void SupplySession::reportEvent(const QString& name, const QString& detail)
+{
+    if (shared_.events)
+        shared_.events->reportEvent(SingleSupplyName(), name, detail);
+}
+
+void SupplySession::reportReading(bool ok)
+{
+    if (!shared_.events)
+        return;
+    // The values as the live log takes them: the readout's texts.
+    SupplyReading r{SingleSupplyName(), BenchNowMs()};
+    r.ok = ok;
+    if (ok) {
+        r.volts = readout.LastVoltageText.toDouble();
+        r.amps = readout.LastCurrentText.toDouble();
+    }
+    shared_.events->reportReading(r);
+}
+
+void SupplySession::reportIdentification(bool ok)
+{
+    if (!shared_.events)
+        return;
+    const QString address = link_.LinkMode == 0
+                                ? link_.Comm1().devicePath()
+                                : QStringLiteral("%1:%2").arg(link_.Winsock1().remoteHost()).arg(link_.Winsock1().remotePort());
+    shared_.events->describe({SingleSupplyName(), address, QString(), QString(), identity_.ratedV, identity_.ratedC});
+    if (!ok) {
+        reportEvent(QStringLiteral("identification_failed"), QStringLiteral("address=%1").arg(address));
+        return;
+    }
+    reportEvent(QStringLiteral("identified"),
+                QStringLiteral("model=%1 rated_v=%2 rated_a=%3 range=%4 uvl=%5 ucl=%6 output=%7 address=%8")
+                    .arg(identity_.modelCode, ShortestText(identity_.ratedV), ShortestText(identity_.ratedC),
+                         identity_.rangeIndex, ShortestText(identity_.upperVoltageLimit),
+                         ShortestText(identity_.upperCurrentLimit))
+                    .arg(identity_.outputOn ? 1 : 0)
+                    .arg(address));
 }

@@ -162,6 +162,10 @@ public:
     // Refused without a window, or while the step program owns the output.
     OutputRequest requestOutput(bool on);
 
+    // Tells the bench's listeners (recorder, alarms, remote) what happened
+    // to this supply; nothing when nobody listens.
+    void reportEvent(const QString& name, const QString& detail = {});
+
 signals:
     // A setpoint went out ("VOLT" index 0, "CURR" index 1) with this value.
     void setpointSent(int index, float value);
@@ -205,6 +209,8 @@ private:
     private:
         SupplySession& session_;
     };
+    void reportReading(bool ok);
+    void reportIdentification(bool ok);
 
     Store& store_;
     SharedState& shared_;

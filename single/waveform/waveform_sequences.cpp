@@ -51,11 +51,15 @@ QCoro::Task<void> runLocked(SessionPtr s, WaveformTables tables, QString pair, Q
         co_return;
     // RUNP's own pause is the one after the transit upload.
     *accepted = co_await sendRunCommand(s, QStringLiteral("RUNP"), pair, RunpTiming);
+    if (*accepted)
+        s->reportEvent(QStringLiteral("waveform_run"), QStringLiteral("pair=%1").arg(pair));
 }
 
 QCoro::Task<void> stopLocked(SessionPtr s, QString pair, std::shared_ptr<bool> accepted)
 {
     *accepted = co_await sendRunCommand(s, QStringLiteral("STOP"), pair, StopTiming);
+    if (*accepted)
+        s->reportEvent(QStringLiteral("waveform_stop"), QStringLiteral("pair=%1").arg(pair));
 }
 
 } // namespace

@@ -137,7 +137,7 @@ private slots:
                         reported = line.mid(10).toLongLong();
                 }
             QVERIFY2(reported > 0, "the child committed nothing");
-            QTest::qWait(int(rng.bounded(120)));
+            QTest::qWait(int(rng.bounded(60)));
             child.kill(); // SIGKILL
             QVERIFY(child.waitForFinished(10000));
             for (const QByteArray& line : child.readAllStandardOutput().split('\n'))
