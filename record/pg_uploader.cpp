@@ -129,7 +129,8 @@ bool PgUploadWorker::connectServer()
         return false;
     }
     try {
-        for (const QString& sql : PgSchemaStatements()) {
+        // The server's notices ("already exists, skipping") are not news.
+        for (const QString& sql : QStringList{QStringLiteral("SET client_min_messages TO WARNING")} + PgSchemaStatements()) {
             QSqlQuery q(db);
             if (!q.exec(sql))
                 throw ServerFault{q.lastError().text()};

@@ -1,0 +1,178 @@
+// Recording into PostgreSQL against a real server the test starts, stops
+// and starts again while the bench goes on recording.
+#include <QSignalSpy>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTest>
+#include <QTimer>
+
+#include "pg_server.h"
+#include "record/pg_address.h"
+#include "record/pg_uploader.h"
+#include "record/record_reader.h"
+#include "record/recorder.h"
+#include "record_fixture.h"
+#include "store/sql.h"
+
+namespace {
+
+// Sums over the local day files: rows, millivolts, no-reply rows, events.
+struct Totals {
+    qint64 readings = 0, mvSum = 0, missed = 0, events = 0, tierRows = 0, tierN = 0;
+    bool operator==(const Totals&) const = default;
+};
+
+Totals localTotals(const QString& folder)
+{
+    Totals t;
+    for (const QString& path : RecordReader(folder).files()) {
+        Database db;
+        db.open(path, Database::OpenMode::ReadOnly);
+        Statement s(db, QStringLiteral("SELECT (SELECT COUNT(*) FROM readings), (SELECT TOTAL(mv) FROM readings),"
+                                       " (SELECT COUNT(*) FROM readings WHERE status <> 0), (SELECT COUNT(*) FROM events),"
+                                       " (SELECT COUNT(*) FROM tiers), (SELECT TOTAL(n) FROM tiers)"));
+        if (s.step() != Statement::Step::Row)
+            continue;
+        t.readings += s.columnInt64(0);
+        t.mvSum += qint64(s.column(1).toDouble());
+        t.missed += s.columnInt64(2);
+        t.events += s.columnInt64(3);
+        t.tierRows += s.columnInt64(4);
+        t.tierN += qint64(s.column(5).toDouble());
+    }
+    return t;
+}
+
+Totals serverTotals(const QString& url)
+{
+    Totals t;
+    const PgAddress a = ParsePgAddress(url);
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("check"));
+        db.setHostName(a.host);
+        db.setPort(a.port);
+        db.setDatabaseName(a.database);
+        db.setUserName(a.user);
+        if (db.open()) {
+            QSqlQuery q(db);
+            if (q.exec(QStringLiteral("SELECT (SELECT COUNT(*) FROM readings), (SELECT COALESCE(SUM(mv), 0) FROM readings),"
+                                      " (SELECT COUNT(*) FROM readings WHERE status <> 0), (SELECT COUNT(*) FROM events),"
+                                      " (SELECT COUNT(*) FROM tiers), (SELECT COALESCE(SUM(n), 0) FROM tiers)")) &&
+                q.next())
+                t = {q.value(0).toLongLong(), q.value(1).toLongLong(), q.value(2).toLongLong(),
+                     q.value(3).toLongLong(), q.value(4).toLongLong(), q.value(5).toLongLong()};
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("check"));
+    return t;
+}
+
+} // namespace
+
+class TestRecordPostgres : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { UseBerlinTime(); }
+
+    // The server goes away for a while in the middle of a run: the bench
+    // keeps recording locally, says where the readings wait (never the
+    // password), and once the server is back everything is there once.
+    void serverRestartMidRun()
+    {
+        if (!PgServer::installed())
+            QSKIP("PostgreSQL 15 is not installed (/usr/lib/postgresql/15/bin); the set-up scripts install it");
+        PgServer server;
+        QVERIFY2(server.init(), qPrintable(server.log));
+        QVERIFY2(server.start(), qPrintable(server.log));
+
+        QTemporaryDir dir;
+        BenchEvents hub;
+        Recorder recorder({dir.path(), QStringLiteral("bench-7"), {}});
+        recorder.attach(&hub);
+        const QString url = server.url(QStringLiteral("s3cret"));
+        PgUploader uploader(url, dir.path(), QStringLiteral("bench-7"), &recorder);
+        QSignalSpy problems(&uploader, &PgUploader::problemChanged);
+        QSignalSpy rounds(&uploader, &PgUploader::roundDone);
+
+        hub.describe({SlotSupplyName(0), QStringLiteral("10.0.0.1:4001"), QStringLiteral("rack A"), QString(), 16, 5});
+        hub.reportEvent(QString(), QStringLiteral("program_start"));
+        qint64 k = 0;
+        QTimer bench;
+        connect(&bench, &QTimer::timeout, [&] {
+            ++k;
+            for (int s = 0; s < 4; ++s)
+                hub.reportReading(Reading(SlotSupplyName(s), BenchNowMs(), (k * 10 + s) / 100.0, 0.25, k % 9 != 0));
+            if (k % 20 == 0)
+                hub.reportEvent(SlotSupplyName(1), QStringLiteral("setpoint"), QStringLiteral("volts=%1").arg(k));
+        });
+        bench.start(50);
+
+        QTRY_VERIFY_WITH_TIMEOUT(serverTotals(url).readings > 0, 10000);
+        QVERIFY2(server.stop(), qPrintable(server.log));
+        QTRY_VERIFY_WITH_TIMEOUT(!problems.isEmpty() && !problems.last().at(0).toString().isEmpty(), 10000);
+        const QString problem = problems.last().at(0).toString();
+        QVERIFY2(problem.contains(QStringLiteral("postgresql://krn@127.0.0.1:%1/postgres").arg(server.port)), qPrintable(problem));
+        QVERIFY2(problem.contains(dir.path()), qPrintable(problem));
+        QVERIFY(!problem.contains(QStringLiteral("s3cret")));
+        QTest::qWait(1500); // the bench records on while the server is away
+        QVERIFY2(server.start(), qPrintable(server.log));
+        QTRY_VERIFY_WITH_TIMEOUT(problems.last().at(0).toString().isEmpty(), 15000);
+        bench.stop();
+        recorder.flushNow();
+        const Totals local = localTotals(dir.path());
+        QVERIFY(local.readings > 4 * 40);
+        QVERIFY(local.missed > 0);
+        QTRY_COMPARE_WITH_TIMEOUT(serverTotals(url), local, 10000);
+
+        // The supply rows carry the bench and what was known of the supply.
+        const PgAddress a = ParsePgAddress(url);
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("rows"));
+        db.setHostName(a.host);
+        db.setPort(a.port);
+        db.setDatabaseName(a.database);
+        db.setUserName(a.user);
+        QVERIFY(db.open());
+        {
+            QSqlQuery q(db);
+            QVERIFY(q.exec(QStringLiteral("SELECT bench, address, location FROM supplies WHERE name = 'slot-00'")));
+            QVERIFY(q.next());
+            QCOMPARE(q.value(0).toString(), QStringLiteral("bench-7"));
+            QCOMPARE(q.value(1).toString(), QStringLiteral("10.0.0.1:4001"));
+            QCOMPARE(q.value(2).toString(), QStringLiteral("rack A"));
+            QVERIFY(q.exec(QStringLiteral("SELECT COUNT(*) FROM events WHERE supply IS NULL AND name = 'program_start'")));
+            QVERIFY(q.next());
+            QCOMPARE(q.value(0).toInt(), 1);
+        }
+        db.close();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("rows"));
+        uploader.stop();
+    }
+
+    void addresses_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<bool>("valid");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("full") << "postgresql://lab@db.example:6543/bench" << true << "postgresql://lab@db.example:6543/bench";
+        QTest::newRow("password hidden") << "postgresql://lab:pw@10.1.1.1/bench" << true << "postgresql://lab@10.1.1.1:5432/bench";
+        QTest::newRow("no user") << "postgres://10.1.1.1:5000/bench" << true << "postgresql://10.1.1.1:5000/bench";
+        QTest::newRow("no database") << "postgresql://lab@10.1.1.1:5000/" << false << "";
+        QTest::newRow("other scheme") << "mysql://lab@10.1.1.1/bench" << false << "";
+    }
+    void addresses()
+    {
+        QFETCH(QString, url);
+        QFETCH(bool, valid);
+        QFETCH(QString, shown);
+        const PgAddress a = ParsePgAddress(url);
+        QCOMPARE(a.valid, valid);
+        if (valid)
+            QCOMPARE(a.shown(), shown);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestRecordPostgres)
+#include "test_record_postgres.moc"
