@@ -337,7 +337,7 @@ qint64 PgUploadWorker::uploadFile(const QString& path, const QDate& day, qint64 
         Statement t(local, QStringLiteral("SELECT tier, start, n, missed, mv_min, mv_sum, mv_max, ma_min, ma_sum, ma_max"
                                           " FROM tiers WHERE supply = ? AND start >= ? ORDER BY tier, start"));
         t.bindInt64(1, it.key());
-        t.bindInt64(2, after == std::numeric_limits<qint64>::min() ? after : TierWindowStart(after + 1, 600));
+        t.bindInt64(2, after == std::numeric_limits<qint64>::min() ? after : TierWindowStart(after + 1, LongestTierSeconds));
         QSqlQuery upsert = prepared(db, QStringLiteral(
             "INSERT INTO tiers(tier, supply, start, n, missed, mv_min, mv_sum, mv_max, ma_min, ma_sum, ma_max)"
             " VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT (tier, supply, start) DO UPDATE SET"

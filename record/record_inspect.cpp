@@ -90,10 +90,11 @@ QStringList RecordingInfo(const QString& folder)
                      .arg(s.rows)
                      .arg(s.missed)
                      .arg(times.format(s.first), times.format(s.last));
-        // Gaps from the 10 s windows: a stretch without any reading longer
-        // than three times the usual spacing of the windows (and 2 min).
+        // Gaps from the shortest tier's windows: a stretch without any
+        // reading longer than three times the usual spacing of the windows
+        // (and at least 3 min).
         QList<TierWindow> windows;
-        reader.tiers(it.key(), TierSeconds[0], s.first - 10000, s.last, windows);
+        reader.tiers(it.key(), TierSeconds[0], s.first - TierSeconds[0] * 1000, s.last, windows);
         QList<qint64> steps;
         for (int i = 1; i < windows.size(); ++i)
             steps.append(windows[i].start - windows[i - 1].start);
@@ -101,7 +102,7 @@ QStringList RecordingInfo(const QString& folder)
             continue;
         QList<qint64> sorted = steps;
         std::nth_element(sorted.begin(), sorted.begin() + sorted.size() / 2, sorted.end());
-        const qint64 threshold = std::max<qint64>(120000, 3 * sorted[sorted.size() / 2]);
+        const qint64 threshold = std::max<qint64>(180000, 3 * sorted[sorted.size() / 2]);
         int gaps = 0;
         for (int i = 0; i < steps.size(); ++i) {
             if (steps[i] <= threshold)

@@ -82,7 +82,7 @@ StoreResult PrepareRecordingFile(Database& db, const QDate& day, const QString& 
 {
     // WAL: readers see the file while it grows, and a crash never leaves a
     // half-written transaction; NORMAL: a commit costs no sync of the WAL.
-    for (const char* pragma : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=NORMAL"}) {
+    for (const char* pragma : {"PRAGMA journal_mode=WAL", "PRAGMA synchronous=NORMAL", "PRAGMA wal_autocheckpoint=10000"}) {
         Statement s(db, QString::fromLatin1(pragma));
         if (!s.ok() || s.step() == Statement::Step::Error)
             return StoreResult::failure(s.error());

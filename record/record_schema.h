@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <iterator>
+
 class Database;
 struct StoreResult;
 
@@ -17,8 +19,12 @@ QDate LocalDayOf(qint64 timeMs);
 // The local day's first and last millisecond.
 qint64 LocalDayStartMs(const QDate& day);
 
-// The tiers of min/avg/max rows kept beside the readings, in seconds.
-constexpr int TierSeconds[] = {10, 60, 600};
+// The tiers of min/avg/max rows kept beside the readings, in seconds: about
+// a thousand windows chart a day, a week and a month. A window holds at
+// least 15 readings at the slowest regular poll (a 4 s pass), so the tiers
+// add little to the size of a day.
+constexpr int TierSeconds[] = {60, 600, 3600};
+constexpr int LongestTierSeconds = TierSeconds[std::size(TierSeconds) - 1];
 
 // Status of a reading row.
 constexpr int ReadingOk = 0;
