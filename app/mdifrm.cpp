@@ -1,13 +1,12 @@
 #include "app/mdifrm.h"
 
-#include <QStatusBar>
-
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QStatusBar>
 
 #include <QCoro/QCoroTask>
 
@@ -255,13 +254,20 @@ void MDIFrm::subWindowActivated(QMdiSubWindow* window)
 
 void MDIFrm::showRecordingProblem(const QString& text)
 {
-    if (text.isEmpty()) {
+    const QObject* source = sender();
+    if (text.isEmpty())
+        recordingProblems_.remove(source);
+    else
+        recordingProblems_.insert(source, text);
+    QStringList texts = recordingProblems_.values();
+    texts.sort();
+    if (texts.isEmpty()) {
         if (QStatusBar* bar = findChild<QStatusBar*>(QString(), Qt::FindDirectChildrenOnly)) {
             bar->clearMessage();
             bar->hide();
         }
         return;
     }
-    statusBar()->showMessage(text);
+    statusBar()->showMessage(texts.join(QLatin1Char(' ')));
     statusBar()->show();
 }

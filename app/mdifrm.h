@@ -1,5 +1,6 @@
 #pragma once
 #include <QMainWindow>
+#include <QHash>
 #include <QPointer>
 
 #include <QCoro/QCoroTask>
@@ -44,8 +45,9 @@ public:
     void MnuSC_Exit_Click();
     void MnuSet_Comm_Click();
 
-    // The recorder's problem text in the status bar while there is one
-    // (empty: no problem, and no status bar).
+    // A recording problem in the status bar while there is one: connect
+    // each source's problem signal (an empty text: that source is fine
+    // again; no problem left, no status bar).
     void showRecordingProblem(const QString& text);
 
 signals:
@@ -77,6 +79,7 @@ private:
     QPointer<QMdiSubWindow> mainFrmWindow_;
     QPointer<MultiFrm> multiFrm_;
     QPointer<QMdiSubWindow> multiFrmWindow_;
+    QHash<const QObject*, QString> recordingProblems_;
     bool multiUnloaded_ = false;
     QPointer<QMdiSubWindow> lastActive_;
     bool consolesUnloaded_ = false;

@@ -63,9 +63,11 @@ StoreResult ExportCsv(const RecordReader& reader, const ExportRequest& request, 
     ChunkedWriter writer(out);
     LocalTimeText times;
     qint64 rows = 0;
+    qint64 lastTime = request.from;
     bool writeFailed = false;
     auto tick = [&](qint64 time) {
         ++rows;
+        lastTime = time;
         if (!writer.maybeFlush())
             writeFailed = true;
         if (progress && rows % 50000 == 0)
@@ -113,6 +115,6 @@ StoreResult ExportCsv(const RecordReader& reader, const ExportRequest& request, 
     if (!writer.flush() || writeFailed)
         return StoreResult::failure(QStringLiteral("cannot write the output: %1").arg(out.errorString()));
     if (progress)
-        progress(rows, request.to);
+        progress(rows, lastTime);
     return result;
 }

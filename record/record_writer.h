@@ -79,7 +79,8 @@ private:
     QString folder_;
     QString bench_;
     std::deque<Item> pending_;
-    qsizetype pendingLimit_ = 2'000'000;
+    // About 150 bytes an item: some 75 MB, 17 hours of 32 supplies at a 4 s pass.
+    qsizetype pendingLimit_ = 500'000;
     qint64 dropped_ = 0;
     qint64 droppedNotReported_ = 0;
     QHash<QString, SupplyDescription> descriptions_;
