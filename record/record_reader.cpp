@@ -42,6 +42,15 @@ StoreResult openReadOnly(Database& db, const QString& path)
     return db.open(path, Database::OpenMode::ReadOnly);
 }
 
+// Opens a day file for reading and finds its supply rows of those wanted
+// (every row when none is named).
+StoreResult openDayFile(Database& db, const QString& path, const QSet<QString>& wanted, QHash<qint64, QString>& rows)
+{
+    if (StoreResult r = openReadOnly(db, path); !r)
+        return StoreResult::failure(QStringLiteral("%1: %2").arg(path, r.error));
+    return supplyRows(db, wanted, rows);
+}
+
 QSet<QString> canonicalSet(const QStringList& supplies)
 {
     QSet<QString> set;
@@ -122,10 +131,8 @@ StoreResult RecordReader::readings(const QStringList& supplies, qint64 from, qin
     const QSet<QString> wanted = canonicalSet(supplies);
     for (const QString& path : filesFor(from, to)) {
         Database db;
-        if (StoreResult r = openReadOnly(db, path); !r)
-            return StoreResult::failure(QStringLiteral("%1: %2").arg(path, r.error));
         QHash<qint64, QString> rows;
-        if (StoreResult r = supplyRows(db, wanted, rows); !r)
+        if (StoreResult r = openDayFile(db, path, wanted, rows); !r)
             return r;
         std::vector<Cursor> cursors;
         cursors.reserve(size_t(rows.size()));
@@ -174,10 +181,8 @@ StoreResult RecordReader::events(const QStringList& supplies, qint64 from, qint6
     const QSet<QString> wanted = canonicalSet(supplies);
     for (const QString& path : filesFor(from, to)) {
         Database db;
-        if (StoreResult r = openReadOnly(db, path); !r)
-            return StoreResult::failure(QStringLiteral("%1: %2").arg(path, r.error));
         QHash<qint64, QString> names;
-        if (StoreResult r = supplyRows(db, {}, names); !r)
+        if (StoreResult r = openDayFile(db, path, {}, names); !r)
             return r;
         Statement s(db, QStringLiteral("SELECT time, supply, name, detail FROM events WHERE time >= ? AND time <= ?"
                                        " ORDER BY time, id"));
@@ -207,10 +212,8 @@ StoreResult RecordReader::tiers(const QString& supply, int tierSeconds, qint64 f
     const QSet<QString> wanted = {CanonicalSupplyName(supply)};
     for (const QString& path : filesFor(from, to)) {
         Database db;
-        if (StoreResult r = openReadOnly(db, path); !r)
-            return StoreResult::failure(QStringLiteral("%1: %2").arg(path, r.error));
         QHash<qint64, QString> rows;
-        if (StoreResult r = supplyRows(db, wanted, rows); !r)
+        if (StoreResult r = openDayFile(db, path, wanted, rows); !r)
             return r;
         if (rows.isEmpty())
             continue;
@@ -224,13 +227,8 @@ StoreResult RecordReader::tiers(const QString& supply, int tierSeconds, qint64 f
             s.bindInt64(3, from);
             s.bindInt64(4, to);
             while (s.step() == Statement::Step::Row) {
-                TierWindow w{tierSeconds, s.columnInt64(0), s.columnInt64(1), s.columnInt64(2)};
-                w.mvMin = s.columnInt64(3);
-                w.mvSum = s.columnInt64(4);
-                w.mvMax = s.columnInt64(5);
-                w.maMin = s.columnInt64(6);
-                w.maSum = s.columnInt64(7);
-                w.maMax = s.columnInt64(8);
+                TierWindow w{tierSeconds, s.columnInt64(0)};
+                ReadTierCounts(w, s, 1);
                 found.push_back(w);
             }
             if (!s.ok())

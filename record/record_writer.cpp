@@ -304,16 +304,8 @@ StoreResult RecordWriter::loadWindow(qint64 supply, TierWindow& w)
     const Statement::Step step = s.step();
     if (step == Statement::Step::Error)
         return stepFailure(s);
-    if (step == Statement::Step::Row) {
-        w.n = s.columnInt64(0);
-        w.missed = s.columnInt64(1);
-        w.mvMin = s.columnInt64(2);
-        w.mvSum = s.columnInt64(3);
-        w.mvMax = s.columnInt64(4);
-        w.maMin = s.columnInt64(5);
-        w.maSum = s.columnInt64(6);
-        w.maMax = s.columnInt64(7);
-    }
+    if (step == Statement::Step::Row)
+        ReadTierCounts(w, s, 0);
     s.reset();
     return {};
 }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "store/sql.h"
+
 void TierWindow::addReply(qint64 mv, qint64 ma)
 {
     if (n == 0) {
@@ -47,4 +49,11 @@ void MergeTierWindow(TierWindow& into, const TierWindow& part)
         into.n += part.n;
     }
     into.missed += part.missed;
+}
+
+void ReadTierCounts(TierWindow& w, const Statement& row, int first)
+{
+    qint64* fields[] = {&w.n, &w.missed, &w.mvMin, &w.mvSum, &w.mvMax, &w.maMin, &w.maSum, &w.maMax};
+    for (qint64* f : fields)
+        *f = row.columnInt64(first++);
 }

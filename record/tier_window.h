@@ -1,6 +1,8 @@
 #pragma once
 #include <QtGlobal>
 
+class Statement;
+
 // One tier window of one supply as it fills: counts and min/sum/max of the
 // millivolts and milliamperes of its readings with a reply.
 struct TierWindow {
@@ -21,3 +23,7 @@ qint64 TierWindowStart(qint64 timeMs, int tierSeconds);
 
 // Adds the readings of `part` (the same window, counted apart) to `into`.
 void MergeTierWindow(TierWindow& into, const TierWindow& part);
+
+// Reads n, missed, mv_min, mv_sum, mv_max, ma_min, ma_sum, ma_max (in
+// that order, from column `first` on) of a tiers row.
+void ReadTierCounts(TierWindow& window, const Statement& row, int first);

@@ -5,6 +5,7 @@
 
 #include "record/recorder.h"
 #include "shell_fixture.h"
+#include "tests/record/record_fixture.h"
 
 class TestMdiFrmRecording : public QObject {
     Q_OBJECT
@@ -15,9 +16,7 @@ private slots:
         QVERIFY(s.open(9));
         QTemporaryDir dir;
         const QString folder = dir.filePath(QStringLiteral("recordings"));
-        QFile blocker(folder); // a file where the folder should be
-        QVERIFY(blocker.open(QIODevice::WriteOnly));
-        blocker.close();
+        QVERIFY(BlockFolder(folder));
         BenchEvents hub;
         Recorder recorder({folder, QStringLiteral("b"), {}});
         recorder.attach(&hub);
@@ -28,7 +27,7 @@ private slots:
         hub.reportReading({SingleSupplyName(), BenchNowMs(), 1, 1, true});
         QTRY_VERIFY_WITH_TIMEOUT(bar() && bar()->isVisible(), 3000);
         QVERIFY2(bar()->currentMessage().contains(folder), qPrintable(bar()->currentMessage()));
-        QVERIFY(blocker.remove());
+        QVERIFY(QFile::remove(folder));
         QTRY_VERIFY_WITH_TIMEOUT(!bar()->isVisible(), 12000);
         QVERIFY(bar()->currentMessage().isEmpty());
     }

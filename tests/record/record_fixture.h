@@ -1,5 +1,6 @@
 #pragma once
 #include <QDateTime>
+#include <QFile>
 #include <QTimeZone>
 
 #include <cstdlib>
@@ -25,4 +26,12 @@ inline qint64 BerlinMs(int y, int mo, int d, int h, int mi, int s, int ms = 0)
 inline SupplyReading Reading(const QString& supply, qint64 time, double volts, double amps, bool ok = true)
 {
     return SupplyReading{supply, time, ok ? volts : -1, ok ? amps : -1, ok};
+}
+
+// A file where a recording folder should be: the folder cannot be made
+// until the file goes.
+inline bool BlockFolder(const QString& folder)
+{
+    QFile blocker(folder);
+    return blocker.open(QIODevice::WriteOnly);
 }

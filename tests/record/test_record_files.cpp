@@ -205,9 +205,7 @@ private slots:
     {
         QTemporaryDir dir;
         const QString folder = dir.filePath(QStringLiteral("recordings"));
-        QFile blocker(folder); // a file where the folder should be
-        QVERIFY(blocker.open(QIODevice::WriteOnly));
-        blocker.close();
+        QVERIFY(BlockFolder(folder));
         BenchEvents hub;
         Recorder recorder({folder, QStringLiteral("b"), {}});
         recorder.attach(&hub);
@@ -218,7 +216,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!recorder.problem().isEmpty(), 3000);
         QVERIFY2(recorder.problem().contains(folder), qPrintable(recorder.problem()));
         QVERIFY(recorder.problem().contains(QStringLiteral("cannot create the folder")));
-        QVERIFY(blocker.remove());
+        QVERIFY(QFile::remove(folder));
         hub.reportReading(Reading(SingleSupplyName(), t0 + 10, 1, 1));
         QTRY_VERIFY_WITH_TIMEOUT(recorder.problem().isEmpty(), 12000);
         QCOMPARE(problems.size(), 2);

@@ -44,16 +44,23 @@ Totals localTotals(const QString& folder)
     return t;
 }
 
+// A connection of the test's own to the server (`name` for Qt SQL).
+QSqlDatabase serverConnection(const QString& name, const QString& url)
+{
+    const PgAddress a = ParsePgAddress(url);
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+    db.setHostName(a.host);
+    db.setPort(a.port);
+    db.setDatabaseName(a.database);
+    db.setUserName(a.user);
+    return db;
+}
+
 Totals serverTotals(const QString& url)
 {
     Totals t;
-    const PgAddress a = ParsePgAddress(url);
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("check"));
-        db.setHostName(a.host);
-        db.setPort(a.port);
-        db.setDatabaseName(a.database);
-        db.setUserName(a.user);
+        QSqlDatabase db = serverConnection(QStringLiteral("check"), url);
         if (db.open()) {
             QSqlQuery q(db);
             if (q.exec(QStringLiteral("SELECT (SELECT COUNT(*) FROM readings), (SELECT COALESCE(SUM(mv), 0) FROM readings),"
@@ -127,12 +134,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(serverTotals(url), local, 10000);
 
         // The supply rows carry the bench and what was known of the supply.
-        const PgAddress a = ParsePgAddress(url);
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("rows"));
-        db.setHostName(a.host);
-        db.setPort(a.port);
-        db.setDatabaseName(a.database);
-        db.setUserName(a.user);
+        QSqlDatabase db = serverConnection(QStringLiteral("rows"), url);
         QVERIFY(db.open());
         {
             QSqlQuery q(db);
