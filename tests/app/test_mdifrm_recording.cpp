@@ -3,7 +3,6 @@
 #include <QFile>
 #include <QStatusBar>
 
-#include "record/recorder.h"
 #include "shell_fixture.h"
 #include "tests/record/record_fixture.h"
 
@@ -14,20 +13,16 @@ private slots:
     {
         Shell s;
         QVERIFY(s.open(9));
-        QTemporaryDir dir;
-        const QString folder = dir.filePath(QStringLiteral("recordings"));
-        QVERIFY(BlockFolder(folder));
-        BenchEvents hub;
-        Recorder recorder({folder, QStringLiteral("b"), {}});
-        recorder.attach(&hub);
-        connect(&recorder, &Recorder::problemChanged, s.window.get(), &MDIFrm::showRecordingProblem);
+        BlockedRecording b;
+        QVERIFY(b.blocked);
+        connect(&b.recorder, &Recorder::problemChanged, s.window.get(), &MDIFrm::showRecordingProblem);
         auto bar = [&] { return s.window->findChild<QStatusBar*>(QString(), Qt::FindDirectChildrenOnly); };
         QVERIFY(!bar() || !bar()->isVisible());
 
-        hub.reportReading({SingleSupplyName(), BenchNowMs(), 1, 1, true});
+        b.hub.reportReading({SingleSupplyName(), BenchNowMs(), 1, 1, true});
         QTRY_VERIFY_WITH_TIMEOUT(bar() && bar()->isVisible(), 3000);
-        QVERIFY2(bar()->currentMessage().contains(folder), qPrintable(bar()->currentMessage()));
-        QVERIFY(QFile::remove(folder));
+        QVERIFY2(bar()->currentMessage().contains(b.folder), qPrintable(bar()->currentMessage()));
+        QVERIFY(b.unblock());
         QTRY_VERIFY_WITH_TIMEOUT(!bar()->isVisible(), 12000);
         QVERIFY(bar()->currentMessage().isEmpty());
     }

@@ -1,6 +1,7 @@
 #pragma once
 #include <QDateTime>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QTimeZone>
 
 #include <cstdlib>
@@ -8,6 +9,7 @@
 
 #include "common/bench_events.h"
 #include "record/record_writer.h"
+#include "record/recorder.h"
 
 // Recording tests run in a zone with an offset and summer time, so a
 // local day is not a UTC day.
@@ -28,10 +30,15 @@ inline SupplyReading Reading(const QString& supply, qint64 time, double volts, d
     return SupplyReading{supply, time, ok ? volts : -1, ok ? amps : -1, ok};
 }
 
-// A file where a recording folder should be: the folder cannot be made
-// until the file goes.
-inline bool BlockFolder(const QString& folder)
-{
-    QFile blocker(folder);
-    return blocker.open(QIODevice::WriteOnly);
-}
+// A recorder on the hub whose folder cannot be made yet: a file stands
+// where the folder should be, until unblock().
+struct BlockedRecording {
+    QTemporaryDir dir;
+    QString folder = dir.filePath(QStringLiteral("recordings"));
+    bool blocked = QFile(folder).open(QIODevice::WriteOnly);
+    BenchEvents hub;
+    Recorder recorder{{folder, QStringLiteral("b"), {}}};
+
+    BlockedRecording() { recorder.attach(&hub); }
+    bool unblock() { return QFile::remove(folder); }
+};

@@ -203,12 +203,11 @@ private slots:
     // keeps what comes in, and writes it all once the folder can be made.
     void unwritableFolderResumes()
     {
-        QTemporaryDir dir;
-        const QString folder = dir.filePath(QStringLiteral("recordings"));
-        QVERIFY(BlockFolder(folder));
-        BenchEvents hub;
-        Recorder recorder({folder, QStringLiteral("b"), {}});
-        recorder.attach(&hub);
+        BlockedRecording b;
+        QVERIFY(b.blocked);
+        const QString& folder = b.folder;
+        Recorder& recorder = b.recorder;
+        BenchEvents& hub = b.hub;
         QSignalSpy problems(&recorder, &Recorder::problemChanged);
         const qint64 t0 = BenchNowMs();
         for (int i = 0; i < 10; ++i)
@@ -216,7 +215,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!recorder.problem().isEmpty(), 3000);
         QVERIFY2(recorder.problem().contains(folder), qPrintable(recorder.problem()));
         QVERIFY(recorder.problem().contains(QStringLiteral("cannot create the folder")));
-        QVERIFY(QFile::remove(folder));
+        QVERIFY(b.unblock());
         hub.reportReading(Reading(SingleSupplyName(), t0 + 10, 1, 1));
         QTRY_VERIFY_WITH_TIMEOUT(recorder.problem().isEmpty(), 12000);
         QCOMPARE(problems.size(), 2);
