@@ -5,6 +5,7 @@
 
 #include "record/csv_export.h"
 #include "record/record_inspect.h"
+#include "record/record_options.h"
 #include "record/record_reader.h"
 #include "record/record_retention.h"
 #include "record/record_schema.h"
@@ -294,6 +295,56 @@ private slots:
                  QStringLiteral("time,supply,event,detail\n"
                                 "2026-07-01T09:30:00.122+02:00,slot-07,setpoint,\"volts=5, amps=1\"\n"
                                 "2026-07-01T09:30:00.123+02:00,,program_stop,\n"));
+    }
+
+    // Start-up settings: an option beats its environment variable, the
+    // folder defaults to recordings/ beside the store.
+    void options_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QStringList>("env"); // NAME=value
+        QTest::addColumn<bool>("enabled");
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<int>("keepDays");
+        QTest::addColumn<qint64>("maxBytes");
+        QTest::addColumn<bool>("error");
+        QTest::newRow("defaults") << QStringList{} << QStringList{} << true << "/store/recordings" << 0 << qint64(0) << false;
+        QTest::newRow("option") << QStringList{"--record-dir", "/r"} << QStringList{"KRN_RECORD_DIR=/e"} << true << "/r" << 0
+                                << qint64(0) << false;
+        QTest::newRow("option with =") << QStringList{"--record-dir=/r2"} << QStringList{} << true << "/r2" << 0 << qint64(0)
+                                       << false;
+        QTest::newRow("environment") << QStringList{} << QStringList{"KRN_RECORD_DIR=/e"} << true << "/e" << 0 << qint64(0)
+                                     << false;
+        QTest::newRow("off") << QStringList{"--no-record"} << QStringList{} << false << "/store/recordings" << 0 << qint64(0)
+                             << false;
+        QTest::newRow("off by environment") << QStringList{} << QStringList{"KRN_RECORD=0"} << false << "/store/recordings"
+                                            << 0 << qint64(0) << false;
+        QTest::newRow("retention") << QStringList{"--record-keep-days", "30", "--record-max-gb", "1.5"} << QStringList{}
+                                   << true << "/store/recordings" << 30 << qint64(1'500'000'000) << false;
+        QTest::newRow("bad days") << QStringList{"--record-keep-days", "x"} << QStringList{} << true << "/store/recordings"
+                                  << 0 << qint64(0) << true;
+        QTest::newRow("not postgresql") << QStringList{"--record-url", "mysql://h/db"} << QStringList{} << true
+                                        << "/store/recordings" << 0 << qint64(0) << true;
+    }
+    void options()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QStringList, env);
+        QFETCH(bool, enabled);
+        QFETCH(QString, folder);
+        QFETCH(int, keepDays);
+        QFETCH(qint64, maxBytes);
+        QFETCH(bool, error);
+        QProcessEnvironment e;
+        for (const QString& kv : env)
+            e.insert(kv.section(QLatin1Char('='), 0, 0), kv.section(QLatin1Char('='), 1));
+        const RecordOptions o = ReadRecordOptions(QStringList{QStringLiteral("krn-control")} + args, e, QStringLiteral("/store"));
+        QCOMPARE(o.enabled, enabled);
+        QCOMPARE(o.folder, folder);
+        QCOMPARE(o.retention.keepDays, keepDays);
+        QCOMPARE(o.retention.maxBytes, maxBytes);
+        QCOMPARE(!o.error.isEmpty(), error);
+        QVERIFY(!o.bench.isEmpty()); // the host name by default
     }
 
     void timeArguments_data()
