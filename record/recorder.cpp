@@ -6,6 +6,8 @@
 Recorder::Recorder(RecorderSettings settings, QObject* parent)
     : QObject(parent), settings_(std::move(settings)), writer_(settings_.folder, settings_.bench)
 {
+    // Precise: a coarse timer may come late, and a batch is at most 1 s.
+    flushTimer_.setTimerType(Qt::PreciseTimer);
     flushTimer_.setInterval(FlushIntervalMs);
     connect(&flushTimer_, &QTimer::timeout, this, &Recorder::onFlushTimer);
     flushTimer_.start();
