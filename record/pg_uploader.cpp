@@ -217,6 +217,10 @@ qint64 PgUploadWorker::uploadFile(const QString& path, const QDate& day, qint64 
         while (q.next())
             marks[q.value(0).toString()].insert(q.value(1).toLongLong(), q.value(2).toLongLong());
     }
+    // Every kind is there from the start, so no later insertion moves the
+    // entries the references below point at.
+    for (const char* kind : {"supply", "clock", "readings", "events"})
+        marks[QLatin1String(kind)];
     if (!db.transaction())
         throw ServerFault{db.lastError().text()};
     QSqlQuery setMark = prepared(db, QStringLiteral("INSERT INTO uploads(bench, day, kind, local_id, value)"
