@@ -44,6 +44,14 @@ const char* const kSchema[] = {
     " t.ma_max / 1000.0 AS current_max_A FROM tiers t JOIN supplies s ON s.id = t.supply",
 };
 
+QString tierList()
+{
+    QStringList tiers;
+    for (int t : TierSeconds)
+        tiers << QString::number(t);
+    return tiers.join(QLatin1Char(','));
+}
+
 } // namespace
 
 QString DayFileName(const QDate& day)
@@ -99,6 +107,7 @@ StoreResult PrepareRecordingFile(Database& db, const QDate& day, const QString& 
         {QStringLiteral("day"), day.toString(Qt::ISODate)},
         {QStringLiteral("bench"), bench},
         {QStringLiteral("time_zone"), QString::fromUtf8(QTimeZone::systemTimeZoneId())},
+        {QStringLiteral("tiers"), tierList()},
     };
     for (const auto& [key, value] : rows) {
         meta.reset();
