@@ -131,6 +131,34 @@ private slots:
         QCOMPARE(CheckRecording(dir.path()).damaged, false);
     }
 
+    // A reader streams from the file being written: the writer goes on
+    // committing while the reader is in the middle of its rows, the reader
+    // sees the rows committed when it began, and the next read the rest.
+    void readWhileWriting()
+    {
+        QTemporaryDir dir;
+        const qint64 t0 = BerlinMs(2026, 5, 5, 5, 5, 5);
+        RecordWriter w(dir.path(), QStringLiteral("b"));
+        for (int i = 0; i < 1000; ++i)
+            w.addReading(Reading(SingleSupplyName(), t0 + i * 100, 3, 0.3));
+        QVERIFY(w.flush());
+        const RecordReader reader(dir.path());
+        int seen = 0;
+        bool flushedMeanwhile = false;
+        QVERIFY(reader.readings({}, 0, t0 + 10'000'000, [&](const RecordedReading&) {
+            if (++seen == 10) {
+                for (int i = 1000; i < 1500; ++i)
+                    w.addReading(Reading(SingleSupplyName(), t0 + i * 100, 4, 0.4));
+                flushedMeanwhile = bool(w.flush());
+            }
+            return true;
+        }));
+        QVERIFY(flushedMeanwhile);
+        QCOMPARE(seen, 1000);
+        QCOMPARE(allReadings(reader).size(), 1500);
+        QVERIFY(QFile::exists(reader.files().value(0) + QStringLiteral("-wal"))); // still the open day
+    }
+
     // The tiers, kept as rows arrive in many small flushes and across a
     // restart of the writer, equal what the readings sum up to.
     void tiersMatchReadings()
