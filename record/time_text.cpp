@@ -16,7 +16,12 @@ std::optional<qint64> ParseTimeArgument(const QString& text, qint64 nowMs)
         const double amount = m.captured(1).toDouble();
         const QChar unit = m.captured(2).at(0);
         const double seconds = unit == u's' ? 1 : unit == u'm' ? 60 : unit == u'h' ? 3600 : unit == u'd' ? 86400 : 604800;
-        return nowMs - qint64(amount * seconds * 1000);
+        const double ms = amount * seconds * 1000;
+        // Beyond ten thousand years back is no time a recording holds (and
+        // would not fit the count of milliseconds).
+        if (!(ms <= 1e4 * 365.25 * 86400 * 1000))
+            return std::nullopt;
+        return nowMs - qint64(ms);
     }
     static const QRegularExpression dateOnly(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}$"));
     if (dateOnly.match(t).hasMatch()) {

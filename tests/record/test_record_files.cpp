@@ -389,6 +389,7 @@ private slots:
         QTest::newRow("utc") << "2026-12-25T08:00:00Z" << BerlinMs(2026, 12, 25, 9, 0, 0);
         QTest::newRow("date") << "2026-12-25" << BerlinMs(2026, 12, 25, 0, 0, 0);
         QTest::newRow("no unit") << "-2" << qint64(-1);
+        QTest::newRow("too far back") << "-99999999999999999999h" << qint64(-1);
         QTest::newRow("word") << "yesterday" << qint64(-1);
         QTest::newRow("bad date") << "2026-13-40" << qint64(-1);
     }
