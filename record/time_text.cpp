@@ -44,7 +44,10 @@ QString LocalTimeText::format(qint64 timeMs)
         constexpr qint64 quarter = 15 * 60 * 1000;
         validFrom_ = timeMs - ((timeMs % quarter) + quarter) % quarter;
         validTo_ = validFrom_ + quarter;
-        offsetS_ = QDateTime::fromMSecsSinceEpoch(timeMs, Qt::LocalTime).offsetFromUtc();
+        // ISO 8601 offsets are whole minutes; an old local mean time with
+        // seconds is written at its whole minutes, so text and offset still
+        // name the very millisecond.
+        offsetS_ = QDateTime::fromMSecsSinceEpoch(timeMs, Qt::LocalTime).offsetFromUtc() / 60 * 60;
     }
     const qint64 local = timeMs + qint64(offsetS_) * 1000;
     qint64 days = local / 86400000;
