@@ -1,12 +1,11 @@
 // krn-record-synth: fills a recording folder with synthetic days of a
-// bench through the recorder's own writer, one flush per second of bench
-// time as the recorder does it.
+// bench through the recorder's own writer.
 //   krn-record-synth DIR [--first-day YYYY-MM-DD] [--days N] [--supplies N] [--period-ms MS]
 //                        [--flush-seconds S]
 // Defaults: from 7 days before today, 7 days, 32 supplies, one reading of
 // each supply every 1000 ms (slot k answers k x 30 ms into each pass), a
-// flush every second of bench time (more seconds a flush write the same
-// rows in fewer transactions, for a quicker week).
+// flush every second of bench time as the recorder does it (more seconds a
+// flush write the same rows in fewer transactions, for a quicker week).
 // Values drift slowly with a little noise; one poll in 500 gets no reply;
 // every supply has a setpoint event each hour.
 #include <QCoreApplication>
