@@ -38,7 +38,7 @@ rules=(
   "remote:common link store remote"
   "remote/consoles:common link store single/session multi/session remote remote/consoles"
   "app:common link store ui single/session single/log single/waveform single/steps single multi/session multi remote remote/consoles app record"
-  "fuzz:common link store single/session single/log single/waveform single/steps single multi/session multi fuzz"
+  "fuzz:common link store record single/session single/log single/waveform single/steps single multi/session multi fuzz"
 )
 # Areas without widgets: the models and everything under them.
 widget_free="common store link sim single/session multi/session remote remote/consoles record"
