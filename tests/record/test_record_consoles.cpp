@@ -61,7 +61,11 @@ private slots:
             SupplyConsoleFixture f;
             f.shared.events = &rec.hub;
             f.supply.model().setPresetVolts(0, 4.2f);
-            QVERIFY(f.start());
+            // Listening from before the console's first tick: loading runs
+            // no tick before the event loop does.
+            QVERIFY(f.supply.listen() && f.openStore(f.supply.port()));
+            f.startConsole();
+            connect(f.console, &MainFrm::tickDone, f.console, [&f] { f.tickEnds.append(int(f.supply.received().size())); });
             SupplySession& session = f.console->session();
             connect(&session, &SupplySession::readoutChanged, &session, [&](const ReadoutAction& a) {
                 // A redraw is a valid reading; anything else a failed poll.
