@@ -114,20 +114,26 @@ void RecordWriter::push(Item&& item)
 
 StoreResult RecordWriter::flush()
 {
-    if (droppedNotReported_ > 0 && !pending_.empty()) {
+    // The gap goes in with the first rows written after it, and stays
+    // counted (not waiting among the items, where it could be dropped in
+    // turn) until then.
+    bool gapFirst = droppedNotReported_ > 0 && !pending_.empty();
+    if (gapFirst) {
         Item gap;
         gap.isEvent = true;
         gap.time = pending_.front().time;
         gap.name = QStringLiteral("recording_gap");
         gap.detail = QStringLiteral("dropped=%1").arg(droppedNotReported_);
         pending_.push_front(std::move(gap));
-        droppedNotReported_ = 0;
     }
     while (!pending_.empty()) {
         const QDate day = LocalDayOf(pending_.front().time);
         if (!db_ || day != day_) {
-            if (StoreResult r = openDay(day); !r)
+            if (StoreResult r = openDay(day); !r) {
+                if (gapFirst)
+                    pending_.pop_front();
                 return r;
+            }
         }
         // One transaction for the run of items that falls on this day.
         size_t count = 0;
@@ -147,9 +153,15 @@ StoreResult RecordWriter::flush()
         if (!result) {
             // Rolled back: the file is as it was, and the items stay.
             closeFile();
+            if (gapFirst)
+                pending_.pop_front();
             return result;
         }
         pending_.erase(pending_.begin(), pending_.begin() + qsizetype(count));
+        if (gapFirst) {
+            droppedNotReported_ = 0;
+            gapFirst = false;
+        }
     }
     return {};
 }

@@ -251,6 +251,39 @@ private slots:
         QCOMPARE(allReadings(RecordReader(folder)).size(), 11);
     }
 
+    // What cannot wait any longer is dropped oldest first, and the gap is
+    // on record as an event.
+    void pendingLimitLeavesAGap()
+    {
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("r"));
+        QVERIFY(QFile(folder).open(QIODevice::WriteOnly)); // no folder can be made yet
+        RecordWriter w(folder, QStringLiteral("b"));
+        w.setPendingLimit(5);
+        const qint64 t0 = BerlinMs(2026, 4, 4, 4, 4, 4);
+        for (int i = 0; i < 8; ++i)
+            w.addReading(Reading(SingleSupplyName(), t0 + i, i, 0));
+        QVERIFY(!w.flush());
+        QCOMPARE(w.pendingCount(), 5);
+        w.addReading(Reading(SingleSupplyName(), t0 + 8, 8, 0)); // and one more goes
+        QVERIFY(!w.flush());
+        QCOMPARE(w.pendingCount(), 5);
+        QVERIFY(QFile::remove(folder));
+        QVERIFY(w.close());
+        const QList<RecordedReading> rows = allReadings(RecordReader(folder));
+        QCOMPARE(rows.size(), 5);
+        QCOMPARE(rows.first().mv, 4000); // readings 0..3 went
+        QList<RecordedEvent> events;
+        QVERIFY(RecordReader(folder).events({}, 0, t0 + 100, [&](const RecordedEvent& e) {
+            events.append(e);
+            return true;
+        }));
+        QCOMPARE(events.size(), 1);
+        QCOMPARE(events[0].name, QStringLiteral("recording_gap"));
+        QCOMPARE(events[0].detail, QStringLiteral("dropped=4"));
+        QCOMPARE(w.droppedCount(), 4);
+    }
+
     // Oldest files go first, by age or by size, and never the open one.
     void retention_data()
     {
