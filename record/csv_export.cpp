@@ -58,13 +58,14 @@ QByteArray ScaledDecimal(qint64 value, int decimals)
 }
 
 StoreResult ExportCsv(const RecordReader& reader, const ExportRequest& request, QIODevice& out,
-                      const ExportProgress& progress)
+                      const ExportProgress& progress, const ExportCancelled& cancelled)
 {
     ChunkedWriter writer(out);
     LocalTimeText times;
     qint64 rows = 0;
     qint64 lastTime = request.from;
     bool writeFailed = false;
+    bool wasCancelled = false;
     auto tick = [&](qint64 time) {
         ++rows;
         lastTime = time;
@@ -72,7 +73,9 @@ StoreResult ExportCsv(const RecordReader& reader, const ExportRequest& request, 
             writeFailed = true;
         if (progress && rows % 50000 == 0)
             progress(rows, time);
-        return !writeFailed;
+        if (cancelled && rows % 4096 == 0 && cancelled())
+            wasCancelled = true;
+        return !writeFailed && !wasCancelled;
     };
     StoreResult result;
     if (request.events) {
@@ -114,6 +117,8 @@ StoreResult ExportCsv(const RecordReader& reader, const ExportRequest& request, 
     }
     if (!writer.flush() || writeFailed)
         return StoreResult::failure(QStringLiteral("cannot write the output: %1").arg(out.errorString()));
+    if (wasCancelled)
+        return StoreResult::failure(QStringLiteral("cancelled"));
     if (progress)
         progress(rows, lastTime);
     return result;

@@ -208,8 +208,18 @@ StoreResult RecordReader::events(const QStringList& supplies, qint64 from, qint6
 StoreResult RecordReader::tiers(const QString& supply, int tierSeconds, qint64 from, qint64 to,
                                 QList<TierWindow>& out) const
 {
+    QHash<QString, QList<TierWindow>> bySupply;
+    const QString name = CanonicalSupplyName(supply);
+    StoreResult r = tiers(QStringList{name}, tierSeconds, from, to, bySupply);
+    out = bySupply.value(name);
+    return r;
+}
+
+StoreResult RecordReader::tiers(const QStringList& supplies, int tierSeconds, qint64 from, qint64 to,
+                                QHash<QString, QList<TierWindow>>& out) const
+{
     out.clear();
-    const QSet<QString> wanted = {CanonicalSupplyName(supply)};
+    const QSet<QString> wanted = canonicalSet(supplies);
     for (const QString& path : filesFor(from, to)) {
         Database db;
         QHash<qint64, QString> rows;
@@ -217,31 +227,69 @@ StoreResult RecordReader::tiers(const QString& supply, int tierSeconds, qint64 f
             return r;
         if (rows.isEmpty())
             continue;
-        std::vector<TierWindow> found;
+        QHash<QString, std::vector<TierWindow>> found;
+        Statement s(db, QStringLiteral("SELECT start, n, missed, mv_min, mv_sum, mv_max, ma_min, ma_sum, ma_max"
+                                       " FROM tiers WHERE tier = ? AND supply = ? AND start >= ? AND start <= ?"
+                                       " ORDER BY start"));
         for (auto it = rows.constBegin(); it != rows.constEnd(); ++it) {
-            Statement s(db, QStringLiteral("SELECT start, n, missed, mv_min, mv_sum, mv_max, ma_min, ma_sum, ma_max"
-                                           " FROM tiers WHERE tier = ? AND supply = ? AND start >= ? AND start <= ?"
-                                           " ORDER BY start"));
+            s.reset();
             s.bindInt64(1, tierSeconds);
             s.bindInt64(2, it.key());
             s.bindInt64(3, from);
             s.bindInt64(4, to);
+            std::vector<TierWindow>& into = found[it.value()];
             while (s.step() == Statement::Step::Row) {
                 TierWindow w{tierSeconds, s.columnInt64(0)};
                 ReadTierCounts(w, s, 1);
-                found.push_back(w);
+                into.push_back(w);
             }
             if (!s.ok())
                 return StoreResult::failure(QStringLiteral("%1: %2").arg(path, s.error()));
         }
-        std::stable_sort(found.begin(), found.end(), [](const TierWindow& a, const TierWindow& b) { return a.start < b.start; });
-        for (const TierWindow& w : found) {
-            // A window split between two description rows or two files is one.
-            if (!out.isEmpty() && out.last().start == w.start)
-                MergeTierWindow(out.last(), w);
-            else
-                out.append(w);
+        for (auto it = found.begin(); it != found.end(); ++it) {
+            std::vector<TierWindow>& windows = it.value();
+            std::stable_sort(windows.begin(), windows.end(),
+                             [](const TierWindow& a, const TierWindow& b) { return a.start < b.start; });
+            QList<TierWindow>& list = out[it.key()];
+            for (const TierWindow& w : windows) {
+                // A window split between two description rows or two files is one.
+                if (!list.isEmpty() && list.last().start == w.start)
+                    MergeTierWindow(list.last(), w);
+                else
+                    list.append(w);
+            }
+            if (list.isEmpty())
+                out.remove(it.key());
         }
     }
     return {};
+}
+
+bool RecordReader::extent(qint64& first, qint64& last) const
+{
+    const QStringList all = files();
+    // The oldest file that holds a reading gives the first time, the newest
+    // one the last. Rows are keyed by supply and time, so each supply's end
+    // is one look-up and no file is scanned.
+    auto endOf = [](const QString& path, const char* sql, qint64& into) {
+        Database db;
+        if (!openReadOnly(db, path))
+            return false;
+        Statement s(db, QString::fromLatin1(sql));
+        if (s.step() != Statement::Step::Row || s.columnIsNull(0))
+            return false;
+        into = s.columnInt64(0);
+        return true;
+    };
+    bool found = false;
+    for (const QString& path : all)
+        if ((found = endOf(path, "SELECT min((SELECT min(time) FROM readings r WHERE r.supply = s.id)) FROM supplies s",
+                           first)))
+            break;
+    if (!found)
+        return false;
+    for (auto it = all.crbegin(); it != all.crend(); ++it)
+        if (endOf(*it, "SELECT max((SELECT max(time) FROM readings r WHERE r.supply = s.id)) FROM supplies s", last))
+            break;
+    return true;
 }

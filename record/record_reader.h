@@ -1,4 +1,5 @@
 #pragma once
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -44,6 +45,13 @@ public:
                        const std::function<bool(const RecordedEvent&)>& sink) const;
     // One supply's tier windows whose start lies in the range, oldest first.
     StoreResult tiers(const QString& supply, int tierSeconds, qint64 from, qint64 to, QList<TierWindow>& out) const;
+    // The same for several supplies at once, each file opened once: the
+    // windows of each named supply (canonical name) that has any.
+    StoreResult tiers(const QStringList& supplies, int tierSeconds, qint64 from, qint64 to,
+                      QHash<QString, QList<TierWindow>>& out) const;
+    // The first and last reading time of the whole recording; false when
+    // there is no reading.
+    bool extent(qint64& first, qint64& last) const;
 
 private:
     QStringList filesFor(qint64 from, qint64 to) const;

@@ -18,7 +18,7 @@ cd "$root" || exit 2
 # Areas, a subfolder before its parent: a file belongs to the first that
 # prefixes its path.
 areas="single/session single/log single/waveform single/steps single multi/session multi
-       remote/consoles remote common store link sim record ui app fuzz"
+       remote/consoles remote common store link sim record ui history/model history app fuzz"
 # Area, then the areas its files may include (its own included), or single
 # headers of an area it may not include as a whole.
 rules=(
@@ -37,11 +37,13 @@ rules=(
   "multi:common link store ui multi/session multi"
   "remote:common link store remote"
   "remote/consoles:common link store single/session multi/session remote remote/consoles"
-  "app:common link store ui single/session single/log single/waveform single/steps single multi/session multi remote remote/consoles app record"
+  "app:common link store ui single/session single/log single/waveform single/steps single multi/session multi history/model history remote remote/consoles app record"
   "fuzz:common link store record single/session single/log single/waveform single/steps single multi/session multi fuzz"
+  "history/model:common store record history/model"
+  "history:common store record ui history/model history"
 )
 # Areas without widgets: the models and everything under them.
-widget_free="common store link sim single/session multi/session remote remote/consoles record"
+widget_free="common store link sim single/session multi/session history/model remote remote/consoles record"
 
 if [ -z "$qt_include" ]; then
   for d in /usr/include/*/qt6 /usr/include/qt6; do

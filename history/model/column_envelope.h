@@ -1,0 +1,61 @@
+#pragma once
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+#include "history/model/time_span.h"
+#include "record/record_reader.h"
+
+// What one pixel column of the chart shows of one supply: the readings
+// with a reply (n) and without (missed) whose time falls in the column, and
+// the least and greatest millivolts, milliamperes and microwatts among them.
+struct ColumnEnvelope {
+    qint64 n = 0;
+    qint64 missed = 0;
+    qint64 mvMin = 0, mvMax = 0;
+    qint64 maMin = 0, maMax = 0;
+    qint64 uwMin = 0, uwMax = 0;
+
+    void addReading(qint64 mv, qint64 ma);
+    // A tier window's counts and extremes. Its power extremes are the
+    // products of the voltage and current extremes: never narrower than the
+    // readings' own (values are not negative), and the same whenever
+    // voltage or current held still in the window.
+    void addWindow(const TierWindow& window);
+    bool hasValues() const { return n > 0; }
+    // Every reading of the column went unanswered.
+    bool isGap() const { return n == 0 && missed > 0; }
+};
+
+struct SupplyEnvelope {
+    QString supply;
+    std::vector<ColumnEnvelope> columns;
+};
+
+// The chart's content for one span: for each supply, one envelope per pixel
+// column, read from the coarsest tier whose windows still fit a column
+// (`tierSeconds`; 0 when the readings themselves were read).
+struct ChartEnvelope {
+    TimeSpan span;
+    int columns = 0;
+    int tierSeconds = 0;
+    std::vector<SupplyEnvelope> supplies;
+    qint64 rowsRead = 0;
+};
+
+// The tier to read for columns of this many milliseconds: the coarsest
+// whose window is no wider than a column, 0 (the readings) below the finest.
+int TierForColumn(double msPerColumn);
+
+// The column a time falls in (may be outside 0..columns-1).
+int ColumnOf(qint64 timeMs, const TimeSpan& span, int columns);
+// The time at the left edge of a column.
+qint64 ColumnStart(int column, const TimeSpan& span, int columns);
+
+// Reads the envelopes of the supplies over the span into `columns` columns.
+// The rows read never exceed a few per column whatever the span: at most the
+// ratio between two tiers (or, below the finest tier, its readings).
+StoreResult ReadEnvelope(const RecordReader& reader, const QStringList& supplies, TimeSpan span, int columns,
+                         ChartEnvelope& out);

@@ -1,0 +1,399 @@
+#include "history/model/history_chart.h"
+
+#include <QDateTime>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTimeZone>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr double kLegendHeight = 18;
+constexpr double kMarksHeight = 14;
+constexpr double kAxisWidth = 62;
+constexpr double kRightMargin = 12;
+constexpr double kTimeAxisHeight = 34;
+constexpr double kPaneGap = 10;
+// Columns without readings are bridged while they span less than this: a
+// supply polled now and then still draws one line.
+constexpr qint64 kBridgeMs = 60'000;
+constexpr size_t kMarkLinesUpTo = 150;
+constexpr double kMarkReach = 4;
+
+const char* const kQuantityUnits[] = {"V", "A", "W"};
+
+double niceStep(double rough)
+{
+    if (rough <= 0)
+        return 1;
+    const double magnitude = std::pow(10.0, std::floor(std::log10(rough)));
+    const double f = rough / magnitude;
+    const double nice = f <= 1 ? 1 : f <= 2 ? 2 : f <= 2.5 ? 2.5 : f <= 5 ? 5 : 10;
+    return nice * magnitude;
+}
+
+struct QuantityRange {
+    bool any = false;
+    double min = 0, max = 0;
+};
+
+// Value of a column's envelope in the quantity's unit.
+void columnValues(const ColumnEnvelope& c, Quantity q, double& low, double& high)
+{
+    switch (q) {
+    case Quantity::Volts:
+        low = c.mvMin / 1e3;
+        high = c.mvMax / 1e3;
+        return;
+    case Quantity::Amps:
+        low = c.maMin / 1e3;
+        high = c.maMax / 1e3;
+        return;
+    case Quantity::Watts:
+        low = double(c.uwMin) / 1e6;
+        high = double(c.uwMax) / 1e6;
+        return;
+    }
+}
+
+QString valueLabel(double v, double step)
+{
+    const int decimals = step >= 1 ? 0 : std::min(4, int(std::ceil(-std::log10(step) - 1e-9)));
+    return QString::number(v, 'f', decimals);
+}
+
+void paintSeries(QPainter& p, const QRectF& pane, const AxisRange& axis, const SupplyEnvelope& supply,
+                 const ChartEnvelope& env, Quantity q, const QColor& colour)
+{
+    const double msPerColumn = double(env.span.length()) / std::max(env.columns, 1);
+    const qint64 bridgeColumns = std::max<qint64>(2, qint64(kBridgeMs / std::max(msPerColumn, 1.0)));
+    auto y = [&](double v) { return pane.bottom() - (v - axis.low) / (axis.high - axis.low) * pane.height(); };
+    QPen pen(colour, 1.3);
+    p.setPen(pen);
+    std::vector<QPointF> run;
+    run.reserve(size_t(env.columns) * 2);
+    int lastColumn = -1;
+    bool gapSince = false;
+    auto flush = [&] {
+        if (run.size() == 1)
+            p.drawPoint(run.front());
+        else if (run.size() > 1)
+            p.drawPolyline(run.data(), int(run.size()));
+        run.clear();
+    };
+    for (int c = 0; c < env.columns; ++c) {
+        const ColumnEnvelope& col = supply.columns[size_t(c)];
+        if (col.isGap())
+            gapSince = true;
+        if (!col.hasValues())
+            continue;
+        if (lastColumn >= 0 && (gapSince || c - lastColumn > bridgeColumns))
+            flush();
+        gapSince = false;
+        double low = 0, high = 0;
+        columnValues(col, q, low, high);
+        const double x = pane.left() + c + 0.5;
+        // Two points a column, in the order that joins the previous one.
+        if (!run.empty() && run.back().y() < (y(low) + y(high)) / 2) {
+            run.emplace_back(x, y(high));
+            run.emplace_back(x, y(low));
+        } else {
+            run.emplace_back(x, y(low));
+            run.emplace_back(x, y(high));
+        }
+        lastColumn = c;
+    }
+    flush();
+}
+
+QString tickLabel(qint64 t, qint64 step)
+{
+    const QDateTime local = QDateTime::fromMSecsSinceEpoch(t, QTimeZone::systemTimeZone());
+    if (step < 1000)
+        return local.toString(QStringLiteral("HH:mm:ss.zzz"));
+    if (step < 60'000)
+        return local.toString(QStringLiteral("HH:mm:ss"));
+    if (local.time() == QTime(0, 0))
+        return local.toString(QStringLiteral("ddd dd.MM."));
+    return local.toString(QStringLiteral("HH:mm"));
+}
+
+} // namespace
+
+ChartLayout LayoutChart(const QRectF& area, const bool shown[3])
+{
+    ChartLayout l;
+    l.legend = QRectF(area.left() + kAxisWidth, area.top(), area.width() - kAxisWidth - kRightMargin, kLegendHeight);
+    l.marks = QRectF(l.legend.left(), l.legend.bottom(), l.legend.width(), kMarksHeight);
+    l.plot = QRectF(l.marks.left(), l.marks.bottom(), l.marks.width(),
+                    std::max(1.0, area.bottom() - kTimeAxisHeight - l.marks.bottom()));
+    // Whole pixels, so one column is one pixel.
+    l.plot = QRectF(std::round(l.plot.left()), std::round(l.plot.top()), std::max(1.0, std::floor(l.plot.width())),
+                    std::floor(l.plot.height()));
+    for (int q = 0; q < 3; ++q)
+        if (shown[q])
+            l.quantities.push_back(Quantity(q));
+    const size_t count = std::max<size_t>(l.quantities.size(), 1);
+    const double paneHeight = (l.plot.height() - kPaneGap * double(count - 1)) / double(count);
+    for (size_t i = 0; i < l.quantities.size(); ++i)
+        l.panes.emplace_back(l.plot.left(), l.plot.top() + double(i) * (paneHeight + kPaneGap), l.plot.width(),
+                             paneHeight);
+    l.timeAxis = QRectF(l.plot.left(), l.plot.bottom(), l.plot.width(), kTimeAxisHeight);
+    return l;
+}
+
+int PlotColumns(const ChartLayout& layout)
+{
+    return std::max(1, int(layout.plot.width()));
+}
+
+double XOfTime(qint64 timeMs, const TimeSpan& span, const QRectF& plot)
+{
+    if (span.isEmpty())
+        return plot.left();
+    return plot.left() + double(timeMs - span.from) * plot.width() / double(span.length());
+}
+
+qint64 TimeOfX(double x, const TimeSpan& span, const QRectF& plot)
+{
+    return span.from + std::llround((x - plot.left()) * double(span.length()) / std::max(plot.width(), 1.0));
+}
+
+AxisRange NiceAxis(double min, double max)
+{
+    if (!(max > min)) {
+        const double pad = std::max(std::abs(max) * 0.1, 0.1);
+        min -= pad;
+        max += pad;
+    }
+    // A range close to zero starts at zero.
+    if (min >= 0 && min < 0.5 * max)
+        min = 0;
+    const double step = niceStep((max - min) / 5);
+    return {std::floor(min / step) * step, std::ceil(max / step) * step, step};
+}
+
+std::vector<TimeTick> TimeTicks(const TimeSpan& span, double widthPx)
+{
+    static const qint64 kSteps[] = {1, 2, 5, 10, 20, 50, 100, 200, 500, 1000, 2000, 5000, 10'000, 15'000, 30'000,
+                                    60'000, 120'000, 300'000, 600'000, 900'000, 1'800'000, 3'600'000, 7'200'000,
+                                    10'800'000, 21'600'000, 43'200'000, 86'400'000, 172'800'000, 604'800'000};
+    std::vector<TimeTick> ticks;
+    if (span.isEmpty() || widthPx < 1)
+        return ticks;
+    const double wanted = double(span.length()) * 110.0 / widthPx; // a label every 110 px or more
+    qint64 step = kSteps[std::size(kSteps) - 1];
+    for (qint64 s : kSteps)
+        if (double(s) >= wanted) {
+            step = s;
+            break;
+        }
+    // Round in local time, so hours and days fall on the local clock.
+    const qint64 offset = qint64(QDateTime::fromMSecsSinceEpoch(span.from, QTimeZone::systemTimeZone()).offsetFromUtc()) * 1000;
+    qint64 t = (span.from + offset) / step * step - offset;
+    if (t < span.from)
+        t += step;
+    for (; t < span.to && ticks.size() < 200; t += step)
+        ticks.push_back({t, tickLabel(t, step)});
+    return ticks;
+}
+
+int MarkNear(const EventMarks& marks, const TimeSpan& span, const QRectF& plot, double x)
+{
+    int best = -1;
+    double bestDistance = kMarkReach + 0.5;
+    for (size_t i = 0; i < marks.marks.size(); ++i) {
+        const double d = std::abs(XOfTime(marks.marks[i].time, span, plot) - x);
+        if (d < bestDistance) {
+            bestDistance = d;
+            best = int(i);
+        }
+    }
+    return best;
+}
+
+QColor MarkColour(MarkKind kind)
+{
+    switch (kind) {
+    case MarkKind::Output:
+        return QColor(0x2e, 0x7d, 0x32);
+    case MarkKind::Setpoint:
+        return QColor(0x15, 0x65, 0xc0);
+    case MarkKind::Step:
+        return QColor(0x6a, 0x1b, 0x9a);
+    case MarkKind::Alarm:
+        return QColor(0xc6, 0x28, 0x28);
+    case MarkKind::LinkLost:
+    case MarkKind::LinkFound:
+        return QColor(0xef, 0x6c, 0x00);
+    case MarkKind::Other:
+        break;
+    }
+    return QColor(0x75, 0x75, 0x75);
+}
+
+void PaintHistoryChart(QPainter& p, const QRectF& area, const ChartContent& content)
+{
+    p.save();
+    p.fillRect(area, Qt::white);
+    const ChartLayout l = LayoutChart(area, content.shown);
+    const ChartEnvelope* env = content.envelope;
+    const TimeSpan span = env ? env->span : TimeSpan{};
+    QFont font = p.font();
+    font.setPixelSize(11);
+    p.setFont(font);
+    const QFontMetricsF fm(font);
+
+    // Legend: one swatch and name per supply.
+    double x = l.legend.left();
+    if (env)
+        for (size_t i = 0; i < env->supplies.size(); ++i) {
+            const QColor colour = i < content.colours.size() ? content.colours[i] : QColor(Qt::black);
+            p.fillRect(QRectF(x, l.legend.top() + 5, 10, 8), colour);
+            p.setPen(Qt::black);
+            const QString name = env->supplies[i].supply;
+            p.drawText(QPointF(x + 14, l.legend.top() + 13), name);
+            x += 14 + fm.horizontalAdvance(name) + 14;
+            if (x > l.legend.right() - 60)
+                break;
+        }
+    if (env && env->tierSeconds > 0) {
+        const QString tier = QStringLiteral("min/max of %1 s windows").arg(env->tierSeconds);
+        p.setPen(QColor(0x60, 0x60, 0x60));
+        p.drawText(QPointF(l.legend.right() - fm.horizontalAdvance(tier), l.legend.top() + 13), tier);
+    }
+
+    // Link gaps and unanswered runs, shaded in the supply's colour.
+    auto colourOf = [&](const QString& supply) {
+        if (env)
+            for (size_t i = 0; i < env->supplies.size() && i < content.colours.size(); ++i)
+                if (env->supplies[i].supply == supply)
+                    return content.colours[i];
+        return QColor(0x90, 0x90, 0x90);
+    };
+    auto shade = [&](double x0, double x1, QColor colour) {
+        colour.setAlpha(45);
+        p.fillRect(QRectF(x0, l.plot.top(), std::max(1.0, x1 - x0), l.plot.height()), colour);
+    };
+    if (env)
+        for (size_t i = 0; i < env->supplies.size(); ++i) {
+            const auto& cols = env->supplies[i].columns;
+            for (int c = 0; c < env->columns;) {
+                if (!cols[size_t(c)].isGap()) {
+                    ++c;
+                    continue;
+                }
+                int end = c;
+                while (end < env->columns && !cols[size_t(end)].hasValues())
+                    ++end;
+                shade(l.plot.left() + c, l.plot.left() + end, colourOf(env->supplies[i].supply));
+                c = end;
+            }
+        }
+    if (content.marks)
+        for (const LinkGap& g : content.marks->gaps)
+            shade(XOfTime(g.span.from, span, l.plot), XOfTime(g.span.to, span, l.plot), colourOf(g.supply));
+
+    // Panes: grid, axis labels, series.
+    const std::vector<TimeTick> ticks = TimeTicks(span, l.plot.width());
+    for (size_t pi = 0; pi < l.panes.size(); ++pi) {
+        const QRectF& pane = l.panes[pi];
+        const Quantity q = l.quantities[pi];
+        QuantityRange range;
+        if (env)
+            for (const SupplyEnvelope& s : env->supplies)
+                for (const ColumnEnvelope& c : s.columns)
+                    if (c.hasValues()) {
+                        double low = 0, high = 0;
+                        columnValues(c, q, low, high);
+                        range.min = range.any ? std::min(range.min, low) : low;
+                        range.max = range.any ? std::max(range.max, high) : high;
+                        range.any = true;
+                    }
+        const AxisRange axis = range.any ? NiceAxis(range.min, range.max) : AxisRange{0, 1, 0.2};
+        p.setPen(QColor(0xe4, 0xe4, 0xe4));
+        for (const TimeTick& t : ticks) {
+            const double tx = std::round(XOfTime(t.time, span, l.plot)) + 0.5;
+            p.drawLine(QPointF(tx, pane.top()), QPointF(tx, pane.bottom()));
+        }
+        for (double v = axis.low; v <= axis.high + axis.step * 0.01; v += axis.step) {
+            const double vy = std::round(pane.bottom() - (v - axis.low) / (axis.high - axis.low) * pane.height()) + 0.5;
+            p.setPen(QColor(0xe4, 0xe4, 0xe4));
+            p.drawLine(QPointF(pane.left(), vy), QPointF(pane.right(), vy));
+            p.setPen(QColor(0x40, 0x40, 0x40));
+            const QString label = valueLabel(std::abs(v) < axis.step * 1e-6 ? 0 : v, axis.step);
+            p.drawText(QRectF(area.left(), vy - 7, kAxisWidth - 6, 14), Qt::AlignRight | Qt::AlignVCenter, label);
+        }
+        p.setPen(QColor(0x30, 0x30, 0x30));
+        font.setBold(true);
+        p.setFont(font);
+        p.drawText(QRectF(area.left() + 2, pane.top() - 2, 20, 14), Qt::AlignLeft | Qt::AlignTop,
+                   QString::fromLatin1(kQuantityUnits[int(q)]));
+        font.setBold(false);
+        p.setFont(font);
+        p.setClipRect(pane.adjusted(0, -1, 0, 1));
+        if (env)
+            for (size_t i = 0; i < env->supplies.size(); ++i)
+                paintSeries(p, pane, axis, env->supplies[i], *env, q,
+                            i < content.colours.size() ? content.colours[i] : QColor(Qt::black));
+        p.setClipping(false);
+        p.setPen(QColor(0x80, 0x80, 0x80));
+        p.drawRect(pane.adjusted(0, 0, -1, 0));
+    }
+
+    // Time labels.
+    p.setPen(QColor(0x40, 0x40, 0x40));
+    double lastRight = -1e9;
+    for (const TimeTick& t : ticks) {
+        const double tx = XOfTime(t.time, span, l.plot);
+        const double w = fm.horizontalAdvance(t.label);
+        if (tx - w / 2 < lastRight + 6 || tx + w / 2 > area.right())
+            continue;
+        p.drawText(QPointF(tx - w / 2, l.timeAxis.top() + 14), t.label);
+        lastRight = tx + w / 2;
+    }
+    if (!span.isEmpty()) {
+        const QString day = QDateTime::fromMSecsSinceEpoch(span.from, QTimeZone::systemTimeZone())
+                                .toString(QStringLiteral("ddd yyyy-MM-dd HH:mm:ss"));
+        p.drawText(QPointF(l.timeAxis.left(), l.timeAxis.top() + 29), day);
+    }
+
+    // Event marks: a glyph in the marks row, and a faint line when few.
+    if (content.marks) {
+        const bool lines = content.marks->marks.size() <= kMarkLinesUpTo;
+        for (const EventMark& m : content.marks->marks) {
+            const double mx = XOfTime(m.time, span, l.plot);
+            if (mx < l.plot.left() - 1 || mx > l.plot.right() + 1)
+                continue;
+            const QColor colour = MarkColour(m.kind);
+            if (lines) {
+                QColor faint = colour;
+                faint.setAlpha(70);
+                p.setPen(QPen(faint, 1, Qt::DotLine));
+                p.drawLine(QPointF(mx, l.plot.top()), QPointF(mx, l.plot.bottom()));
+            }
+            p.setPen(Qt::NoPen);
+            p.setBrush(colour);
+            const QPointF tri[3] = {{mx - 4, l.marks.top() + 2}, {mx + 4, l.marks.top() + 2}, {mx, l.marks.bottom() - 2}};
+            p.drawPolygon(tri, 3);
+        }
+        p.setBrush(Qt::NoBrush);
+    }
+
+    // Cursors.
+    auto cursor = [&](const std::optional<qint64>& t, const QString& name, Qt::PenStyle style) {
+        if (!t || span.isEmpty())
+            return;
+        const double cx = std::round(XOfTime(*t, span, l.plot)) + 0.5;
+        if (cx < l.plot.left() || cx > l.plot.right())
+            return;
+        p.setPen(QPen(QColor(0x20, 0x20, 0x20), 1, style));
+        p.drawLine(QPointF(cx, l.marks.top()), QPointF(cx, l.plot.bottom()));
+        p.drawText(QPointF(cx + 3, l.plot.top() + 11), name);
+    };
+    cursor(content.cursorA, QStringLiteral("A"), Qt::SolidLine);
+    cursor(content.cursorB, QStringLiteral("B"), Qt::DashLine);
+    p.restore();
+}
