@@ -120,6 +120,7 @@ int main(int argc, char** argv)
     }
 
     MDIFrm window(*opened.store, shared);
+    window.setRecordingFolder(recording.folder);
     if (recorder) {
         QObject::connect(recorder.get(), &Recorder::problemChanged, &window, &MDIFrm::showRecordingProblem);
         if (uploader)

@@ -12,6 +12,7 @@
 
 #include "ui/prompter.h"
 #include "app/setcommfrm.h"
+#include "history/historyfrm.h"
 #include "multi/multifrm.h"
 #include "single/mainfrm.h"
 #include "store/caption.h"
@@ -59,6 +60,8 @@ void MDIFrm::buildMenus()
     MnuSet->setObjectName(QStringLiteral("MnuSet"));
     MnuSet_Comm = MnuSet->addAction(QStringLiteral("COMM Port Setup"));
     MnuSet_Comm->setObjectName(QStringLiteral("MnuSet_Comm"));
+    MnuHistory = menuBar()->addAction(QStringLiteral("&History"));
+    MnuHistory->setObjectName(QStringLiteral("MnuHistory"));
 
     // A console's closing signal follows its menu entry: enabled = closing.
     singleClosing_.set(MnuSC_S->isEnabled());
@@ -71,6 +74,7 @@ void MDIFrm::buildMenus()
     connect(MnuSC_M, &QAction::triggered, this, &MDIFrm::MnuSC_M_Click);
     connect(MnuSC_Exit, &QAction::triggered, this, &MDIFrm::MnuSC_Exit_Click);
     connect(MnuSet_Comm, &QAction::triggered, this, &MDIFrm::MnuSet_Comm_Click);
+    connect(MnuHistory, &QAction::triggered, this, &MDIFrm::MnuHistory_Click);
 }
 
 void MDIFrm::MnuSC_Click()
@@ -126,6 +130,26 @@ void MDIFrm::MnuSC_M_Click()
     } else {
         afterUnload();
     }
+}
+
+void MDIFrm::MnuHistory_Click()
+{
+    // One history window; it reads the recording while the consoles write it.
+    if (historyFrmWindow_) {
+        historyFrmWindow_->show();
+        area_->setActiveSubWindow(historyFrmWindow_);
+        return;
+    }
+    if (recordingFolder_.isEmpty()) {
+        showNotice(QStringLiteral("No recording folder is set, so there is no history to show."));
+        return;
+    }
+    historyFrm_ = new HistoryFrm(recordingFolder_);
+    historyFrmWindow_ = area_->addSubWindow(historyFrm_);
+    historyFrmWindow_->setAttribute(Qt::WA_DeleteOnClose);
+    historyFrmWindow_->setWindowTitle(historyFrm_->windowTitle());
+    historyFrmWindow_->resize(1240, 700);
+    historyFrmWindow_->show();
 }
 
 void MDIFrm::MnuSC_Exit_Click()

@@ -6,6 +6,7 @@
 #include <QCoro/QCoroTask>
 
 #include "app/setcommfrm.h"
+#include "history/historyfrm.h"
 #include "link/closing_signal.h"
 #include "multi/multifrm.h"
 #include "single/mainfrm.h"
@@ -31,6 +32,7 @@ public:
     QAction* MnuSC_M = nullptr;
     QAction* MnuSC_Exit = nullptr;
     QAction* MnuSet_Comm = nullptr;
+    QAction* MnuHistory = nullptr;
     QMenu* MnuSC = nullptr;
     QMenu* MnuSet = nullptr;
 
@@ -44,6 +46,11 @@ public:
     void MnuSC_M_Click();
     void MnuSC_Exit_Click();
     void MnuSet_Comm_Click();
+    void MnuHistory_Click();
+
+    // The folder the history window reads (the recorder's).
+    void setRecordingFolder(const QString& folder) { recordingFolder_ = folder; }
+    HistoryFrm* historyWindow() const { return historyFrm_; }
 
     // A recording problem in the status bar while there is one: connect
     // each source's problem signal (an empty text: that source is fine
@@ -83,4 +90,7 @@ private:
     bool multiUnloaded_ = false;
     QPointer<QMdiSubWindow> lastActive_;
     bool consolesUnloaded_ = false;
+    QString recordingFolder_;
+    QPointer<HistoryFrm> historyFrm_;
+    QPointer<QMdiSubWindow> historyFrmWindow_;
 };
