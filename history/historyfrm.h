@@ -31,6 +31,7 @@ public:
 
     HistoryModel& model() { return model_; }
     HistoryChartView* chart() const { return chart_; }
+    CsvExportJob& csvExport() { return csvJob_; }
 
     static constexpr int FollowIntervalMs = 1000;
 

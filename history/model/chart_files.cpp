@@ -42,6 +42,8 @@ bool WriteChartSvg(const ChartContent& content, QSize size, const QString& path,
         return fail(reason, file.errorString());
     QSvgGenerator svg;
     svg.setOutputDevice(&file);
+    // At 96 dots an inch a pixel of the chart is a CSS pixel of the file.
+    svg.setResolution(96);
     svg.setSize(size);
     svg.setViewBox(QRect(QPoint(0, 0), size));
     svg.setTitle(QStringLiteral("History"));

@@ -34,9 +34,16 @@ void HistoryModel::readRecorded()
 void HistoryModel::reloadSupplies()
 {
     available_ = reader_.supplyNames();
-    if (shown_.isEmpty())
-        shown_ = available_.mid(0, 4);
+    showFirstSupplies();
     emit suppliesChanged();
+}
+
+void HistoryModel::showFirstSupplies()
+{
+    // Until the operator chooses, the first few recorded supplies show, also
+    // those that appear in a recording that was empty when the window opened.
+    if (!suppliesChosen_ && shown_.isEmpty())
+        shown_ = available_.mid(0, DefaultShownSupplies);
 }
 
 void HistoryModel::setShownSupplies(const QStringList& supplies)
@@ -44,6 +51,7 @@ void HistoryModel::setShownSupplies(const QStringList& supplies)
     QStringList canonical;
     for (const QString& s : supplies)
         canonical.append(CanonicalSupplyName(s));
+    suppliesChosen_ = true;
     if (canonical == shown_)
         return;
     shown_ = canonical;
@@ -153,6 +161,7 @@ void HistoryModel::refresh()
     }
     const QStringList before = available_;
     available_ = reader_.supplyNames();
+    showFirstSupplies();
     readRecorded();
     dataMoved();
     if (available_ != before)

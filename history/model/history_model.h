@@ -35,6 +35,7 @@ public:
     void reloadSupplies();
     QStringList shownSupplies() const { return shown_; }
     void setShownSupplies(const QStringList& supplies);
+    static constexpr int DefaultShownSupplies = 4;
     // A supply's colour, the same in every view of the recording.
     QColor supplyColour(const QString& supply) const;
 
@@ -90,12 +91,14 @@ private:
     void dataMoved();
     void noteError(const StoreResult& r);
     void readRecorded();
+    void showFirstSupplies();
 
     QString folder_;
     RecordReader reader_;
     std::function<qint64()> now_;
     QStringList available_;
     QStringList shown_;
+    bool suppliesChosen_ = false;
     TimeSpan recorded_;
     TimeSpan range_;
     TimeSpan view_;

@@ -1,0 +1,244 @@
+// The history chart: a one-reading spike in a week stays visible at full
+// zoom-out, the rows read stay a few per column at every zoom, event marks
+// sit at their times with their detail on hover, link gaps are shaded, and
+// the mouse and keys navigate (zoom about the mouse, pan, rubber band,
+// back/forward, Fit, Home/End).
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QtTest>
+
+#include "history/history_chart_view.h"
+#include "history/historyfrm.h"
+#include "history_fixture.h"
+
+namespace {
+
+constexpr qint64 kSecond = 1000;
+constexpr qint64 kMinute = 60 * kSecond;
+constexpr qint64 kHour = 60 * kMinute;
+constexpr qint64 kDay = 24 * kHour;
+
+qint64 weekStart()
+{
+    return BerlinMs(2026, 11, 2, 0, 0, 0);
+}
+qint64 spikeAt()
+{
+    return weekStart() + 3 * kDay + 7 * kHour + 13 * kMinute + 20 * kSecond;
+}
+qint64 hourStart()
+{
+    return weekStart() + 8 * kDay + 9 * kHour;
+}
+
+// The x a time is drawn at, from the plot's edges alone.
+double expectedX(qint64 t, const TimeSpan& view, const QRectF& plot)
+{
+    return plot.left() + double(t - view.from) / double(view.length()) * plot.width();
+}
+
+} // namespace
+
+class TestHistoryChart : public QObject {
+    Q_OBJECT
+    HistoryRecording rec;
+
+private slots:
+    void initTestCase()
+    {
+        UseBerlinTime();
+        // A week of one reading every 10 s at 1 A, but 5 A once.
+        rec.readings(QStringLiteral("slot-00"), weekStart(), weekStart() + 7 * kDay, 10 * kSecond,
+                     [](qint64 t, qint64& mv, qint64& ma) {
+                         mv = 12000;
+                         ma = t == spikeAt() ? 5000 : 1000;
+                         return true;
+                     });
+        // An hour a day later with one event of each kind and a link gap.
+        rec.constant(QStringLiteral("slot-01"), hourStart(), hourStart() + kHour, kSecond, 5000, 500);
+        rec.event(QStringLiteral("slot-01"), hourStart() + 10 * kMinute, QStringLiteral("output"), QStringLiteral("on=1"));
+        rec.event(QStringLiteral("slot-01"), hourStart() + 20 * kMinute, QStringLiteral("setpoint"),
+                  QStringLiteral("volts=5 preset=0"));
+        rec.event(QStringLiteral("slot-01"), hourStart() + 30 * kMinute, QStringLiteral("step"), QStringLiteral("row=3"));
+        rec.event(QStringLiteral("slot-01"), hourStart() + 40 * kMinute, QStringLiteral("alarm_raised"),
+                  QStringLiteral("rule=overcurrent"));
+        rec.event(QStringLiteral("slot-01"), hourStart() + 45 * kMinute, QStringLiteral("link_lost"));
+        rec.event(QStringLiteral("slot-01"), hourStart() + 50 * kMinute, QStringLiteral("link_found"));
+        QVERIFY(rec.finish());
+    }
+
+    void spikeStaysVisibleAtFullZoomOut()
+    {
+        HistoryFrm window(rec.dir.path());
+        window.resize(1400, 700);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        HistoryModel& model = window.model();
+        model.setShownSupplies({QStringLiteral("slot-00")});
+        model.setShown(Quantity::Volts, false);
+        model.setShown(Quantity::Watts, false);
+        model.applyRange({weekStart(), weekStart() + 7 * kDay});
+        HistoryChartView* chart = window.chart();
+        const ChartLayout layout = chart->chartLayout();
+        const QImage image = chart->grab().toImage();
+        const QColor colour = model.supplyColour(QStringLiteral("slot-00"));
+        // The highest pixel of the supply's line in the current pane.
+        int topX = -1, topY = int(layout.plot.bottom());
+        for (int x = int(layout.plot.left()); x < int(layout.plot.right()); ++x)
+            for (int y = int(layout.plot.top()); y < topY; ++y)
+                if (QColor(image.pixel(x, y)) == colour) {
+                    topX = x;
+                    topY = y;
+                    break;
+                }
+        const double spikeX = expectedX(spikeAt(), model.view(), layout.plot);
+        QVERIFY2(std::abs(topX - spikeX) <= 1.5, qPrintable(QStringLiteral("top at %1, spike at %2").arg(topX).arg(spikeX)));
+        // 5 A against 1 A elsewhere: the spike reaches well above the rest.
+        QVERIFY(topY < layout.plot.top() + layout.plot.height() * 0.3);
+    }
+
+    // Whatever the span, a few rows a column: the coarsest tier that fits.
+    void rowsReadStayPerColumn_data()
+    {
+        QTest::addColumn<qint64>("length");
+        QTest::newRow("1 hour") << kHour;
+        QTest::newRow("1 day") << kDay;
+        QTest::newRow("7 days") << 7 * kDay;
+    }
+    void rowsReadStayPerColumn()
+    {
+        QFETCH(qint64, length);
+        const RecordReader reader(rec.dir.path());
+        constexpr int columns = 1000;
+        ChartEnvelope env;
+        const TimeSpan span{weekStart(), weekStart() + length};
+        QVERIFY(ReadEnvelope(reader, {QStringLiteral("slot-00")}, span, columns, env));
+        QVERIFY2(env.rowsRead <= 10 * columns, qPrintable(QString::number(env.rowsRead)));
+        qint64 readings = 0;
+        for (const ColumnEnvelope& c : env.supplies.at(0).columns)
+            readings += c.n;
+        QCOMPARE(readings, length / (10 * kSecond)); // every reading counted once
+    }
+
+    void marksSitAtTheirTimes_data()
+    {
+        QTest::addColumn<qint64>("offset");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("detail");
+        QTest::newRow("output") << 10 * kMinute << int(MarkKind::Output) << "output on=1";
+        QTest::newRow("setpoint") << 20 * kMinute << int(MarkKind::Setpoint) << "setpoint volts=5 preset=0";
+        QTest::newRow("step") << 30 * kMinute << int(MarkKind::Step) << "step row=3";
+        QTest::newRow("alarm") << 40 * kMinute << int(MarkKind::Alarm) << "alarm_raised rule=overcurrent";
+        QTest::newRow("link lost") << 45 * kMinute << int(MarkKind::LinkLost) << "link_lost";
+    }
+    void marksSitAtTheirTimes()
+    {
+        QFETCH(qint64, offset);
+        QFETCH(int, kind);
+        QFETCH(QString, detail);
+        HistoryFrm window(rec.dir.path());
+        window.resize(1300, 650);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.model().setShownSupplies({QStringLiteral("slot-01")});
+        window.model().applyRange({hourStart(), hourStart() + kHour});
+        HistoryChartView* chart = window.chart();
+        const ChartLayout layout = chart->chartLayout();
+        const double x = expectedX(hourStart() + offset, window.model().view(), layout.plot);
+        const QImage image = chart->grab().toImage();
+        QCOMPARE(QColor(image.pixel(int(std::round(x)), int(layout.marks.top()) + 4)), MarkColour(MarkKind(kind)));
+        QTest::mouseMove(chart, QPoint(int(std::round(x)), int(layout.marks.center().y())));
+        QTRY_VERIFY2(chart->hoverText().endsWith(QStringLiteral("slot-01: ") + detail), qPrintable(chart->hoverText()));
+        // Away from every mark, no detail.
+        QTest::mouseMove(chart, QPoint(int(std::round(x + 20)), int(layout.marks.center().y())));
+        QTRY_VERIFY(chart->hoverText().isEmpty());
+    }
+
+    void linkGapIsShaded()
+    {
+        HistoryFrm window(rec.dir.path());
+        window.resize(1300, 650);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.model().setShownSupplies({QStringLiteral("slot-01")});
+        window.model().applyRange({hourStart(), hourStart() + kHour});
+        const EventMarks& marks = window.model().marks();
+        QCOMPARE(marks.gaps.size(), size_t(1));
+        QCOMPARE(marks.gaps[0].span, (TimeSpan{hourStart() + 45 * kMinute, hourStart() + 50 * kMinute}));
+        HistoryChartView* chart = window.chart();
+        const ChartLayout layout = chart->chartLayout();
+        const QImage image = chart->grab().toImage();
+        const int y = int(layout.panes.back().bottom()) - 3;
+        const int inside = int(expectedX(hourStart() + 47 * kMinute, window.model().view(), layout.plot));
+        const int outside = int(expectedX(hourStart() + 37 * kMinute, window.model().view(), layout.plot));
+        QCOMPARE(QColor(image.pixel(outside, y)), QColor(Qt::white));
+        QVERIFY(QColor(image.pixel(inside, y)) != QColor(Qt::white));
+    }
+
+    void navigation()
+    {
+        HistoryFrm window(rec.dir.path());
+        window.resize(1300, 650);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        HistoryModel& model = window.model();
+        const TimeSpan range{weekStart() + kDay, weekStart() + kDay + kHour};
+        model.applyRange(range);
+        HistoryChartView* chart = window.chart();
+        const QRectF plot = chart->chartLayout().plot;
+        const QPoint at(int(plot.left() + plot.width() * 0.3), int(plot.center().y()));
+        const qint64 under = chart->timeOfX(at.x());
+
+        // The wheel zooms about the mouse: the time under it stays put.
+        QWheelEvent wheel(at, chart->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(chart, &wheel);
+        QCOMPARE(model.view().length(), qint64(kHour * 0.8));
+        QVERIFY(std::abs(chart->timeOfX(at.x()) - under) <= model.view().length() / plot.width());
+        const TimeSpan zoomed = model.view();
+
+        // A drag pans by the time of the pixels dragged.
+        QTest::mousePress(chart, Qt::LeftButton, {}, at);
+        QMouseEvent move(QEvent::MouseMove, QPointF(at + QPoint(100, 0)), chart->mapToGlobal(QPointF(at + QPoint(100, 0))),
+                         Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(chart, &move);
+        QTest::mouseRelease(chart, Qt::LeftButton, {}, at + QPoint(100, 0));
+        QVERIFY(std::abs(zoomed.from - model.view().from - qint64(100 * zoomed.length() / plot.width())) <= 2);
+        QCOMPARE(model.view().length(), zoomed.length());
+
+        // A Shift+drag selects the range to show.
+        const int x0 = int(plot.left() + 200), x1 = int(plot.left() + 400);
+        const qint64 t0 = chart->timeOfX(x0), t1 = chart->timeOfX(x1);
+        QTest::mousePress(chart, Qt::LeftButton, Qt::ShiftModifier, QPoint(x0, at.y()));
+        QMouseEvent band(QEvent::MouseMove, QPointF(x1, at.y()), chart->mapToGlobal(QPointF(x1, at.y())), Qt::NoButton,
+                         Qt::LeftButton, Qt::ShiftModifier);
+        QApplication::sendEvent(chart, &band);
+        QTest::mouseRelease(chart, Qt::LeftButton, Qt::ShiftModifier, QPoint(x1, at.y()));
+        QCOMPARE(model.view(), (TimeSpan{t0, t1}));
+
+        // Back goes through the views in turn, Forward returns; Fit shows the range.
+        QTest::mouseClick(window.findChild<QPushButton*>(QStringLiteral("CmdBack")), Qt::LeftButton);
+        QCOMPARE(model.view().length(), zoomed.length());
+        QTest::mouseClick(window.findChild<QPushButton*>(QStringLiteral("CmdForward")), Qt::LeftButton);
+        QCOMPARE(model.view(), (TimeSpan{t0, t1}));
+        QTest::mouseClick(window.findChild<QPushButton*>(QStringLiteral("CmdFit")), Qt::LeftButton);
+        QCOMPARE(model.view(), range);
+
+        // Keys: Right pans a tenth, + halves about the middle, - doubles back.
+        chart->setFocus();
+        QTest::keyClick(chart, Qt::Key_Right);
+        QCOMPARE(model.view(), Panned(range, kHour / 10));
+        QTest::keyClick(chart, Qt::Key_Plus);
+        QCOMPARE(model.view().length(), kHour / 2);
+        QTest::keyClick(chart, Qt::Key_Minus);
+        QCOMPARE(model.view().length(), kHour);
+        // Home and End: the recording's first and last reading.
+        QTest::keyClick(chart, Qt::Key_Home);
+        QCOMPARE(model.view().from, weekStart());
+        QTest::keyClick(chart, Qt::Key_End);
+        QCOMPARE(model.view().to, hourStart() + kHour - kSecond + 1);
+    }
+};
+
+QTEST_MAIN(TestHistoryChart)
+#include "test_history_chart.moc"
