@@ -10,7 +10,8 @@
 void ColumnEnvelope::addReading(qint64 mv, qint64 ma)
 {
     const qint64 uw = mv * ma;
-    if (n == 0) {
+    if (!covered) {
+        covered = true;
         mvMin = mvMax = mv;
         maMin = maMax = ma;
         uwMin = uwMax = uw;
@@ -28,11 +29,18 @@ void ColumnEnvelope::addReading(qint64 mv, qint64 ma)
 void ColumnEnvelope::addWindow(const TierWindow& window)
 {
     missed += window.missed;
+    addWindowExtremes(window);
+    n += window.n;
+}
+
+void ColumnEnvelope::addWindowExtremes(const TierWindow& window)
+{
     if (window.n == 0)
         return;
     const qint64 uwLow = window.mvMin * window.maMin;
     const qint64 uwHigh = window.mvMax * window.maMax;
-    if (n == 0) {
+    if (!covered) {
+        covered = true;
         mvMin = window.mvMin;
         mvMax = window.mvMax;
         maMin = window.maMin;
@@ -47,7 +55,6 @@ void ColumnEnvelope::addWindow(const TierWindow& window)
         uwMin = std::min(uwMin, uwLow);
         uwMax = std::max(uwMax, uwHigh);
     }
-    n += window.n;
 }
 
 int TierForColumn(double msPerColumn)
@@ -71,6 +78,59 @@ qint64 ColumnStart(int column, const TimeSpan& span, int columns)
     return span.from + std::llround(double(span.length()) * column / std::max(columns, 1));
 }
 
+namespace {
+
+struct EnvelopeTarget {
+    ChartEnvelope& out;
+    QHash<QString, size_t> index;
+    std::vector<ColumnEnvelope>* columnsOf(const QString& supply)
+    {
+        const auto it = index.constFind(supply);
+        return it == index.constEnd() ? nullptr : &out.supplies[*it].columns;
+    }
+    int columnFor(qint64 t) const { return std::clamp(ColumnOf(t, out.span, out.columns), 0, out.columns - 1); }
+};
+
+StoreResult readRaw(const RecordReader& reader, const QStringList& supplies, EnvelopeTarget& target)
+{
+    const TimeSpan span = target.out.span;
+    return reader.readings(supplies, span.from, span.to - 1, [&](const RecordedReading& r) {
+        if (std::vector<ColumnEnvelope>* cols = target.columnsOf(r.supply)) {
+            ColumnEnvelope& c = (*cols)[size_t(target.columnFor(r.time))];
+            if (r.ok)
+                c.addReading(r.mv, r.ma);
+            else
+                ++c.missed;
+        }
+        ++target.out.rowsRead;
+        return true;
+    });
+}
+
+// A window counts in the column of its start; with `spread`, its extremes
+// also cover the further columns it reaches into.
+void addWindows(const QHash<QString, QList<TierWindow>>& windows, bool spread, EnvelopeTarget& target)
+{
+    const TimeSpan span = target.out.span;
+    for (auto it = windows.constBegin(); it != windows.constEnd(); ++it) {
+        std::vector<ColumnEnvelope>* cols = target.columnsOf(it.key());
+        if (!cols)
+            continue;
+        for (const TierWindow& w : it.value()) {
+            const int first = target.columnFor(std::max(w.start, span.from));
+            (*cols)[size_t(first)].addWindow(w);
+            if (spread) {
+                const int last = target.columnFor(std::min(w.start + qint64(w.tier) * 1000 - 1, span.to - 1));
+                for (int c = first + 1; c <= last; ++c)
+                    (*cols)[size_t(c)].addWindowExtremes(w);
+            }
+            ++target.out.rowsRead;
+        }
+    }
+}
+
+} // namespace
+
 StoreResult ReadEnvelope(const RecordReader& reader, const QStringList& supplies, TimeSpan span, int columns,
                          ChartEnvelope& out)
 {
@@ -79,46 +139,38 @@ StoreResult ReadEnvelope(const RecordReader& reader, const QStringList& supplies
     out.columns = std::max(columns, 0);
     if (span.isEmpty() || columns <= 0 || supplies.isEmpty())
         return {};
-    out.tierSeconds = TierForColumn(double(span.length()) / columns);
-    QHash<QString, size_t> index;
+    EnvelopeTarget target{out, {}};
     for (const QString& name : supplies) {
         const QString canonical = CanonicalSupplyName(name);
-        if (index.contains(canonical))
+        if (target.index.contains(canonical))
             continue;
-        index.insert(canonical, out.supplies.size());
+        target.index.insert(canonical, out.supplies.size());
         out.supplies.push_back({canonical, std::vector<ColumnEnvelope>(size_t(columns))});
     }
-    auto columnFor = [&](qint64 t) { return std::clamp(ColumnOf(t, span, columns), 0, columns - 1); };
-
-    if (out.tierSeconds == 0) {
-        return reader.readings(supplies, span.from, span.to - 1, [&](const RecordedReading& r) {
-            const auto it = index.constFind(r.supply);
-            if (it == index.constEnd())
-                return true;
-            ColumnEnvelope& c = out.supplies[*it].columns[size_t(columnFor(r.time))];
-            if (r.ok)
-                c.addReading(r.mv, r.ma);
-            else
-                ++c.missed;
-            ++out.rowsRead;
-            return true;
-        });
-    }
+    const int tier = TierForColumn(double(span.length()) / columns);
     // A window that starts before the span but reaches into it counts in
     // the first column.
-    const qint64 tierMs = qint64(out.tierSeconds) * 1000;
+    const int windowTier = tier > 0 ? tier : TierSeconds[0];
+    const qint64 tierMs = qint64(windowTier) * 1000;
     QHash<QString, QList<TierWindow>> windows;
-    if (StoreResult r = reader.tiers(supplies, out.tierSeconds, span.from - tierMs + 1, span.to - 1, windows); !r)
+    if (StoreResult r = reader.tiers(supplies, windowTier, span.from - tierMs + 1, span.to - 1, windows); !r)
         return r;
-    for (auto it = windows.constBegin(); it != windows.constEnd(); ++it) {
-        const auto at = index.constFind(it.key());
-        if (at == index.constEnd())
-            continue;
-        std::vector<ColumnEnvelope>& cols = out.supplies[*at].columns;
-        for (const TierWindow& w : it.value()) {
-            cols[size_t(columnFor(w.start))].addWindow(w);
-            ++out.rowsRead;
+    if (tier == 0) {
+        // Columns finer than the finest tier: its windows count the readings
+        // there are, and the readings themselves are read when few enough.
+        qint64 readings = 0;
+        for (const QList<TierWindow>& list : windows) {
+            for (const TierWindow& w : list)
+                readings += w.n + w.missed;
+            out.rowsRead += list.size();
         }
+        if (readings <= qint64(RawPerColumn) * columns * qint64(out.supplies.size()))
+            return readRaw(reader, supplies, target);
+        out.tierSeconds = windowTier;
+        addWindows(windows, true, target);
+        return {};
     }
+    out.tierSeconds = tier;
+    addWindows(windows, false, target);
     return {};
 }

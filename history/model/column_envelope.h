@@ -17,6 +17,9 @@ struct ColumnEnvelope {
     qint64 mvMin = 0, mvMax = 0;
     qint64 maMin = 0, maMax = 0;
     qint64 uwMin = 0, uwMax = 0;
+    // The extremes hold values: readings of the column, or of a tier window
+    // that reaches into it from an earlier column.
+    bool covered = false;
 
     void addReading(qint64 mv, qint64 ma);
     // A tier window's counts and extremes. Its power extremes are the
@@ -24,9 +27,11 @@ struct ColumnEnvelope {
     // readings' own (values are not negative), and the same whenever
     // voltage or current held still in the window.
     void addWindow(const TierWindow& window);
-    bool hasValues() const { return n > 0; }
+    // Only the window's extremes, for the further columns it covers.
+    void addWindowExtremes(const TierWindow& window);
+    bool hasValues() const { return covered; }
     // Every reading of the column went unanswered.
-    bool isGap() const { return n == 0 && missed > 0; }
+    bool isGap() const { return !covered && missed > 0; }
 };
 
 struct SupplyEnvelope {
@@ -36,7 +41,10 @@ struct SupplyEnvelope {
 
 // The chart's content for one span: for each supply, one envelope per pixel
 // column, read from the coarsest tier whose windows still fit a column
-// (`tierSeconds`; 0 when the readings themselves were read).
+// (`tierSeconds`; 0 when the readings themselves were read). Below the
+// finest tier the readings are read while they are few (RawPerColumn a
+// column and supply at most); beyond that the finest tier's windows cover
+// the columns they span, so the rows read stay bounded at every zoom.
 struct ChartEnvelope {
     TimeSpan span;
     int columns = 0;
@@ -48,6 +56,7 @@ struct ChartEnvelope {
 // The tier to read for columns of this many milliseconds: the coarsest
 // whose window is no wider than a column, 0 (the readings) below the finest.
 int TierForColumn(double msPerColumn);
+constexpr int RawPerColumn = 4;
 
 // The column a time falls in (may be outside 0..columns-1).
 int ColumnOf(qint64 timeMs, const TimeSpan& span, int columns);

@@ -260,7 +260,10 @@ void PaintHistoryChart(QPainter& p, const QRectF& area, const ChartContent& cont
                 break;
         }
     if (env && env->tierSeconds > 0) {
-        const QString tier = QStringLiteral("min/max of %1 s windows").arg(env->tierSeconds);
+        const int t = env->tierSeconds;
+        const QString tier = t % 3600 == 0 ? QStringLiteral("min/max of %1 h windows").arg(t / 3600)
+                             : t % 60 == 0 ? QStringLiteral("min/max of %1 min windows").arg(t / 60)
+                                           : QStringLiteral("min/max of %1 s windows").arg(t);
         p.setPen(QColor(0x60, 0x60, 0x60));
         p.drawText(QPointF(l.legend.right() - fm.horizontalAdvance(tier), l.legend.top() + 13), tier);
     }

@@ -101,7 +101,8 @@ private slots:
     void rowsReadStayPerColumn_data()
     {
         QTest::addColumn<qint64>("length");
-        QTest::newRow("1 hour") << kHour;
+        QTest::newRow("1 hour: the readings") << kHour;
+        QTest::newRow("12 hours: 1 min windows over several columns") << 12 * kHour;
         QTest::newRow("1 day") << kDay;
         QTest::newRow("7 days") << 7 * kDay;
     }
@@ -118,6 +119,10 @@ private slots:
         for (const ColumnEnvelope& c : env.supplies.at(0).columns)
             readings += c.n;
         QCOMPARE(readings, length / (10 * kSecond)); // every reading counted once
+        // From the tiers, no column of a continuous recording is left empty.
+        if (env.tierSeconds > 0)
+            for (const ColumnEnvelope& c : env.supplies.at(0).columns)
+                QVERIFY(c.hasValues());
     }
 
     void marksSitAtTheirTimes_data()
