@@ -218,7 +218,9 @@ void HistoryFrm::applyFromTo()
 void HistoryFrm::showRange()
 {
     const TimeSpan view = model_.view();
-    const QSignalBlocker a(fromEdit_), b(toEdit_);
+    const QSignalBlocker a(fromEdit_), b(toEdit_), c(rangePreset_);
+    const std::optional<RangePreset> preset = model_.preset();
+    rangePreset_->setCurrentIndex(preset ? int(*preset) : kCustomIndex);
     fromEdit_->setDateTime(QDateTime::fromMSecsSinceEpoch(view.from));
     toEdit_->setDateTime(QDateTime::fromMSecsSinceEpoch(view.to));
     if (!model_.lastError().isEmpty())

@@ -42,14 +42,6 @@ StoreResult openReadOnly(Database& db, const QString& path)
     return db.open(path, Database::OpenMode::ReadOnly);
 }
 
-// Opens a day file for reading and finds its supply rows of those wanted
-// (every row when none is named).
-StoreResult openDayFile(Database& db, const QString& path, const QSet<QString>& wanted, QHash<qint64, QString>& rows)
-{
-    if (StoreResult r = openReadOnly(db, path); !r)
-        return StoreResult::failure(QStringLiteral("%1: %2").arg(path, r.error));
-    return supplyRows(db, wanted, rows);
-}
 
 QSet<QString> canonicalSet(const QStringList& supplies)
 {
@@ -89,9 +81,51 @@ QString CanonicalSupplyName(const QString& text)
 
 RecordReader::RecordReader(QString folder) : folder_(std::move(folder)) {}
 
+RecordReader::~RecordReader() = default;
+
 QStringList RecordReader::files() const
 {
+    if (keepDepth_ > 0) {
+        if (!keptFilesListed_) {
+            keptFiles_ = DayFilesIn(folder_);
+            keptFilesListed_ = true;
+        }
+        return keptFiles_;
+    }
     return DayFilesIn(folder_);
+}
+
+RecordReader::KeepOpen::KeepOpen(const RecordReader& reader) : reader_(reader)
+{
+    ++reader_.keepDepth_;
+}
+
+RecordReader::KeepOpen::~KeepOpen()
+{
+    if (--reader_.keepDepth_ == 0) {
+        reader_.kept_.clear();
+        reader_.keptFiles_.clear();
+        reader_.keptFilesListed_ = false;
+    }
+}
+
+StoreResult RecordReader::openDayFile(const QString& path, const QSet<QString>& wanted, Database& local,
+                                      Database*& db, QHash<qint64, QString>& rows) const
+{
+    db = &local;
+    if (keepDepth_ > 0) {
+        auto it = kept_.find(path);
+        if (it == kept_.end()) {
+            auto opened = std::make_shared<Database>();
+            if (StoreResult r = openReadOnly(*opened, path); !r)
+                return StoreResult::failure(QStringLiteral("%1: %2").arg(path, r.error));
+            it = kept_.insert(path, opened);
+        }
+        db = it->get();
+    } else if (StoreResult r = openReadOnly(local, path); !r) {
+        return StoreResult::failure(QStringLiteral("%1: %2").arg(path, r.error));
+    }
+    return supplyRows(*db, wanted, rows);
 }
 
 QStringList RecordReader::filesFor(qint64 from, qint64 to) const
@@ -130,10 +164,12 @@ StoreResult RecordReader::readings(const QStringList& supplies, qint64 from, qin
 {
     const QSet<QString> wanted = canonicalSet(supplies);
     for (const QString& path : filesFor(from, to)) {
-        Database db;
+        Database local;
+        Database* file = nullptr;
         QHash<qint64, QString> rows;
-        if (StoreResult r = openDayFile(db, path, wanted, rows); !r)
+        if (StoreResult r = openDayFile(path, wanted, local, file, rows); !r)
             return r;
+        Database& db = *file;
         std::vector<Cursor> cursors;
         cursors.reserve(size_t(rows.size()));
         for (auto it = rows.constBegin(); it != rows.constEnd(); ++it) {
@@ -180,10 +216,12 @@ StoreResult RecordReader::events(const QStringList& supplies, qint64 from, qint6
 {
     const QSet<QString> wanted = canonicalSet(supplies);
     for (const QString& path : filesFor(from, to)) {
-        Database db;
+        Database local;
+        Database* file = nullptr;
         QHash<qint64, QString> names;
-        if (StoreResult r = openDayFile(db, path, {}, names); !r)
+        if (StoreResult r = openDayFile(path, {}, local, file, names); !r)
             return r;
+        Database& db = *file;
         Statement s(db, QStringLiteral("SELECT time, supply, name, detail FROM events WHERE time >= ? AND time <= ?"
                                        " ORDER BY time, id"));
         s.bindInt64(1, from);
@@ -221,10 +259,12 @@ StoreResult RecordReader::tiers(const QStringList& supplies, int tierSeconds, qi
     out.clear();
     const QSet<QString> wanted = canonicalSet(supplies);
     for (const QString& path : filesFor(from, to)) {
-        Database db;
+        Database local;
+        Database* file = nullptr;
         QHash<qint64, QString> rows;
-        if (StoreResult r = openDayFile(db, path, wanted, rows); !r)
+        if (StoreResult r = openDayFile(path, wanted, local, file, rows); !r)
             return r;
+        Database& db = *file;
         if (rows.isEmpty())
             continue;
         QHash<QString, std::vector<TierWindow>> found;

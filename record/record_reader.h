@@ -1,10 +1,12 @@
 #pragma once
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 
 #include "record/tier_window.h"
 #include "store/sql.h"
@@ -31,6 +33,24 @@ struct RecordedEvent {
 class RecordReader {
 public:
     explicit RecordReader(QString folder);
+    ~RecordReader();
+    RecordReader(const RecordReader&) = delete;
+    RecordReader& operator=(const RecordReader&) = delete;
+
+    // While one lives, the reader lists the folder once and keeps each day
+    // file it opens open, so a run of short reads (a chart's, a readout's)
+    // opens each file once. Between reads no transaction is held, so the
+    // writer goes on; keep one only for such a run, not for long.
+    class KeepOpen {
+    public:
+        explicit KeepOpen(const RecordReader& reader);
+        ~KeepOpen();
+        KeepOpen(const KeepOpen&) = delete;
+        KeepOpen& operator=(const KeepOpen&) = delete;
+
+    private:
+        const RecordReader& reader_;
+    };
 
     QStringList files() const;
     // The supply names recorded between `from` and `to` (every file when
@@ -55,7 +75,15 @@ public:
 
 private:
     QStringList filesFor(qint64 from, qint64 to) const;
+    // Opens a day file for reading (or finds it kept open) and its supply
+    // rows of those wanted (every row when none is named).
+    StoreResult openDayFile(const QString& path, const QSet<QString>& wanted, Database& local, Database*& db,
+                            QHash<qint64, QString>& rows) const;
     QString folder_;
+    mutable int keepDepth_ = 0;
+    mutable QHash<QString, std::shared_ptr<Database>> kept_;
+    mutable QStringList keptFiles_;
+    mutable bool keptFilesListed_ = false;
 };
 
 // The recorded name a supply argument stands for: "single", "slot-KK", and

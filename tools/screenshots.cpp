@@ -12,9 +12,11 @@
 #include <QAction>
 #include <QPointer>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QPushButton>
 #include <QToolBar>
 
+#include <cmath>
 #include <memory>
 #include <vector>
 #include <QTabWidget>
@@ -23,6 +25,10 @@
 #include <QTimer>
 
 #include "ui/print_preview.h"
+#include "history/history_chart_view.h"
+#include "history/historyfrm.h"
+#include "record/record_schema.h"
+#include "record/record_writer.h"
 #include "app/mdifrm.h"
 #include "multi/multifrm.h"
 #include "multi/outputfrm.h"
@@ -292,6 +298,75 @@ int shootMultiConsole(Store& store, SharedState& shared, const QString& outDir)
     return 0;
 }
 
+// A week of four supplies, one reading each every 10 s, with output
+// switching, setpoint changes, step rows, an alarm, a link lost for 20 min
+// and a one-reading current spike: what the history window shows.
+bool writeSyntheticWeek(const QString& folder, qint64 start)
+{
+    constexpr qint64 kMinute = 60'000, kHour = 60 * kMinute, kDay = 24 * kHour;
+    RecordWriter writer(folder, QStringLiteral("demo bench"));
+    QRandomGenerator rng(7);
+    const qint64 lostFrom = start + 4 * kDay + 14 * kHour, lostTo = lostFrom + 20 * kMinute;
+    const qint64 spike = start + 2 * kDay + 9 * kHour + 30 * kMinute;
+    for (int s = 0; s < 4; ++s) {
+        const QString name = SlotSupplyName(s);
+        writer.describe({name, QStringLiteral("127.0.0.1:%1").arg(14011 + s), QStringLiteral("rack 1"),
+                         QStringLiteral("soak %1").arg(s + 1), 36, 2.2});
+        double volts = 6 + 4 * s;
+        for (qint64 t = start; t < start + 7 * kDay; t += 10'000) {
+            const qint64 inDay = (t - start) % kDay;
+            // Every supply's output is off from 01:00 to 03:00 on the third night.
+            const bool off = t >= start + 2 * kDay + kHour && t < start + 2 * kDay + 3 * kHour;
+            if (inDay == 8 * kHour) {
+                volts = 6 + 4 * s + 2 * ((t - start) / kDay % 3);
+                writer.addEvent({name, t, QStringLiteral("setpoint"), QStringLiteral("volts=%1 preset=0").arg(volts)});
+            }
+            if (s == 1 && inDay % (4 * kHour) == 0)
+                writer.addEvent({name, t, QStringLiteral("step"), QStringLiteral("row=%1").arg(inDay / (4 * kHour) + 1)});
+            const double load = 0.6 + 0.25 * std::sin(double(inDay) / kDay * 2 * M_PI + s) + rng.bounded(20) / 1000.0;
+            double amps = off ? 0 : std::round(std::min(2.2, volts / 10 * load) * 1000) / 1000;
+            if (s == 2 && t == spike)
+                amps = 2.15;
+            const bool answered = !(s == 3 && t >= lostFrom && t < lostTo);
+            writer.addReading({name, t, off ? 0 : volts, amps, answered});
+        }
+        writer.addEvent({name, start + 2 * kDay + kHour, QStringLiteral("output"), QStringLiteral("on=0")});
+        writer.addEvent({name, start + 2 * kDay + 3 * kHour, QStringLiteral("output"), QStringLiteral("on=1")});
+    }
+    writer.addEvent({SlotSupplyName(3), lostFrom, QStringLiteral("link_lost"), QStringLiteral("after=3 polls")});
+    writer.addEvent({SlotSupplyName(3), lostTo, QStringLiteral("link_found"), QString()});
+    writer.addEvent({SlotSupplyName(2), spike, QStringLiteral("alarm_raised"), QStringLiteral("rule=current_above limit=2")});
+    return bool(writer.close());
+}
+
+// The history window over the synthetic week: the whole week with two
+// cursors a day apart, and the afternoon of the lost link.
+void shootHistory(const QString& outDir)
+{
+    constexpr qint64 kHour = 3'600'000, kDay = 24 * kHour;
+    QTemporaryDir dir;
+    const qint64 start = LocalDayStartMs(QDate::currentDate().addDays(-7));
+    if (!writeSyntheticWeek(dir.path(), start)) {
+        QTextStream(stdout) << "FAILED: the synthetic week could not be written\n";
+        return;
+    }
+    HistoryFrm history(dir.path());
+    history.resize(1700, 900);
+    history.show();
+    pump(200);
+    HistoryModel& model = history.model();
+    model.applyPreset(RangePreset::WholeRecording);
+    model.setCursor(HistoryModel::Cursor::A, start + 2 * kDay + 12 * kHour);
+    model.setCursor(HistoryModel::Cursor::B, start + 3 * kDay + 12 * kHour);
+    pump(200);
+    save(&history, outDir + QStringLiteral("/history_week.png"));
+    model.setView({start + 4 * kDay + 13 * kHour, start + 4 * kDay + 16 * kHour});
+    model.setCursor(HistoryModel::Cursor::A, start + 4 * kDay + 13 * kHour + 30 * 60'000);
+    model.setCursor(HistoryModel::Cursor::B, start + 4 * kDay + 15 * kHour + 30 * 60'000);
+    pump(200);
+    save(&history, outDir + QStringLiteral("/history_lost_link.png"));
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -325,6 +400,7 @@ int main(int argc, char** argv)
     window.show();
     pump(200);
     save(&window, outDir + QStringLiteral("/main_window.png"));
+    shootHistory(outDir);
 
     window.MnuSC_S->trigger();
     MainFrm* console = window.singleConsole();

@@ -61,7 +61,7 @@ int TierForColumn(double msPerColumn)
 {
     int chosen = 0;
     for (int tier : TierSeconds)
-        if (tier * 1000.0 <= msPerColumn)
+        if (tier * 1000.0 <= WindowColumns * msPerColumn)
             chosen = std::max(chosen, tier);
     return chosen;
 }
@@ -139,6 +139,7 @@ StoreResult ReadEnvelope(const RecordReader& reader, const QStringList& supplies
     out.columns = std::max(columns, 0);
     if (span.isEmpty() || columns <= 0 || supplies.isEmpty())
         return {};
+    const RecordReader::KeepOpen keep(reader);
     EnvelopeTarget target{out, {}};
     for (const QString& name : supplies) {
         const QString canonical = CanonicalSupplyName(name);
@@ -171,6 +172,6 @@ StoreResult ReadEnvelope(const RecordReader& reader, const QStringList& supplies
         return {};
     }
     out.tierSeconds = tier;
-    addWindows(windows, false, target);
+    addWindows(windows, true, target);
     return {};
 }

@@ -40,8 +40,8 @@ struct SupplyEnvelope {
 };
 
 // The chart's content for one span: for each supply, one envelope per pixel
-// column, read from the coarsest tier whose windows still fit a column
-// (`tierSeconds`; 0 when the readings themselves were read). Below the
+// column, read from the coarsest tier whose windows span at most two
+// columns (`tierSeconds`; 0 when the readings themselves were read). Below the
 // finest tier the readings are read while they are few (RawPerColumn a
 // column and supply at most); beyond that the finest tier's windows cover
 // the columns they span, so the rows read stay bounded at every zoom.
@@ -54,7 +54,9 @@ struct ChartEnvelope {
 };
 
 // The tier to read for columns of this many milliseconds: the coarsest
-// whose window is no wider than a column, 0 (the readings) below the finest.
+// whose window is no wider than WindowColumns columns (a window's extremes
+// cover each column it reaches into), 0 (the readings) below the finest.
+constexpr int WindowColumns = 2;
 int TierForColumn(double msPerColumn);
 constexpr int RawPerColumn = 4;
 

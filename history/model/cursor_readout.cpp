@@ -67,12 +67,11 @@ QString FormatReadout(const ReadoutContent& c)
     QString text;
     QTextStream out(&text);
     if (c.cursorA)
-        out << "A " << times.format(*c.cursorA) << "   ";
+        out << "A  " << times.format(*c.cursorA) << "\n";
     if (c.cursorB)
-        out << "B " << times.format(*c.cursorB) << "   ";
+        out << "B  " << times.format(*c.cursorB) << "\n";
     if (c.cursorA && c.cursorB)
-        out << QString::fromUtf8("\u0394t ") << DurationText(*c.cursorB - *c.cursorA);
-    out << "\n";
+        out << QString::fromUtf8("\u0394t ") << DurationText(*c.cursorB - *c.cursorA) << "\n";
     for (const QString& supply : c.supplies) {
         out << "\n" << supply << "\n";
         const std::optional<ValueAt> a = lookup(c.atA, supply);
@@ -101,8 +100,8 @@ QString FormatReadout(const ReadoutContent& c)
                 << " A\n";
             out << "  W min " << fixed(s.uwMin / 1e6) << "  avg " << fixed(s.avgW()) << "  max " << fixed(s.uwMax / 1e6)
                 << " W" << (s.powerFromTiers ? " (from tier averages)" : "") << "\n";
-            out << "  charge " << fixed(s.ampHours()) << " Ah  energy " << fixed(s.wattHours()) << " Wh  ("
-                << s.n << " readings, one per " << DurationText(s.periodMs) << ")\n";
+            out << "  charge " << fixed(s.ampHours()) << " Ah  energy " << fixed(s.wattHours()) << " Wh\n";
+            out << "  (" << s.n << " readings, one per " << DurationText(s.periodMs) << ")\n";
         } else {
             out << "  no reading with a reply between the cursors\n";
         }

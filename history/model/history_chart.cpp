@@ -70,7 +70,9 @@ void paintSeries(QPainter& p, const QRectF& pane, const AxisRange& axis, const S
     const double msPerColumn = double(env.span.length()) / std::max(env.columns, 1);
     const qint64 bridgeColumns = std::max<qint64>(2, qint64(kBridgeMs / std::max(msPerColumn, 1.0)));
     auto y = [&](double v) { return pane.bottom() - (v - axis.low) / (axis.high - axis.low) * pane.height(); };
-    QPen pen(colour, 1.3);
+    // A one-pixel cosmetic pen: the raster engine's fast line path.
+    QPen pen(colour, 0);
+    pen.setCosmetic(true);
     p.setPen(pen);
     std::vector<QPointF> run;
     run.reserve(size_t(env.columns) * 2);
@@ -172,7 +174,15 @@ AxisRange NiceAxis(double min, double max)
     if (min >= 0 && min < 0.5 * max)
         min = 0;
     const double step = niceStep((max - min) / 5);
-    return {std::floor(min / step) * step, std::ceil(max / step) * step, step};
+    AxisRange axis{std::floor(min / step) * step, std::ceil(max / step) * step, step};
+    // A line at the very edge would hide in the pane's frame: room of at
+    // least a fiftieth of the range either side of the values.
+    const double room = (axis.high - axis.low) / 50;
+    if (axis.high - max < room)
+        axis.high += step;
+    if (min - axis.low < room && axis.low != 0)
+        axis.low -= step;
+    return axis;
 }
 
 std::vector<TimeTick> TimeTicks(const TimeSpan& span, double widthPx)

@@ -220,6 +220,7 @@ void HistoryModel::noteError(const StoreResult& r)
 const ChartEnvelope& HistoryModel::envelope(int columns)
 {
     if (!envelopeFresh_ || envelope_.columns != columns || envelope_.span != view_) {
+        const RecordReader::KeepOpen keep(reader_);
         error_.clear();
         noteError(ReadEnvelope(reader_, shown_, view_, columns, envelope_));
         envelopeFresh_ = true;
@@ -240,6 +241,7 @@ QString HistoryModel::readoutText()
 {
     if (readoutFresh_)
         return readout_;
+    const RecordReader::KeepOpen keep(reader_);
     ReadoutContent content;
     content.cursorA = cursorA_;
     content.cursorB = cursorB_;

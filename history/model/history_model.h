@@ -44,6 +44,8 @@ public:
     TimeSpan view() const { return view_; }
     TimeSpan recorded() const { return recorded_; }
     void applyPreset(RangePreset preset);
+    // The preset the range came from; none after a from/to range.
+    std::optional<RangePreset> preset() const { return preset_; }
     void applyRange(TimeSpan range);
     void setView(TimeSpan view);
     void zoomAbout(qint64 anchor, double factor);

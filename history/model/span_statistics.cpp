@@ -110,6 +110,7 @@ StoreResult ReadSpanStatistics(const RecordReader& reader, const QStringList& su
         out.insert(CanonicalSupplyName(s), SpanStatistics{});
     if (span.isEmpty() || supplies.isEmpty())
         return {};
+    const RecordReader::KeepOpen keep(reader);
     // The intervals between the readings each supply has near the span's
     // start give its sampling period.
     QHash<QString, std::vector<qint64>> times;
