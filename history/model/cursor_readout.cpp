@@ -106,7 +106,8 @@ QString FormatReadout(const ReadoutContent& c)
             out << "  no reading with a reply between the cursors\n";
         }
         if (s.missed > 0)
-            out << "  gap: " << s.missed << " readings without reply (" << DurationText(s.gapMs()) << ") left out\n";
+            out << "  gap: " << s.missed << " readings without reply\n       (" << DurationText(s.gapMs())
+                << ") left out\n";
         else
             out << "  gap: none\n";
     }

@@ -65,10 +65,10 @@ private slots:
         // 1500 of the 1800 readings answered: 2 A and 24 W for 25 min.
         QTest::newRow("gap left out and reported") << "slot-01" << qint64(300) << qint64(2100)
             << QStringList{"charge 0.833 Ah  energy 10.000 Wh", "I min 2.000  avg 2.000  max 2.000 A",
-                           "gap: 300 readings without reply (5 min 0.000 s) left out"};
+                           "gap: 300 readings without reply", "(5 min 0.000 s) left out"};
         QTest::newRow("cursor A in the gap") << "slot-01" << qint64(1000) << qint64(1500)
             << QStringList{"at A: no reply", "at B: 12.000 V  2.000 A  24.000 W",
-                           "gap: 200 readings without reply (3 min 20.000 s) left out"};
+                           "gap: 200 readings without reply", "(3 min 20.000 s) left out"};
         // Readings 300..2100 s: 10.300 V .. 12.100 V; energy 1801 x 10.3 W s
         // + 0.001 x (0 + ... + 1800) W s = 20171.2 W s.
         QTest::newRow("ramp") << "slot-02" << qint64(300) << qint64(2101)
