@@ -16,6 +16,7 @@
 #include <QProcess>
 
 #include <algorithm>
+#include <memory>
 #include <cstdio>
 #include <vector>
 
@@ -82,6 +83,23 @@ void draw(HistoryModel& model, QImage& image, double* readMs = nullptr)
     PaintHistoryChart(p, QRectF(image.rect()), c);
 }
 
+// A model on the last `span` of the recording, `supplies` supplies shown.
+std::unique_ptr<HistoryModel> modelOn(const QString& folder, int supplies, qint64 span, qint64 end)
+{
+    auto model = std::make_unique<HistoryModel>(folder);
+    model->setShownSupplies(slotNames(supplies));
+    model->applyRange({end - span, end});
+    return model;
+}
+
+void printSpanHeader(const char* const* names, int count, int width, const char* note)
+{
+    std::printf("%-10s", "supplies");
+    for (int i = 0; i < count; ++i)
+        std::printf("%*s", width, names[i]);
+    std::printf("%s\n", note);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -127,16 +145,12 @@ int main(int argc, char** argv)
     const int supplyCounts[] = {1, 4, 32};
 
     std::printf("\none redraw after a zoom or pan at 1600 x 900, median ms (goal 16 ms), of which reading:\n");
-    std::printf("%-10s", "supplies");
-    for (const char* n : spanNames)
-        std::printf("%18s", n);
-    std::printf("\n");
+    printSpanHeader(spanNames, 3, 18, "");
     for (int supplies : supplyCounts) {
         std::printf("%-10d", supplies);
         for (qint64 span : spans) {
-            HistoryModel model(folder);
-            model.setShownSupplies(slotNames(supplies));
-            model.applyRange({end - span, end});
+            const std::unique_ptr<HistoryModel> owned = modelOn(folder, supplies, span, end);
+            HistoryModel& model = *owned;
             QImage image(1600, 900, QImage::Format_ARGB32_Premultiplied);
             draw(model, image);
             std::vector<double> ms, readMs;
@@ -159,16 +173,12 @@ int main(int argc, char** argv)
     }
 
     std::printf("\nmove a cursor: readout, values at both cursors, statistics between them, median ms (goal 5 ms):\n");
-    std::printf("%-10s", "supplies");
-    for (const char* n : spanNames)
-        std::printf("%10s", n);
-    std::printf("   (cursors that far apart)\n");
+    printSpanHeader(spanNames, 3, 10, "   (cursors that far apart)");
     for (int supplies : supplyCounts) {
         std::printf("%-10d", supplies);
         for (qint64 span : spans) {
-            HistoryModel model(folder);
-            model.setShownSupplies(slotNames(supplies));
-            model.applyRange({end - span, end});
+            const std::unique_ptr<HistoryModel> owned = modelOn(folder, supplies, span, end);
+            HistoryModel& model = *owned;
             const qint64 a = end - span + 7'777;
             model.setCursor(HistoryModel::Cursor::A, a);
             std::vector<double> ms;

@@ -109,10 +109,10 @@ RecordReader::KeepOpen::~KeepOpen()
     }
 }
 
-StoreResult RecordReader::openDayFile(const QString& path, const QSet<QString>& wanted, Database& local,
-                                      Database*& db, QHash<qint64, QString>& rows) const
+StoreResult RecordReader::openDayFile(const QString& path, const QSet<QString>& wanted, DayFile& day) const
 {
-    db = &local;
+    Database*& db = day.db;
+    db = &day.local;
     if (keepDepth_ > 0) {
         auto it = kept_.find(path);
         if (it == kept_.end()) {
@@ -122,10 +122,10 @@ StoreResult RecordReader::openDayFile(const QString& path, const QSet<QString>& 
             it = kept_.insert(path, opened);
         }
         db = it->get();
-    } else if (StoreResult r = openReadOnly(local, path); !r) {
+    } else if (StoreResult r = openReadOnly(day.local, path); !r) {
         return StoreResult::failure(QStringLiteral("%1: %2").arg(path, r.error));
     }
-    return supplyRows(*db, wanted, rows);
+    return supplyRows(*db, wanted, day.rows);
 }
 
 QStringList RecordReader::filesFor(qint64 from, qint64 to) const
@@ -164,12 +164,11 @@ StoreResult RecordReader::readings(const QStringList& supplies, qint64 from, qin
 {
     const QSet<QString> wanted = canonicalSet(supplies);
     for (const QString& path : filesFor(from, to)) {
-        Database local;
-        Database* file = nullptr;
-        QHash<qint64, QString> rows;
-        if (StoreResult r = openDayFile(path, wanted, local, file, rows); !r)
+        DayFile day;
+        if (StoreResult r = openDayFile(path, wanted, day); !r)
             return r;
-        Database& db = *file;
+        Database& db = *day.db;
+        const QHash<qint64, QString>& rows = day.rows;
         std::vector<Cursor> cursors;
         cursors.reserve(size_t(rows.size()));
         for (auto it = rows.constBegin(); it != rows.constEnd(); ++it) {
@@ -216,12 +215,11 @@ StoreResult RecordReader::events(const QStringList& supplies, qint64 from, qint6
 {
     const QSet<QString> wanted = canonicalSet(supplies);
     for (const QString& path : filesFor(from, to)) {
-        Database local;
-        Database* file = nullptr;
-        QHash<qint64, QString> names;
-        if (StoreResult r = openDayFile(path, {}, local, file, names); !r)
+        DayFile day;
+        if (StoreResult r = openDayFile(path, {}, day); !r)
             return r;
-        Database& db = *file;
+        Database& db = *day.db;
+        const QHash<qint64, QString>& names = day.rows;
         Statement s(db, QStringLiteral("SELECT time, supply, name, detail FROM events WHERE time >= ? AND time <= ?"
                                        " ORDER BY time, id"));
         s.bindInt64(1, from);
@@ -259,12 +257,11 @@ StoreResult RecordReader::tiers(const QStringList& supplies, int tierSeconds, qi
     out.clear();
     const QSet<QString> wanted = canonicalSet(supplies);
     for (const QString& path : filesFor(from, to)) {
-        Database local;
-        Database* file = nullptr;
-        QHash<qint64, QString> rows;
-        if (StoreResult r = openDayFile(path, wanted, local, file, rows); !r)
+        DayFile day;
+        if (StoreResult r = openDayFile(path, wanted, day); !r)
             return r;
-        Database& db = *file;
+        Database& db = *day.db;
+        const QHash<qint64, QString>& rows = day.rows;
         if (rows.isEmpty())
             continue;
         QHash<QString, std::vector<TierWindow>> found;

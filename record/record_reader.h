@@ -75,10 +75,16 @@ public:
 
 private:
     QStringList filesFor(qint64 from, qint64 to) const;
+    // A day file open for reading: its own connection, or one kept open,
+    // and its supply rows (id -> name) of those wanted.
+    struct DayFile {
+        Database local;
+        Database* db = nullptr;
+        QHash<qint64, QString> rows;
+    };
     // Opens a day file for reading (or finds it kept open) and its supply
     // rows of those wanted (every row when none is named).
-    StoreResult openDayFile(const QString& path, const QSet<QString>& wanted, Database& local, Database*& db,
-                            QHash<qint64, QString>& rows) const;
+    StoreResult openDayFile(const QString& path, const QSet<QString>& wanted, DayFile& day) const;
     QString folder_;
     mutable int keepDepth_ = 0;
     mutable QHash<QString, std::shared_ptr<Database>> kept_;

@@ -7,56 +7,6 @@
 
 #include "record/record_schema.h"
 
-void ColumnEnvelope::addReading(qint64 mv, qint64 ma)
-{
-    const qint64 uw = mv * ma;
-    if (!covered) {
-        covered = true;
-        mvMin = mvMax = mv;
-        maMin = maMax = ma;
-        uwMin = uwMax = uw;
-    } else {
-        mvMin = std::min(mvMin, mv);
-        mvMax = std::max(mvMax, mv);
-        maMin = std::min(maMin, ma);
-        maMax = std::max(maMax, ma);
-        uwMin = std::min(uwMin, uw);
-        uwMax = std::max(uwMax, uw);
-    }
-    ++n;
-}
-
-void ColumnEnvelope::addWindow(const TierWindow& window)
-{
-    missed += window.missed;
-    addWindowExtremes(window);
-    n += window.n;
-}
-
-void ColumnEnvelope::addWindowExtremes(const TierWindow& window)
-{
-    if (window.n == 0)
-        return;
-    const qint64 uwLow = window.mvMin * window.maMin;
-    const qint64 uwHigh = window.mvMax * window.maMax;
-    if (!covered) {
-        covered = true;
-        mvMin = window.mvMin;
-        mvMax = window.mvMax;
-        maMin = window.maMin;
-        maMax = window.maMax;
-        uwMin = uwLow;
-        uwMax = uwHigh;
-    } else {
-        mvMin = std::min(mvMin, window.mvMin);
-        mvMax = std::max(mvMax, window.mvMax);
-        maMin = std::min(maMin, window.maMin);
-        maMax = std::max(maMax, window.maMax);
-        uwMin = std::min(uwMin, uwLow);
-        uwMax = std::max(uwMax, uwHigh);
-    }
-}
-
 int TierForColumn(double msPerColumn)
 {
     int chosen = 0;

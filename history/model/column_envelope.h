@@ -6,29 +6,29 @@
 #include <vector>
 
 #include "history/model/time_span.h"
+#include "history/model/value_extremes.h"
 #include "record/record_reader.h"
 
 // What one pixel column of the chart shows of one supply: the readings
 // with a reply (n) and without (missed) whose time falls in the column, and
-// the least and greatest millivolts, milliamperes and microwatts among them.
-struct ColumnEnvelope {
+// the least and greatest values among them; `covered` also when a tier
+// window reaches into the column from an earlier one.
+struct ColumnEnvelope : ValueExtremes {
     qint64 n = 0;
     qint64 missed = 0;
-    qint64 mvMin = 0, mvMax = 0;
-    qint64 maMin = 0, maMax = 0;
-    qint64 uwMin = 0, uwMax = 0;
-    // The extremes hold values: readings of the column, or of a tier window
-    // that reaches into it from an earlier column.
-    bool covered = false;
 
-    void addReading(qint64 mv, qint64 ma);
-    // A tier window's counts and extremes. Its power extremes are the
-    // products of the voltage and current extremes: never narrower than the
-    // readings' own (values are not negative), and the same whenever
-    // voltage or current held still in the window.
-    void addWindow(const TierWindow& window);
-    // Only the window's extremes, for the further columns it covers.
-    void addWindowExtremes(const TierWindow& window);
+    void addReading(qint64 mv, qint64 ma)
+    {
+        addValues(mv, ma);
+        ++n;
+    }
+    // A tier window's counts and extremes.
+    void addWindow(const TierWindow& window)
+    {
+        missed += window.missed;
+        addWindowExtremes(window);
+        n += window.n;
+    }
     bool hasValues() const { return covered; }
     // Every reading of the column went unanswered.
     bool isGap() const { return !covered && missed > 0; }

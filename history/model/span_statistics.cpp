@@ -44,22 +44,10 @@ void split(TimeSpan span, size_t tierIndex, std::vector<SpanPiece>& out)
 
 void SpanStatistics::addReading(qint64 mv, qint64 ma)
 {
-    const double uw = double(mv) * double(ma);
-    if (n == 0) {
-        mvMin = mvMax = mv;
-        maMin = maMax = ma;
-        uwMin = uwMax = uw;
-    } else {
-        mvMin = std::min(mvMin, mv);
-        mvMax = std::max(mvMax, mv);
-        maMin = std::min(maMin, ma);
-        maMax = std::max(maMax, ma);
-        uwMin = std::min(uwMin, uw);
-        uwMax = std::max(uwMax, uw);
-    }
+    addValues(mv, ma);
     mvSum += double(mv);
     maSum += double(ma);
-    uwSum += uw;
+    uwSum += double(mv) * double(ma);
     ++n;
 }
 
@@ -68,23 +56,7 @@ void SpanStatistics::addWindow(const TierWindow& w)
     missed += w.missed;
     if (w.n == 0)
         return;
-    const double uwLow = double(w.mvMin) * double(w.maMin);
-    const double uwHigh = double(w.mvMax) * double(w.maMax);
-    if (n == 0) {
-        mvMin = w.mvMin;
-        mvMax = w.mvMax;
-        maMin = w.maMin;
-        maMax = w.maMax;
-        uwMin = uwLow;
-        uwMax = uwHigh;
-    } else {
-        mvMin = std::min(mvMin, w.mvMin);
-        mvMax = std::max(mvMax, w.mvMax);
-        maMin = std::min(maMin, w.maMin);
-        maMax = std::max(maMax, w.maMax);
-        uwMin = std::min(uwMin, uwLow);
-        uwMax = std::max(uwMax, uwHigh);
-    }
+    addWindowExtremes(w);
     mvSum += double(w.mvSum);
     maSum += double(w.maSum);
     // The window's power is its mean voltage times its mean current, for

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "history/model/time_span.h"
+#include "history/model/value_extremes.h"
 #include "record/record_reader.h"
 
 // One supply's readings between two cursors. Each reading stands for one
@@ -13,12 +14,9 @@
 // there), so a charge is the sum of the currents times the period; readings
 // without a reply are left out of every figure and counted as a gap of
 // their periods.
-struct SpanStatistics {
+struct SpanStatistics : ValueExtremes {
     qint64 n = 0;
     qint64 missed = 0;
-    qint64 mvMin = 0, mvMax = 0;
-    qint64 maMin = 0, maMax = 0;
-    double uwMin = 0, uwMax = 0;
     double mvSum = 0, maSum = 0, uwSum = 0;
     qint64 periodMs = 0;
     // Some of the power figures come from tier windows (averages and extremes

@@ -37,6 +37,16 @@ double expectedX(qint64 t, const TimeSpan& view, const QRectF& plot)
     return plot.left() + double(t - view.from) / double(view.length()) * plot.width();
 }
 
+// The window shown on the offscreen screen, on the supply and range given.
+bool showWindow(HistoryFrm& window, const QString& supply, TimeSpan range)
+{
+    window.resize(1300, 650);
+    window.show();
+    window.model().setShownSupplies({supply});
+    window.model().applyRange(range);
+    return QTest::qWaitForWindowExposed(&window);
+}
+
 } // namespace
 
 class TestHistoryChart : public QObject {
@@ -70,14 +80,10 @@ private slots:
     void spikeStaysVisibleAtFullZoomOut()
     {
         HistoryFrm window(rec.dir.path());
-        window.resize(1400, 700);
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(showWindow(window, QStringLiteral("slot-00"), {weekStart(), weekStart() + 7 * kDay}));
         HistoryModel& model = window.model();
-        model.setShownSupplies({QStringLiteral("slot-00")});
         model.setShown(Quantity::Volts, false);
         model.setShown(Quantity::Watts, false);
-        model.applyRange({weekStart(), weekStart() + 7 * kDay});
         HistoryChartView* chart = window.chart();
         const ChartLayout layout = chart->chartLayout();
         const QImage image = chart->grab().toImage();
@@ -142,11 +148,7 @@ private slots:
         QFETCH(int, kind);
         QFETCH(QString, detail);
         HistoryFrm window(rec.dir.path());
-        window.resize(1300, 650);
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-        window.model().setShownSupplies({QStringLiteral("slot-01")});
-        window.model().applyRange({hourStart(), hourStart() + kHour});
+        QVERIFY(showWindow(window, QStringLiteral("slot-01"), {hourStart(), hourStart() + kHour}));
         HistoryChartView* chart = window.chart();
         const ChartLayout layout = chart->chartLayout();
         const double x = expectedX(hourStart() + offset, window.model().view(), layout.plot);
@@ -162,11 +164,7 @@ private slots:
     void linkGapIsShaded()
     {
         HistoryFrm window(rec.dir.path());
-        window.resize(1300, 650);
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-        window.model().setShownSupplies({QStringLiteral("slot-01")});
-        window.model().applyRange({hourStart(), hourStart() + kHour});
+        QVERIFY(showWindow(window, QStringLiteral("slot-01"), {hourStart(), hourStart() + kHour}));
         const EventMarks& marks = window.model().marks();
         QCOMPARE(marks.gaps.size(), size_t(1));
         QCOMPARE(marks.gaps[0].span, (TimeSpan{hourStart() + 45 * kMinute, hourStart() + 50 * kMinute}));
@@ -183,12 +181,9 @@ private slots:
     void navigation()
     {
         HistoryFrm window(rec.dir.path());
-        window.resize(1300, 650);
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-        HistoryModel& model = window.model();
         const TimeSpan range{weekStart() + kDay, weekStart() + kDay + kHour};
-        model.applyRange(range);
+        QVERIFY(showWindow(window, QStringLiteral("slot-00"), range));
+        HistoryModel& model = window.model();
         HistoryChartView* chart = window.chart();
         const QRectF plot = chart->chartLayout().plot;
         const QPoint at(int(plot.left() + plot.width() * 0.3), int(plot.center().y()));
