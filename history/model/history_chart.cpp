@@ -19,7 +19,7 @@ constexpr double kPaneGap = 10;
 // Columns without readings are bridged while they span less than this: a
 // supply polled now and then still draws one line.
 constexpr qint64 kBridgeMs = 60'000;
-constexpr size_t kMarkLinesUpTo = 150;
+constexpr size_t kMarkLinesUpTo = 60;
 constexpr double kMarkReach = 4;
 
 const char* const kQuantityUnits[] = {"V", "A", "W"};
@@ -70,44 +70,41 @@ void paintSeries(QPainter& p, const QRectF& pane, const AxisRange& axis, const S
     const double msPerColumn = double(env.span.length()) / std::max(env.columns, 1);
     const qint64 bridgeColumns = std::max<qint64>(2, qint64(kBridgeMs / std::max(msPerColumn, 1.0)));
     auto y = [&](double v) { return pane.bottom() - (v - axis.low) / (axis.high - axis.low) * pane.height(); };
-    // A one-pixel cosmetic pen: the raster engine's fast line path.
+    // Each column is a one-pixel bar from its min to its max, stretched to
+    // meet its neighbour's bar (solid fills are the raster engine's fastest
+    // drawing); columns apart, within the bridge, are joined by a line.
     QPen pen(colour, 0);
     pen.setCosmetic(true);
     p.setPen(pen);
-    std::vector<QPointF> run;
-    run.reserve(size_t(env.columns) * 2);
     int lastColumn = -1;
     bool gapSince = false;
-    auto flush = [&] {
-        if (run.size() == 1)
-            p.drawPoint(run.front());
-        else if (run.size() > 1)
-            p.drawPolyline(run.data(), int(run.size()));
-        run.clear();
-    };
+    int prevTop = 0, prevBottom = 0;
     for (int c = 0; c < env.columns; ++c) {
         const ColumnEnvelope& col = supply.columns[size_t(c)];
         if (col.isGap())
             gapSince = true;
         if (!col.hasValues())
             continue;
-        if (lastColumn >= 0 && (gapSince || c - lastColumn > bridgeColumns))
-            flush();
-        gapSince = false;
         double low = 0, high = 0;
         columnValues(col, q, low, high);
-        const double x = pane.left() + c + 0.5;
-        // Two points a column, in the order that joins the previous one.
-        if (!run.empty() && run.back().y() < (y(low) + y(high)) / 2) {
-            run.emplace_back(x, y(high));
-            run.emplace_back(x, y(low));
-        } else {
-            run.emplace_back(x, y(low));
-            run.emplace_back(x, y(high));
+        const int top = int(std::floor(y(high))), bottom = int(std::floor(y(low)));
+        const int x = int(pane.left()) + c;
+        int barTop = top, barBottom = bottom;
+        if (lastColumn >= 0 && !gapSince && c - lastColumn <= bridgeColumns) {
+            if (c - lastColumn == 1) {
+                barBottom = std::max(barBottom, prevTop);
+                barTop = std::min(barTop, prevBottom);
+            } else {
+                p.drawLine(QPointF(pane.left() + lastColumn + 0.5, (prevTop + prevBottom) / 2 + 0.5),
+                           QPointF(x + 0.5, (top + bottom) / 2 + 0.5));
+            }
         }
+        p.fillRect(QRect(x, barTop, 1, barBottom - barTop + 1), colour);
+        gapSince = false;
+        prevTop = top;
+        prevBottom = bottom;
         lastColumn = c;
     }
-    flush();
 }
 
 QString tickLabel(qint64 t, qint64 step)
@@ -384,15 +381,18 @@ void PaintHistoryChart(QPainter& p, const QRectF& area, const ChartContent& cont
             if (lines) {
                 QColor faint = colour;
                 faint.setAlpha(70);
-                p.setPen(QPen(faint, 1, Qt::DotLine));
+                QPen dotted(faint, 0, Qt::DotLine);
+                dotted.setCosmetic(true);
+                p.setPen(dotted);
                 p.drawLine(QPointF(mx, l.plot.top()), QPointF(mx, l.plot.bottom()));
             }
-            p.setPen(Qt::NoPen);
-            p.setBrush(colour);
-            const QPointF tri[3] = {{mx - 4, l.marks.top() + 2}, {mx + 4, l.marks.top() + 2}, {mx, l.marks.bottom() - 2}};
-            p.drawPolygon(tri, 3);
+            // A small downward triangle of solid rows: a week's hundreds of
+            // marks cost no more than a few lines.
+            const int cx = int(std::round(mx));
+            const int top = int(l.marks.top()) + 2;
+            for (int row = 0; row < 5; ++row)
+                p.fillRect(QRect(cx - 4 + row, top + 2 * row, 9 - 2 * row, 2), colour);
         }
-        p.setBrush(Qt::NoBrush);
     }
 
     // Cursors.
