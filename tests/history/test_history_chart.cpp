@@ -3,6 +3,8 @@
 // sit at their times with their detail on hover, link gaps are shaded, and
 // the mouse and keys navigate (zoom about the mouse, pan, rubber band,
 // back/forward, Fit, Home/End).
+#include <QComboBox>
+#include <QDateTimeEdit>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QtTest>
@@ -176,6 +178,33 @@ private slots:
         const int outside = int(expectedX(hourStart() + 37 * kMinute, window.model().view(), layout.plot));
         QCOMPARE(QColor(image.pixel(outside, y)), QColor(Qt::white));
         QVERIFY(QColor(image.pixel(inside, y)) != QColor(Qt::white));
+    }
+
+    // The range box's presets and the from/to edits choose what is shown.
+    void rangeChoices()
+    {
+        HistoryFrm window(rec.dir.path());
+        const qint64 now = hourStart() + 2 * kHour;
+        window.model().setClock([now] { return now; });
+        QVERIFY(showWindow(window, QStringLiteral("slot-00"), {weekStart(), weekStart() + kHour}));
+        auto* preset = window.findChild<QComboBox*>(QStringLiteral("CmbRange"));
+        const std::pair<int, TimeSpan> presets[] = {
+            {0, {now - 15 * kMinute, now}},
+            {2, {now - kDay, now}},
+            {4, {weekStart(), hourStart() + kHour - kSecond + 1}}, // first to last reading
+        };
+        for (const auto& [index, span] : presets) {
+            preset->setCurrentIndex(index);
+            emit preset->activated(index);
+            QCOMPARE(window.model().view(), span);
+        }
+        auto* from = window.findChild<QDateTimeEdit*>(QStringLiteral("DateFrom"));
+        auto* to = window.findChild<QDateTimeEdit*>(QStringLiteral("DateTo"));
+        from->setDateTime(QDateTime::fromMSecsSinceEpoch(weekStart() + kDay));
+        to->setDateTime(QDateTime::fromMSecsSinceEpoch(weekStart() + kDay + 3 * kHour));
+        QTest::mouseClick(window.findChild<QPushButton*>(QStringLiteral("CmdShowRange")), Qt::LeftButton);
+        QCOMPARE(window.model().view(), (TimeSpan{weekStart() + kDay, weekStart() + kDay + 3 * kHour}));
+        QCOMPARE(preset->currentText(), QStringLiteral("From - to"));
     }
 
     void navigation()
