@@ -42,6 +42,11 @@ MDIFrm::~MDIFrm()
     delete mainFrm_.data();
     delete multiFrmWindow_.data();
     delete multiFrm_.data();
+    // So does the history window: a child window left to the area would be
+    // hidden after this window's own part is gone, and the area's activation
+    // signal would reach it.
+    delete historyFrmWindow_.data();
+    delete historyFrm_.data();
 }
 
 void MDIFrm::buildMenus()
