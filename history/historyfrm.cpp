@@ -16,8 +16,8 @@
 #include <QSplitter>
 #include <QVBoxLayout>
 
-#include "app/helpers/print_preview.h"
-#include "app/helpers/prompter.h"
+#include "ui/print_preview.h"
+#include "ui/prompter.h"
 #include "history/history_chart_view.h"
 #include "history/model/chart_files.h"
 #include "history/model/chart_snapshot.h"

@@ -8,8 +8,8 @@
 #include <QPushButton>
 #include <QtTest>
 
-#include "app/helpers/print_preview.h"
-#include "app/helpers/prompter.h"
+#include "ui/print_preview.h"
+#include "ui/prompter.h"
 #include "history/history_chart_view.h"
 #include "history/historyfrm.h"
 #include "history/model/csv_export_job.h"
