@@ -1,14 +1,22 @@
 // The multi-supply console polling 32 simulated supplies that run in their
-// own process (krn-supply-sim, so their work is not counted here): the time
-// of one poll pass (goal <= 3.3 s: 32 x 0.1 s of pauses plus round trips),
-// the processor share of this process while polling (goal <= 3 % of one
-// core) and its resident memory at the start and end (goal: flat).
+// own process (krn-supply-sim, so their work is not counted here), first one
+// by one, then all at once, in the same run:
+// - one by one at its shortest period, 4 s: the time of one poll pass (goal
+//   <= 3.3 s: 32 x 0.1 s of pauses plus round trips);
+// - all at once at "1S": a pass from the first send to the last sample
+//   (goal <= 15 ms median) and the spread of the reply times within a pass
+//   (goal <= 5 ms);
+// - for both, the first send to the last sample and the spread of the
+//   samples (one by one: the time between the first and the last slot's
+//   sample), the processor share of this process while polling (goals <= 3
+//   % one by one, <= 1 % of one core all at once) and its resident memory at
+//   the start and end of each (goal: flat).
 //
 //   QT_QPA_PLATFORM=offscreen bench_multi_poll [--seconds S] [--port P]
-// Defaults: 60 s (600 for the ten-minute memory check), supply ports
-// P..P+31 from 24101 (127.0.0.1 only; roster ports are 16-bit). The console
-// polls at its shortest period, 4 s, in the log-only view with 32 thumbnails.
-// Prints the figures; never fails on one.
+// Defaults: 60 s for each pass mode (600 for the ten-minute memory check),
+// supply ports P..P+31 from 24101 (127.0.0.1 only; roster ports are
+// 16-bit). The console is in the log-only view with 32 thumbnails. Prints
+// the figures; never fails on one.
 #include <QApplication>
 #include <QComboBox>
 #include <QCommandLineParser>
@@ -25,6 +33,8 @@
 #include <sys/resource.h>
 
 #include "bench/bench_setup.h"
+#include "multi/session/pass_mode.h"
+#include "tests/multi/multi_fixture.h"
 #include "bench/process_figures.h"
 #include "ui/prompter.h"
 #include "link/closing_signal.h"
@@ -83,31 +93,64 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "the console did not load\n");
         return 1;
     }
-    console->CmbSample->setCurrentIndex(0); // "  4S"
-    console->CmbSample_Click();
-    std::vector<double> passMs;
-    QObject::connect(&console->session(), &MultiSession::passDone, console,
-                     [&] { passMs.push_back(double(console->session().lastPassMs())); });
-    QTest::qWait(9000); // settle: two passes, first paint
-    const double rss0 = ResidentMegabytes();
-    passMs.clear();
-    const double cpu0 = ProcessCpuSecondsNow();
-    QElapsedTimer wall;
-    wall.start();
-    QEventLoop loop;
-    QTimer::singleShot(seconds * 1000, Qt::PreciseTimer, &loop, &QEventLoop::quit);
-    loop.exec();
-    const double cpu = 100.0 * (ProcessCpuSecondsNow() - cpu0) / (double(wall.nsecsElapsed()) / 1e9);
-    const double rss1 = ResidentMegabytes();
-    std::sort(passMs.begin(), passMs.end());
-    const double median = passMs.empty() ? 0 : passMs[passMs.size() / 2];
-    const double worst = passMs.empty() ? 0 : passMs.back();
-    int answered = 0;
-    for (int k = 0; k < 32; ++k)
-        answered += console->session().SupplySlots[size_t(k)].Samples[0].voltage >= 0 ? 1 : 0;
-    std::printf("32 supplies, %d s: %zu passes, pass median %.0f ms, worst %.0f ms (goal <= 3300 ms); "
-                "CPU %.2f %% of one core (goal <= 3 %%); VmRSS %.1f MB -> %.1f MB; %d of 32 answered the last pass\n",
-                seconds, passMs.size(), median, worst, cpu, rss0, rss1, answered);
+    // A pass's samples: when each slot's came, from the pass's start.
+    QElapsedTimer passClock;
+    std::vector<double> sampleMs;
+    std::vector<double> passMs, sendToSampleMs, spreadMs;
+    MultiSession& session = console->session();
+    QObject::connect(&session, &MultiSession::slotPolled, console, [&](int) {
+        if (sampleMs.empty())
+            passClock.start();
+        sampleMs.push_back(double(passClock.nsecsElapsed()) / 1e6);
+    });
+    QObject::connect(&session, &MultiSession::passDone, console, [&] {
+        passMs.push_back(double(session.lastPassMs()));
+        if (session.passMode() == PassMode::AllAtOnce) {
+            sendToSampleMs.push_back(double(session.lastConcurrentPass().firstSendToLastSampleUs) / 1000.0);
+            spreadMs.push_back(double(session.lastConcurrentPass().replySpreadUs) / 1000.0);
+        } else if (!sampleMs.empty()) {
+            // One by one the pass starts with the first send and ends 0.1 s
+            // after the last sample.
+            sendToSampleMs.push_back(double(session.lastPassMs()) - 100.0);
+            spreadMs.push_back(sampleMs.back() - sampleMs.front());
+        }
+        sampleMs.clear();
+    });
+    const auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v.empty() ? 0.0 : v[v.size() / 2];
+    };
+    const auto phase = [&](const char* name, const QString& passMode, const QString& period, int settleMs) {
+        ChooseEntry(console->CmbPassMode, passMode);
+        ChooseEntry(console->CmbSample, period);
+        QTest::qWait(settleMs); // settle: two passes, first paint
+        const double rss0 = ResidentMegabytes();
+        passMs.clear();
+        sendToSampleMs.clear();
+        spreadMs.clear();
+        const double cpu0 = ProcessCpuSecondsNow();
+        QElapsedTimer wall;
+        wall.start();
+        QEventLoop loop;
+        QTimer::singleShot(seconds * 1000, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+        loop.exec();
+        const double cpu = 100.0 * (ProcessCpuSecondsNow() - cpu0) / (double(wall.nsecsElapsed()) / 1e9);
+        const double rss1 = ResidentMegabytes();
+        int answered = 0;
+        for (int k = 0; k < 32; ++k)
+            answered += session.SupplySlots[size_t(k)].Samples[0].voltage >= 0 ? 1 : 0;
+        std::printf("%-11s at %4s, %d s: %3zu passes, pass median %7.1f ms (worst %7.1f); first send to last sample "
+                    "median %7.2f ms; spread of the samples median %7.2f ms; CPU %.2f %% of one core; VmRSS %.1f MB -> "
+                    "%.1f MB; %d of 32 answered the last pass\n",
+                    name, qPrintable(period.trimmed()), seconds, passMs.size(), median(passMs),
+                    passMs.empty() ? 0.0 : *std::max_element(passMs.begin(), passMs.end()), median(sendToSampleMs),
+                    median(spreadMs), cpu, rss0, rss1, answered);
+        std::fflush(stdout);
+    };
+    std::printf("32 supplies. Goals: one by one, a pass <= 3300 ms and CPU <= 3 %%; all at once, first send to last "
+                "sample <= 15 ms, spread of the replies <= 5 ms, CPU at 1S <= 1 %%\n");
+    phase("one by one", QStringLiteral("one by one"), QStringLiteral("  4S"), 9000);
+    phase("all at once", QStringLiteral("all at once"), QStringLiteral("1S"), 3000);
     console->requestUnload();
     if (!QTest::qWaitFor([&] { return console.isNull(); }, 8000))
         std::fprintf(stderr, "the console did not shut down in time\n");

@@ -27,6 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const qint16 view = ViewModeSetting(text);
     FUZZ_CHECK(view >= 0 && view <= 2);
     FUZZ_CHECK(view == ((n == 0 || n == 2) ? qint16(n) : 1));
+    FUZZ_CHECK(PassModeSetting(text) == (n == 1 ? 1 : 0));
 
     const QSize window = WindowSizeSetting(text);
     FUZZ_CHECK(!window.isValid() || (window.width() >= 100 && window.width() <= 20000 && window.height() >= 100 &&

@@ -83,12 +83,17 @@ bool UdpTransport::sendLine(const QString &line)
                                    << LinkLogText(remoteHost_);
         return false;
     }
+    return sendLineTo(remoteAddress_, remotePort_, line);
+}
+
+bool UdpTransport::sendLineTo(const QHostAddress &address, quint16 port, const QString &line)
+{
     if (!ensureBound())
         return false;
     const QByteArray payload = line.toLatin1() + '\r';
-    const bool sent = socket_.writeDatagram(payload, remoteAddress_, remotePort_) == payload.size();
+    const bool sent = socket_.writeDatagram(payload, address, port) == payload.size();
     qCDebug(krnLink).noquote() << "udp send" << LinkLogText(line) << "to"
-                               << remoteAddress_.toString() + u':' + QString::number(remotePort_)
+                               << address.toString() + u':' + QString::number(port)
                                << (sent ? QString() : QStringLiteral("failed: ") + socket_.errorString());
     return sent;
 }
@@ -98,6 +103,8 @@ void UdpTransport::readPending()
     while (socket_.hasPendingDatagrams()) {
         const QNetworkDatagram datagram = socket_.receiveDatagram();
         if (!datagram.isValid())
+            continue;
+        if (claim_ && claim_(datagram))
             continue;
         const bool fromSupply = datagram.senderPort() == int(remotePort_) && !remoteAddress_.isNull()
             && datagram.senderAddress().isEqual(remoteAddress_, QHostAddress::ConvertV4MappedToIPv4);

@@ -10,6 +10,8 @@
 #include <functional>
 #include <optional>
 
+class QNetworkDatagram;
+
 class ClosingSignal;
 class ReplyBuffer;
 
@@ -52,6 +54,14 @@ public:
     // Sends `line` followed by a carriage return as one datagram to the remote
     // side, binding first when closed. Returns false when nothing could be sent.
     bool sendLine(const QString &line);
+    // Sends `line` + CR to one supply without re-aiming the socket (a pass
+    // that asks many supplies at once).
+    bool sendLineTo(const QHostAddress &address, quint16 port, const QString &line);
+
+    // A claim sees every datagram before the aimed-at filter; a datagram it
+    // returns true for is taken by it and goes no further. Null: none.
+    using Claim = std::function<bool(const QNetworkDatagram &)>;
+    void setClaim(Claim claim) { claim_ = std::move(claim); }
 
     int droppedDatagrams() const { return dropped_; }
     // Datagrams from the supply discarded as late replies (see LateReplySettle).
@@ -92,6 +102,7 @@ private:
     quint16 latePort_ = 0;
     DroppedDatagramLog droppedLog_{QStringLiteral("udp dropped")};
     DroppedDatagramLog discardedLog_{QStringLiteral("udp discarded late reply:")};
+    Claim claim_;
 };
 
 // Sends `line` and waits up to `timeout` seconds for the buffer to hold

@@ -162,6 +162,7 @@ void MultiFrm::buildUi()
     CmbSample = named(new QComboBox(this), QStringLiteral("CmbSample"));
     CmbSample->addItems(SamplePeriodEntries());
     strip->addWidget(CmbSample);
+    buildPassControl(strip);
     strip->addSpacing(12);
     const QString captions[2] = {QStringLiteral("SetV:"), QStringLiteral("SetC:")};
     for (int i = 0; i < 2; ++i) {
@@ -300,6 +301,7 @@ QCoro::Task<void> MultiFrm::Form_Load()
         CmbSample->setCurrentIndex(DefaultSamplePeriodEntry);
         CmbSample_Click();
     }
+    readPassMode();
     const QString view = ReadSettingOrAdd(store_.sys(), QLatin1String(SettingKey::ShowTandL), QStringLiteral("1"));
     ViewMode = ViewModeSetting(view);
     button[size_t(2 + ViewMode)]->setChecked(true);
@@ -319,7 +321,7 @@ QCoro::Task<void> MultiFrm::Form_Load()
     co_await session->LoadRoster();
     if (!self || unloading_)
         co_return;
-    CmbSample->setCurrentIndex(SamplePeriodEntryFor(session->SamplePeriod));
+    selectSamplePeriod(session->SamplePeriod);
     session->SelectedSupply = 0;
     SelectSupply(0);
     writeCountPanels();

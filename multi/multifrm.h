@@ -68,6 +68,7 @@ public:
     std::array<QAction*, 18> button{};
     QAction* AllOutputsOffAction = nullptr;
     QComboBox* CmbSample = nullptr;
+    QComboBox* CmbPassMode = nullptr; // "one by one" / "all at once" (PassMode)
     std::array<QLineEdit*, 2> TextSetVC{};
     QWidget* Picture1 = nullptr;
     QWidget* PBM = nullptr;
@@ -99,6 +100,7 @@ public:
     // --- handlers ---
     void SelectSupply(int slot);
     void CmbSample_Click();
+    void CmbPassMode_Click();
     void RefreshPanels();
     void ArrangeThumbnails();
     void LayoutThumbnails();
@@ -168,6 +170,13 @@ private:
     void showLoadedLog(const GroupLog& log, Showing source);
     void restorePolling();
     void buildUi();
+    void buildPassControl(class QHBoxLayout* strip);
+    // The stored pass mode into the session and the controls.
+    void readPassMode();
+    // CmbSample's entries for the pass mode, the session's period selected.
+    void showSamplePeriods();
+    void selectSamplePeriod(int seconds);
+    QCoro::Task<void> noticeSharedAddress(QString ids);
     void buildToolbar();
     void buildScaleStrip(class QHBoxLayout* strip);
     void buildLargeChart();

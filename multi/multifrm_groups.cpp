@@ -196,7 +196,7 @@ void MultiFrm::showLoadedLog(const GroupLog& log, Showing source)
     session_->VisibleCount = qint16(visible);
     if (log.period > 0) {
         session_->SamplePeriod = log.period;
-        CmbSample->setCurrentIndex(SamplePeriodEntryFor(log.period));
+        selectSamplePeriod(log.period);
     }
     if (first >= 0)
         SelectSupply(first);

@@ -21,13 +21,15 @@ void SimEndpoint::process(const QByteArray& line, std::function<void(const QByte
     const QByteArray out = shaper_.shape(faults_, reply);
     if (out.isEmpty())
         return;
+    const int copies = faults_.repeat ? 2 : 1;
     if (faults_.delayMs <= 0) {
-        send(out);
+        for (int i = 0; i < copies; ++i)
+            send(out);
         return;
     }
     QPointer<SimEndpoint> self(this);
-    QTimer::singleShot(faults_.delayMs, Qt::PreciseTimer, this, [self, send, out] {
-        if (self && !self->faults_.silent)
+    QTimer::singleShot(faults_.delayMs, Qt::PreciseTimer, this, [self, send, out, copies] {
+        for (int i = 0; i < copies && self && !self->faults_.silent; ++i)
             send(out);
     });
 }

@@ -13,6 +13,7 @@ struct SimFaults {
     bool truncate = false;     // only the first half of each reply is sent
     bool garble = false;       // same length, characters replaced, "OK" broken
     bool otherPort = false;    // UDP: the reply comes from a second socket
+    bool repeat = false;       // every reply is sent twice
     bool silent = false;       // the supply is gone: nothing processed, nothing sent
     quint32 seed = 1;
 };

@@ -30,6 +30,11 @@ qint16 ViewModeSetting(const QString& text)
     return mode == 0.0 || mode == 1.0 || mode == 2.0 ? qint16(mode) : qint16(1);
 }
 
+qint16 PassModeSetting(const QString& text)
+{
+    return SettingNumber(text) == 1.0 ? qint16(1) : qint16(0);
+}
+
 QSize WindowSizeSetting(const QString& text)
 {
     const QStringList sides = text.trimmed().split(QLatin1Char('x'));

@@ -24,6 +24,9 @@ float ThumbnailSizeSetting(const QString& text);
 // ShowTandL: exactly 0, 1 or 2; any other text gives the default view 1.
 qint16 ViewModeSetting(const QString& text);
 
+// PassMode: exactly 0 (one by one) or 1 (all at once); any other text gives 0.
+qint16 PassModeSetting(const QString& text);
+
 // A window size "WxH" in pixels (MultiWindowSize), each side held to
 // 100 .. 20000; an invalid size for any other text.
 QSize WindowSizeSetting(const QString& text);

@@ -9,6 +9,7 @@ inline constexpr char ThumbnailW[] = "ThumbnailW"; // thumbnail width, millimetr
 inline constexpr char ThumbnailH[] = "ThumbnailH"; // thumbnail height, millimetres
 inline constexpr char ShowTandL[] = "ShowTandL";   // multi-supply view mode 0, 1, 2
 inline constexpr char Scale43[] = "Scale43";       // "Y" / "N"
+inline constexpr char PassMode[] = "PassMode";     // multi-supply poll pass: 0 one by one, 1 all at once
 inline constexpr char MultiWindowSize[] = "MultiWindowSize"; // multi-supply window "WxH", pixels
 inline constexpr char RemoteIp[] = "Remote_IP";    // single supply's IPv4 address
 inline constexpr char RemotePort[] = "Remote_Port";

@@ -52,9 +52,12 @@ QCoro::Task<QString> MultiSession::exchangeWith(int slot, QString command, QStri
     const SupplySlot& s = SupplySlots[size_t(slot)];
     if (!HasUsableAddress(s))
         co_return QString();
+    if (const qint64 waitMs = pacing_.waitMs(slot); waitMs > 0)
+        co_await link_.MultiWaitSeconds(float(waitMs) / 1000.0f);
     link_.setRemote(s.Remote_IP.trimmed(), quint16(s.Remote_Port));
     // Whatever came in before this send belongs to an earlier exchange.
     link_.Text1().clear();
+    pacing_.sent(slot);
     co_return co_await link_.MultiSendCommand(command, parameter, timing.minLength, timing.timeout);
 }
 
@@ -183,7 +186,8 @@ QCoro::Task<void> MultiSession::PollSupplies()
     passRunning_ = true;
     QElapsedTimer started;
     started.start();
-    for (int i = 0; i < MaxSupplies && !stopping() && PollingOn; ++i) {
+    const bool allAtOnce = co_await pollAllAtOnce();
+    for (int i = 0; !allAtOnce && i < MaxSupplies && !stopping() && PollingOn; ++i) {
         if (!SupplySlots[size_t(i)].Connect)
             continue;
         {
@@ -199,7 +203,7 @@ QCoro::Task<void> MultiSession::PollSupplies()
                 break;
             slot.Samples[0] = SampleFromGetd(reply);
             CountPoll(slot, slot.Samples[0].voltage != LogNoReading);
-            reportReading(i, slot.Samples[0]);
+            reportReading(i, slot.Samples[0], BenchNowMs());
         }
         emit slotPolled(i);
         co_await link_.MultiWaitSeconds(kPassPause);
@@ -292,11 +296,11 @@ QCoro::Task<void> MultiSession::SayGoodbye()
 
 // ---------------------------------------------------------------- reports
 
-void MultiSession::reportReading(int slot, const MultiSample& sample)
+void MultiSession::reportReading(int slot, const MultiSample& sample, qint64 timeMs)
 {
     if (!shared_.events)
         return;
-    SupplyReading r{SlotSupplyName(slot), BenchNowMs()};
+    SupplyReading r{SlotSupplyName(slot), timeMs};
     // A pass without a reading (-1) is recorded too, as no reply.
     r.ok = sample.voltage != LogNoReading;
     if (r.ok) {

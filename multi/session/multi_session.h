@@ -13,8 +13,11 @@
 #include "link/closing_signal.h"
 #include "link/command_set.h"
 #include "link/console_session.h"
+#include "link/gathered_exchange.h"
 #include "link/multi_link.h"
 #include "multi/session/slot_settings.h"
+#include "multi/session/pass_mode.h"
+#include "multi/session/supply_pacing.h"
 #include "multi/session/supply_slot.h"
 #include "store/settings_keys.h"
 #include "store/store.h"
@@ -86,6 +89,14 @@ public:
     // A new sample period (CmbSample_Click): the next pass comes almost at
     // once and re-arms the timer itself.
     void setSamplePeriod(int seconds);
+    // One by one, or all at once (GETD to every connected supply back to
+    // back, one shared reply window, each supply paced on its own); from
+    // the next pass on. All at once falls back to one by one while two
+    // connected slots share an address and port (sharedAddressFound).
+    void setPassMode(PassMode mode);
+    PassMode passMode() const { return passMode_; }
+    const ConcurrentPassFigures& lastConcurrentPass() const { return lastConcurrent_; }
+    const GatherDrops& passDrops() const { return gather_.drops(); }
     // Sends a setpoint line to one slot, once the lock is free.
     QCoro::Task<void> SendSetpoint(int slot, QString command, QString parameter);
     // Takes over Description, Connect and Visible of every roster row (the
@@ -108,6 +119,9 @@ signals:
     void slotPolled(int slot);
     // A setpoint went to a slot (index 0 voltage, 1 current; the value sent).
     void setpointSent(int slot, int index, float value);
+    // All at once was chosen, but these connected slots share an address and
+    // port (SharedAddressText): the bench is polled one by one meanwhile.
+    void sharedAddressFound(const QString& ids);
     // A pass has finished (the panels are redrawn).
     void passDone();
     void rosterLoaded();
@@ -120,14 +134,23 @@ private:
     QCoro::Task<QString> exchangeWith(int slot, QString command, QString parameter, ExchangeTiming timing);
     void timerFired();
     // What the bench's listeners hear about a slot; nothing when nobody listens.
-    void reportReading(int slot, const MultiSample& sample);
+    // `timeMs`: when the reply came (or the wait for it ended).
+    void reportReading(int slot, const MultiSample& sample, qint64 timeMs);
     void reportEvent(int slot, const QString& name, const QString& detail);
     void describeSlot(int slot);
+    // The pass with every supply at once, under the lock; false when the
+    // bench is polled one by one.
+    QCoro::Task<bool> pollAllAtOnce();
     bool stopping() const { return closing() || Unloading; }
 
     Store& store_;
     SharedState& shared_;
     MultiLink link_;
+    GatheredExchange gather_{&link_.Winsock1()};
+    SupplyPacing pacing_;
+    PassMode passMode_ = PassMode::OneByOne;
+    QString sharedAddresses_;
+    ConcurrentPassFigures lastConcurrent_;
     QTimer pollTimer_;
     bool passRunning_ = false;
     int passes_ = 0;

@@ -96,6 +96,15 @@ public:
         return true;
     }
 
+    // Readings that stay apart for a whole roster (1 + k volts stop at the
+    // range's 16 V): supply k reads spreadVolts(k).
+    static float spreadVolts(int k) { return 1.0f + 0.25f * float(k); }
+    void spreadReadings()
+    {
+        for (size_t k = 0; k < supplies.size(); ++k)
+            supplies[k]->model().setPresetVolts(0, spreadVolts(int(k)));
+    }
+
     bool setRow(int slot, const QVariant& ip, const QVariant& port, bool connect, bool visible)
     {
         RecordSet& roster = store->multiPs();

@@ -8,6 +8,7 @@
 #include "multi/connect_grid.h"
 #include "multi/digit_panel.h"
 #include "multi/digit_panel_strokes.h"
+#include "multi/session/pass_mode.h"
 #include "multi/session/poll_schedule.h"
 #include "multi/scale_choice.h"
 #include "multi/session/setpoint_entry.h"
@@ -39,6 +40,8 @@ private slots:
     void rosterViewSize();
     void slotHealth();
     void rearm_data();
+    void sharedAddresses_data();
+    void sharedAddresses();
     void rearm();
     void samplePeriods();
     void passPlan();
@@ -359,6 +362,42 @@ void TestMultiLogic::samplePeriods()
     QCOMPARE(SamplePeriodEntryFor(12), 3);
     QCOMPARE(SamplePeriodEntryFor(7), DefaultSamplePeriodEntry);
     QCOMPARE(SamplePeriodEntryFor(0), DefaultSamplePeriodEntry);
+}
+
+// Slots whose replies could not be told apart in a pass all at once: the
+// same address (however written) and port, among connected slots only.
+void TestMultiLogic::sharedAddresses_data()
+{
+    QTest::addColumn<QStringList>("ips"); // slot k's address, "-" not connected
+    QTest::addColumn<QList<int>>("ports");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("all apart") << QStringList{"127.0.0.1", "127.0.0.1", "127.0.0.2"} << QList<int>{4001, 4002, 4001}
+                               << QString();
+    QTest::newRow("two") << QStringList{"127.0.0.1", "127.0.0.2", "127.0.0.1"} << QList<int>{4001, 4001, 4001}
+                         << "00 and 02 (127.0.0.1:4001)";
+    QTest::newRow("blanks around") << QStringList{"10.0.0.5", " 10.0.0.5 "} << QList<int>{20, 20}
+                                   << "00 and 01 (10.0.0.5:20)";
+    QTest::newRow("three and two") << QStringList{"10.0.0.1", "10.0.0.2", "10.0.0.1", "10.0.0.2", "10.0.0.1"}
+                                   << QList<int>{7, 7, 7, 7, 7}
+                                   << "00, 02 and 04 (10.0.0.1:7); 01 and 03 (10.0.0.2:7)";
+    QTest::newRow("not connected") << QStringList{"127.0.0.1", "-"} << QList<int>{4001, 4001} << QString();
+    // A slot that is sent nothing cannot take another's reply.
+    QTest::newRow("unusable") << QStringList{"127.1", "127.1", "127.0.0.1", "127.0.0.1"} << QList<int>{9, 9, 0, 0}
+                              << QString();
+}
+
+void TestMultiLogic::sharedAddresses()
+{
+    QFETCH(QStringList, ips);
+    QFETCH(QList<int>, ports);
+    QFETCH(QString, text);
+    std::array<SupplySlot, 33> roster;
+    for (int k = 0; k < ips.size(); ++k) {
+        roster[size_t(k)].Connect = ips[k] != QLatin1String("-");
+        roster[size_t(k)].Remote_IP = roster[size_t(k)].Connect ? ips[k] : QStringLiteral("127.0.0.1");
+        roster[size_t(k)].Remote_Port = qint16(ports[k]);
+    }
+    QCOMPARE(SharedAddressText(roster.data(), 32), text);
 }
 
 void TestMultiLogic::passPlan()

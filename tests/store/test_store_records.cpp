@@ -81,15 +81,17 @@ private slots:
         QTest::addColumn<int>("int16");
         QTest::addColumn<float>("thumbnail");
         QTest::addColumn<int>("view");
-        QTest::newRow("ordinary") << "35" << 35.0 << 35 << 35.0f << 1;
-        QTest::newRow("view 2") << " 2 " << 2.0 << 2 << 2.0f << 2;
-        QTest::newRow("huge") << "1e9" << 1e9 << 32767 << MaxThumbnailMm << 1;
-        QTest::newRow("beyond int") << "1e20" << 1e20 << 32767 << MaxThumbnailMm << 1;
-        QTest::newRow("negative huge") << "-1e20" << -1e20 << -32768 << 0.0f << 1;
-        QTest::newRow("not a number") << "nan" << 0.0 << 0 << 0.0f << 0;
-        QTest::newRow("infinite") << "inf" << 0.0 << 0 << 0.0f << 0;
-        QTest::newRow("text") << "Y" << 0.0 << 0 << 0.0f << 0;
-        QTest::newRow("view not whole") << "1.5" << 1.5 << 2 << 1.5f << 1;
+        QTest::addColumn<int>("pass"); // PassMode: only a plain 1 is "all at once"
+        QTest::newRow("ordinary") << "35" << 35.0 << 35 << 35.0f << 1 << 0;
+        QTest::newRow("view 2") << " 2 " << 2.0 << 2 << 2.0f << 2 << 0;
+        QTest::newRow("all at once") << " 1 " << 1.0 << 1 << 1.0f << 1 << 1;
+        QTest::newRow("huge") << "1e9" << 1e9 << 32767 << MaxThumbnailMm << 1 << 0;
+        QTest::newRow("beyond int") << "1e20" << 1e20 << 32767 << MaxThumbnailMm << 1 << 0;
+        QTest::newRow("negative huge") << "-1e20" << -1e20 << -32768 << 0.0f << 1 << 0;
+        QTest::newRow("not a number") << "nan" << 0.0 << 0 << 0.0f << 0 << 0;
+        QTest::newRow("infinite") << "inf" << 0.0 << 0 << 0.0f << 0 << 0;
+        QTest::newRow("text") << "Y" << 0.0 << 0 << 0.0f << 0 << 0;
+        QTest::newRow("view not whole") << "1.5" << 1.5 << 2 << 1.5f << 1 << 0;
     }
     void settingNumbers()
     {
@@ -98,10 +100,12 @@ private slots:
         QFETCH(int, int16);
         QFETCH(float, thumbnail);
         QFETCH(int, view);
+        QFETCH(int, pass);
         QCOMPARE(SettingNumber(text), number);
         QCOMPARE(int(SettingInt16(text)), int16);
         QCOMPARE(ThumbnailSizeSetting(text), thumbnail);
         QCOMPARE(int(ViewModeSetting(text)), view);
+        QCOMPARE(int(PassModeSetting(text)), pass);
     }
     void hugeSettingsAndFieldsOpen()
     {
