@@ -4,7 +4,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 
-#include "app/helpers/prompter.h"
+#include "ui/prompter.h"
 #include "multi/multifrm.h"
 #include "multi/session/pass_mode.h"
 #include "multi/session/poll_schedule.h"
