@@ -38,6 +38,11 @@ QList<FieldDef> StoreTableFields(const QString& name)
     if (name == QLatin1String("E_"))
         return {{"Step", T::Integer},  {"Voltage", T::Single}, {"Current", T::Single},
                 {"Minute", T::Integer}, {"Second", T::Integer}, {"Output", T::Text, 3}};
+    if (name == QLatin1String("AlarmRules"))
+        return {{"Supply", T::Text, 8},      {"Name", T::Text, 40},    {"Kind", T::Text, 20},
+                {"Limit", T::Single},        {"Percent", T::Boolean},  {"Of", T::Text, 8},
+                {"ForSeconds", T::Single},   {"Debounce", T::Integer}, {"Latching", T::Boolean},
+                {"Severity", T::Text, 10},   {"Action", T::Text, 16},  {"Enabled", T::Boolean}};
     return {};
 }
 

@@ -22,11 +22,13 @@ struct FieldDef {
 
 QString SqlColumnType(const FieldDef& field);
 
-// The four tables every store has, in the order they are checked and created.
+// The tables every store has, in the order they are checked and created.
+// AlarmRules holds the alarm rules (one row a rule).
 inline const QStringList StoreTables = {QStringLiteral("SYS"), QStringLiteral("MultiPS"),
-                                        QStringLiteral("DescriptionT"), QStringLiteral("E_")};
+                                        QStringLiteral("DescriptionT"), QStringLiteral("E_"),
+                                        QStringLiteral("AlarmRules")};
 
-// Fields of one of the four store tables, in order; empty for any other name.
+// Fields of one of the store tables, in order; empty for any other name.
 // New MultiPS tables also get the per-tab description fields DescriptionW,
 // DescriptionE and DescriptionL after Description.
 QList<FieldDef> StoreTableFields(const QString& name);

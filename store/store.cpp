@@ -90,6 +90,27 @@ StoreResult WriteDefaultRows(Database& db, const QString& name)
             if (!r)
                 return r;
         }
+    } else if (name == QLatin1String("AlarmRules")) {
+        // Bench-wide defaults: a link lost for a minute, and an output found
+        // off that the program had switched on, are told to the operator.
+        const QList<QPair<QString, QString>> defaults = {{"link-lost", "link_lost"},
+                                                        {"output-found-off", "output_found_off"}};
+        for (const auto& [ruleName, kind] : defaults) {
+            StoreResult r = rows.add({{"Supply", QStringLiteral("*")},
+                                      {"Name", ruleName},
+                                      {"Kind", kind},
+                                      {"Limit", 0.0},
+                                      {"Percent", false},
+                                      {"Of", QStringLiteral("voltage")},
+                                      {"ForSeconds", kind == QLatin1String("link_lost") ? 60.0 : 0.0},
+                                      {"Debounce", 1},
+                                      {"Latching", false},
+                                      {"Severity", QStringLiteral("warning")},
+                                      {"Action", QStringLiteral("notify")},
+                                      {"Enabled", true}});
+            if (!r)
+                return r;
+        }
     }
     return {};
 }

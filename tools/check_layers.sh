@@ -18,13 +18,14 @@ cd "$root" || exit 2
 # Areas, a subfolder before its parent: a file belongs to the first that
 # prefixes its path.
 areas="single/session single/log single/waveform single/steps single multi/session multi
-       remote/consoles remote common store link sim record ui history/model history app fuzz"
+       remote/consoles remote common store link alarms sim record ui history/model history app fuzz"
 # Area, then the areas its files may include (its own included), or single
 # headers of an area it may not include as a whole.
 rules=(
   "common:common"
   "store:common store"
   "link:common link"
+  "alarms:common store alarms"
   "sim:common link sim"
   "record:common store record"
   "ui:common ui"
@@ -32,18 +33,18 @@ rules=(
   "single/log:common link store ui single/session single/log"
   "single/waveform:common link store ui single/session single/waveform"
   "single/steps:common link store ui single/session single/steps single/log/table_files.h"
-  "single:common link store ui single/session single/log single/waveform single/steps single"
+  "single:common link store alarms ui single/session single/log single/waveform single/steps single"
   "multi/session:common link store multi/session"
-  "multi:common link store ui multi/session multi"
+  "multi:common link store alarms ui multi/session multi"
   "remote:common link store remote"
   "remote/consoles:common link store single/session multi/session remote remote/consoles"
-  "app:common link store ui single/session single/log single/waveform single/steps single multi/session multi history/model history remote remote/consoles app record"
-  "fuzz:common link store record single/session single/log single/waveform single/steps single multi/session multi fuzz"
+  "app:common link store alarms ui single/session single/log single/waveform single/steps single multi/session multi history/model history remote remote/consoles app record"
+  "fuzz:common link store alarms record single/session single/log single/waveform single/steps single multi/session multi fuzz"
   "history/model:common store record history/model"
   "history:common store record ui history/model history"
 )
 # Areas without widgets: the models and everything under them.
-widget_free="common store link sim single/session multi/session history/model remote remote/consoles record"
+widget_free="common store link alarms sim single/session multi/session history/model remote remote/consoles record"
 
 if [ -z "$qt_include" ]; then
   for d in /usr/include/*/qt6 /usr/include/qt6; do

@@ -31,7 +31,7 @@ private slots:
         OpenStoreResult opened = OpenStore(dir.path(), Password);
         QVERIFY2(opened.store, qPrintable(opened.error));
         Store& store = *opened.store;
-        QCOMPARE(TableNames(store.db()), (QStringList{"SYS", "MultiPS", "DescriptionT", "E_"}));
+        QCOMPARE(TableNames(store.db()), (QStringList{"SYS", "MultiPS", "DescriptionT", "E_", "AlarmRules"}));
 
         QCOMPARE(Column(store.sys(), "Object"),
                  (QStringList{"UsbPort", "CommPort", "ThumbnailW", "ThumbnailH", "ShowTandL", "Scale43"}));
@@ -54,6 +54,8 @@ private slots:
         }
         QVERIFY(RecordSet(store.db(), "DescriptionT").rows().isEmpty());
         QVERIFY(RecordSet(store.db(), "E_").rows().isEmpty());
+        RecordSet alarmRules(store.db(), "AlarmRules");
+        QCOMPARE(Column(alarmRules, "Kind"), (QStringList{"link_lost", "output_found_off"}));
 
         QCOMPARE(store.startup().LinkMode, qint16(1));
         QCOMPARE(store.startup().CommPortSetting, qint16(1));
@@ -78,7 +80,7 @@ private slots:
         OpenStoreResult opened = OpenStore(dir.path(), Password);
         QVERIFY2(opened.store, qPrintable(opened.error));
         Store& store = *opened.store;
-        QCOMPARE(TableNames(store.db()), (QStringList{"SYS", "MultiPS", "DescriptionT", "E_"}));
+        QCOMPARE(TableNames(store.db()), (QStringList{"SYS", "MultiPS", "DescriptionT", "AlarmRules", "E_"}));
         QCOMPARE(store.sys().rows().size(), 6);
         QCOMPARE(ReadSetting(store.sys(), "UsbPort"), std::optional<QString>("0"));
         QCOMPARE(store.startup().LinkMode, qint16(0));

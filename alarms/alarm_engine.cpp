@@ -1,0 +1,373 @@
+#include "alarms/alarm_engine.h"
+
+#include <QDateTime>
+
+#include <cmath>
+
+#include "common/bench_events.h"
+
+namespace {
+
+QString Number(double v)
+{
+    return QString::number(v, 'g', 7);
+}
+
+QString UtcText(qint64 ms)
+{
+    return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC).toString(Qt::ISODateWithMs);
+}
+
+} // namespace
+
+QString AlarmStateName(AlarmState state)
+{
+    switch (state) {
+    case AlarmState::Active: return QStringLiteral("active");
+    case AlarmState::Acknowledged: return QStringLiteral("acknowledged");
+    case AlarmState::Cleared: return QStringLiteral("cleared");
+    }
+    return QString();
+}
+
+AlarmEngine::AlarmEngine(QObject* parent) : QObject(parent) {}
+
+AlarmEngine::~AlarmEngine() = default;
+
+void AlarmEngine::setEvents(BenchEvents* events)
+{
+    events_ = events;
+}
+
+int AlarmEngine::supply(const QString& name)
+{
+    for (size_t i = 0; i < supplies_.size(); ++i)
+        if (supplies_[i].name == name)
+            return int(i);
+    supplies_.emplace_back();
+    supplies_.back().name = name;
+    compile(supplies_.back());
+    return int(supplies_.size() - 1);
+}
+
+void AlarmEngine::compile(SupplyState& s)
+{
+    const QList<AlarmRule> effective = EffectiveRules(rules_, s.name);
+    std::vector<RuleState> states(size_t(effective.size()));
+    // Open alarms follow their rule by name; those whose rule is gone end
+    // as if their condition had.
+    std::vector<int> orphans;
+    for (size_t i = 0; i < s.rules.size(); ++i) {
+        const int id = s.states[i].openId;
+        if (id < 0)
+            continue;
+        qsizetype k = 0;
+        while (k < effective.size() && effective[k].name != s.rules[i].name)
+            ++k;
+        if (k == effective.size()) {
+            orphans.push_back(id);
+            continue;
+        }
+        states[size_t(k)] = s.states[i];
+        if (Alarm* a = find(id))
+            a->rule = effective[k];
+    }
+    s.rules.assign(effective.begin(), effective.end());
+    s.states = std::move(states);
+    for (int id : orphans)
+        if (Alarm* a = find(id)) {
+            a->conditionPresent = false;
+            if (!a->rule.latching || a->state == AlarmState::Acknowledged)
+                clear(*a, BenchNowMs());
+        }
+}
+
+void AlarmEngine::setRules(const QList<AlarmRule>& rules)
+{
+    rules_ = rules;
+    for (SupplyState& s : supplies_)
+        compile(s);
+}
+
+void AlarmEngine::setSetpoint(int supply, double volts, double amps)
+{
+    SupplyState& s = supplies_[size_t(supply)];
+    s.setVolts = volts;
+    s.setAmps = amps;
+}
+
+void AlarmEngine::setOutputIntent(int supply, bool on)
+{
+    SupplyState& s = supplies_[size_t(supply)];
+    s.intentKnown = true;
+    s.intentOn = on;
+}
+
+void AlarmEngine::observeOutput(int supply, bool on)
+{
+    supplies_[size_t(supply)].foundOff = !on;
+}
+
+void AlarmEngine::identification(int supply, bool found, qint64 nowMs)
+{
+    SupplyState& s = supplies_[size_t(supply)];
+    const LinkStatus before = s.link.status();
+    const qint64 since = s.link.sinceMs();
+    linkMaybeChanged(supply, s.link.identification(found, nowMs), nowMs, before, since);
+}
+
+void AlarmEngine::reading(int supply, qint64 nowMs, bool ok, double volts, double amps)
+{
+    SupplyState& s = supplies_[size_t(supply)];
+    const LinkStatus before = s.link.status();
+    const qint64 since = s.link.sinceMs();
+    const bool changed = s.link.poll(ok, nowMs);
+    if (ok)
+        // A supply reads 0 V and 0 A with its output off.
+        s.foundOff = volts == 0 && amps == 0;
+    evaluate(supply, nowMs, ok, volts, amps);
+    linkMaybeChanged(supply, changed, nowMs, before, since);
+}
+
+void AlarmEngine::linkMaybeChanged(int supply, bool changed, qint64 nowMs, LinkStatus before, qint64 beforeSince)
+{
+    if (!changed)
+        return;
+    const SupplyState& s = supplies_[size_t(supply)];
+    const bool lost = before == LinkStatus::Online;
+    if (events_) {
+        if (s.link.online())
+            events_->reportEvent(SupplyEvent{s.name, nowMs, QStringLiteral("link_found"),
+                                             QStringLiteral("lost_s=%1").arg(Number((nowMs - beforeSince) / 1000.0))});
+        else if (lost)
+            events_->reportEvent(SupplyEvent{s.name, nowMs, QStringLiteral("link_lost"),
+                                             QStringLiteral("state=%1 since=%2")
+                                                 .arg(LinkStatusName(s.link.status()), UtcText(s.link.sinceMs()))});
+    }
+    emit linkChanged(supply);
+}
+
+void AlarmEngine::evaluate(int supply, qint64 nowMs, bool ok, double volts, double amps)
+{
+    SupplyState& s = supplies_[size_t(supply)];
+    const bool meantOn = !s.intentKnown || s.intentOn;
+    for (size_t i = 0; i < s.rules.size(); ++i) {
+        const AlarmRule& r = s.rules[i];
+        bool condition = false;
+        double value = 0;
+        switch (r.kind) {
+        case AlarmKind::VoltageHigh:
+        case AlarmKind::VoltageLow:
+        case AlarmKind::CurrentHigh:
+        case AlarmKind::CurrentLow:
+        case AlarmKind::PowerHigh: {
+            // Without a reading the condition is not known: nothing changes.
+            if (!ok)
+                continue;
+            const bool voltage = r.kind == AlarmKind::VoltageHigh || r.kind == AlarmKind::VoltageLow;
+            value = r.kind == AlarmKind::PowerHigh ? volts * amps : voltage ? volts : amps;
+            if (r.kind == AlarmKind::VoltageLow || r.kind == AlarmKind::CurrentLow)
+                // A low reading is expected while the output is meant to be off.
+                condition = meantOn && value < r.limit;
+            else
+                condition = value > r.limit;
+            break;
+        }
+        case AlarmKind::Deviation: {
+            if (!ok)
+                continue;
+            const double set = r.of == DeviationOf::Voltage ? s.setVolts : s.setAmps;
+            const double got = r.of == DeviationOf::Voltage ? volts : amps;
+            if (!meantOn || std::isnan(set))
+                break;
+            value = std::abs(got - set);
+            if (r.percent)
+                value = set > 0 ? value / set * 100.0 : (value > 0 ? 100.0 : 0.0);
+            condition = value > r.limit;
+            break;
+        }
+        case AlarmKind::LinkLost:
+            condition = !s.link.online();
+            value = condition ? (nowMs - s.link.sinceMs()) / 1000.0 : 0;
+            break;
+        case AlarmKind::OutputFoundOff:
+            if (!ok)
+                continue;
+            condition = s.intentKnown && s.intentOn && s.foundOff;
+            value = condition ? 0 : 1;
+            break;
+        }
+        if (condition)
+            conditionTrue(supply, i, nowMs, value);
+        else
+            conditionEnded(supply, i, nowMs, value);
+    }
+}
+
+void AlarmEngine::conditionTrue(int supply, size_t rule, qint64 nowMs, double value)
+{
+    SupplyState& s = supplies_[size_t(supply)];
+    RuleState& st = s.states[rule];
+    const AlarmRule& r = s.rules[rule];
+    if (st.count++ == 0)
+        st.since = r.kind == AlarmKind::LinkLost ? s.link.sinceMs() : nowMs;
+    if (st.openId >= 0) {
+        if (Alarm* a = find(st.openId)) {
+            a->lastValue = value;
+            a->conditionPresent = true;
+        }
+        return;
+    }
+    const bool lastedLongEnough = !KindHasDuration(r.kind) || nowMs - st.since >= qint64(r.forSeconds * 1000.0);
+    if (st.count >= r.debounce && lastedLongEnough)
+        raise(supply, rule, nowMs, value);
+}
+
+void AlarmEngine::conditionEnded(int supply, size_t rule, qint64 nowMs, double value)
+{
+    RuleState& st = supplies_[size_t(supply)].states[rule];
+    st.count = 0;
+    st.since = -1;
+    if (st.openId < 0)
+        return;
+    Alarm* a = find(st.openId);
+    if (!a)
+        return;
+    a->lastValue = value;
+    a->conditionPresent = false;
+    if (!a->rule.latching || a->state == AlarmState::Acknowledged)
+        clear(*a, nowMs);
+}
+
+void AlarmEngine::raise(int supply, size_t rule, qint64 nowMs, double value)
+{
+    SupplyState& s = supplies_[size_t(supply)];
+    Alarm a;
+    a.id = nextId_++;
+    a.supply = s.name;
+    a.supplyHandle = supply;
+    a.rule = s.rules[rule];
+    a.lastValue = value;
+    a.transitions.append({AlarmState::Active, nowMs, value, QString()});
+    s.states[rule].openId = a.id;
+    ++s.openAlarms;
+    ++open_;
+    alarms_.push_back(a);
+    dropOldCleared();
+    const Alarm& raised = alarms_.back();
+    report(raised, QStringLiteral("alarm_active"), raised.transitions.back());
+    emit alarmRaised(raised.id);
+    emit alarmChanged(raised.id);
+    act(raised);
+}
+
+void AlarmEngine::clear(Alarm& a, qint64 nowMs)
+{
+    if (a.state == AlarmState::Cleared)
+        return;
+    a.state = AlarmState::Cleared;
+    a.transitions.append({AlarmState::Cleared, nowMs, a.lastValue, QString()});
+    SupplyState& s = supplies_[size_t(a.supplyHandle)];
+    for (RuleState& st : s.states)
+        if (st.openId == a.id)
+            st.openId = -1;
+    --s.openAlarms;
+    --open_;
+    const int id = a.id;
+    report(a, QStringLiteral("alarm_cleared"), a.transitions.back());
+    emit alarmChanged(id);
+}
+
+bool AlarmEngine::acknowledge(int id, const QString& by, qint64 nowMs)
+{
+    Alarm* a = find(id);
+    if (!a || a->state != AlarmState::Active)
+        return false;
+    a->state = AlarmState::Acknowledged;
+    a->transitions.append({AlarmState::Acknowledged, nowMs, a->lastValue, by});
+    report(*a, QStringLiteral("alarm_acknowledged"), a->transitions.back());
+    emit alarmChanged(id);
+    // A latched alarm whose condition is over ends with its acknowledgement.
+    if (!a->conditionPresent)
+        clear(*a, nowMs);
+    return true;
+}
+
+int AlarmEngine::acknowledgeAll(const QString& by, qint64 nowMs)
+{
+    QList<int> active;
+    for (const Alarm& a : alarms_)
+        if (a.state == AlarmState::Active)
+            active.append(a.id);
+    int n = 0;
+    for (int id : active)
+        n += acknowledge(id, by, nowMs) ? 1 : 0;
+    return n;
+}
+
+int AlarmEngine::unacknowledgedCount() const
+{
+    int n = 0;
+    for (const Alarm& a : alarms_)
+        n += a.state == AlarmState::Active ? 1 : 0;
+    return n;
+}
+
+const Alarm* AlarmEngine::alarm(int id) const
+{
+    return const_cast<AlarmEngine*>(this)->find(id);
+}
+
+Alarm* AlarmEngine::find(int id)
+{
+    if (alarms_.empty())
+        return nullptr;
+    // Ids grow by one per alarm; dropped alarms leave the front.
+    const qint64 index = qint64(id) - alarms_.front().id;
+    if (index < 0 || index >= qint64(alarms_.size()))
+        return nullptr;
+    return &alarms_[size_t(index)];
+}
+
+void AlarmEngine::dropOldCleared()
+{
+    while (alarms_.size() > size_t(MaxKeptAlarms) && alarms_.front().state == AlarmState::Cleared)
+        alarms_.pop_front();
+}
+
+void AlarmEngine::report(const Alarm& a, const QString& name, const AlarmTransition& t)
+{
+    if (!events_)
+        return;
+    QString detail = QStringLiteral("rule=%1 kind=%2 value=%3")
+                         .arg(a.rule.name, AlarmKindName(a.rule.kind), Number(t.value));
+    if (t.state == AlarmState::Active)
+        detail += QStringLiteral(" severity=%1 action=%2")
+                      .arg(AlarmSeverityName(a.rule.severity), AlarmActionName(a.rule.action));
+    if (!t.by.isEmpty())
+        detail += QStringLiteral(" by=") + t.by;
+    events_->reportEvent(SupplyEvent{a.supply, t.timeMs, name, detail});
+}
+
+void AlarmEngine::addActions(QObject* owner, AlarmActions* actions)
+{
+    actions_.append({owner, actions});
+}
+
+void AlarmEngine::act(const Alarm& a)
+{
+    if (a.rule.action == AlarmAction::Notify)
+        return;
+    // Copied first: a console may go while it is being asked.
+    const QString supply = a.supply;
+    const AlarmAction action = a.rule.action;
+    const QList<ActionsEntry> entries = actions_;
+    for (const ActionsEntry& e : entries) {
+        if (!e.owner)
+            continue;
+        if (action == AlarmAction::OutputOff)
+            e.actions->switchOutputOff(supply);
+        else
+            e.actions->switchAllOutputsOff();
+    }
+}

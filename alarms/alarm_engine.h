@@ -1,0 +1,153 @@
+#pragma once
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <deque>
+#include <limits>
+#include <vector>
+
+#include "alarms/alarm_actions.h"
+#include "alarms/alarm_rule.h"
+#include "alarms/link_state.h"
+
+class BenchEvents;
+
+// An alarm goes active, may be acknowledged, and is cleared once its
+// condition has ended (a latching alarm also needs the acknowledgement).
+enum class AlarmState { Active, Acknowledged, Cleared };
+QString AlarmStateName(AlarmState state); // "active", "acknowledged", "cleared"
+
+struct AlarmTransition {
+    AlarmState state = AlarmState::Active;
+    qint64 timeMs = 0; // UTC milliseconds
+    double value = 0;  // the rule's quantity then (volts, amperes, watts, V/A or %, seconds)
+    QString by;        // who acknowledged (login name); empty otherwise
+};
+
+struct Alarm {
+    int id = 0;
+    QString supply;
+    int supplyHandle = -1;
+    AlarmRule rule;
+    AlarmState state = AlarmState::Active;
+    bool conditionPresent = true;
+    double lastValue = 0;
+    QList<AlarmTransition> transitions; // the first one is the raise
+
+    qint64 raisedMs() const { return transitions.isEmpty() ? 0 : transitions.front().timeMs; }
+    double raisedValue() const { return transitions.isEmpty() ? 0 : transitions.front().value; }
+};
+
+// The bench's alarm engine: one link state per supply, the rules that apply
+// to each supply, and the alarms they raise. The consoles feed it every poll
+// result; it reports link and alarm transitions as bench events and asks the
+// registered consoles for the safety actions. Widget-free.
+//
+// Supplies are named as in recordings ("single", "slot-KK") and reached by a
+// handle from supply(); evaluating a reading allocates nothing unless an
+// alarm changes state.
+class AlarmEngine : public QObject {
+    Q_OBJECT
+public:
+    explicit AlarmEngine(QObject* parent = nullptr);
+    ~AlarmEngine() override;
+
+    void setEvents(BenchEvents* events);
+
+    // Replaces the rules. An open alarm keeps going under the new rule of
+    // its supply and name; one whose rule is gone ends as its condition would.
+    void setRules(const QList<AlarmRule>& rules);
+    const QList<AlarmRule>& rules() const { return rules_; }
+
+    // The handle of a supply, registered on first use.
+    int supply(const QString& name);
+    int supplyCount() const { return int(supplies_.size()); }
+    QString supplyName(int supply) const { return supplies_[size_t(supply)].name; }
+
+    // --- what the consoles know besides the readings ---
+    static constexpr double Unknown = std::numeric_limits<double>::quiet_NaN();
+    // The setpoint the supply regulates to (Unknown when not known).
+    void setSetpoint(int supply, double volts, double amps);
+    // The program switched the output on or off (the operator, a step, an action).
+    void setOutputIntent(int supply, bool on);
+    bool outputIntentKnown(int supply) const { return supplies_[size_t(supply)].intentKnown; }
+    // The supply reported its output state (identification).
+    void observeOutput(int supply, bool on);
+    // An identification's result (the single-supply console).
+    void identification(int supply, bool found, qint64 nowMs);
+    // One poll: `ok` false when no valid reply came.
+    void reading(int supply, qint64 nowMs, bool ok, double volts, double amps);
+
+    // --- link state ---
+    LinkStatus linkStatus(int supply) const { return supplies_[size_t(supply)].link.status(); }
+    qint64 linkSinceMs(int supply) const { return supplies_[size_t(supply)].link.sinceMs(); }
+
+    // --- alarms ---
+    // Every alarm raised since start, oldest first (cleared ones drop off
+    // the front beyond MaxKeptAlarms).
+    static constexpr int MaxKeptAlarms = 5000;
+    const std::deque<Alarm>& alarms() const { return alarms_; }
+    const Alarm* alarm(int id) const;
+    // Active or acknowledged alarms, and those of them not yet acknowledged.
+    int openCount() const { return open_; }
+    int unacknowledgedCount() const;
+    // The supply has an alarm that is not cleared.
+    bool alarmed(int supply) const { return supplies_[size_t(supply)].openAlarms > 0; }
+    // Acknowledges an active alarm; false when it is not active.
+    bool acknowledge(int id, const QString& by, qint64 nowMs);
+    int acknowledgeAll(const QString& by, qint64 nowMs);
+
+    // A console that carries out safety actions while `owner` lives.
+    void addActions(QObject* owner, AlarmActions* actions);
+
+signals:
+    void alarmRaised(int id);
+    // Raised, acknowledged or cleared.
+    void alarmChanged(int id);
+    void linkChanged(int supply);
+
+private:
+    struct RuleState {
+        int count = 0;      // consecutive readings with the condition
+        qint64 since = -1;  // first of them (UTC ms)
+        int openId = -1;    // the open alarm of this rule, or -1
+    };
+    struct SupplyState {
+        QString name;
+        LinkStateTracker link;
+        double setVolts = Unknown;
+        double setAmps = Unknown;
+        bool intentKnown = false;
+        bool intentOn = false;
+        bool foundOff = false;
+        std::vector<AlarmRule> rules;
+        std::vector<RuleState> states;
+        int openAlarms = 0;
+    };
+
+    void compile(SupplyState& s);
+    void linkMaybeChanged(int supply, bool changed, qint64 nowMs, LinkStatus before, qint64 beforeSince);
+    void evaluate(int supply, qint64 nowMs, bool ok, double volts, double amps);
+    void conditionTrue(int supply, size_t rule, qint64 nowMs, double value);
+    void conditionEnded(int supply, size_t rule, qint64 nowMs, double value);
+    void raise(int supply, size_t rule, qint64 nowMs, double value);
+    void clear(Alarm& alarm, qint64 nowMs);
+    Alarm* find(int id);
+    void report(const Alarm& alarm, const QString& name, const AlarmTransition& t);
+    void act(const Alarm& alarm);
+    void dropOldCleared();
+
+    QList<AlarmRule> rules_;
+    std::vector<SupplyState> supplies_;
+    std::deque<Alarm> alarms_;
+    int nextId_ = 1;
+    int open_ = 0;
+    QPointer<BenchEvents> events_;
+    struct ActionsEntry {
+        QPointer<QObject> owner;
+        AlarmActions* actions;
+    };
+    QList<ActionsEntry> actions_;
+};

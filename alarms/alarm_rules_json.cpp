@@ -1,0 +1,355 @@
+#include "alarms/alarm_rules_json.h"
+
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSet>
+
+#include <cmath>
+
+namespace {
+
+// Lines of the members and elements of a JSON text that has already parsed:
+// "rules[2].limit" -> the line of its key. Also finds the first repeated key
+// (the JSON reader keeps one of them silently).
+class JsonLines {
+public:
+    explicit JsonLines(const QByteArray& text) : s_(text) { value(QString()); }
+
+    int line(const QString& path) const
+    {
+        // A path without a line of its own takes its nearest parent's.
+        QString p = path;
+        while (!p.isEmpty()) {
+            if (auto it = lines_.find(p); it != lines_.end())
+                return *it;
+            const qsizetype cut = std::max(p.lastIndexOf(QLatin1Char('.')), p.lastIndexOf(QLatin1Char('[')));
+            p = cut > 0 ? p.left(cut) : QString();
+        }
+        return 1;
+    }
+    QString repeatedPath;
+    int repeatedLine = 0;
+
+private:
+    char at() const { return i_ < s_.size() ? s_[i_] : '\0'; }
+    void blanks()
+    {
+        while (i_ < s_.size()) {
+            const char c = s_[i_];
+            if (c == '\n')
+                ++line_;
+            else if (c != ' ' && c != '\t' && c != '\r')
+                break;
+            ++i_;
+        }
+    }
+    QString string()
+    {
+        QByteArray raw;
+        ++i_; // opening quote
+        while (i_ < s_.size() && s_[i_] != '"') {
+            if (s_[i_] == '\\' && i_ + 1 < s_.size())
+                raw += s_[i_++];
+            raw += s_[i_++];
+        }
+        ++i_;
+        return QString::fromUtf8(raw);
+    }
+    void value(const QString& path)
+    {
+        blanks();
+        if (!lines_.contains(path))
+            lines_.insert(path, line_);
+        switch (at()) {
+        case '{': object(path); break;
+        case '[': array(path); break;
+        case '"': string(); break;
+        default:
+            while (i_ < s_.size() && !QByteArray(",]} \t\r\n").contains(s_[i_]))
+                ++i_;
+        }
+    }
+    void object(const QString& path)
+    {
+        ++i_;
+        blanks();
+        if (at() == '}') {
+            ++i_;
+            return;
+        }
+        QSet<QString> seen;
+        while (i_ < s_.size()) {
+            blanks();
+            const int keyLine = line_;
+            const QString key = string();
+            const QString member = path.isEmpty() ? key : path + QLatin1Char('.') + key;
+            if (seen.contains(key) && repeatedPath.isEmpty()) {
+                repeatedPath = key;
+                repeatedLine = keyLine;
+            }
+            seen.insert(key);
+            lines_.insert(member, keyLine);
+            blanks();
+            ++i_; // ':'
+            value(member);
+            blanks();
+            if (at() == ',') {
+                ++i_;
+                continue;
+            }
+            ++i_; // '}'
+            return;
+        }
+    }
+    void array(const QString& path)
+    {
+        ++i_;
+        blanks();
+        if (at() == ']') {
+            ++i_;
+            return;
+        }
+        for (int k = 0; i_ < s_.size(); ++k) {
+            value(path + QStringLiteral("[%1]").arg(k));
+            blanks();
+            if (at() == ',') {
+                ++i_;
+                continue;
+            }
+            ++i_; // ']'
+            return;
+        }
+    }
+
+    const QByteArray& s_;
+    qsizetype i_ = 0;
+    int line_ = 1;
+    QHash<QString, int> lines_;
+};
+
+struct Fault {
+    QString path;
+    QString reason;
+};
+
+QString TypeName(const QJsonValue& v)
+{
+    switch (v.type()) {
+    case QJsonValue::Null: return QStringLiteral("null");
+    case QJsonValue::Bool: return QStringLiteral("true/false");
+    case QJsonValue::Double: return QStringLiteral("a number");
+    case QJsonValue::String: return QStringLiteral("text");
+    case QJsonValue::Array: return QStringLiteral("a list");
+    case QJsonValue::Object: return QStringLiteral("an object");
+    case QJsonValue::Undefined: break;
+    }
+    return QStringLiteral("nothing");
+}
+
+// Reads one rule object; the first fault found, or nothing.
+std::optional<Fault> ReadRule(const QJsonObject& o, const QString& path, AlarmRule& rule)
+{
+    static const QStringList known = {"name",     "kind",     "supply",   "limit",  "percent", "of",
+                                      "for_s",    "debounce", "latching", "severity", "action", "enabled"};
+    for (auto it = o.begin(); it != o.end(); ++it)
+        if (!known.contains(it.key()))
+            return Fault{path + QLatin1Char('.') + it.key(), QStringLiteral("unknown field \"%1\"").arg(it.key())};
+
+    const auto field = [&](const char* key) { return path + QLatin1Char('.') + QLatin1String(key); };
+    const auto wrongType = [&](const char* key, const char* wanted) {
+        return Fault{field(key), QStringLiteral("\"%1\" must be %2, not %3")
+                                     .arg(QLatin1String(key), QLatin1String(wanted), TypeName(o.value(QLatin1String(key))))};
+    };
+    const auto text = [&](const char* key, QString* out) -> std::optional<Fault> {
+        const QJsonValue v = o.value(QLatin1String(key));
+        if (!v.isString())
+            return wrongType(key, "text");
+        *out = v.toString();
+        return std::nullopt;
+    };
+    const auto number = [&](const char* key, double* out) -> std::optional<Fault> {
+        const QJsonValue v = o.value(QLatin1String(key));
+        if (!v.isDouble())
+            return wrongType(key, "a number");
+        *out = v.toDouble();
+        return std::nullopt;
+    };
+    const auto flag = [&](const char* key, bool* out) -> std::optional<Fault> {
+        const QJsonValue v = o.value(QLatin1String(key));
+        if (!v.isBool())
+            return wrongType(key, "true or false");
+        *out = v.toBool();
+        return std::nullopt;
+    };
+    const auto has = [&](const char* key) { return o.contains(QLatin1String(key)); };
+
+    for (const char* key : {"name", "kind"})
+        if (!has(key))
+            return Fault{path, QStringLiteral("the rule has no \"%1\"").arg(QLatin1String(key))};
+    QString s;
+    if (auto f = text("name", &rule.name))
+        return f;
+    if (auto f = text("kind", &s))
+        return f;
+    const auto kind = AlarmKindFromName(s);
+    if (!kind)
+        return Fault{field("kind"), QStringLiteral("unknown kind \"%1\"").arg(s)};
+    rule.kind = *kind;
+
+    // A field the kind does not use is a mistake in the file, not a default.
+    if (KindHasLimit(rule.kind) && !has("limit"))
+        return Fault{path, QStringLiteral("a %1 rule needs \"limit\"").arg(s)};
+    if (!KindHasLimit(rule.kind) && has("limit"))
+        return Fault{field("limit"), QStringLiteral("a %1 rule has no \"limit\"").arg(s)};
+    if (!KindHasDuration(rule.kind) && has("for_s"))
+        return Fault{field("for_s"), QStringLiteral("a %1 rule has no \"for_s\"").arg(s)};
+    for (const char* key : {"percent", "of"})
+        if (!KindIsDeviation(rule.kind) && has(key))
+            return Fault{field(key), QStringLiteral("only a deviation rule has \"%1\"").arg(QLatin1String(key))};
+
+    if (has("supply"))
+        if (auto f = text("supply", &rule.supply))
+            return f;
+    if (has("limit"))
+        if (auto f = number("limit", &rule.limit))
+            return f;
+    if (has("percent"))
+        if (auto f = flag("percent", &rule.percent))
+            return f;
+    if (has("of")) {
+        if (auto f = text("of", &s))
+            return f;
+        const auto of = DeviationOfFromName(s);
+        if (!of)
+            return Fault{field("of"), QStringLiteral("\"of\" is \"voltage\" or \"current\", not \"%1\"").arg(s)};
+        rule.of = *of;
+    }
+    if (has("for_s"))
+        if (auto f = number("for_s", &rule.forSeconds))
+            return f;
+    if (has("debounce")) {
+        double d = 0;
+        if (auto f = number("debounce", &d))
+            return f;
+        if (d != std::floor(d) || d < 1 || d > MaxRuleDebounce)
+            return Fault{field("debounce"),
+                         QStringLiteral("debounce must be a whole number from 1 to %1").arg(MaxRuleDebounce)};
+        rule.debounce = int(d);
+    }
+    if (has("latching"))
+        if (auto f = flag("latching", &rule.latching))
+            return f;
+    if (has("enabled"))
+        if (auto f = flag("enabled", &rule.enabled))
+            return f;
+    if (has("severity")) {
+        if (auto f = text("severity", &s))
+            return f;
+        const auto severity = AlarmSeverityFromName(s);
+        if (!severity)
+            return Fault{field("severity"),
+                         QStringLiteral("severity is \"info\", \"warning\" or \"critical\", not \"%1\"").arg(s)};
+        rule.severity = *severity;
+    }
+    if (has("action")) {
+        if (auto f = text("action", &s))
+            return f;
+        const auto action = AlarmActionFromName(s);
+        if (!action)
+            return Fault{field("action"),
+                         QStringLiteral("action is \"notify\", \"output_off\" or \"all_outputs_off\", not \"%1\"")
+                             .arg(s)};
+        rule.action = *action;
+    }
+    if (const QString problem = RuleProblem(rule); !problem.isEmpty()) {
+        // Point at the field the problem names when there is one.
+        for (const char* key : {"name", "supply", "limit", "for_s", "debounce"})
+            if (problem.contains(QLatin1String(key)) && has(key))
+                return Fault{field(key), problem};
+        return Fault{path, problem};
+    }
+    return std::nullopt;
+}
+
+AlarmRulesRead Refused(int line, const QString& reason)
+{
+    AlarmRulesRead r;
+    r.line = line;
+    r.reason = reason;
+    return r;
+}
+
+} // namespace
+
+AlarmRulesRead ReadAlarmRules(const QByteArray& json)
+{
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(json, &error);
+    if (error.error != QJsonParseError::NoError) {
+        const int line = int(json.left(error.offset).count('\n')) + 1;
+        return Refused(line, QStringLiteral("not JSON: %1").arg(error.errorString()));
+    }
+    const JsonLines lines(json);
+    if (!lines.repeatedPath.isEmpty())
+        return Refused(lines.repeatedLine, QStringLiteral("field \"%1\" appears twice").arg(lines.repeatedPath));
+    if (!doc.isObject())
+        return Refused(1, QStringLiteral("the file must be one JSON object"));
+    const QJsonObject top = doc.object();
+    for (auto it = top.begin(); it != top.end(); ++it)
+        if (it.key() != QLatin1String("version") && it.key() != QLatin1String("rules"))
+            return Refused(lines.line(it.key()), QStringLiteral("unknown field \"%1\"").arg(it.key()));
+    if (!top.contains(QLatin1String("version")) || top.value(QLatin1String("version")) != QJsonValue(1))
+        return Refused(lines.line(QStringLiteral("version")), QStringLiteral("\"version\" must be 1"));
+    const QJsonValue list = top.value(QLatin1String("rules"));
+    if (!list.isArray())
+        return Refused(lines.line(QStringLiteral("rules")), QStringLiteral("\"rules\" must be a list of rules"));
+
+    AlarmRulesRead read;
+    const QJsonArray rules = list.toArray();
+    for (int i = 0; i < rules.size(); ++i) {
+        const QString path = QStringLiteral("rules[%1]").arg(i);
+        if (!rules[i].isObject())
+            return Refused(lines.line(path), QStringLiteral("a rule must be an object"));
+        AlarmRule rule;
+        if (const auto fault = ReadRule(rules[i].toObject(), path, rule))
+            return Refused(lines.line(fault->path), fault->reason);
+        for (const AlarmRule& earlier : read.rules)
+            if (earlier.supply == rule.supply && earlier.name == rule.name)
+                return Refused(lines.line(path), QStringLiteral("a second rule \"%1\" for supply \"%2\"")
+                                                     .arg(rule.name, rule.supply));
+        read.rules.append(rule);
+    }
+    read.ok = true;
+    return read;
+}
+
+QByteArray WriteAlarmRules(const QList<AlarmRule>& rules)
+{
+    QJsonArray list;
+    for (const AlarmRule& r : rules) {
+        QJsonObject o;
+        o.insert(QStringLiteral("name"), r.name);
+        o.insert(QStringLiteral("kind"), AlarmKindName(r.kind));
+        o.insert(QStringLiteral("supply"), r.supply);
+        if (KindHasLimit(r.kind))
+            o.insert(QStringLiteral("limit"), r.limit);
+        if (KindIsDeviation(r.kind)) {
+            o.insert(QStringLiteral("percent"), r.percent);
+            o.insert(QStringLiteral("of"), DeviationOfName(r.of));
+        }
+        if (KindHasDuration(r.kind))
+            o.insert(QStringLiteral("for_s"), r.forSeconds);
+        o.insert(QStringLiteral("debounce"), r.debounce);
+        o.insert(QStringLiteral("latching"), r.latching);
+        o.insert(QStringLiteral("severity"), AlarmSeverityName(r.severity));
+        o.insert(QStringLiteral("action"), AlarmActionName(r.action));
+        o.insert(QStringLiteral("enabled"), r.enabled);
+        list.append(o);
+    }
+    QJsonObject top;
+    top.insert(QStringLiteral("version"), 1);
+    top.insert(QStringLiteral("rules"), list);
+    return QJsonDocument(top).toJson(QJsonDocument::Indented);
+}

@@ -1,0 +1,308 @@
+// The alarm engine on its own (no window, no widget): debounce, latching and
+// acknowledgement, link state, overrides, safety actions and the events it
+// reports.
+#include <QCoreApplication>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include "alarms/alarm_engine.h"
+#include "common/bench_events.h"
+
+namespace {
+
+AlarmRule Rule(AlarmKind kind, double limit, int debounce = 1)
+{
+    AlarmRule r;
+    r.name = AlarmKindName(kind).replace(QLatin1Char('_'), QLatin1Char('-'));
+    r.kind = kind;
+    r.limit = limit;
+    r.debounce = debounce;
+    return r;
+}
+
+// Actions asked for, as "off slot-03" / "all off".
+class RecordedActions : public QObject, public AlarmActions {
+public:
+    QStringList asked;
+    void switchOutputOff(const QString& supply) override { asked << QStringLiteral("off ") + supply; }
+    void switchAllOutputsOff() override { asked << QStringLiteral("all off"); }
+};
+
+struct EventLog {
+    BenchEvents hub;
+    QList<SupplyEvent> events;
+    EventLog()
+    {
+        QObject::connect(&hub, &BenchEvents::eventHappened, &hub, [this](const SupplyEvent& e) { events.append(e); });
+    }
+    QStringList names() const
+    {
+        QStringList out;
+        for (const SupplyEvent& e : events)
+            out << e.supply + QLatin1Char(' ') + e.name;
+        return out;
+    }
+};
+
+} // namespace
+
+class TestAlarmEngine : public QObject {
+    Q_OBJECT
+private slots:
+    // Each limit kind raises on exactly its debounce-th reading outside the
+    // limit; a reading back inside starts the count again.
+    void raisesAfterExactlyTheDebounceCount_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<double>("limit");
+        QTest::addColumn<double>("outVolts");
+        QTest::addColumn<double>("outAmps");
+        QTest::addColumn<double>("inVolts");
+        QTest::addColumn<double>("inAmps");
+        QTest::newRow("voltage high") << int(AlarmKind::VoltageHigh) << 12.0 << 12.5 << 1.0 << 11.9 << 1.0;
+        QTest::newRow("voltage low") << int(AlarmKind::VoltageLow) << 4.0 << 3.9 << 1.0 << 4.0 << 1.0;
+        QTest::newRow("current high") << int(AlarmKind::CurrentHigh) << 2.0 << 5.0 << 2.001 << 5.0 << 2.0;
+        QTest::newRow("current low") << int(AlarmKind::CurrentLow) << 0.5 << 5.0 << 0.1 << 5.0 << 0.6;
+        QTest::newRow("power high") << int(AlarmKind::PowerHigh) << 20.0 << 10.0 << 2.5 << 10.0 << 1.9;
+        QTest::newRow("deviation in volts") << int(AlarmKind::Deviation) << 0.5 << 5.6 << 1.0 << 5.4 << 1.0;
+    }
+    void raisesAfterExactlyTheDebounceCount()
+    {
+        QFETCH(int, kind);
+        QFETCH(double, limit);
+        QFETCH(double, outVolts);
+        QFETCH(double, outAmps);
+        QFETCH(double, inVolts);
+        QFETCH(double, inAmps);
+        AlarmEngine engine;
+        engine.setRules({Rule(AlarmKind(kind), limit, 3)});
+        const int s = engine.supply(QStringLiteral("slot-02"));
+        engine.setSetpoint(s, 5.0, 1.0);
+        engine.setOutputIntent(s, true);
+        QSignalSpy raised(&engine, &AlarmEngine::alarmRaised);
+        qint64 t = 1000;
+        engine.reading(s, t += 500, true, outVolts, outAmps);
+        engine.reading(s, t += 500, true, outVolts, outAmps);
+        engine.reading(s, t += 500, true, inVolts, inAmps); // the count starts again
+        engine.reading(s, t += 500, false, 0, 0);           // no reading: neither counts nor resets
+        engine.reading(s, t += 500, true, outVolts, outAmps);
+        engine.reading(s, t += 500, true, outVolts, outAmps);
+        QCOMPARE(raised.count(), 0);
+        engine.reading(s, t += 500, true, outVolts, outAmps);
+        QCOMPARE(raised.count(), 1);
+        const Alarm* a = engine.alarm(raised.at(0).at(0).toInt());
+        QVERIFY(a);
+        QCOMPARE(a->supply, QStringLiteral("slot-02"));
+        QCOMPARE(a->state, AlarmState::Active);
+        QCOMPARE(a->raisedMs(), t);
+        QVERIFY(engine.alarmed(s));
+        engine.reading(s, t += 500, true, outVolts, outAmps);
+        QCOMPARE(raised.count(), 1); // one alarm while it lasts
+    }
+
+    // Latching: stays until acknowledged even when the condition ended;
+    // not latching: clears by itself; acknowledged during the condition:
+    // cleared when it ends. Every transition keeps time, value and who.
+    void statesFollowLatchingAndAcknowledgement_data()
+    {
+        QTest::addColumn<bool>("latching");
+        QTest::addColumn<bool>("ackDuring");
+        QTest::addColumn<QStringList>("states");
+        QTest::newRow("not latching") << false << false << QStringList{"active", "cleared"};
+        QTest::newRow("not latching, acknowledged") << false << true << QStringList{"active", "acknowledged", "cleared"};
+        QTest::newRow("latching") << true << false << QStringList{"active", "acknowledged", "cleared"};
+        QTest::newRow("latching, acknowledged") << true << true << QStringList{"active", "acknowledged", "cleared"};
+    }
+    void statesFollowLatchingAndAcknowledgement()
+    {
+        QFETCH(bool, latching);
+        QFETCH(bool, ackDuring);
+        QFETCH(QStringList, states);
+        EventLog log;
+        AlarmEngine engine;
+        engine.setEvents(&log.hub);
+        AlarmRule r = Rule(AlarmKind::VoltageHigh, 10);
+        r.latching = latching;
+        engine.setRules({r});
+        const int s = engine.supply(QStringLiteral("single"));
+        engine.reading(s, 1000, true, 11.5, 1);
+        QCOMPARE(engine.openCount(), 1);
+        const int id = engine.alarms().back().id;
+        if (ackDuring) {
+            QVERIFY(engine.acknowledge(id, QStringLiteral("tech"), 1500));
+            QCOMPARE(engine.alarm(id)->state, AlarmState::Acknowledged);
+        }
+        engine.reading(s, 2000, true, 9.0, 1); // the condition ends
+        if (latching && !ackDuring) {
+            QCOMPARE(engine.alarm(id)->state, AlarmState::Active);
+            engine.reading(s, 2500, true, 9.0, 1);
+            QCOMPARE(engine.alarm(id)->state, AlarmState::Active);
+            QVERIFY(engine.acknowledge(id, QStringLiteral("tech"), 3000));
+        }
+        const Alarm* a = engine.alarm(id);
+        QStringList seen;
+        for (const AlarmTransition& t : a->transitions)
+            seen << AlarmStateName(t.state);
+        QCOMPARE(seen, states);
+        QCOMPARE(engine.openCount(), 0);
+        QVERIFY(!engine.alarmed(s));
+        QCOMPARE(a->transitions.front().value, 11.5);
+        QCOMPARE(a->transitions.back().value, 9.0);
+        for (const AlarmTransition& t : a->transitions)
+            QCOMPARE(t.by, t.state == AlarmState::Acknowledged ? QStringLiteral("tech") : QString());
+        QVERIFY(!engine.acknowledge(id, QStringLiteral("tech"), 4000)); // nothing left to acknowledge
+
+        // The recording gets every transition with the rule and the value.
+        QStringList names;
+        for (const SupplyEvent& e : log.events) {
+            names << e.name;
+            QCOMPARE(e.supply, QStringLiteral("single"));
+            QVERIFY2(e.detail.startsWith(QStringLiteral("rule=voltage-high kind=voltage_high value=")),
+                     qPrintable(e.detail));
+        }
+        QStringList expected;
+        for (const QString& st : states)
+            expected << QStringLiteral("alarm_") + st;
+        QCOMPARE(names, expected);
+        QVERIFY(log.events.front().detail.contains(QStringLiteral("value=11.5 severity=warning action=notify")));
+        if (states.contains(QStringLiteral("acknowledged")))
+            QVERIFY(log.events[1].detail.endsWith(QStringLiteral(" by=tech")));
+    }
+
+    // Two unanswered polls in a row make the link "no reply" since the first;
+    // link lost is raised once the outage lasts for_s, and everything clears
+    // with the first answer.
+    void linkLossRaisesAfterItsDurationAndClearsOnAnswer()
+    {
+        EventLog log;
+        AlarmEngine engine;
+        engine.setEvents(&log.hub);
+        AlarmRule r = Rule(AlarmKind::LinkLost, 0);
+        r.forSeconds = 3;
+        engine.setRules({r});
+        const int s = engine.supply(QStringLiteral("slot-07"));
+        QSignalSpy linkChanged(&engine, &AlarmEngine::linkChanged);
+        engine.reading(s, 10000, true, 5, 1);
+        engine.reading(s, 11000, false, 0, 0);
+        QCOMPARE(engine.linkStatus(s), LinkStatus::Online); // one bad poll changes nothing
+        engine.reading(s, 12000, false, 0, 0);
+        QCOMPARE(engine.linkStatus(s), LinkStatus::NoReply);
+        QCOMPARE(engine.linkSinceMs(s), qint64(11000));
+        QCOMPARE(linkChanged.count(), 1);
+        QCOMPARE(LinkStateText(LinkStatus::NoReply, 11000, 11000 + 83000), QStringLiteral("NO REPLY 00:01:23"));
+        engine.reading(s, 13900, false, 0, 0);
+        QCOMPARE(engine.openCount(), 0);
+        engine.reading(s, 14000, false, 0, 0); // 3 s since the first unanswered poll
+        QCOMPARE(engine.openCount(), 1);
+        QCOMPARE(engine.alarms().back().raisedValue(), 3.0);
+        engine.reading(s, 15000, true, 5, 1);
+        QCOMPARE(engine.linkStatus(s), LinkStatus::Online);
+        QCOMPARE(engine.openCount(), 0);
+        QCOMPARE(log.names(), (QStringList{"slot-07 link_lost", "slot-07 alarm_active", "slot-07 alarm_cleared",
+                                           "slot-07 link_found"}));
+        QVERIFY(log.events[0].detail.startsWith(QStringLiteral("state=no_reply since=")));
+        QCOMPARE(log.events[3].detail, QStringLiteral("lost_s=4"));
+
+        // A failed identification is "not identified" until an answer.
+        engine.identification(s, false, 20000);
+        QCOMPARE(engine.linkStatus(s), LinkStatus::NotIdentified);
+        engine.reading(s, 21000, false, 0, 0);
+        engine.reading(s, 22000, false, 0, 0);
+        QCOMPARE(engine.linkStatus(s), LinkStatus::NotIdentified);
+        QCOMPARE(engine.linkSinceMs(s), qint64(20000));
+        engine.identification(s, true, 23000);
+        QCOMPARE(engine.linkStatus(s), LinkStatus::Online);
+    }
+
+    // A supply's own rule replaces the default of its name (disabled, it
+    // switches the default off); other supplies keep the default.
+    void supplyRulesOverrideTheBenchDefaults()
+    {
+        AlarmRule byDefault = Rule(AlarmKind::VoltageHigh, 10);
+        AlarmRule wider = byDefault;
+        wider.supply = QStringLiteral("slot-01");
+        wider.limit = 20;
+        AlarmRule off = byDefault;
+        off.supply = QStringLiteral("slot-02");
+        off.enabled = false;
+        AlarmRule extra = Rule(AlarmKind::CurrentHigh, 1);
+        extra.supply = QStringLiteral("slot-02");
+        AlarmEngine engine;
+        engine.setRules({byDefault, wider, off, extra});
+        const int s0 = engine.supply(QStringLiteral("slot-00"));
+        const int s1 = engine.supply(QStringLiteral("slot-01"));
+        const int s2 = engine.supply(QStringLiteral("slot-02"));
+        for (int s : {s0, s1, s2})
+            engine.reading(s, 1000, true, 15, 2);
+        QVERIFY(engine.alarmed(s0));
+        QVERIFY(!engine.alarmed(s1));
+        QCOMPARE(engine.alarms().size(), size_t(2));
+        QCOMPARE(engine.alarms().back().supply, QStringLiteral("slot-02"));
+        QCOMPARE(engine.alarms().back().rule.kind, AlarmKind::CurrentHigh);
+    }
+
+    // The safety action goes to the registered consoles once per raise;
+    // a console that has gone is not asked.
+    void actionsAreAskedOncePerRaise()
+    {
+        AlarmRule offOne = Rule(AlarmKind::VoltageHigh, 10);
+        offOne.action = AlarmAction::OutputOff;
+        AlarmRule offAll = Rule(AlarmKind::CurrentHigh, 3);
+        offAll.action = AlarmAction::AllOutputsOff;
+        AlarmEngine engine;
+        engine.setRules({offOne, offAll});
+        RecordedActions console;
+        auto* gone = new RecordedActions;
+        engine.addActions(&console, &console);
+        engine.addActions(gone, gone);
+        delete gone;
+        const int s = engine.supply(QStringLiteral("slot-03"));
+        engine.reading(s, 1000, true, 12, 1);
+        engine.reading(s, 1500, true, 12, 1);
+        QCOMPARE(console.asked, QStringList{"off slot-03"});
+        engine.reading(s, 2000, true, 5, 4);
+        QCOMPARE(console.asked, (QStringList{"off slot-03", "all off"}));
+    }
+
+    // Output found off: the program last set it on and it reads 0 V 0 A;
+    // an output switched off on purpose is no alarm, and neither are the
+    // low limits then.
+    void outputFoundOffOnlyWhenItWasMeantOn()
+    {
+        AlarmEngine engine;
+        engine.setRules({Rule(AlarmKind::OutputFoundOff, 0), Rule(AlarmKind::VoltageLow, 1)});
+        const int s = engine.supply(QStringLiteral("single"));
+        engine.setOutputIntent(s, false);
+        engine.reading(s, 1000, true, 0, 0);
+        QCOMPARE(engine.openCount(), 0);
+        engine.setOutputIntent(s, true);
+        engine.reading(s, 2000, true, 5, 0.5);
+        QCOMPARE(engine.openCount(), 0);
+        engine.reading(s, 3000, true, 0, 0);
+        QCOMPARE(engine.openCount(), 2);
+        QCOMPARE(engine.alarms().front().rule.kind, AlarmKind::OutputFoundOff);
+    }
+
+    // New rules: an open alarm goes on under its rule's new settings; one
+    // whose rule is gone ends like its condition.
+    void newRulesKeepOrEndOpenAlarms()
+    {
+        AlarmRule high = Rule(AlarmKind::VoltageHigh, 10);
+        AlarmRule amps = Rule(AlarmKind::CurrentHigh, 1);
+        AlarmEngine engine;
+        engine.setRules({high, amps});
+        const int s = engine.supply(QStringLiteral("single"));
+        engine.reading(s, 1000, true, 12, 2);
+        QCOMPARE(engine.openCount(), 2);
+        high.limit = 11;
+        engine.setRules({high});
+        QCOMPARE(engine.openCount(), 1);
+        QCOMPARE(engine.alarms().front().rule.limit, 11.0);
+        QCOMPARE(engine.alarms().back().state, AlarmState::Cleared);
+        engine.reading(s, 2000, true, 10.5, 2);
+        QCOMPARE(engine.openCount(), 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestAlarmEngine)
+#include "test_alarm_engine.moc"
