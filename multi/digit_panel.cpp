@@ -33,7 +33,7 @@ void DigitPanel::setHealth(int health)
 void DigitPanel::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    p.fillRect(rect(), Qt::black);
+    p.fillRect(rect(), backgroundColour);
     p.setRenderHint(QPainter::Antialiasing);
     p.scale(width() / kDigitPanelWidth, height() / kDigitPanelHeight);
     QPen pen(drawColour, 1.0);

@@ -17,6 +17,8 @@ public:
     void setHealth(int health);
     int health() const { return health_; }
     QColor drawColour{96, 255, 96};
+    // Dark red while an alarm of the supply is open.
+    QColor backgroundColour{Qt::black};
 
 protected:
     void paintEvent(QPaintEvent* event) override;

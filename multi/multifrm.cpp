@@ -27,6 +27,7 @@
 #include "multi/digit_panel.h"
 #include "multi/session/poll_schedule.h"
 #include "multi/session/setpoint_entry.h"
+#include "multi/slot_alarm_marks.h"
 #include "multi/thumbnail_layout.h"
 #include "multi/thumbnail_setup_panel.h"
 #include "store/record_set.h"
@@ -102,6 +103,8 @@ MultiFrm::MultiFrm(Store& store, SharedState& shared, ClosingSignal* closing, QW
     });
     connect(s, &MultiSession::closingNoticed, this, &MultiFrm::requestUnload);
     connect(s, &MultiSession::taskEnded, this, &MultiFrm::finishIfIdle);
+    if (shared.alarms)
+        AttachMultiAlarms(this, *shared.alarms);
 }
 
 MultiFrm::~MultiFrm()

@@ -16,6 +16,7 @@
 #include <QToolBar>
 
 #include "link/closing_signal.h"
+#include "single/console_alarms.h"
 #include "single/lcd_panel.h"
 #include "single/log/data_log_tab.h"
 #include "single/log/file_actions.h"
@@ -71,6 +72,8 @@ MainFrm::MainFrm(Store& store, SharedState& shared, ClosingSignal* closing, QWid
     wireWaveformTab();
     applyProgramLocks();
     UnhighlightOutputSwitch();
+    if (shared.alarms)
+        AttachConsoleAlarms(this, *shared.alarms);
 }
 
 MainFrm::~MainFrm()

@@ -1,6 +1,7 @@
 #pragma once
 #include <QStringList>
 
+class AlarmEngine;
 class BenchEvents;
 
 // Application-wide state shared by the main window and the consoles.
@@ -14,4 +15,6 @@ struct SharedState {
     QStringList serialDevices;
     // Where the consoles report readings and events (null: nobody listens).
     BenchEvents* events = nullptr;
+    // The bench's alarm engine, fed by the consoles (null: no alarms).
+    AlarmEngine* alarms = nullptr;
 };

@@ -414,6 +414,27 @@ QCoro::Task<void> SupplySession::recallPresetLocked(int preset)
     }
 }
 
+QCoro::Task<bool> SupplySession::SwitchOutputOff()
+{
+    // A poll tick that falls due meanwhile is skipped (it cannot take the lock).
+    auto guard = co_await exchangeLock().guard();
+    if (closing() || Unloading)
+        co_return false;
+    const QString reply = co_await Exchange(QStringLiteral("SOUT"), SoutParameter(false), SoutTiming);
+    if (!ReplyHasOk(reply))
+        co_return false;
+    requests.outputToggleRequested = false;
+    identity_.outputOn = false;
+    if (SessionControls* c = controls()) {
+        const int image = c->outputPicture();
+        if (!OutputIsOff(image)) {
+            const OutputToggle off = OutputToggleFor(image);
+            c->setOutputPicture(off.imageOnOk, off.tooltip);
+        }
+    }
+    co_return true;
+}
+
 // ------------------------------------------------------------------ goodbye
 
 QCoro::Task<void> SupplySession::SayGoodbye()

@@ -148,6 +148,10 @@ public:
     // operator's recall passes PresetRecall (Command3); the step program's
     // own recall at its start passes nothing.
     QCoro::Task<void> RecallPreset(int preset, std::optional<LockedControl> startedBy = std::nullopt);
+    // "SOUT" "0" once the lock is free (an alarm's safety action), as the
+    // operator's switch sends it; true on "OK". A pending toggle is dropped:
+    // it would switch the output on again.
+    QCoro::Task<bool> SwitchOutputOff();
     // "ENDS" to an identified supply, once the lock is free.
     QCoro::Task<void> SayGoodbye();
     // Stops polling and ends every pending wait: the window is going.

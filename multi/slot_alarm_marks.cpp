@@ -1,0 +1,120 @@
+#include "multi/slot_alarm_marks.h"
+
+#include <QEvent>
+#include <QPainter>
+
+#include "alarms/alarm_engine.h"
+#include "common/bench_events.h"
+#include "multi/digit_panel.h"
+#include "multi/multi_alarm_feed.h"
+#include "multi/multifrm.h"
+
+namespace {
+const QColor kAlarmRed(220, 30, 30);
+const QColor kAlarmPanel(120, 0, 0);
+const QColor kNoReplyAmber(255, 170, 0);
+} // namespace
+
+SlotStateMark::SlotStateMark(int slot, QWidget* thumbnail) : QWidget(thumbnail)
+{
+    setObjectName(QStringLiteral("SlotStateMark(%1)").arg(slot));
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    thumbnail->installEventFilter(this);
+    setGeometry(thumbnail->rect());
+    hide();
+}
+
+QColor SlotStateMark::frameColour() const
+{
+    if (alarmed_)
+        return kAlarmRed;
+    return linkText_.isEmpty() ? QColor() : kNoReplyAmber;
+}
+
+void SlotStateMark::setState(const QString& linkText, bool alarmed)
+{
+    linkText_ = linkText;
+    alarmed_ = alarmed;
+    setVisible(alarmed || !linkText.isEmpty());
+    raise();
+    update();
+}
+
+void SlotStateMark::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    const QColor frame = frameColour();
+    if (!frame.isValid())
+        return;
+    p.setPen(QPen(frame, 3));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5));
+    if (linkText_.isEmpty())
+        return;
+    QFont f = font();
+    f.setBold(true);
+    f.setPixelSize(std::clamp(height() / 9, 9, 14));
+    p.setFont(f);
+    const int h = QFontMetrics(f).height() + 2;
+    const QRect band(3, height() - 3 - h, width() - 6, h);
+    p.fillRect(band, QColor(0, 0, 0, 200));
+    p.setPen(frame);
+    p.drawText(band, Qt::AlignCenter, linkText_);
+}
+
+bool SlotStateMark::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Resize && watched == parentWidget()) {
+        setGeometry(parentWidget()->rect());
+        raise();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+SlotAlarmMarks::SlotAlarmMarks(MultiFrm* console, AlarmEngine& engine, const MultiAlarmFeed& feed)
+    : QObject(console), console_(console), engine_(&engine)
+{
+    for (int i = 0; i < MaxSupplies; ++i) {
+        handles_[size_t(i)] = feed.supplyHandle(i);
+        marks_[size_t(i)] = new SlotStateMark(i, console->TS[size_t(i)]);
+    }
+    ageTimer_.setInterval(1000);
+    connect(&ageTimer_, &QTimer::timeout, this, &SlotAlarmMarks::refresh);
+    connect(&engine, &AlarmEngine::linkChanged, this, &SlotAlarmMarks::refresh);
+    connect(&engine, &AlarmEngine::alarmChanged, this, &SlotAlarmMarks::refresh);
+    refresh();
+}
+
+void SlotAlarmMarks::refresh()
+{
+    if (!engine_ || !console_)
+        return;
+    const qint64 now = BenchNowMs();
+    bool anyDown = false;
+    for (int i = 0; i < MaxSupplies; ++i) {
+        const int h = handles_[size_t(i)];
+        const LinkStatus status = engine_->linkStatus(h);
+        const bool alarmed = engine_->alarmed(h);
+        const bool polled = console_->session().SupplySlots[size_t(i)].Connect;
+        const bool down = polled && status != LinkStatus::Online;
+        anyDown = anyDown || down;
+        marks_[size_t(i)]->setState(down ? LinkStateText(status, engine_->linkSinceMs(h), now) : QString(),
+                                    alarmed);
+        DigitPanel* panel = console_->TS[size_t(i)]->TD;
+        const QColor background = alarmed ? kAlarmPanel : QColor(Qt::black);
+        if (panel->backgroundColour != background) {
+            panel->backgroundColour = background;
+            panel->update();
+        }
+    }
+    if (!anyDown)
+        ageTimer_.stop();
+    else if (!ageTimer_.isActive())
+        ageTimer_.start();
+}
+
+void AttachMultiAlarms(MultiFrm* console, AlarmEngine& engine)
+{
+    auto* feed = new MultiAlarmFeed(console->sessionPtr(), engine, console);
+    new SlotAlarmMarks(console, engine, *feed);
+}

@@ -1,0 +1,57 @@
+#pragma once
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+#include <array>
+
+#include "store/store.h"
+
+class AlarmEngine;
+class MultiAlarmFeed;
+class MultiFrm;
+
+// Drawn over one thumbnail: its frame in the colour of the supply's state
+// (red while an alarm is open, amber while it does not answer) and, while it
+// does not answer, the state and its age ("NO REPLY 00:01:23") along the
+// bottom. Lets every click through.
+class SlotStateMark : public QWidget {
+    Q_OBJECT
+public:
+    explicit SlotStateMark(int slot, QWidget* thumbnail);
+    void setState(const QString& linkText, bool alarmed);
+    QString linkText() const { return linkText_; }
+    bool alarmed() const { return alarmed_; }
+    QColor frameColour() const;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QString linkText_;
+    bool alarmed_ = false;
+};
+
+// The multi-supply console's link states and alarms on screen: one mark per
+// thumbnail and a red digit panel while an alarm of its supply is open,
+// kept up to date from the alarm engine (ages once a second).
+class SlotAlarmMarks : public QObject {
+    Q_OBJECT
+public:
+    SlotAlarmMarks(MultiFrm* console, AlarmEngine& engine, const MultiAlarmFeed& feed);
+    SlotStateMark* mark(int slot) const { return marks_[size_t(slot)]; }
+    void refresh();
+
+private:
+    QPointer<MultiFrm> console_;
+    QPointer<AlarmEngine> engine_;
+    std::array<int, MaxSupplies> handles_{};
+    std::array<SlotStateMark*, MaxSupplies> marks_{};
+    QTimer ageTimer_;
+};
+
+// Joins a multi-supply console to the bench's alarm engine: the slots' poll
+// results feed it, the session carries out the safety actions and the
+// thumbnails show each supply's link state and alarms.
+void AttachMultiAlarms(MultiFrm* console, AlarmEngine& engine);
