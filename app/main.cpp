@@ -11,6 +11,9 @@
 //                          default recordings/ beside the store; --no-record
 //                          switches recording off (see record/record_options.h
 //                          for retention and PostgreSQL)
+//   --import-alarms FILE   makes the alarm rules of FILE (JSON) the stored
+//                          rules before anything opens; a bad file is refused
+//                          with its line and reason and the program ends (1)
 // The store password comes from KRN_STORE_PASSWORD (default: the documented one).
 // KRN_NO_DIALOGS=1 writes a start-up failure to stderr instead of showing its
 // message box, which nobody could answer in an unattended run (tests, the
@@ -22,6 +25,7 @@
 #include <QTimer>
 #include <cstdio>
 
+#include "app/alarm_startup.h"
 #include "ui/prompter.h"
 #include "app/mdifrm.h"
 #include "app/remote_wiring.h"
@@ -95,6 +99,14 @@ int main(int argc, char** argv)
     // A store that cannot be opened or created ends start-up.
     if (!opened.store)
         return StartupFailed(app, opened.error);
+    // So do alarm rules that cannot be imported; an unattended set-up reads
+    // why on stderr also when a box shows it.
+    if (const std::optional<QString> rules = ImportAlarmsOption(app.arguments()))
+        if (const QString refused = ImportAlarmsAtStartup(*opened.store, *rules); !refused.isEmpty()) {
+            if (qEnvironmentVariable("KRN_NO_DIALOGS") != QLatin1String("1"))
+                std::fprintf(stderr, "krn-control: %s\n", qPrintable(refused));
+            return StartupFailed(app, refused);
+        }
     Store::setCurrent(opened.store.get());
 
     SharedState shared;

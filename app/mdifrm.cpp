@@ -5,11 +5,17 @@
 #include <QCloseEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QLabel>
 #include <QMenuBar>
 #include <QStatusBar>
 
 #include <QCoro/QCoroTask>
 
+#include "alarms/alarm_engine.h"
+#include "alarms/alarm_rules_store.h"
+#include "app/alarm_notices.h"
+#include "app/alarm_rules_dialog.h"
+#include "app/alarmfrm.h"
 #include "ui/prompter.h"
 #include "app/setcommfrm.h"
 #include "history/historyfrm.h"
@@ -17,6 +23,7 @@
 #include "single/mainfrm.h"
 #include "store/caption.h"
 #include "store/settings.h"
+#include "store/settings_keys.h"
 #include "store/shared_state.h"
 #include "store/store.h"
 
@@ -31,6 +38,7 @@ MDIFrm::MDIFrm(Store& store, SharedState& shared, QWidget* parent)
     setCentralWidget(area_);
     connect(area_, &QMdiArea::subWindowActivated, this, &MDIFrm::subWindowActivated);
     buildMenus();
+    setUpAlarms();
     resize(1280, 860);
 }
 
@@ -47,6 +55,9 @@ MDIFrm::~MDIFrm()
     // signal would reach it.
     delete historyFrmWindow_.data();
     delete historyFrm_.data();
+    delete alarmFrm_.data();
+    if (ownsAlarms_)
+        shared_.alarms = nullptr;
 }
 
 void MDIFrm::buildMenus()
@@ -80,6 +91,86 @@ void MDIFrm::buildMenus()
     connect(MnuSC_Exit, &QAction::triggered, this, &MDIFrm::MnuSC_Exit_Click);
     connect(MnuSet_Comm, &QAction::triggered, this, &MDIFrm::MnuSet_Comm_Click);
     connect(MnuHistory, &QAction::triggered, this, &MDIFrm::MnuHistory_Click);
+
+    MnuAlarm = menuBar()->addMenu(QStringLiteral("&Alarms"));
+    MnuAlarm->setObjectName(QStringLiteral("MnuAlarm"));
+    MnuAlarm_List = MnuAlarm->addAction(QStringLiteral("Alarm List"));
+    MnuAlarm_List->setObjectName(QStringLiteral("MnuAlarm_List"));
+    MnuAlarm_Rules = MnuAlarm->addAction(QStringLiteral("Alarm Rules..."));
+    MnuAlarm_Rules->setObjectName(QStringLiteral("MnuAlarm_Rules"));
+    MnuAlarm_Sound = MnuAlarm->addAction(QStringLiteral("Alarm Sound"));
+    MnuAlarm_Sound->setObjectName(QStringLiteral("MnuAlarm_Sound"));
+    MnuAlarm_Sound->setCheckable(true);
+    connect(MnuAlarm_List, &QAction::triggered, this, &MDIFrm::MnuAlarm_List_Click);
+    connect(MnuAlarm_Rules, &QAction::triggered, this, &MDIFrm::MnuAlarm_Rules_Click);
+    connect(MnuAlarm_Sound, &QAction::toggled, this, &MDIFrm::MnuAlarm_Sound_Click);
+}
+
+void MDIFrm::setUpAlarms()
+{
+    // The engine outlives the consoles that feed it; start-up may have made
+    // it already (the rules imported at start).
+    if (!shared_.alarms) {
+        alarms_ = new AlarmEngine(this);
+        ownsAlarms_ = true;
+        QString error;
+        alarms_->setRules(ReadStoredRules(store_.db(), &error));
+        if (!error.isEmpty())
+            qWarning("the alarm rules could not be read: %s", qPrintable(error));
+        shared_.alarms = alarms_;
+    }
+    alarms_ = shared_.alarms;
+    alarms_->setEvents(shared_.events);
+    AlarmCount = new QLabel(statusBar());
+    AlarmCount->setObjectName(QStringLiteral("AlarmCount"));
+    statusBar()->addPermanentWidget(AlarmCount);
+    alarmNotices_ = new AlarmNotices(*alarms_, statusBar(), this);
+    const bool sound = ReadSettingOrDefault(store_.sys(), QLatin1String(SettingKey::AlarmSound), QStringLiteral("N"))
+                       == QLatin1String("Y");
+    alarmNotices_->soundOn = sound;
+    const QSignalBlocker quiet(MnuAlarm_Sound);
+    MnuAlarm_Sound->setChecked(sound);
+    connect(alarms_, &AlarmEngine::alarmChanged, this, &MDIFrm::showAlarmCount);
+    showAlarmCount();
+}
+
+void MDIFrm::showAlarmCount()
+{
+    const int open = alarms_->openCount();
+    const int unacknowledged = alarms_->unacknowledgedCount();
+    AlarmCount->setText(unacknowledged > 0
+                            ? QStringLiteral("Alarms: %1 (%2 not acknowledged)").arg(open).arg(unacknowledged)
+                            : QStringLiteral("Alarms: %1").arg(open));
+    AlarmCount->setStyleSheet(open > 0 ? QStringLiteral("QLabel { background: #c81e1e; color: white; padding: 0 6px; }")
+                                       : QString());
+}
+
+void MDIFrm::MnuAlarm_List_Click()
+{
+    // Its own window, beside the consoles: looking at it does not
+    // activate a console again (which would identify its supply anew).
+    if (!alarmFrm_) {
+        alarmFrm_ = new AlarmFrm(*alarms_, this);
+        alarmFrm_->setWindowFlag(Qt::Window);
+        alarmFrm_->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    alarmFrm_->show();
+    alarmFrm_->raise();
+    alarmFrm_->activateWindow();
+}
+
+void MDIFrm::MnuAlarm_Rules_Click()
+{
+    auto* dialog = new AlarmRulesFrm(store_, *alarms_, this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(Qt::WindowModal);
+    dialog->open();
+}
+
+void MDIFrm::MnuAlarm_Sound_Click(bool on)
+{
+    alarmNotices_->soundOn = on;
+    WriteSetting(store_.sys(), QLatin1String(SettingKey::AlarmSound), on ? QStringLiteral("Y") : QStringLiteral("N"));
 }
 
 void MDIFrm::MnuSC_Click()

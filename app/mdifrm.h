@@ -5,13 +5,17 @@
 
 #include <QCoro/QCoroTask>
 
+#include "app/alarmfrm.h"
 #include "app/setcommfrm.h"
 #include "history/historyfrm.h"
 #include "link/closing_signal.h"
 #include "multi/multifrm.h"
 #include "single/mainfrm.h"
 
+class AlarmEngine;
+class AlarmNotices;
 class QAction;
+class QLabel;
 class QMdiArea;
 class QMdiSubWindow;
 class QMenu;
@@ -35,10 +39,19 @@ public:
     QAction* MnuHistory = nullptr;
     QMenu* MnuSC = nullptr;
     QMenu* MnuSet = nullptr;
+    // Menu "Alarms": the alarm list, the rules dialog, the alarm sound.
+    QMenu* MnuAlarm = nullptr;
+    QAction* MnuAlarm_List = nullptr;
+    QAction* MnuAlarm_Rules = nullptr;
+    QAction* MnuAlarm_Sound = nullptr;
+    // Status bar panel: how many alarms are open.
+    QLabel* AlarmCount = nullptr;
 
     MainFrm* singleConsole() const { return mainFrm_; }
     MultiFrm* multiConsole() const { return multiFrm_; }
     ClosingSignal& singleClosing() { return singleClosing_; }
+    AlarmEngine& alarms() { return *alarms_; }
+    AlarmFrm* alarmList() const { return alarmFrm_; }
 
     // Menu handlers.
     void MnuSC_Click();
@@ -47,6 +60,9 @@ public:
     void MnuSC_Exit_Click();
     void MnuSet_Comm_Click();
     void MnuHistory_Click();
+    void MnuAlarm_List_Click();
+    void MnuAlarm_Rules_Click();
+    void MnuAlarm_Sound_Click(bool on);
 
     // The folder the history window reads (the recorder's).
     void setRecordingFolder(const QString& folder) { recordingFolder_ = folder; }
@@ -76,6 +92,8 @@ private:
     bool singlePending() const;
     bool multiPending() const;
     void subWindowActivated(QMdiSubWindow* window);
+    void setUpAlarms();
+    void showAlarmCount();
 
     Store& store_;
     SharedState& shared_;
@@ -90,6 +108,10 @@ private:
     bool multiUnloaded_ = false;
     QPointer<QMdiSubWindow> lastActive_;
     bool consolesUnloaded_ = false;
+    AlarmEngine* alarms_ = nullptr;
+    bool ownsAlarms_ = false;
+    AlarmNotices* alarmNotices_ = nullptr;
+    QPointer<AlarmFrm> alarmFrm_;
     QString recordingFolder_;
     QPointer<HistoryFrm> historyFrm_;
     QPointer<QMdiSubWindow> historyFrmWindow_;

@@ -20,6 +20,7 @@ inline constexpr char LocalPort[] = "Local_port";
 inline constexpr char ScpiServer[] = "ScpiServer";
 inline constexpr char ScpiReadOnly[] = "ScpiReadOnly";
 inline constexpr char ScpiToken[] = "ScpiToken";
+inline constexpr char AlarmSound[] = "AlarmSound"; // "Y": a beep with every raised alarm
 } // namespace SettingKey
 
 // A supply's UDP port, and the local ports of the two consoles' sockets.
