@@ -214,7 +214,10 @@ void AlarmEngine::conditionTrue(int supply, size_t rule, qint64 nowMs, double va
     if (st.openId >= 0) {
         if (Alarm* a = find(st.openId)) {
             a->lastValue = value;
-            a->conditionPresent = true;
+            if (!a->conditionPresent) {
+                a->conditionPresent = true;
+                emit alarmChanged(a->id);
+            }
         }
         return;
     }
@@ -234,9 +237,12 @@ void AlarmEngine::conditionEnded(int supply, size_t rule, qint64 nowMs, double v
     if (!a)
         return;
     a->lastValue = value;
+    const bool wasPresent = a->conditionPresent;
     a->conditionPresent = false;
     if (!a->rule.latching || a->state == AlarmState::Acknowledged)
         clear(*a, nowMs);
+    else if (wasPresent)
+        emit alarmChanged(a->id); // latched: "condition over", waiting for its acknowledgement
 }
 
 void AlarmEngine::raise(int supply, size_t rule, qint64 nowMs, double value)

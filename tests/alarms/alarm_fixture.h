@@ -1,0 +1,45 @@
+#pragma once
+// An alarm engine for a console under test, with the bench events it
+// reports, and the questions the tests ask of it.
+#include <QStringList>
+
+#include "alarms/alarm_engine.h"
+#include "common/bench_events.h"
+
+struct AlarmBench {
+    BenchEvents hub;
+    AlarmEngine engine;
+    QList<SupplyEvent> events;
+
+    explicit AlarmBench(const QList<AlarmRule>& rules)
+    {
+        engine.setEvents(&hub);
+        engine.setRules(rules);
+        QObject::connect(&hub, &BenchEvents::eventHappened, &hub, [this](const SupplyEvent& e) { events.append(e); });
+    }
+
+    // "supply name" of every event, in order (only those of `names` when given).
+    QStringList eventNames(const QStringList& names = {}) const
+    {
+        QStringList out;
+        for (const SupplyEvent& e : events)
+            if (names.isEmpty() || names.contains(e.name))
+                out << e.supply + QLatin1Char(' ') + e.name;
+        return out;
+    }
+
+    const Alarm* last() const { return engine.alarms().empty() ? nullptr : &engine.alarms().back(); }
+};
+
+inline AlarmRule MakeRule(const QString& name, AlarmKind kind, double limit, int debounce = 1,
+                          AlarmAction action = AlarmAction::Notify, bool latching = false)
+{
+    AlarmRule r;
+    r.name = name;
+    r.kind = kind;
+    r.limit = limit;
+    r.debounce = debounce;
+    r.action = action;
+    r.latching = latching;
+    return r;
+}

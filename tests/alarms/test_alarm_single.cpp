@@ -1,0 +1,154 @@
+// Alarms in the single-supply console against the simulated supply: a
+// reading outside a limit raises after exactly its debounce count and the
+// output-off action puts "SOUT0" on the wire before the next poll; a latched
+// alarm stays until acknowledged in the alarm list; a link loss shows on the
+// status bar and over the LCD, raises "link lost" and clears when the supply
+// answers again.
+#include <QLabel>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QtTest>
+
+#include "../single/console_fixture.h"
+#include "alarm_fixture.h"
+#include "alarms/login_name.h"
+#include "app/alarmfrm.h"
+#include "single/link_state_view.h"
+#include "single/output_switch.h"
+#include "single/switch_pictures.h"
+
+namespace {
+
+// A console on its own simulated supply (5 V into 10 ohm, output on) joined
+// to an alarm bench with these rules.
+struct AlarmConsole {
+    AlarmBench bench;
+    SupplyConsoleFixture f;
+    int goodReadings = 0;
+
+    explicit AlarmConsole(const QList<AlarmRule>& rules) : bench(rules)
+    {
+        f.shared.alarms = &bench.engine;
+        f.shared.events = &bench.hub;
+    }
+    bool start()
+    {
+        if (!f.start())
+            return false;
+        // Counted after the alarm feed has seen the same reading.
+        QObject::connect(&f.console->session(), &SupplySession::readoutChanged, f.console, [this] {
+            if (IsGoodGetd(f.console->session().LastReply))
+                ++goodReadings;
+        });
+        return true;
+    }
+    QLabel* panel() const { return f.find<QLabel>(QStringLiteral("LinkState")); }
+    LinkStateOverlay* overlay() const { return f.find<LinkStateOverlay>(QStringLiteral("LinkStateOverlay")); }
+};
+
+} // namespace
+
+class TestAlarmSingle : public QObject {
+    Q_OBJECT
+private slots:
+    void limitRaisesAfterDebounceAndSwitchesTheOutputOff()
+    {
+        AlarmConsole c({MakeRule(QStringLiteral("over-v"), AlarmKind::VoltageHigh, 6.0, 3, AlarmAction::OutputOff),
+                        MakeRule(QStringLiteral("found-off"), AlarmKind::OutputFoundOff, 0)});
+        QVERIFY(c.start());
+        QVERIFY(c.f.waitTicks(3));
+        QCOMPARE(c.bench.engine.openCount(), 0); // 5 V is inside the limit
+
+        // The supply goes to 7 V; the alarm comes on the third reading above 6 V.
+        int readingsWhenRaised = -1;
+        qsizetype linesWhenRaised = -1;
+        connect(&c.bench.engine, &AlarmEngine::alarmRaised, this, [&] {
+            readingsWhenRaised = c.goodReadings + 1; // this reading is counted after the feed
+            linesWhenRaised = c.f.received().size();
+        });
+        c.f.supply.model().setPresetVolts(0, 7.0f);
+        QVERIFY(QTest::qWaitFor([&] { return c.f.console->session().readout.LastVoltageText == "7.00"; }, 5000));
+        const int firstAbove = c.goodReadings;
+        QVERIFY(QTest::qWaitFor([&] { return readingsWhenRaised >= 0; }, 5000));
+        QCOMPARE(readingsWhenRaised - firstAbove + 1, 3);
+        QCOMPARE(c.bench.last()->rule.name, QStringLiteral("over-v"));
+        QCOMPARE(c.bench.last()->raisedValue(), 7.0);
+
+        // "SOUT0" is the next line on the wire: no poll comes between.
+        QVERIFY(QTest::qWaitFor([&] { return !c.f.supply.model().outputOn(); }, 3000));
+        const QStringList after = c.f.received().mid(linesWhenRaised);
+        QVERIFY2(!after.isEmpty() && after.front() == QStringLiteral("SOUT0"), qPrintable(after.join(u',')));
+        QVERIFY(QTest::qWaitFor([&] { return c.f.console->outputPicture() == SwitchImageList::kOff
+                                          || c.f.console->outputPicture() == SwitchImageList::kOffHighlighted; },
+                                2000));
+        // Switched off on purpose: no "output found off", and the over-voltage ends.
+        QVERIFY(c.f.waitTicks(3));
+        QCOMPARE(c.bench.eventNames({"alarm_active", "alarm_cleared"}),
+                 (QStringList{"single alarm_active", "single alarm_cleared"}));
+        QVERIFY(c.bench.events.front().detail.contains(QStringLiteral("rule=over-v kind=voltage_high value=7")));
+    }
+
+    void latchedAlarmStaysUntilAcknowledgedInTheList()
+    {
+        AlarmConsole c({MakeRule(QStringLiteral("over-v"), AlarmKind::VoltageHigh, 4.0, 1, AlarmAction::Notify, true)});
+        QVERIFY(c.start());
+        QVERIFY(QTest::qWaitFor([&] { return c.bench.engine.openCount() == 1; }, 5000));
+        AlarmFrm list(c.bench.engine);
+        list.show();
+        QCOMPARE(list.AlarmGrid->rowCount(), 1);
+        QCOMPARE(list.AlarmGrid->item(0, 1)->text(), QStringLiteral("single"));
+        QCOMPARE(list.AlarmGrid->item(0, 3)->text(), QStringLiteral("5 V"));
+        QCOMPARE(list.AlarmGrid->item(0, 4)->text(), QStringLiteral("active"));
+        QVERIFY(c.overlay()->isVisible() && c.overlay()->alarmed());
+
+        c.f.supply.model().setPresetVolts(0, 3.0f);
+        QVERIFY(QTest::qWaitFor([&] { return c.f.console->session().readout.LastVoltageText == "3.00"; }, 5000));
+        QVERIFY(c.f.waitTicks(2));
+        QCOMPARE(c.bench.last()->state, AlarmState::Active); // latched
+        QCOMPARE(list.AlarmGrid->item(0, 4)->text(), QStringLiteral("active (condition over)"));
+        QVERIFY(!list.CmdAckAlarm->isEnabled());
+
+        list.AlarmGrid->selectRow(0);
+        QVERIFY(list.CmdAckAlarm->isEnabled());
+        QTest::mouseClick(list.CmdAckAlarm, Qt::LeftButton);
+        QCOMPARE(c.bench.last()->state, AlarmState::Cleared);
+        QCOMPARE(c.bench.last()->transitions[1].by, LoginName());
+        QCOMPARE(list.AlarmGrid->item(0, 4)->text(), QStringLiteral("cleared by ") + LoginName());
+        QVERIFY(!c.overlay()->isVisible());
+        QCOMPARE(c.bench.eventNames({"alarm_active", "alarm_acknowledged", "alarm_cleared"}),
+                 (QStringList{"single alarm_active", "single alarm_acknowledged", "single alarm_cleared"}));
+    }
+
+    void linkLossShowsRaisesAndClears()
+    {
+        AlarmRule lost = MakeRule(QStringLiteral("lost"), AlarmKind::LinkLost, 0);
+        lost.forSeconds = 1;
+        AlarmConsole c({lost});
+        QVERIFY(c.start());
+        QVERIFY(c.f.waitTicks(2));
+        QCOMPARE(c.panel()->text(), QStringLiteral("Link: online"));
+        QVERIFY(!c.overlay()->isVisible());
+
+        c.f.supply.faults().silent = true;
+        QVERIFY(QTest::qWaitFor([&] { return c.bench.engine.linkStatus(0) == LinkStatus::NoReply; }, 5000));
+        QVERIFY2(c.panel()->text().startsWith(QStringLiteral("Link: NO REPLY 00:00:0")), qPrintable(c.panel()->text()));
+        QVERIFY(c.overlay()->isVisible());
+        QCOMPARE(c.overlay()->state(), QStringLiteral("NO REPLY"));
+        QCOMPARE(c.overlay()->geometry(), c.f.console->LCD->geometry());
+        QCOMPARE(c.bench.engine.openCount(), 0);
+        QVERIFY(QTest::qWaitFor([&] { return c.bench.engine.openCount() == 1; }, 5000));
+        QVERIFY(c.bench.last()->raisedValue() >= 1.0);
+        QVERIFY(c.overlay()->alarmed());
+
+        c.f.supply.faults().silent = false;
+        QVERIFY(QTest::qWaitFor([&] { return c.bench.engine.openCount() == 0; }, 5000));
+        QCOMPARE(c.bench.engine.linkStatus(0), LinkStatus::Online);
+        QCOMPARE(c.panel()->text(), QStringLiteral("Link: online"));
+        QVERIFY(!c.overlay()->isVisible());
+        QCOMPARE(c.bench.eventNames({"link_lost", "link_found", "alarm_active", "alarm_cleared"}),
+                 (QStringList{"single link_lost", "single alarm_active", "single alarm_cleared", "single link_found"}));
+    }
+};
+
+QTEST_MAIN(TestAlarmSingle)
+#include "test_alarm_single.moc"

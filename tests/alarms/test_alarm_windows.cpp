@@ -1,0 +1,133 @@
+// The main window's alarm entries: the count on its status bar, the alarm
+// list it opens, and the rules dialog, whose edits, imports and exports
+// change the stored and used rules only when every rule is good.
+#include <QLabel>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTextBlock>
+#include <QtTest>
+
+#include "alarms/alarm_engine.h"
+#include "alarms/alarm_rules_store.h"
+#include "app/alarm_rules_dialog.h"
+#include "app/alarmfrm.h"
+#include "app/helpers/prompter.h"
+#include "app/mdifrm.h"
+#include "store/shared_state.h"
+#include "store/store.h"
+#include "store/store_location.h"
+
+class TestAlarmWindows : public QObject {
+    Q_OBJECT
+private:
+    QTemporaryDir dir_;
+    std::unique_ptr<Store> store_;
+    ScriptedPrompter* prompter_ = nullptr;
+
+    QString writeFile(const QString& name, const QByteArray& bytes)
+    {
+        QFile f(dir_.filePath(name));
+        return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size() ? f.fileName() : QString();
+    }
+
+private slots:
+    void init()
+    {
+        OpenStoreResult opened = OpenStore(dir_.path(), QLatin1String(DefaultStorePassword));
+        QVERIFY2(opened.store, qPrintable(opened.error));
+        store_ = std::move(opened.store);
+        auto p = std::make_unique<ScriptedPrompter>();
+        prompter_ = p.get();
+        Prompter::install(std::move(p));
+    }
+    void cleanup()
+    {
+        Prompter::install(nullptr);
+        store_.reset();
+        QFile::remove(dir_.filePath(QLatin1String(StoreFileName)));
+    }
+
+    void mainWindowCountsAndListsAlarms()
+    {
+        SharedState shared;
+        MDIFrm window(*store_, shared);
+        window.show();
+        QCOMPARE(shared.alarms, &window.alarms());
+        QCOMPARE(window.alarms().rules(), ReadStoredRules(store_->db()));
+        QCOMPARE(window.AlarmCount->text(), QStringLiteral("Alarms: 0"));
+
+        AlarmRule over;
+        over.name = QStringLiteral("over-v");
+        over.kind = AlarmKind::VoltageHigh;
+        over.limit = 10;
+        window.alarms().setRules({over});
+        const int s = window.alarms().supply(QStringLiteral("slot-05"));
+        window.alarms().reading(s, 1000, true, 12, 1);
+        QCOMPARE(window.AlarmCount->text(), QStringLiteral("Alarms: 1 (1 not acknowledged)"));
+
+        window.MnuAlarm_List->trigger();
+        AlarmFrm* list = window.alarmList();
+        QVERIFY(list && list->isVisible());
+        QCOMPARE(list->objectName(), QStringLiteral("AlarmFrm"));
+        QCOMPARE(list->AlarmGrid->rowCount(), 1);
+        QCOMPARE(list->AlarmGrid->item(0, 1)->text(), QStringLiteral("slot-05"));
+        QTest::mouseClick(list->CmdAckAll, Qt::LeftButton);
+        QCOMPARE(window.AlarmCount->text(), QStringLiteral("Alarms: 1"));
+        window.alarms().reading(s, 2000, true, 9, 1);
+        QCOMPARE(window.AlarmCount->text(), QStringLiteral("Alarms: 0"));
+        QCOMPARE(list->AlarmGrid->item(0, 4)->text().left(7), QStringLiteral("cleared"));
+    }
+
+    void rulesDialogChangesNothingUnlessEveryRuleIsGood()
+    {
+        AlarmEngine engine;
+        const QList<AlarmRule> before = ReadStoredRules(store_->db());
+        engine.setRules(before);
+        AlarmRulesFrm dialog(*store_, engine);
+        dialog.show();
+
+        // An edit with a typo is refused at its line, and the cursor goes there.
+        QString text = dialog.TxtAlarmRules->toPlainText();
+        text.replace(QStringLiteral("\"debounce\""), QStringLiteral("\"debounse\""));
+        dialog.TxtAlarmRules->setPlainText(text);
+        QVERIFY(!dialog.CmdApplyRules_Click());
+        QVERIFY2(dialog.LabRulesStatus->text().contains(QStringLiteral("unknown field \"debounse\"")),
+                 qPrintable(dialog.LabRulesStatus->text()));
+        const int line = dialog.TxtAlarmRules->textCursor().blockNumber() + 1;
+        QVERIFY(dialog.LabRulesStatus->text().contains(QStringLiteral("line %1:").arg(line)));
+        QVERIFY(dialog.TxtAlarmRules->textCursor().block().text().contains(QStringLiteral("debounse")));
+        QCOMPARE(ReadStoredRules(store_->db()), before);
+        QCOMPARE(engine.rules(), before);
+
+        // A bad file is refused with a notice; a good one is stored and used.
+        prompter_->fileNames = {writeFile(QStringLiteral("bad.json"), "{\"version\": 1, \"rules\": [}")};
+        QTest::mouseClick(dialog.CmdImportRules, Qt::LeftButton);
+        QVERIFY(QTest::qWaitFor([&] { return !prompter_->texts(QStringLiteral("notice")).isEmpty(); }, 2000));
+        QVERIFY(prompter_->texts(QStringLiteral("notice")).front().contains(QStringLiteral("line 1: not JSON")));
+        QCOMPARE(engine.rules(), before);
+
+        AlarmRule hot;
+        hot.name = QStringLiteral("hot");
+        hot.kind = AlarmKind::PowerHigh;
+        hot.limit = 30;
+        prompter_->fileNames = {writeFile(QStringLiteral("good.json"), WriteAlarmRules({hot}))};
+        QTest::mouseClick(dialog.CmdImportRules, Qt::LeftButton);
+        QVERIFY(QTest::qWaitFor([&] { return engine.rules() == QList<AlarmRule>{hot}; }, 2000));
+        QCOMPARE(ReadStoredRules(store_->db()), QList<AlarmRule>{hot});
+
+        // Export writes the rules in use.
+        const QString exported = dir_.filePath(QStringLiteral("out.json"));
+        prompter_->fileNames = {exported};
+        QTest::mouseClick(dialog.CmdExportRules, Qt::LeftButton);
+        QVERIFY(QTest::qWaitFor([&] { return QFile::exists(exported); }, 2000));
+        QFile out(exported);
+        QVERIFY(out.open(QIODevice::ReadOnly));
+        QCOMPARE(ReadAlarmRules(out.readAll()).rules, QList<AlarmRule>{hot});
+    }
+};
+
+QTEST_MAIN(TestAlarmWindows)
+#include "test_alarm_windows.moc"
