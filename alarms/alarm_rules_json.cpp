@@ -327,29 +327,35 @@ AlarmRulesRead ReadAlarmRules(const QByteArray& json)
 
 QByteArray WriteAlarmRules(const QList<AlarmRule>& rules)
 {
-    QJsonArray list;
-    for (const AlarmRule& r : rules) {
-        QJsonObject o;
-        o.insert(QStringLiteral("name"), r.name);
-        o.insert(QStringLiteral("kind"), AlarmKindName(r.kind));
-        o.insert(QStringLiteral("supply"), r.supply);
+    // Written by hand so that every rule reads in the same order: name and
+    // kind first, one field a line.
+    const auto json = [](const QJsonValue& v) {
+        const QByteArray a = QJsonDocument(QJsonArray{v}).toJson(QJsonDocument::Compact);
+        return a.mid(1, a.size() - 2);
+    };
+    QByteArray out = "{\n  \"version\": 1,\n  \"rules\": [";
+    for (qsizetype i = 0; i < rules.size(); ++i) {
+        const AlarmRule& r = rules[i];
+        QList<QPair<const char*, QJsonValue>> fields{{"name", r.name}, {"kind", AlarmKindName(r.kind)},
+                                                    {"supply", r.supply}};
         if (KindHasLimit(r.kind))
-            o.insert(QStringLiteral("limit"), r.limit);
+            fields.append({"limit", r.limit});
         if (KindIsDeviation(r.kind)) {
-            o.insert(QStringLiteral("percent"), r.percent);
-            o.insert(QStringLiteral("of"), DeviationOfName(r.of));
+            fields.append({"percent", r.percent});
+            fields.append({"of", DeviationOfName(r.of)});
         }
         if (KindHasDuration(r.kind))
-            o.insert(QStringLiteral("for_s"), r.forSeconds);
-        o.insert(QStringLiteral("debounce"), r.debounce);
-        o.insert(QStringLiteral("latching"), r.latching);
-        o.insert(QStringLiteral("severity"), AlarmSeverityName(r.severity));
-        o.insert(QStringLiteral("action"), AlarmActionName(r.action));
-        o.insert(QStringLiteral("enabled"), r.enabled);
-        list.append(o);
+            fields.append({"for_s", r.forSeconds});
+        fields.append({"debounce", r.debounce});
+        fields.append({"latching", r.latching});
+        fields.append({"severity", AlarmSeverityName(r.severity)});
+        fields.append({"action", AlarmActionName(r.action)});
+        fields.append({"enabled", r.enabled});
+        out += i == 0 ? "\n    {" : ",\n    {";
+        for (qsizetype k = 0; k < fields.size(); ++k)
+            out += (k == 0 ? "\n      \"" : ",\n      \"") + QByteArray(fields[k].first) + "\": " + json(fields[k].second);
+        out += "\n    }";
     }
-    QJsonObject top;
-    top.insert(QStringLiteral("version"), 1);
-    top.insert(QStringLiteral("rules"), list);
-    return QJsonDocument(top).toJson(QJsonDocument::Indented);
+    out += rules.isEmpty() ? "]\n}\n" : "\n  ]\n}\n";
+    return out;
 }

@@ -43,7 +43,7 @@ QString AlarmValueText(const AlarmRule& rule, double value)
     case AlarmKind::Deviation:
         unit = rule.percent ? QStringLiteral(" %") : rule.of == DeviationOf::Voltage ? QStringLiteral(" V") : QStringLiteral(" A");
         break;
-    case AlarmKind::LinkLost: unit = QStringLiteral(" s"); break;
+    case AlarmKind::LinkLost: return QString::number(value, 'f', 0) + QStringLiteral(" s");
     case AlarmKind::OutputFoundOff: return value == 0 ? QStringLiteral("off") : QStringLiteral("on");
     }
     return QString::number(value, 'g', 6) + unit;
@@ -63,6 +63,10 @@ AlarmFrm::AlarmFrm(AlarmEngine& engine, QWidget* parent) : QWidget(parent), engi
     AlarmGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     AlarmGrid->verticalHeader()->hide();
     AlarmGrid->horizontalHeader()->setStretchLastSection(true);
+    AlarmGrid->setWordWrap(false);
+    const int widths[4] = {150, 70, 260, 90};
+    for (int c = 0; c < 4; ++c)
+        AlarmGrid->setColumnWidth(c, widths[c]);
     layout->addWidget(AlarmGrid, 1);
 
     auto* row = new QHBoxLayout;

@@ -24,6 +24,11 @@
 #include <QTextStream>
 #include <QTimer>
 
+#include "alarms/alarm_engine.h"
+#include "alarms/login_name.h"
+#include "app/alarm_rules_dialog.h"
+#include "app/alarmfrm.h"
+#include "common/bench_events.h"
 #include "ui/print_preview.h"
 #include "history/history_chart_view.h"
 #include "history/historyfrm.h"
@@ -198,6 +203,64 @@ void shootPrintouts(MainFrm* console, const QString& outDir)
     }
 }
 
+// The alarms on the multi console: a latched over-voltage and a power rule
+// that one supply breaks, and a link lost after 5 s for the silent one;
+// their red panels; the alarm list once the over-voltage is acknowledged
+// and the silent supply is back; and the rules dialog.
+void shootAlarms(Store& store, AlarmEngine& engine, MultiFrm* multi, SimUdpSupply& silent, const QString& outDir)
+{
+    QList<AlarmRule> rules;
+    for (AlarmRule r : engine.rules()) {
+        if (r.kind == AlarmKind::LinkLost)
+            r.forSeconds = 5;
+        rules.append(r);
+    }
+    AlarmRule over;
+    over.name = QStringLiteral("over-voltage");
+    over.kind = AlarmKind::VoltageHigh;
+    over.limit = 10;
+    over.debounce = 2;
+    over.latching = true;
+    over.severity = AlarmSeverity::Critical;
+    AlarmRule hot;
+    hot.name = QStringLiteral("power");
+    hot.kind = AlarmKind::PowerHigh;
+    hot.limit = 10;
+    rules << over << hot;
+    engine.setRules(rules);
+    multi->Toolbar1_Click(4);
+    pump(9000); // two passes
+    save(multi, outDir + QStringLiteral("/multi_alarm_panels.png"));
+    for (const Alarm& a : engine.alarms())
+        if (a.rule.name == QLatin1String("over-voltage"))
+            engine.acknowledge(a.id, LoginName(), BenchNowMs());
+    silent.faults().silent = false;
+    pump(4500);
+    auto* list = new AlarmFrm(engine);
+    list->setAttribute(Qt::WA_DeleteOnClose);
+    list->show();
+    pump(300);
+    save(list, outDir + QStringLiteral("/alarm_list.png"));
+    list->close();
+    auto* dialog = new AlarmRulesFrm(store, engine);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->show();
+    pump(300);
+    save(dialog, outDir + QStringLiteral("/alarm_rules.png"));
+    dialog->close();
+}
+
+// The single console while its supply does not answer: the link state over
+// the LCD and on the status bar; then the supply is back.
+void shootLinkState(QWidget* window, SimUdpSupply& supply, const QString& outDir)
+{
+    supply.faults().silent = true;
+    pump(4500);
+    save(window, outDir + QStringLiteral("/console_link_state.png"));
+    supply.faults().silent = false;
+    pump(1500);
+}
+
 // The multi-supply console on its own against eight simulated supplies on
 // roster ports (16-bit, below the ephemeral range), each reading differently.
 int shootMultiConsole(Store& store, SharedState& shared, const QString& outDir)
@@ -290,6 +353,7 @@ int shootMultiConsole(Store& store, SharedState& shared, const QString& outDir)
         savePrintout(jobs.front(), outDir, QStringLiteral("print_multi_group_log"));
     else
         QTextStream(stdout) << "FAILED: no group printout\n";
+    shootAlarms(store, *shared.alarms, multi, *supplies[5], outDir);
     QPointer<MultiFrm> guard(multi);
     multi->requestUnload();
     waited.restart();
@@ -421,5 +485,7 @@ int main(int argc, char** argv)
     shootWaveformPairs(console, outDir);
     shootStepProgram(console, outDir);
     shootPrintouts(console, outDir);
+    console->ui.Tab1->setCurrentIndex(3);
+    shootLinkState(&window, supply, outDir);
     return shootMultiConsole(store, shared, outDir);
 }
