@@ -15,7 +15,9 @@
 #include "app/alarmfrm.h"
 #include "single/link_state_view.h"
 #include "single/output_switch.h"
+#include "single/steps/step_tab.h"
 #include "single/switch_pictures.h"
+#include "../single/step_rows.h"
 
 namespace {
 
@@ -86,6 +88,31 @@ private slots:
         QCOMPARE(c.bench.eventNames({"alarm_active", "alarm_cleared"}),
                  (QStringList{"single alarm_active", "single alarm_cleared"}));
         QVERIFY(c.bench.events.front().detail.contains(QStringLiteral("rule=over-v kind=voltage_high value=7")));
+    }
+
+    // A running step program would switch the output on again at its next
+    // step: the safety action ends the program before it sends "SOUT0".
+    void outputOffActionEndsTheStepProgram()
+    {
+        AlarmConsole c({MakeRule(QStringLiteral("over-v"), AlarmKind::VoltageHigh, 6.0, 1, AlarmAction::OutputOff)});
+        QVERIFY(c.start());
+        QTRY_VERIFY_WITH_TIMEOUT(c.f.console->connected(), 6000);
+        StepTab* tab = c.f.console->stepTab;
+        StepRows rows = tab->steps();
+        rows[0] = MakeStepRow(1, "4.0", "1.00", "0", "1", OutputOnMarker);
+        rows[1] = MakeStepRow(2, "7.0", "1.00", "0", "2", OutputOnMarker);
+        rows[2] = MakeStepRow(3, "4.0", "1.00", "0", "3", OutputOnMarker);
+        QVERIFY(tab->replaceSteps(rows, "1"));
+        c.f.console->ui.Tab1->setCurrentIndex(2);
+        QTest::mouseClick(c.f.console->ui.CmdRunStop, Qt::LeftButton);
+        QVERIFY(tab->isRunning());
+        QVERIFY(QTest::qWaitFor([&] { return c.bench.engine.openCount() == 1; }, 8000));
+        QVERIFY(!tab->isRunning());
+        QVERIFY(QTest::qWaitFor([&] { return !c.f.supply.model().outputOn(); }, 3000));
+        const qsizetype off = c.f.received().lastIndexOf(QStringLiteral("SOUT0"));
+        QVERIFY(c.f.waitTicks(8)); // past the third step's start
+        QVERIFY(!c.f.supply.model().outputOn());
+        QCOMPARE(c.f.received().mid(off).filter(QStringLiteral("SOUT")), QStringList{"SOUT0"});
     }
 
     void latchedAlarmStaysUntilAcknowledgedInTheList()
