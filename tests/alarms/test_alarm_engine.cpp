@@ -6,7 +6,7 @@
 #include <QtTest>
 
 #include "alarms/alarm_engine.h"
-#include "common/bench_events.h"
+#include "alarm_fixture.h"
 
 namespace {
 
@@ -26,22 +26,6 @@ public:
     QStringList asked;
     void switchOutputOff(const QString& supply) override { asked << QStringLiteral("off ") + supply; }
     void switchAllOutputsOff() override { asked << QStringLiteral("all off"); }
-};
-
-struct EventLog {
-    BenchEvents hub;
-    QList<SupplyEvent> events;
-    EventLog()
-    {
-        QObject::connect(&hub, &BenchEvents::eventHappened, &hub, [this](const SupplyEvent& e) { events.append(e); });
-    }
-    QStringList names() const
-    {
-        QStringList out;
-        for (const SupplyEvent& e : events)
-            out << e.supply + QLatin1Char(' ') + e.name;
-        return out;
-    }
 };
 
 } // namespace
@@ -118,12 +102,10 @@ private slots:
         QFETCH(bool, latching);
         QFETCH(bool, ackDuring);
         QFETCH(QStringList, states);
-        EventLog log;
-        AlarmEngine engine;
-        engine.setEvents(&log.hub);
         AlarmRule r = Rule(AlarmKind::VoltageHigh, 10);
         r.latching = latching;
-        engine.setRules({r});
+        AlarmBench log({r});
+        AlarmEngine& engine = log.engine;
         const int s = engine.supply(QStringLiteral("single"));
         engine.reading(s, 1000, true, 11.5, 1);
         QCOMPARE(engine.openCount(), 1);
@@ -174,12 +156,10 @@ private slots:
     // with the first answer.
     void linkLossRaisesAfterItsDurationAndClearsOnAnswer()
     {
-        EventLog log;
-        AlarmEngine engine;
-        engine.setEvents(&log.hub);
         AlarmRule r = Rule(AlarmKind::LinkLost, 0);
         r.forSeconds = 3;
-        engine.setRules({r});
+        AlarmBench log({r});
+        AlarmEngine& engine = log.engine;
         const int s = engine.supply(QStringLiteral("slot-07"));
         QSignalSpy linkChanged(&engine, &AlarmEngine::linkChanged);
         engine.reading(s, 10000, true, 5, 1);
@@ -198,7 +178,7 @@ private slots:
         engine.reading(s, 15000, true, 5, 1);
         QCOMPARE(engine.linkStatus(s), LinkStatus::Online);
         QCOMPARE(engine.openCount(), 0);
-        QCOMPARE(log.names(), (QStringList{"slot-07 link_lost", "slot-07 alarm_active", "slot-07 alarm_cleared",
+        QCOMPARE(log.eventNames(), (QStringList{"slot-07 link_lost", "slot-07 alarm_active", "slot-07 alarm_cleared",
                                            "slot-07 link_found"}));
         QVERIFY(log.events[0].detail.startsWith(QStringLiteral("state=no_reply since=")));
         QCOMPARE(log.events[3].detail, QStringLiteral("lost_s=4"));
