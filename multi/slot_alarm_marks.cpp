@@ -15,7 +15,8 @@ const QColor kAlarmPanel(120, 0, 0);
 const QColor kNoReplyAmber(255, 170, 0);
 } // namespace
 
-SlotStateMark::SlotStateMark(int slot, QWidget* thumbnail) : QWidget(thumbnail)
+SlotStateMark::SlotStateMark(int slot, QWidget* thumbnail, QWidget* digitPanel)
+    : QWidget(thumbnail), digitPanel_(digitPanel)
 {
     setObjectName(QStringLiteral("SlotStateMark(%1)").arg(slot));
     setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -53,12 +54,23 @@ void SlotStateMark::paintEvent(QPaintEvent*)
         return;
     QFont f = font();
     f.setBold(true);
-    f.setPixelSize(std::clamp(height() / 9, 9, 14));
+    QRect band;
+    if (digitPanel_ && digitPanel_->isVisible()) {
+        // Beside the digit panel (its readings are blanks now), or over it
+        // when the thumbnail leaves no room.
+        const QRect panel = digitPanel_->geometry();
+        f.setPixelSize(std::clamp(panel.height() * 2 / 3, 8, 12));
+        const int textWidth = QFontMetrics(f).horizontalAdvance(linkText_) + 6;
+        const int room = width() - 4 - panel.right();
+        band = room >= textWidth ? QRect(panel.right() + 2, panel.top(), room - 2, panel.height())
+                                 : QRect(panel.right() - textWidth, panel.top(), textWidth, panel.height());
+    } else {
+        f.setPixelSize(std::clamp(height() / 9, 9, 14));
+        band = QRect(3, height() - 3 - (QFontMetrics(f).height() + 2), width() - 6, QFontMetrics(f).height() + 2);
+    }
     p.setFont(f);
-    const int h = QFontMetrics(f).height() + 2;
-    const QRect band(3, height() - 3 - h, width() - 6, h);
-    p.fillRect(band, QColor(0, 0, 0, 200));
-    p.setPen(frame);
+    p.fillRect(band, QColor(0, 0, 0, 220));
+    p.setPen(kNoReplyAmber);
     p.drawText(band, Qt::AlignCenter, linkText_);
 }
 
@@ -76,7 +88,7 @@ SlotAlarmMarks::SlotAlarmMarks(MultiFrm* console, AlarmEngine& engine, const Mul
 {
     for (int i = 0; i < MaxSupplies; ++i) {
         handles_[size_t(i)] = feed.supplyHandle(i);
-        marks_[size_t(i)] = new SlotStateMark(i, console->TS[size_t(i)]);
+        marks_[size_t(i)] = new SlotStateMark(i, console->TS[size_t(i)], console->TS[size_t(i)]->TD);
     }
     ageTimer_.setInterval(1000);
     connect(&ageTimer_, &QTimer::timeout, this, &SlotAlarmMarks::refresh);

@@ -13,12 +13,13 @@ class MultiFrm;
 
 // Drawn over one thumbnail: its frame in the colour of the supply's state
 // (red while an alarm is open, amber while it does not answer) and, while it
-// does not answer, the state and its age ("NO REPLY 00:01:23") along the
-// bottom. Lets every click through.
+// does not answer, the state and its age ("NO REPLY 00:01:23") where the
+// digit panel shows blanks then (along the bottom when the panel is hidden).
+// Lets every click through.
 class SlotStateMark : public QWidget {
     Q_OBJECT
 public:
-    explicit SlotStateMark(int slot, QWidget* thumbnail);
+    SlotStateMark(int slot, QWidget* thumbnail, QWidget* digitPanel);
     void setState(const QString& linkText, bool alarmed);
     QString linkText() const { return linkText_; }
     bool alarmed() const { return alarmed_; }
@@ -29,6 +30,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    QPointer<QWidget> digitPanel_;
     QString linkText_;
     bool alarmed_ = false;
 };
