@@ -5,6 +5,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTextBlock>
@@ -34,6 +35,11 @@ private:
     }
 
 private slots:
+    void initTestCase()
+    {
+        // No desktop here: notifications fall back to the window's status bar.
+        qputenv("DBUS_SESSION_BUS_ADDRESS", QByteArray("unix:path=") + QFile::encodeName(dir_.filePath("no-bus")));
+    }
     void init()
     {
         OpenStoreResult opened = OpenStore(dir_.path(), QLatin1String(DefaultStorePassword));
@@ -67,6 +73,8 @@ private slots:
         const int s = window.alarms().supply(QStringLiteral("slot-05"));
         window.alarms().reading(s, 1000, true, 12, 1);
         QCOMPARE(window.AlarmCount->text(), QStringLiteral("Alarms: 1 (1 not acknowledged)"));
+        QCOMPARE(window.statusBar()->currentMessage(),
+                 QStringLiteral("Alarm over-v on slot-05: voltage_high 12 V (warning)"));
 
         window.MnuAlarm_List->trigger();
         AlarmFrm* list = window.alarmList();
