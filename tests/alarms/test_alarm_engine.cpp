@@ -263,6 +263,33 @@ private slots:
         QCOMPARE(engine.alarms().front().rule.kind, AlarmKind::OutputFoundOff);
     }
 
+    // A deviation must last its for_s, counted from its first reading; a
+    // reading back on the setpoint starts it again, and an output meant to
+    // be off deviates from nothing.
+    void deviationLastsItsDurationWhileTheOutputIsOn()
+    {
+        AlarmRule drift = Rule(AlarmKind::Deviation, 10);
+        drift.percent = true;
+        drift.forSeconds = 2;
+        AlarmEngine engine;
+        engine.setRules({drift});
+        const int s = engine.supply(QStringLiteral("single"));
+        engine.setSetpoint(s, 5.0, 1.0);
+        engine.setOutputIntent(s, true);
+        engine.reading(s, 10000, true, 4.0, 1); // 20 % off
+        engine.reading(s, 11000, true, 4.0, 1);
+        engine.reading(s, 11500, true, 5.2, 1); // 4 %: starts again
+        engine.reading(s, 12000, true, 4.0, 1);
+        engine.reading(s, 13500, true, 4.0, 1);
+        QCOMPARE(engine.openCount(), 0);
+        engine.reading(s, 14000, true, 4.0, 1);
+        QCOMPARE(engine.openCount(), 1);
+        QCOMPARE(engine.alarms().back().raisedValue(), 20.0);
+        engine.setOutputIntent(s, false);
+        engine.reading(s, 15000, true, 0, 0);
+        QCOMPARE(engine.openCount(), 0);
+    }
+
     // New rules: an open alarm goes on under its rule's new settings; one
     // whose rule is gone ends like its condition.
     void newRulesKeepOrEndOpenAlarms()
