@@ -1,6 +1,8 @@
 #pragma once
 // An alarm engine for a console under test, with the bench events it
 // reports, and the questions the tests ask of it.
+#include <QDir>
+#include <QFile>
 #include <QStringList>
 
 #include "alarms/alarm_engine.h"
@@ -42,4 +44,11 @@ inline AlarmRule MakeRule(const QString& name, AlarmKind kind, double limit, int
     r.action = action;
     r.latching = latching;
     return r;
+}
+
+// Writes a file into `folder`; its path, or empty when it could not be written.
+inline QString WriteTestFile(const QString& folder, const QString& name, const QByteArray& bytes)
+{
+    QFile f(QDir(folder).filePath(name));
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size() ? f.fileName() : QString();
 }

@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "alarm_fixture.h"
 #include "alarms/alarm_rules_json.h"
 #include "alarms/alarm_rules_store.h"
 #include "store/store.h"
@@ -155,8 +156,7 @@ private slots:
         QCOMPARE(defaults[0].kind, AlarmKind::LinkLost);
 
         const auto writeFile = [&](const QString& name, const QByteArray& bytes) {
-            QFile f(dir.filePath(name));
-            return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size() ? f.fileName() : QString();
+            return WriteTestFile(dir.path(), name, bytes);
         };
         const AlarmRulesRead good = ImportRulesFile(db, writeFile(QStringLiteral("good.json"), WriteAlarmRules(SampleRules())));
         QVERIFY2(good.ok, qPrintable(good.message()));

@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "alarm_fixture.h"
 #include "alarms/alarm_rules_json.h"
 #include "alarms/alarm_rules_store.h"
 #include "store/store.h"
@@ -40,12 +41,6 @@ QList<AlarmRule> StoredRules(const QString& storeDir, QString* error)
     return ReadStoredRules(db, error);
 }
 
-bool WriteFile(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-}
-
 } // namespace
 
 class TestAlarmStartup : public QObject {
@@ -76,7 +71,7 @@ private slots:
         QVERIFY2(error.isEmpty(), qPrintable(error));
         const QString rules = dir.filePath(QStringLiteral("rules.json"));
         if (!file.isEmpty())
-            QVERIFY(WriteFile(rules, file));
+            QVERIFY(!WriteTestFile(dir.path(), QStringLiteral("rules.json"), file).isEmpty());
 
         std::unique_ptr<QProcess> app(StartApp(dir.path(), {QStringLiteral("--import-alarms"), rules}));
         QVERIFY(app->waitForFinished(15000));
@@ -97,7 +92,7 @@ private slots:
         r.limit = 40;
         r.severity = AlarmSeverity::Critical;
         const QString rules = dir.filePath(QStringLiteral("rules.json"));
-        QVERIFY(WriteFile(rules, WriteAlarmRules({r})));
+        QVERIFY(!WriteTestFile(dir.path(), QStringLiteral("rules.json"), WriteAlarmRules({r})).isEmpty());
         std::unique_ptr<QProcess> app(StartApp(dir.path(), {QStringLiteral("--import-alarms=") + rules}));
         QVERIFY(app->waitForStarted(5000));
         QString error;

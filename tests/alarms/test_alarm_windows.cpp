@@ -11,6 +11,7 @@
 #include <QTextBlock>
 #include <QtTest>
 
+#include "alarm_fixture.h"
 #include "alarms/alarm_engine.h"
 #include "alarms/alarm_rules_store.h"
 #include "app/alarm_rules_dialog.h"
@@ -28,11 +29,7 @@ private:
     std::unique_ptr<Store> store_;
     ScriptedPrompter* prompter_ = nullptr;
 
-    QString writeFile(const QString& name, const QByteArray& bytes)
-    {
-        QFile f(dir_.filePath(name));
-        return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size() ? f.fileName() : QString();
-    }
+    QString writeFile(const QString& name, const QByteArray& bytes) { return WriteTestFile(dir_.path(), name, bytes); }
 
 private slots:
     void initTestCase()
