@@ -125,8 +125,9 @@ void AlarmEngine::reading(int supply, qint64 nowMs, bool ok, double volts, doubl
     if (ok)
         // A supply reads 0 V and 0 A with its output off.
         s.foundOff = volts == 0 && amps == 0;
-    evaluate(supply, nowMs, ok, volts, amps);
+    // The link's change first: an alarm it causes or ends follows it.
     linkMaybeChanged(supply, changed, nowMs, before, since);
+    evaluate(supply, nowMs, ok, volts, amps);
 }
 
 void AlarmEngine::linkMaybeChanged(int supply, bool changed, qint64 nowMs, LinkStatus before, qint64 beforeSince)

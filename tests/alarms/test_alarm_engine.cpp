@@ -178,10 +178,10 @@ private slots:
         engine.reading(s, 15000, true, 5, 1);
         QCOMPARE(engine.linkStatus(s), LinkStatus::Online);
         QCOMPARE(engine.openCount(), 0);
-        QCOMPARE(log.eventNames(), (QStringList{"slot-07 link_lost", "slot-07 alarm_active", "slot-07 alarm_cleared",
-                                           "slot-07 link_found"}));
+        QCOMPARE(log.eventNames(), (QStringList{"slot-07 link_lost", "slot-07 alarm_active", "slot-07 link_found",
+                                           "slot-07 alarm_cleared"}));
         QVERIFY(log.events[0].detail.startsWith(QStringLiteral("state=no_reply since=")));
-        QCOMPARE(log.events[3].detail, QStringLiteral("lost_s=4"));
+        QCOMPARE(log.events[2].detail, QStringLiteral("lost_s=4"));
 
         // A failed identification is "not identified" until an answer.
         engine.identification(s, false, 20000);
@@ -192,6 +192,18 @@ private slots:
         QCOMPARE(engine.linkSinceMs(s), qint64(20000));
         engine.identification(s, true, 23000);
         QCOMPARE(engine.linkStatus(s), LinkStatus::Online);
+
+        // Raised by the very poll that loses the link, cleared by the one
+        // that finds it: the link's event comes first both times.
+        AlarmRule now = r;
+        now.forSeconds = 0;
+        AlarmBench at({now});
+        const int t = at.engine.supply(QStringLiteral("single"));
+        at.engine.reading(t, 1000, false, 0, 0);
+        at.engine.reading(t, 2000, false, 0, 0);
+        at.engine.reading(t, 3000, true, 5, 1);
+        QCOMPARE(at.eventNames(),
+                 (QStringList{"single link_lost", "single alarm_active", "single link_found", "single alarm_cleared"}));
     }
 
     // A supply's own rule replaces the default of its name (disabled, it

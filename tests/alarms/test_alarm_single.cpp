@@ -68,10 +68,14 @@ private slots:
             readingsWhenRaised = c.goodReadings + 1; // this reading is counted after the feed
             linesWhenRaised = c.f.received().size();
         });
+        int firstAbove = -1; // the count with the first reading above 6 V
+        connect(&c.f.console->session(), &SupplySession::readoutChanged, this, [&] {
+            if (firstAbove < 0 && c.f.console->session().readout.LastVoltageText == QLatin1String("7.00"))
+                firstAbove = c.goodReadings;
+        });
         c.f.supply.model().setPresetVolts(0, 7.0f);
-        QVERIFY(QTest::qWaitFor([&] { return c.f.console->session().readout.LastVoltageText == "7.00"; }, 5000));
-        const int firstAbove = c.goodReadings;
         QVERIFY(QTest::qWaitFor([&] { return readingsWhenRaised >= 0; }, 5000));
+        QVERIFY(firstAbove > 0);
         QCOMPARE(readingsWhenRaised - firstAbove + 1, 3);
         QCOMPARE(c.bench.last()->rule.name, QStringLiteral("over-v"));
         QCOMPARE(c.bench.last()->raisedValue(), 7.0);
@@ -162,8 +166,10 @@ private slots:
         QVERIFY(c.overlay()->isVisible());
         QCOMPARE(c.overlay()->state(), QStringLiteral("NO REPLY"));
         QCOMPARE(c.overlay()->geometry(), c.f.console->LCD->geometry());
-        QCOMPARE(c.bench.engine.openCount(), 0);
+        const qint64 since = c.bench.engine.linkSinceMs(0);
         QVERIFY(QTest::qWaitFor([&] { return c.bench.engine.openCount() == 1; }, 5000));
+        // Not before the outage has lasted its second.
+        QVERIFY(c.bench.last()->raisedMs() - since >= 1000);
         QVERIFY(c.bench.last()->raisedValue() >= 1.0);
         QVERIFY(c.overlay()->alarmed());
 
@@ -173,7 +179,7 @@ private slots:
         QCOMPARE(c.panel()->text(), QStringLiteral("Link: online"));
         QVERIFY(!c.overlay()->isVisible());
         QCOMPARE(c.bench.eventNames({"link_lost", "link_found", "alarm_active", "alarm_cleared"}),
-                 (QStringList{"single link_lost", "single alarm_active", "single alarm_cleared", "single link_found"}));
+                 (QStringList{"single link_lost", "single alarm_active", "single link_found", "single alarm_cleared"}));
     }
 };
 
