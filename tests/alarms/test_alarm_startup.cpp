@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "../app/app_process.h"
 #include "alarm_fixture.h"
 #include "alarms/alarm_rules_json.h"
 #include "alarms/alarm_rules_store.h"
@@ -14,19 +15,6 @@
 #include "store/store_location.h"
 
 namespace {
-
-QProcess* StartApp(const QString& storeDir, const QStringList& extra)
-{
-    auto* app = new QProcess;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.insert(QStringLiteral("KRN_NO_DIALOGS"), QStringLiteral("1"));
-    env.remove(QStringLiteral("KRN_STORE_DIR"));
-    env.remove(QStringLiteral("KRN_STORE_PASSWORD"));
-    app->setProcessEnvironment(env);
-    app->start(QStringLiteral(KRN_CONTROL_BIN), QStringList{QStringLiteral("--store-dir"), storeDir} + extra);
-    return app;
-}
 
 // The stored rules, read without writing anything (the program may have
 // the store open).
@@ -73,7 +61,7 @@ private slots:
         if (!file.isEmpty())
             QVERIFY(!WriteTestFile(dir.path(), QStringLiteral("rules.json"), file).isEmpty());
 
-        std::unique_ptr<QProcess> app(StartApp(dir.path(), {QStringLiteral("--import-alarms"), rules}));
+        const std::unique_ptr<QProcess> app = StartApplication(dir.path(), {QStringLiteral("--import-alarms"), rules});
         QVERIFY(app->waitForFinished(15000));
         QCOMPARE(app->exitStatus(), QProcess::NormalExit);
         QCOMPARE(app->exitCode(), 1);
@@ -93,7 +81,7 @@ private slots:
         r.severity = AlarmSeverity::Critical;
         const QString rules = dir.filePath(QStringLiteral("rules.json"));
         QVERIFY(!WriteTestFile(dir.path(), QStringLiteral("rules.json"), WriteAlarmRules({r})).isEmpty());
-        std::unique_ptr<QProcess> app(StartApp(dir.path(), {QStringLiteral("--import-alarms=") + rules}));
+        const std::unique_ptr<QProcess> app = StartApplication(dir.path(), {QStringLiteral("--import-alarms=") + rules});
         QVERIFY(app->waitForStarted(5000));
         QString error;
         const bool stored = QTest::qWaitFor([&] { return StoredRules(dir.path(), &error) == QList<AlarmRule>{r}; }, 10000);

@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "app_process.h"
 #include "ui/prompter.h"
 #include "app/mdifrm.h"
 #include "multi/multifrm.h"
@@ -373,24 +374,6 @@ void TestMdiFrm::startUpWithAnUnreadableStoreFails()
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), bytes);
 }
-
-namespace {
-
-// The application as its own process on a store folder, answering nothing.
-std::unique_ptr<QProcess> StartApplication(const QString& storeDir)
-{
-    auto app = std::make_unique<QProcess>();
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.insert(QStringLiteral("KRN_NO_DIALOGS"), QStringLiteral("1"));
-    env.remove(QStringLiteral("KRN_STORE_DIR"));
-    env.remove(QStringLiteral("KRN_STORE_PASSWORD"));
-    app->setProcessEnvironment(env);
-    app->start(QStringLiteral(KRN_CONTROL_BIN), {QStringLiteral("--store-dir"), storeDir});
-    return app;
-}
-
-} // namespace
 
 // A second instance on the store of a running one says which process holds
 // it and ends without touching the store; once the first is gone (even
