@@ -11,7 +11,7 @@
 
 #include "alarms/alarm_engine.h"
 #include "alarms/alarm_rules_store.h"
-#include "app/helpers/prompter.h"
+#include "ui/prompter.h"
 #include "store/store.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include "alarms/alarm_engine.h"
 #include "common/bench_events.h"
 #include "link/command_set.h"
-#include "single/supply_session.h"
+#include "single/session/supply_session.h"
 
 namespace {
 

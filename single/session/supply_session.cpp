@@ -421,7 +421,7 @@ QCoro::Task<bool> SupplySession::SwitchOutputOff()
     if (closing() || Unloading)
         co_return false;
     const QString reply = co_await Exchange(QStringLiteral("SOUT"), SoutParameter(false), SoutTiming);
-    if (!ReplyHasOk(reply))
+    if (!ContainsOk(reply))
         co_return false;
     requests.outputToggleRequested = false;
     identity_.outputOn = false;

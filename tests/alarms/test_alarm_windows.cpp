@@ -16,7 +16,7 @@
 #include "alarms/alarm_rules_store.h"
 #include "app/alarm_rules_dialog.h"
 #include "app/alarmfrm.h"
-#include "app/helpers/prompter.h"
+#include "ui/prompter.h"
 #include "app/mdifrm.h"
 #include "store/shared_state.h"
 #include "store/store.h"
