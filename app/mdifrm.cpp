@@ -143,6 +143,7 @@ void MDIFrm::showAlarmCount()
                             : QStringLiteral("Alarms: %1").arg(open));
     AlarmCount->setStyleSheet(open > 0 ? QStringLiteral("QLabel { background: #c81e1e; color: white; padding: 0 6px; }")
                                        : QString());
+    showStatusBarWhenNeeded();
 }
 
 void MDIFrm::MnuAlarm_List_Click()
@@ -382,12 +383,19 @@ void MDIFrm::showRecordingProblem(const QString& text)
     QStringList texts = recordingProblems_.values();
     texts.sort();
     if (texts.isEmpty()) {
-        if (QStatusBar* bar = findChild<QStatusBar*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (QStatusBar* bar = findChild<QStatusBar*>(QString(), Qt::FindDirectChildrenOnly))
             bar->clearMessage();
-            bar->hide();
-        }
-        return;
+    } else {
+        statusBar()->showMessage(texts.join(QLatin1Char(' ')));
     }
-    statusBar()->showMessage(texts.join(QLatin1Char(' ')));
-    statusBar()->show();
+    showStatusBarWhenNeeded();
+}
+
+void MDIFrm::showStatusBarWhenNeeded()
+{
+    // Shown while it has something to say: a recording problem or an open
+    // alarm (its count, and the alarm's text without a notification service).
+    const bool needed = !recordingProblems_.isEmpty() || (alarms_ && alarms_->openCount() > 0);
+    if (QStatusBar* bar = findChild<QStatusBar*>(QString(), Qt::FindDirectChildrenOnly))
+        bar->setVisible(needed);
 }

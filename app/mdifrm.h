@@ -83,6 +83,7 @@ protected:
 
 private:
     void buildMenus();
+    void showStatusBarWhenNeeded();
     void showSingleConsole();
     void closeAfterConsoles();
     void applyPortSetup(const SetCommFrm::Values& values);

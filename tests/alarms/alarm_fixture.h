@@ -30,6 +30,16 @@ struct AlarmBench {
         return out;
     }
 
+    // The first event of this name (the consoles report their own events
+    // to the hub as well); nullptr when there is none.
+    const SupplyEvent* firstEvent(const QString& name) const
+    {
+        for (const SupplyEvent& e : events)
+            if (e.name == name)
+                return &e;
+        return nullptr;
+    }
+
     const Alarm* last() const { return engine.alarms().empty() ? nullptr : &engine.alarms().back(); }
 };
 

@@ -91,7 +91,8 @@ private slots:
         QCOMPARE(m.bench.engine.openCount(), 0);
         QCOMPARE(m.bench.engine.linkStatus(m.handle(1)), LinkStatus::Online);
         QVERIFY(!m.mark(1)->isVisible());
-        QCOMPARE(m.bench.eventNames(), (QStringList{"slot-01 link_lost", "slot-01 alarm_active", "slot-01 link_found",
+        QCOMPARE(m.bench.eventNames({"link_lost", "alarm_active", "link_found", "alarm_cleared"}),
+                 (QStringList{"slot-01 link_lost", "slot-01 alarm_active", "slot-01 link_found",
                                                     "slot-01 alarm_cleared"}));
     }
 };

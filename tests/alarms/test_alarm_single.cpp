@@ -91,7 +91,9 @@ private slots:
         QVERIFY(c.f.waitTicks(3));
         QCOMPARE(c.bench.eventNames({"alarm_active", "alarm_cleared"}),
                  (QStringList{"single alarm_active", "single alarm_cleared"}));
-        QVERIFY(c.bench.events.front().detail.contains(QStringLiteral("rule=over-v kind=voltage_high value=7")));
+        const SupplyEvent* raised = c.bench.firstEvent(QStringLiteral("alarm_active"));
+        QVERIFY(raised);
+        QVERIFY2(raised->detail.contains(QStringLiteral("rule=over-v kind=voltage_high value=7")), qPrintable(raised->detail));
     }
 
     // A running step program would switch the output on again at its next
