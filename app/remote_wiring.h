@@ -37,6 +37,9 @@ private:
     MDIFrm& window_;
     Store& store_;
     RemoteOptions options_;
+    // The alarm engine as the remote interfaces see it (before the bench,
+    // which refers to it).
+    std::unique_ptr<AlarmSource> alarmSource_;
     RemoteBench bench_;
     std::unique_ptr<CommandServer> server_;
     std::unique_ptr<MqttTelemetry> mqtt_;
