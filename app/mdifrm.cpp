@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFileInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QLabel>
@@ -21,6 +22,7 @@
 #include "history/historyfrm.h"
 #include "multi/multifrm.h"
 #include "single/mainfrm.h"
+#include "store/bench_lock.h"
 #include "store/caption.h"
 #include "store/settings.h"
 #include "store/settings_keys.h"
@@ -216,6 +218,13 @@ void MDIFrm::showSingleConsole()
 
 void MDIFrm::MnuSC_M_Click()
 {
+    // The bench service runs this store's bench: the console would only find
+    // its port busy. The operator is told so, and where its recording is.
+    const QString holder = BenchHolder(QFileInfo(store_.path()).absolutePath());
+    if (!holder.isEmpty()) {
+        showNotice(holder);
+        return;
+    }
     // The multi-supply console closes the single one first.
     auto afterUnload = [this] {
         MnuSC_M->setEnabled(false);

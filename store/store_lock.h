@@ -22,3 +22,16 @@ struct StoreLockResult {
 // taken over; a lock never goes stale by age alone. Touches nothing else in
 // the folder.
 StoreLockResult LockStoreFolder(const QString& folder);
+
+// The holder of a lock that could not be taken.
+struct LockInfo {
+    bool held = false; // a running process holds it
+    qint64 pid = 0;
+    QString host;
+    QString application;
+};
+
+// Takes the lock file `fileName` in `folder` (stale only once its holder
+// has gone). Null when it cannot be had; `holder` then says whether a
+// running process holds it, and which.
+std::unique_ptr<QLockFile> LockFileInFolder(const QString& folder, const QString& fileName, LockInfo* holder);

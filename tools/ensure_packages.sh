@@ -3,9 +3,9 @@
 # Sourced by ./run and ./test; as root it installs them, otherwise it says what to install.
 KRN_PACKAGES=(build-essential cmake ninja-build pkg-config qt6-base-dev qt6-serialport-dev
               libsqlcipher-dev sqlcipher qcoro-qt6-dev libgl-dev libbenchmark-dev
-              fonts-dejavu-core clang libclang-rt-dev poppler-utils dbus-daemon python3-pyvisa
-              python3-pyvisa-py mosquitto mosquitto-clients libmosquitto-dev python3-paho-mqtt
-              libqt6sql6-psql postgresql sqlite3 qt6-svg-dev)
+              fonts-dejavu-core clang libclang-rt-dev poppler-utils libsystemd-dev dbus-daemon
+              python3-pyvisa python3-pyvisa-py mosquitto mosquitto-clients libmosquitto-dev
+              python3-paho-mqtt libqt6sql6-psql postgresql sqlite3 qt6-svg-dev)
 
 krn_ensure_packages() {
   local missing=()

@@ -1,0 +1,133 @@
+#include "service/bench_service.h"
+
+#include <QtGlobal>
+
+#include "common/bench_events.h"
+#include "multi/poll_schedule.h"
+#include "service/systemd_notify.h"
+
+namespace {
+QString slotAddress(const SupplySlot& s)
+{
+    return QStringLiteral("%1:%2").arg(s.Remote_IP.trimmed()).arg(s.Remote_Port);
+}
+} // namespace
+
+BenchService::BenchService(Store& store, BenchEvents& events, int samplePeriod, quint16 localPort, QObject* parent)
+    : QObject(parent), localPort_(localPort), samplePeriod_(samplePeriod)
+{
+    shared_.events = &events;
+    session_ = MultiSession::create(store, shared_, nullptr);
+    session_->LocalPort = localPort;
+    linkState_.fill(-1);
+    connect(session_.get(), &MultiSession::slotPolled, this, &BenchService::onSlotPolled);
+    connect(session_.get(), &MultiSession::passDone, this, [this] {
+        ++summaryPasses_;
+        SystemdNotify::watchdog();
+    });
+    summaryTimer_.setInterval(SummaryIntervalMs);
+    connect(&summaryTimer_, &QTimer::timeout, this, &BenchService::logSummary);
+}
+
+BenchService::~BenchService()
+{
+    session_->abandon();
+}
+
+int BenchService::connectedCount() const
+{
+    int count = 0;
+    for (int i = 0; i < MaxSupplies; ++i)
+        if (session_->SupplySlots[size_t(i)].Connect)
+            ++count;
+    return count;
+}
+
+bool BenchService::start(QString* error)
+{
+    if (!session_->openSocket()) {
+        *error = QStringLiteral("cannot open the bench's local UDP port %1: another program (or the "
+                                "multi-supply console) uses it")
+                     .arg(localPort_);
+        return false;
+    }
+    session_->TimerGETD().setSingleShot(true);
+    session_->launch(loadAndPoll(samplePeriod_));
+    summaryTimer_.start();
+    return true;
+}
+
+void BenchService::reload(int samplePeriod)
+{
+    if (stopping_)
+        return;
+    samplePeriod_ = samplePeriod;
+    session_->launch(loadAndPoll(samplePeriod));
+}
+
+QCoro::Task<void> BenchService::loadAndPoll(int samplePeriod)
+{
+    // LoadRoster waits for the exchange lock: a pass in flight ends first.
+    co_await session_->LoadRoster();
+    if (stopping_)
+        co_return;
+    linkState_.fill(-1);
+    session_->setSamplePeriod(samplePeriod);
+    qInfo("bench: %d supplies connected, polled every %d s", connectedCount(), samplePeriod);
+    emit started();
+    session_->StartPolling();
+}
+
+void BenchService::stop()
+{
+    if (stopping_)
+        return;
+    stopping_ = true;
+    summaryTimer_.stop();
+    session_->launch(goodbye());
+}
+
+QCoro::Task<void> BenchService::goodbye()
+{
+    const int connected = connectedCount();
+    co_await session_->SayGoodbye();
+    qInfo("bench: goodbye said to %d supplies", connected);
+    emit stopped();
+}
+
+void BenchService::onSlotPolled(int slot)
+{
+    const SupplySlot& s = session_->SupplySlots[size_t(slot)];
+    const int state = s.Samples[0].voltage != LogNoReading ? 1 : 0;
+    int& last = linkState_[size_t(slot)];
+    if (state == last)
+        return;
+    const bool first = last < 0;
+    last = state;
+    if (state)
+        qInfo("%s (%s): %s", qPrintable(SlotSupplyName(slot)), qPrintable(slotAddress(s)),
+              first ? "replies" : "replies again");
+    else
+        qWarning("%s (%s): no reply", qPrintable(SlotSupplyName(slot)), qPrintable(slotAddress(s)));
+}
+
+void BenchService::logSummary()
+{
+    int replying = 0;
+    int silent = 0;
+    qint64 polls = 0;
+    qint64 missed = 0;
+    for (int i = 0; i < MaxSupplies; ++i) {
+        const SupplySlot& s = session_->SupplySlots[size_t(i)];
+        if (!s.Connect)
+            continue;
+        (linkState_[size_t(i)] == 1 ? replying : silent)++;
+        polls += s.Polls;
+        missed += s.MissedPolls;
+    }
+    qInfo("summary: %d passes in the last hour, last pass %lld ms; %d supplies replying, %d not; "
+          "%lld polls, %lld missed since the roster was loaded",
+          summaryPasses_, static_cast<long long>(session_->lastPassMs()), replying, silent,
+          static_cast<long long>(polls), static_cast<long long>(missed));
+    summaryPasses_ = 0;
+}

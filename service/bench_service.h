@@ -1,0 +1,58 @@
+#pragma once
+#include <QObject>
+#include <QTimer>
+
+#include <array>
+
+#include "multi/multi_session.h"
+#include "store/shared_state.h"
+
+class BenchEvents;
+class Store;
+
+// The multi-supply bench without a window: the store's roster identified,
+// then polled at the sample period, every reading and event going to the
+// bench's hub (the recorder listens there). Logs one line per change of a
+// supply's link state and a summary every hour; pets the systemd watchdog
+// after each pass.
+class BenchService : public QObject {
+    Q_OBJECT
+public:
+    BenchService(Store& store, BenchEvents& events, int samplePeriod, quint16 localPort, QObject* parent = nullptr);
+    ~BenchService() override;
+
+    // Binds the bench's local port; false (with the reason) when it cannot
+    // be had. Then identifies the roster and starts polling; started()
+    // follows once the roster is loaded.
+    bool start(QString* error);
+    // Reads the roster again and goes on polling at `samplePeriod`; the
+    // pass in flight finishes first, the recording goes on throughout.
+    void reload(int samplePeriod);
+    // Lets the pass in flight finish, says "ENDS" to every connected
+    // supply, then stopped().
+    void stop();
+
+    MultiSession& session() { return *session_; }
+    int connectedCount() const;
+    static constexpr int SummaryIntervalMs = 3600 * 1000;
+
+signals:
+    void started();
+    void stopped();
+
+private:
+    QCoro::Task<void> loadAndPoll(int samplePeriod);
+    QCoro::Task<void> goodbye();
+    void onSlotPolled(int slot);
+    void logSummary();
+
+    SharedState shared_;
+    MultiSessionPtr session_;
+    quint16 localPort_;
+    int samplePeriod_;
+    bool stopping_ = false;
+    // Per slot: -1 not yet polled, 0 no reply, 1 replies.
+    std::array<int, MaxSupplies> linkState_{};
+    QTimer summaryTimer_;
+    int summaryPasses_ = 0;
+};

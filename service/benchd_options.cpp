@@ -1,0 +1,145 @@
+#include "service/benchd_options.h"
+
+#include "service/config_file.h"
+
+namespace {
+
+const QStringList& valueOptions()
+{
+    static const QStringList names{
+        QStringLiteral("store-dir"),    QStringLiteral("record-dir"),    QStringLiteral("record-keep-days"),
+        QStringLiteral("record-max-gb"), QStringLiteral("record-url"),   QStringLiteral("bench-name"),
+        QStringLiteral("sample-period"), QStringLiteral("local-port"),   QStringLiteral("config"),
+        QStringLiteral("scpi"),          QStringLiteral("mqtt")};
+    return names;
+}
+
+const QStringList& flagOptions()
+{
+    static const QStringList names{QStringLiteral("no-record"), QStringLiteral("single"), QStringLiteral("run-steps"),
+                                   QStringLiteral("help")};
+    return names;
+}
+
+// Splits "--name=value" / "--name value" into pairs; false on an unknown
+// option, a missing value or a value given to a flag.
+bool splitOptions(const QStringList& args, int from, QList<QPair<QString, QString>>* out, QString* error)
+{
+    for (int i = from; i < args.size(); ++i) {
+        const QString& arg = args[i];
+        if (!arg.startsWith(QLatin1String("--"))) {
+            *error = QStringLiteral("unexpected argument \"%1\"").arg(arg);
+            return false;
+        }
+        QString name = arg.mid(2);
+        QString value;
+        const qsizetype eq = name.indexOf(QLatin1Char('='));
+        const bool inline_ = eq >= 0;
+        if (inline_) {
+            value = name.mid(eq + 1);
+            name = name.left(eq);
+        }
+        if (flagOptions().contains(name)) {
+            if (inline_) {
+                *error = QStringLiteral("--%1 takes no value").arg(name);
+                return false;
+            }
+        } else if (valueOptions().contains(name)) {
+            if (!inline_) {
+                if (i + 1 >= args.size()) {
+                    *error = QStringLiteral("--%1 needs a value").arg(name);
+                    return false;
+                }
+                value = args[++i];
+            }
+        } else {
+            *error = QStringLiteral("unknown option --%1").arg(name);
+            return false;
+        }
+        out->append({name, value});
+    }
+    return true;
+}
+
+bool wholeNumber(const QString& text, int low, int high, int* out)
+{
+    bool ok = false;
+    const int value = text.trimmed().toInt(&ok);
+    if (!ok || value < low || value > high)
+        return false;
+    *out = value;
+    return true;
+}
+
+} // namespace
+
+BenchdOptions ReadBenchdOptions(const QStringList& arguments)
+{
+    BenchdOptions o;
+    QList<QPair<QString, QString>> given;
+    if (!splitOptions(arguments, 1, &given, &o.error))
+        return o;
+    QStringList fromFile;
+    for (const auto& [name, value] : given)
+        if (name == QLatin1String("config"))
+            o.configFile = value;
+    if (!o.configFile.isEmpty()) {
+        if (!ReadConfigFile(o.configFile, flagOptions(), &fromFile, &o.error))
+            return o;
+        QList<QPair<QString, QString>> filed;
+        if (!splitOptions(fromFile, 0, &filed, &o.error)) {
+            o.error = QStringLiteral("%1: %2").arg(o.configFile, o.error);
+            return o;
+        }
+        for (const auto& pair : filed)
+            if (pair.first == QLatin1String("config")) {
+                o.error = QStringLiteral("%1: a configuration file cannot name another one").arg(o.configFile);
+                return o;
+            }
+        given = filed + given;
+    }
+    o.arguments = QStringList{arguments.value(0)} + fromFile + arguments.mid(1);
+    for (const auto& [name, value] : given) {
+        if (name == QLatin1String("sample-period") && !wholeNumber(value, 1, 3600, &o.samplePeriod))
+            o.error = QStringLiteral("--sample-period takes whole seconds from 1 to 3600");
+        else if (name == QLatin1String("local-port") && !wholeNumber(value, 0, 65535, &o.localPort))
+            o.error = QStringLiteral("--local-port takes a port number from 0 to 65535");
+        else if ((name == QLatin1String("store-dir") || name == QLatin1String("record-dir")) && value.isEmpty())
+            o.error = QStringLiteral("--%1 needs a folder").arg(name);
+        else if (name == QLatin1String("single"))
+            o.single = true;
+        else if (name == QLatin1String("run-steps"))
+            o.runSteps = true;
+        else if (name == QLatin1String("scpi"))
+            o.scpi = value;
+        else if (name == QLatin1String("mqtt"))
+            o.mqtt = value;
+        else if (name == QLatin1String("help"))
+            o.help = true;
+        if (!o.error.isEmpty())
+            return o;
+    }
+    if (o.runSteps && !o.single)
+        o.error = QStringLiteral("--run-steps goes with --single");
+    return o;
+}
+
+QString BenchdUsage()
+{
+    return QStringLiteral(
+        "Usage: krn-benchd [options]\n"
+        "Runs the multi-supply bench of the store's roster without a display.\n"
+        "  --store-dir DIR         folder of the store KRN.DB\n"
+        "  --record-dir DIR        folder of the recording (default: recordings/ beside the store)\n"
+        "  --no-record             no recording\n"
+        "  --record-keep-days N    days of recording to keep (0: all)\n"
+        "  --record-max-gb G       size limit of the recording (0: none)\n"
+        "  --record-url URL        also upload to postgresql://user@host:port/db\n"
+        "  --bench-name NAME       the bench's name in the recording (default: the host name)\n"
+        "  --sample-period S       seconds between poll passes, 1..3600 (default 6)\n"
+        "  --local-port P          the bench's local UDP port (default 4001)\n"
+        "  --config FILE           options from an INI or JSON file\n"
+        "  --single [--run-steps]  the single-supply console's supply\n"
+        "  --scpi ADDR             the command server\n"
+        "  --mqtt URL              MQTT\n");
+}

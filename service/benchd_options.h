@@ -1,0 +1,43 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+
+// krn-benchd's command line. Options are those of the GUI where they mean
+// the same (the store and the recording) plus the service's own:
+//   --store-dir DIR        folder of the store KRN.DB (also KRN_STORE_DIR)
+//   --record-dir DIR, --no-record, --record-keep-days N, --record-max-gb G,
+//   --record-url URL, --bench-name NAME      the recording, as in the GUI
+//   --sample-period S      seconds between poll passes (1..3600, default 6,
+//                          the multi console's own default)
+//   --local-port P         the bench's local UDP port (default 4001; 0: any)
+//   --config FILE          more options from an INI or JSON file (below)
+//   --single, --run-steps  the single-supply console's supply
+//   --scpi ADDR, --mqtt URL  the command server and MQTT
+//   --help
+// Every option takes "--name VALUE" or "--name=VALUE"; the last one wins.
+//
+// A configuration file holds the same options by name without the leading
+// dashes. INI (any file not ending in .json): "name=value" lines, in no
+// section or in [benchd]. JSON: one object, {"name": value}; a value is a
+// string or a number, or true/false for the options without a value. The
+// command line wins over the file.
+struct BenchdOptions {
+    // The arguments with the file's options first, as the store and
+    // recording readers take them.
+    QStringList arguments;
+    QString configFile;
+    int samplePeriod = 6;
+    int localPort = 4001;
+    bool single = false;
+    bool runSteps = false;
+    QString scpi;
+    QString mqtt;
+    bool help = false;
+    // Why the options cannot be used (exit code 2); empty when all are fine.
+    QString error;
+};
+
+BenchdOptions ReadBenchdOptions(const QStringList& arguments);
+
+// The usage text for --help and after a refused option.
+QString BenchdUsage();

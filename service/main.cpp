@@ -1,0 +1,169 @@
+// krn-benchd: the multi-supply bench as a service, without a display. See
+// benchd_options.h for the options and the configuration file.
+//
+// Start-up: the store is opened as the GUI opens it (same folder, password
+// and store lock), the bench lock beside it is taken, the bench's local
+// port is bound and the recording folder made; any of these failing ends
+// the program with its reason and exit code 1 (2 for refused options).
+// The store lock is let go once the bench runs, so the GUI may open the
+// store meanwhile (its history window, the roster); the bench lock stays.
+//
+// SIGTERM/SIGINT: the pass in flight finishes, "ENDS" goes to every
+// connected supply, the recording is flushed, exit 0. SIGHUP reads the
+// configuration file and the roster again; the recording goes on.
+#include <QCoreApplication>
+#include <QDir>
+#include <QStandardPaths>
+#include <QTimer>
+
+#include <cstdio>
+#include <memory>
+
+#include "common/bench_events.h"
+#include "record/pg_uploader.h"
+#include "record/record_options.h"
+#include "record/recorder.h"
+#include "service/bench_service.h"
+#include "service/benchd_options.h"
+#include "service/journal_log.h"
+#include "service/service_signals.h"
+#include "service/systemd_notify.h"
+#include "store/bench_lock.h"
+#include "store/store.h"
+#include "store/store_location.h"
+#include "store/store_lock.h"
+
+namespace {
+int refuse(const QString& why)
+{
+    std::fprintf(stderr, "krn-benchd: %s\n%s", qPrintable(why), qPrintable(BenchdUsage()));
+    return 2;
+}
+
+int fail(const QString& why)
+{
+    std::fprintf(stderr, "krn-benchd: %s\n", qPrintable(why));
+    return 1;
+}
+
+// What cannot run without the consoles yet.
+QString unavailable(const BenchdOptions& o)
+{
+    if (o.single)
+        return QStringLiteral("--single is not available yet: the single supply's step program runs only in its console");
+    if (!o.scpi.isEmpty())
+        return QStringLiteral("--scpi is not available in this build: it has no command server");
+    if (!o.mqtt.isEmpty())
+        return QStringLiteral("--mqtt is not available in this build: it has no MQTT client");
+    return QString();
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    SetUpServiceLog();
+    const BenchdOptions options = ReadBenchdOptions(app.arguments());
+    if (!options.error.isEmpty())
+        return refuse(options.error);
+    if (options.help) {
+        std::fputs(qPrintable(BenchdUsage()), stdout);
+        return 0;
+    }
+    if (const QString why = unavailable(options); !why.isEmpty())
+        return refuse(why);
+
+    // The store's default folder is the GUI's: its data folder is named
+    // after the GUI's application name.
+    QCoreApplication::setApplicationName(QStringLiteral("KRN Control"));
+    const QString userDataDir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    // The locks name this program to whoever finds them held.
+    QCoreApplication::setApplicationName(QStringLiteral("krn-benchd"));
+    const QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    const StoreLocation location =
+        ResolveStoreLocation(options.arguments, env, QCoreApplication::applicationDirPath(), userDataDir);
+    // Refused before anything is made.
+    const RecordOptions recording = ReadRecordOptions(options.arguments, env, location.folder);
+    if (!recording.error.isEmpty())
+        return refuse(recording.error);
+    if (!QDir().mkpath(location.folder))
+        return fail(QStringLiteral("%1: the store folder cannot be made").arg(location.folder));
+    StoreLockResult storeLock = LockStoreFolder(location.folder);
+    if (!storeLock.heldElsewhere.isEmpty())
+        return fail(storeLock.heldElsewhere);
+    const StoreLockResult benchLock = LockBench(location.folder);
+    if (!benchLock.lock)
+        return fail(benchLock.heldElsewhere.isEmpty()
+                        ? QStringLiteral("%1: the bench lock cannot be made").arg(location.folder)
+                        : benchLock.heldElsewhere);
+    OpenStoreResult opened = OpenStore(location.folder, location.password);
+    if (!opened.store)
+        return fail(opened.error);
+    Store::setCurrent(opened.store.get());
+
+    BenchEvents events;
+    std::unique_ptr<Recorder> recorder;
+    std::unique_ptr<PgUploader> uploader;
+    if (recording.enabled) {
+        if (!QDir().mkpath(recording.folder))
+            return fail(QStringLiteral("%1: the recording folder cannot be made").arg(recording.folder));
+        if (!IsWritableFolder(recording.folder))
+            return fail(QStringLiteral("%1: the recording folder is not writable").arg(recording.folder));
+        recorder = std::make_unique<Recorder>(RecorderSettings{recording.folder, recording.bench, recording.retention});
+        recorder->attach(&events);
+        QObject::connect(recorder.get(), &Recorder::problemChanged, [](const QString& text) {
+            if (text.isEmpty())
+                qInfo("recording: works again");
+            else
+                qWarning("recording: %s", qPrintable(text));
+        });
+        if (!recording.url.isEmpty())
+            uploader = std::make_unique<PgUploader>(recording.url, recording.folder, recording.bench, recorder.get());
+    }
+
+    BenchService bench(*opened.store, events, options.samplePeriod, quint16(options.localPort));
+    QString error;
+    if (!bench.start(&error))
+        return fail(error);
+    ServiceSignals signals_;
+    int rc = 0;
+    QObject::connect(&bench, &BenchService::started, &app, [&storeLock] {
+        // The bench runs: the GUI may open the store now.
+        storeLock.lock.reset();
+        SystemdNotify::ready();
+    });
+    QObject::connect(&signals_, &ServiceSignals::terminate, &app, [&bench] {
+        qInfo("stopping");
+        SystemdNotify::stopping();
+        bench.stop();
+    });
+    QObject::connect(&bench, &BenchService::stopped, &app, [&rc] { QCoreApplication::exit(rc); });
+    QObject::connect(&signals_, &ServiceSignals::reload, &app, [&bench, &options] {
+        SystemdNotify::reloading();
+        const BenchdOptions again = ReadBenchdOptions(QCoreApplication::arguments());
+        if (!again.error.isEmpty()) {
+            qWarning("reload: %s; the configuration stays as it was", qPrintable(again.error));
+        } else {
+            if (again.arguments != options.arguments)
+                qInfo("reload: the sample period and the roster are taken over; other changes take a restart");
+            qInfo("reload: reading the roster again");
+            bench.reload(again.samplePeriod);
+        }
+    });
+    if (recorder)
+        qInfo("recording to %s", qPrintable(recording.folder));
+    events.reportEvent(QString(), QStringLiteral("program_start"),
+                       QStringLiteral("program=krn-benchd version=%1.%2.%3")
+                           .arg(KRN_VERSION_MAJOR)
+                           .arg(KRN_VERSION_MINOR)
+                           .arg(KRN_VERSION_PATCH));
+    rc = app.exec();
+    events.reportEvent(QString(), QStringLiteral("program_stop"), QStringLiteral("exit=%1").arg(rc));
+    if (recorder)
+        recorder->stop();
+    if (uploader)
+        uploader->stop();
+    Store::setCurrent(nullptr);
+    qInfo("stopped");
+    return rc;
+}

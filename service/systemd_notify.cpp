@@ -1,0 +1,31 @@
+#include "service/systemd_notify.h"
+
+#include <systemd/sd-daemon.h>
+
+namespace SystemdNotify {
+void ready()
+{
+    sd_notify(0, "READY=1");
+}
+
+void reloading()
+{
+    sd_notify(0, "RELOADING=1");
+}
+
+void stopping()
+{
+    sd_notify(0, "STOPPING=1");
+}
+
+bool watchdogEnabled()
+{
+    uint64_t usec = 0;
+    return sd_watchdog_enabled(0, &usec) > 0;
+}
+
+void watchdog()
+{
+    sd_notify(0, "WATCHDOG=1");
+}
+} // namespace SystemdNotify

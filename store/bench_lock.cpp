@@ -1,0 +1,29 @@
+#include "store/bench_lock.h"
+
+#include <QDir>
+
+StoreLockResult LockBench(const QString& folder)
+{
+    StoreLockResult result;
+    LockInfo holder;
+    result.lock = LockFileInFolder(folder, QLatin1String(BenchLockFileName), &holder);
+    if (!result.lock && holder.held)
+        result.heldElsewhere = QStringLiteral("%1: the bench is run by another process (%2, process %3).")
+                                   .arg(QDir::toNativeSeparators(folder), holder.application)
+                                   .arg(holder.pid);
+    return result;
+}
+
+QString BenchHolder(const QString& folder)
+{
+    LockInfo holder;
+    // Taking the lock for a moment is the one reliable test that its holder
+    // has gone; it is let go again at once.
+    if (LockFileInFolder(folder, QLatin1String(BenchLockFileName), &holder) || !holder.held)
+        return QString();
+    return QStringLiteral("The bench of this store is run by the bench service (%1, process %2): it polls and "
+                          "records the supplies, so this console cannot reach them. Stop the service to use the "
+                          "console here; meanwhile its recording can be read with krn-record.")
+        .arg(holder.application)
+        .arg(holder.pid);
+}

@@ -1,0 +1,222 @@
+// krn-benchd as a child process against simulated supplies: it polls and
+// records, says "ENDS" to every supply on SIGTERM and exits 0, takes over a
+// changed roster on SIGHUP without a new recording, goes on with the same
+// day's recording after kill -9, refuses bad options with exit code 2 and
+// stops at start-up with its reason when the port or the bench is taken.
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QUdpSocket>
+
+#include "record/record_reader.h"
+#include "tests/service/benchd_fixture.h"
+
+namespace {
+// Every reading that replied, per supply name.
+QMap<QString, int> RepliedReadings(const QString& folder)
+{
+    QMap<QString, int> out;
+    RecordReader(folder).readings({}, 0, std::numeric_limits<qint64>::max(), [&](const RecordedReading& r) {
+        if (r.ok)
+            ++out[r.supply];
+        return true;
+    });
+    return out;
+}
+
+int RunRecordCheck(const QString& folder, QByteArray* output)
+{
+    QProcess tool;
+    tool.setProcessChannelMode(QProcess::MergedChannels);
+    tool.start(QStringLiteral(KRN_RECORD_TOOL), {QStringLiteral("check"), folder});
+    if (!tool.waitForFinished(10000))
+        return -1;
+    *output = tool.readAll();
+    return tool.exitStatus() == QProcess::NormalExit ? tool.exitCode() : -1;
+}
+} // namespace
+
+class TestBenchd : public QObject {
+    Q_OBJECT
+private slots:
+    // Options from a JSON file; eight supplies polled and recorded; SIGTERM
+    // gives each one "ENDS" and the program exits 0.
+    void pollsRecordsAndSaysGoodbye()
+    {
+        BenchdFixture f;
+        QVERIFY(f.prepare(8));
+        const QString config = f.dir.filePath(QStringLiteral("benchd.json"));
+        {
+            QFile file(config);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(QJsonDocument(QJsonObject{{QStringLiteral("store-dir"), f.dir.path()},
+                                                 {QStringLiteral("local-port"), 0},
+                                                 {QStringLiteral("sample-period"), 1},
+                                                 {QStringLiteral("bench-name"), QStringLiteral("test")}})
+                           .toJson());
+        }
+        QVERIFY2(f.start({QStringLiteral("--config"), config}), f.log.constData());
+        QVERIFY(f.log.contains("8 supplies connected"));
+        QVERIFY2(f.waitForPolls(Range(0, 8), 3), f.log.constData());
+        // Each supply's first reply is a logged link-state change.
+        QVERIFY(f.waitForLog("slot-07 (127.0.0.1:", 3000));
+
+        QElapsedTimer stopping;
+        stopping.start();
+        f.signal(SIGTERM);
+        QVERIFY(f.waitForEnd());
+        const qint64 ms = stopping.elapsed();
+        std::printf("SIGTERM to exit with 8 supplies: %lld ms (bound %d ms)\n", static_cast<long long>(ms), 1000 + 8 * 100);
+        QCOMPARE(f.service.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(f.service.exitCode(), 0);
+        for (int k = 0; k < 8; ++k)
+            QCOMPARE(f.lastLine(k), QStringLiteral("ENDS"));
+
+        const QMap<QString, int> readings = RepliedReadings(f.recordings());
+        for (int k = 0; k < 8; ++k)
+            QVERIFY2(readings.value(QStringLiteral("slot-%1").arg(k, 2, 10, QLatin1Char('0'))) >= 2,
+                     qPrintable(QStringLiteral("slot %1").arg(k)));
+    }
+
+    // SIGHUP after the roster changed: the new set is polled, the old one
+    // no more, and the recording goes on in the same file.
+    void reloadPollsTheNewRoster()
+    {
+        BenchdFixture f;
+        QVERIFY(f.prepare(8, [](int k) { return k < 4; }));
+        QVERIFY2(f.start(f.arguments()), f.log.constData());
+        QVERIFY(f.waitForPolls(Range(0, 4), 2));
+        QCOMPARE(f.polls(5), 0);
+        const QStringList filesBefore = RecordReader(f.recordings()).files();
+
+        QVERIFY(f.writeRoster([](int k) { return k >= 4; }));
+        f.log.clear();
+        f.signal(SIGHUP);
+        QVERIFY2(f.waitForLog("4 supplies connected", 10000), f.log.constData());
+        const qint64 reloaded = f.clock.elapsed();
+        QVERIFY2(f.waitForPolls(Range(4, 8), 3, reloaded), f.log.constData());
+        for (int k = 0; k < 4; ++k)
+            QCOMPARE(f.polls(k, reloaded), 0);
+        QCOMPARE(f.service.state(), QProcess::Running);
+
+        f.signal(SIGTERM);
+        QVERIFY(f.waitForEnd());
+        QCOMPARE(f.service.exitCode(), 0);
+        QCOMPARE(RecordReader(f.recordings()).files(), filesBefore);
+        const QMap<QString, int> readings = RepliedReadings(f.recordings());
+        QVERIFY(readings.value(QStringLiteral("slot-00")) >= 2);
+        QVERIFY(readings.value(QStringLiteral("slot-07")) >= 2);
+    }
+
+    // kill -9, then a new start: the same day's file goes on and
+    // krn-record finds it sound.
+    void restartAfterKillContinuesTheRecording()
+    {
+        BenchdFixture f;
+        QVERIFY(f.prepare(2));
+        QVERIFY2(f.start(f.arguments()), f.log.constData());
+        QVERIFY(f.waitForPolls({0, 1}, 3));
+        // Past the recorder's one-second flush.
+        QTest::qWait(1500);
+        f.service.kill();
+        QVERIFY(f.waitForEnd());
+        const QMap<QString, int> before = RepliedReadings(f.recordings());
+        QVERIFY(before.value(QStringLiteral("slot-00")) > 0);
+        const QStringList files = RecordReader(f.recordings()).files();
+        QCOMPARE(files.size(), 1);
+
+        // The dead process's locks are taken over.
+        QVERIFY2(f.start(f.arguments()), f.log.constData());
+        const qint64 restarted = f.clock.elapsed();
+        QVERIFY(f.waitForPolls({0, 1}, 3, restarted));
+        f.signal(SIGTERM);
+        QVERIFY(f.waitForEnd());
+        QCOMPARE(f.service.exitCode(), 0);
+        QCOMPARE(RecordReader(f.recordings()).files(), files);
+        QVERIFY(RepliedReadings(f.recordings()).value(QStringLiteral("slot-00")) >= before.value(QStringLiteral("slot-00")) + 3);
+        QByteArray output;
+        QCOMPARE(RunRecordCheck(f.recordings(), &output), 0);
+    }
+
+    void refusesBadOptions_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QByteArray>("config"); // written to a file named by the first argument's "{}"
+        QTest::addColumn<QByteArray>("reason");
+        QTest::newRow("unknown option") << QStringList{QStringLiteral("--bogus")} << QByteArray() << QByteArray("--bogus");
+        QTest::newRow("missing value") << QStringList{QStringLiteral("--store-dir")} << QByteArray() << QByteArray("needs a value");
+        QTest::newRow("sample period 0") << QStringList{QStringLiteral("--sample-period=0")} << QByteArray()
+                                         << QByteArray("--sample-period");
+        QTest::newRow("port not a number") << QStringList{QStringLiteral("--local-port"), QStringLiteral("x")} << QByteArray()
+                                           << QByteArray("--local-port");
+        QTest::newRow("steps without single") << QStringList{QStringLiteral("--run-steps")} << QByteArray()
+                                              << QByteArray("--single");
+        QTest::newRow("record keep days") << QStringList{QStringLiteral("--record-keep-days=-1")} << QByteArray()
+                                          << QByteArray("--record-keep-days");
+        QTest::newRow("no config file") << QStringList{QStringLiteral("--config"), QStringLiteral("/nonexistent/b.ini")}
+                                        << QByteArray() << QByteArray("no such file");
+        QTest::newRow("ini unknown key") << QStringList{QStringLiteral("--config"), QStringLiteral("{}.ini")}
+                                         << QByteArray("[benchd]\nsample-rate=5\n") << QByteArray("--sample-rate");
+        QTest::newRow("ini bad value") << QStringList{QStringLiteral("--config"), QStringLiteral("{}.ini")}
+                                       << QByteArray("sample-period=fast\n") << QByteArray("--sample-period");
+        QTest::newRow("json not an object") << QStringList{QStringLiteral("--config"), QStringLiteral("{}.json")}
+                                            << QByteArray("[1,2]") << QByteArray("JSON object");
+        QTest::newRow("json flag as text") << QStringList{QStringLiteral("--config"), QStringLiteral("{}.json")}
+                                           << QByteArray("{\"no-record\": \"maybe\"}") << QByteArray("true or false");
+    }
+
+    // Refused before anything is opened: exit code 2 and the reason.
+    void refusesBadOptions()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QByteArray, config);
+        QFETCH(QByteArray, reason);
+        QTemporaryDir dir;
+        for (QString& a : args)
+            if (a.startsWith(QLatin1String("{}"))) {
+                a = dir.filePath(QStringLiteral("config") + a.mid(2));
+                QFile file(a);
+                QVERIFY(file.open(QIODevice::WriteOnly));
+                file.write(config);
+            }
+        QProcess p;
+        p.start(QStringLiteral(KRN_BENCHD), QStringList{QStringLiteral("--store-dir"), dir.filePath(QStringLiteral("s"))} + args);
+        QVERIFY(p.waitForFinished(10000));
+        const QByteArray err = p.readAllStandardError();
+        QCOMPARE(p.exitCode(), 2);
+        QVERIFY2(err.contains(reason), err.constData());
+        // Nothing was made: not even the store's folder.
+        QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("s"))));
+    }
+
+    // A port another program holds, and a bench another service runs: the
+    // start-up stops with exit code 1 and says why.
+    void startupFailuresSayWhy()
+    {
+        BenchdFixture f;
+        QVERIFY(f.prepare(1));
+        QUdpSocket busy;
+        QVERIFY(busy.bind(QHostAddress::AnyIPv4, 0));
+        QProcess p;
+        p.start(QStringLiteral(KRN_BENCHD), QStringList{QStringLiteral("--store-dir"), f.dir.path(), QStringLiteral("--local-port"),
+                                                        QString::number(busy.localPort())});
+        QVERIFY(p.waitForFinished(10000));
+        QCOMPARE(p.exitCode(), 1);
+        QVERIFY2(p.readAllStandardError().contains(QByteArray::number(busy.localPort())), "the port is named");
+
+        QVERIFY2(f.start(f.arguments()), f.log.constData());
+        QProcess second;
+        second.start(QStringLiteral(KRN_BENCHD), f.arguments());
+        QVERIFY(QTest::qWaitFor([&] { return second.state() == QProcess::NotRunning; }, 10000));
+        QCOMPARE(second.exitCode(), 1);
+        const QByteArray err = second.readAllStandardError();
+        QVERIFY2(err.contains("the bench is run by another process") && err.contains(QByteArray::number(f.service.processId())),
+                 err.constData());
+        f.signal(SIGTERM);
+        QVERIFY(f.waitForEnd());
+        QCOMPARE(f.service.exitCode(), 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestBenchd)
+#include "test_benchd.moc"
