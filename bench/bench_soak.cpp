@@ -29,6 +29,7 @@
 #include "bench/bench_setup.h"
 #include "ui/prompter.h"
 #include "bench/process_figures.h"
+#include "bench/soak_parts.h"
 #include "link/closing_signal.h"
 #include "multi/multifrm.h"
 #include "single/log/data_log_tab.h"
@@ -44,56 +45,6 @@ namespace {
 constexpr int MultiSupplies = 32;
 // The goals the soak is held to.
 constexpr double GrowthGoalPercent = 1.0;
-constexpr double StallGoalMs = 20.0;
-
-// A 10 ms timer that records how late each of its ticks came.
-class StallProbe : public QObject {
-public:
-    StallProbe()
-    {
-        timer_.setTimerType(Qt::PreciseTimer);
-        timer_.setInterval(10);
-        connect(&timer_, &QTimer::timeout, this, [this] {
-            const qint64 ns = clock_.nsecsElapsed();
-            const double lateMs = double(ns - last_) / 1e6 - 10.0;
-            last_ = ns;
-            worstMs_ = std::max(worstMs_, lateMs);
-            if (lateMs > StallGoalMs)
-                ++overGoal_;
-            ++ticks_;
-        });
-    }
-    void start()
-    {
-        clock_.start();
-        last_ = 0;
-        timer_.start();
-    }
-    void reset()
-    {
-        worstMs_ = 0;
-        overGoal_ = 0;
-        ticks_ = 0;
-    }
-    double worstMs() const { return worstMs_; }
-    int overGoal() const { return overGoal_; }
-    qint64 ticks() const { return ticks_; }
-
-private:
-    QTimer timer_;
-    QElapsedTimer clock_;
-    qint64 last_ = 0;
-    double worstMs_ = 0;
-    int overGoal_ = 0;
-    qint64 ticks_ = 0;
-};
-
-void RunLoop(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, Qt::PreciseTimer, &loop, &QEventLoop::quit);
-    loop.exec();
-}
 
 std::unique_ptr<Store> OpenIn(const QTemporaryDir& dir)
 {
@@ -122,29 +73,11 @@ int main(int argc, char** argv)
     int firstPort = parser.value(QStringLiteral("port")).toInt();
     const QString simPath = QCoreApplication::applicationDirPath() + QStringLiteral("/../bin/krn-supply-sim");
 
-    // Another run may hold the ports: move up until the simulator gets them all.
+    // Another run may hold the ports: the simulator moves up until it gets them all.
     QProcess sim;
-    sim.setProcessChannelMode(QProcess::MergedChannels);
-    int singlePort = 0;
-    for (int attempt = 0; attempt < 10 && singlePort == 0; ++attempt, firstPort += 50) {
-        const int last = firstPort + MultiSupplies;
-        sim.start(simPath, {QStringLiteral("--udp"), QStringLiteral("127.0.0.1:%1-%2").arg(firstPort).arg(last)});
-        QByteArray out;
-        QElapsedTimer started;
-        started.start();
-        while (out.count("ready") < MultiSupplies + 1 && started.elapsed() < 8000 && sim.waitForReadyRead(1000))
-            out += sim.readAll();
-        if (out.count("ready") == MultiSupplies + 1) {
-            singlePort = last;
-            break;
-        }
-        sim.kill();
-        sim.waitForFinished(3000);
-    }
-    if (singlePort == 0) {
-        std::fprintf(stderr, "krn-supply-sim did not serve %d supplies (%s)\n", MultiSupplies + 1, qPrintable(simPath));
+    const int singlePort = StartSimulatedSupplies(sim, simPath, &firstPort, MultiSupplies + 1) + MultiSupplies;
+    if (singlePort < MultiSupplies)
         return 1;
-    }
     Prompter::install(std::make_unique<ScriptedPrompter>());
 
     // The single console's store: Ethernet to the last supply.
