@@ -18,14 +18,15 @@ void stopping()
     sd_notify(0, "STOPPING=1");
 }
 
-bool watchdogEnabled()
-{
-    uint64_t usec = 0;
-    return sd_watchdog_enabled(0, &usec) > 0;
-}
-
 void watchdog()
 {
-    sd_notify(0, "WATCHDOG=1");
+    // WATCHDOG_USEC (and WATCHDOG_PID, when set, naming this process) says
+    // the unit has a watchdog; read once.
+    static const bool enabled = [] {
+        uint64_t usec = 0;
+        return sd_watchdog_enabled(0, &usec) > 0;
+    }();
+    if (enabled)
+        sd_notify(0, "WATCHDOG=1");
 }
 } // namespace SystemdNotify

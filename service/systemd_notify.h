@@ -8,5 +8,4 @@ void reloading();
 void stopping();
 // One pet of the watchdog; only when WATCHDOG_USEC is set for this process.
 void watchdog();
-bool watchdogEnabled();
 } // namespace SystemdNotify

@@ -18,7 +18,7 @@ cd "$root" || exit 2
 # Areas, a subfolder before its parent: a file belongs to the first that
 # prefixes its path.
 areas="single/session single/log single/waveform single/steps single multi/session multi
-       remote/consoles remote common store link alarms sim record ui history/model history app fuzz"
+       remote/consoles remote common store link alarms sim record service ui history/model history app fuzz"
 # Area, then the areas its files may include (its own included), or single
 # headers of an area it may not include as a whole.
 rules=(
@@ -40,11 +40,12 @@ rules=(
   "remote/consoles:common link store single/session multi/session remote remote/consoles"
   "app:common link store alarms ui single/session single/log single/waveform single/steps single multi/session multi history/model history remote remote/consoles app record"
   "fuzz:common link store alarms record single/session single/log single/waveform single/steps single multi/session multi fuzz"
+  "service:common link store record multi/session remote remote/consoles service"
   "history/model:common store record history/model"
   "history:common store record ui history/model history"
 )
 # Areas without widgets: the models and everything under them.
-widget_free="common store link alarms sim single/session multi/session history/model remote remote/consoles record"
+widget_free="common store link alarms sim single/session multi/session history/model remote remote/consoles record service"
 
 if [ -z "$qt_include" ]; then
   for d in /usr/include/*/qt6 /usr/include/qt6; do

@@ -6,7 +6,13 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSocketNotifier>
 #include <QUdpSocket>
+
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include "record/record_reader.h"
 #include "tests/service/benchd_fixture.h"
@@ -34,6 +40,42 @@ int RunRecordCheck(const QString& folder, QByteArray* output)
     *output = tool.readAll();
     return tool.exitStatus() == QProcess::NormalExit ? tool.exitCode() : -1;
 }
+// A datagram socket standing in for systemd's notification socket.
+class NotifySocket {
+public:
+    explicit NotifySocket(const QString& path) : path_(path)
+    {
+        fd_ = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const QByteArray bytes = path.toLocal8Bit();
+        if (fd_ < 0 || size_t(bytes.size()) >= sizeof(address.sun_path))
+            return;
+        std::memcpy(address.sun_path, bytes.constData(), size_t(bytes.size()));
+        if (::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0)
+            return;
+        notifier_ = std::make_unique<QSocketNotifier>(fd_, QSocketNotifier::Read);
+        QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] {
+            char buffer[512];
+            const ssize_t n = ::recv(fd_, buffer, sizeof(buffer), 0);
+            if (n > 0)
+                messages << QByteArray(buffer, int(n));
+        });
+    }
+    ~NotifySocket()
+    {
+        notifier_.reset();
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    bool ok() const { return notifier_ != nullptr; }
+    QByteArrayList messages;
+
+private:
+    QString path_;
+    int fd_ = -1;
+    std::unique_ptr<QSocketNotifier> notifier_;
+};
 } // namespace
 
 class TestBenchd : public QObject {
@@ -136,6 +178,30 @@ private slots:
         QVERIFY(RepliedReadings(f.recordings()).value(QStringLiteral("slot-00")) >= before.value(QStringLiteral("slot-00")) + 3);
         QByteArray output;
         QCOMPARE(RunRecordCheck(f.recordings(), &output), 0);
+    }
+
+    // Run by systemd: ready once the roster is loaded, the watchdog after
+    // each pass, stopping on SIGTERM; the log lines carry their priority.
+    void tellsSystemd()
+    {
+        BenchdFixture f;
+        QVERIFY(f.prepare(2));
+        NotifySocket notify(f.dir.filePath(QStringLiteral("notify")));
+        QVERIFY(notify.ok());
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("NOTIFY_SOCKET"), f.dir.filePath(QStringLiteral("notify")));
+        env.insert(QStringLiteral("WATCHDOG_USEC"), QStringLiteral("30000000"));
+        env.insert(QStringLiteral("JOURNAL_STREAM"), QStringLiteral("0:0"));
+        env.remove(QStringLiteral("QT_MESSAGE_PATTERN"));
+        f.service.setProcessEnvironment(env);
+        QVERIFY2(f.start(f.arguments()), f.log.constData());
+        QVERIFY(QTest::qWaitFor([&] { return notify.messages.count("WATCHDOG=1") >= 2; }, 10000));
+        QCOMPARE(notify.messages.value(0), QByteArray("READY=1"));
+        f.signal(SIGTERM);
+        QVERIFY(f.waitForEnd());
+        QCOMPARE(f.service.exitCode(), 0);
+        QVERIFY(notify.messages.contains("STOPPING=1"));
+        QVERIFY2(f.log.contains("<6>bench: 2 supplies connected"), f.log.constData());
     }
 
     void refusesBadOptions_data()
