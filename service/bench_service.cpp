@@ -3,7 +3,6 @@
 #include <QtGlobal>
 
 #include "common/bench_events.h"
-#include "multi/poll_schedule.h"
 #include "service/systemd_notify.h"
 
 namespace {

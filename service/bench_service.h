@@ -4,7 +4,7 @@
 
 #include <array>
 
-#include "multi/multi_session.h"
+#include "multi/session/multi_session.h"
 #include "store/shared_state.h"
 
 class BenchEvents;

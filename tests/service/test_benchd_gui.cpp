@@ -3,7 +3,7 @@
 // service has gone, the entry opens the console again.
 #include <QtTest>
 
-#include "app/helpers/prompter.h"
+#include "ui/prompter.h"
 #include "app/mdifrm.h"
 #include "store/shared_state.h"
 #include "tests/service/benchd_fixture.h"
