@@ -6,7 +6,7 @@
 //                          ports, e.g. a simulated supply's pseudo-terminal
 //                          (repeatable; also KRN_SERIAL_DEVICES, ':'-separated)
 //   --scpi [HOST:]PORT, --scpi-read-only, --scpi-token T, --mqtt URL,
-//   --mqtt-commands        the remote interfaces (app/remote_options.h)
+//   --mqtt-commands        the remote interfaces (remote/consoles/remote_options.h)
 //   --record-dir DIR       folder of the recording (also KRN_RECORD_DIR); by
 //                          default recordings/ beside the store; --no-record
 //                          switches recording off (see record/record_options.h

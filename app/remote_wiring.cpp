@@ -1,7 +1,6 @@
 #include "app/remote_wiring.h"
 
 #include <QAction>
-#include <QHostInfo>
 #include <QMenu>
 #include <QPointer>
 
@@ -11,7 +10,6 @@
 #include "remote/command_server.h"
 #include "remote/consoles/multi_console_control.h"
 #include "remote/consoles/single_console_control.h"
-#include "remote/mqtt_telemetry.h"
 #include "store/settings.h"
 #include "store/settings_keys.h"
 #include "store/store.h"
@@ -73,15 +71,16 @@ void DetachOnDestroy(RemoteBench& bench, Console* console, std::shared_ptr<Conso
 
 RemoteWiring::RemoteWiring(MDIFrm& window, Store& store, BenchEvents* events, RemoteOptions options,
                            QObject* parent)
-    : QObject(parent), window_(window), store_(store), options_(std::move(options)), bench_(events)
+    : QObject(parent), window_(window), store_(store),
+      interfaces_(events, std::move(options), QStringLiteral("KRN Control"), VersionText())
 {
     alarmSource_ = std::make_unique<EngineAlarms>(window.alarms());
-    bench_.setAlarmSource(alarmSource_.get());
+    interfaces_.bench().setAlarmSource(alarmSource_.get());
     connect(&window, &MDIFrm::singleConsoleOpened, this, [this](MainFrm* console) {
-        DetachOnDestroy(bench_, console, std::make_shared<SingleConsoleControl>(console->sessionPtr()));
+        DetachOnDestroy(interfaces_.bench(), console, std::make_shared<SingleConsoleControl>(console->sessionPtr()));
     });
     connect(&window, &MDIFrm::multiConsoleOpened, this, [this](MultiFrm* console) {
-        DetachOnDestroy(bench_, console, std::make_shared<MultiConsoleControl>(console->sessionPtr()));
+        DetachOnDestroy(interfaces_.bench(), console, std::make_shared<MultiConsoleControl>(console->sessionPtr()));
     });
 
     keepServer_ = window.MnuSet->addAction(QStringLiteral("Command Server On At Start-up"));
@@ -90,7 +89,7 @@ RemoteWiring::RemoteWiring(MDIFrm& window, Store& store, BenchEvents* events, Re
     const QString kept = ReadSettingOrDefault(store.sys(), QLatin1String(SettingKey::ScpiServer), QString());
     keepServer_->setChecked(!kept.trimmed().isEmpty());
     // Only a running server can be kept on (its address is what is kept).
-    keepServer_->setEnabled(options_.scpi.has_value());
+    keepServer_->setEnabled(interfaces_.options().scpi.has_value());
     connect(keepServer_, &QAction::toggled, this, &RemoteWiring::keepServerToggled);
 }
 
@@ -98,44 +97,24 @@ RemoteWiring::~RemoteWiring() = default;
 
 bool RemoteWiring::start(QString* error)
 {
-    if (options_.scpi) {
-        CommandServer::Options o;
-        o.address = *options_.scpi;
-        o.access = {options_.scpiReadOnly, options_.scpiToken};
-        o.identity = {QStringLiteral("KRN"), QStringLiteral("KRN Control"), QHostInfo::localHostName(), VersionText()};
-        server_ = std::make_unique<CommandServer>(bench_, o);
-        if (!server_->listen(error)) {
-            server_.reset();
-            return false;
-        }
-    }
-    if (options_.mqtt) {
-        MqttTelemetry::Options o;
-        o.target = *options_.mqtt;
-        o.commands = options_.mqttCommands;
-        mqtt_ = std::make_unique<MqttTelemetry>(bench_, bench_.events(), o);
-        if (!mqtt_->start(error)) {
-            mqtt_.reset();
-            return false;
-        }
-    }
-    return true;
+    return interfaces_.start(error);
 }
 
 void RemoteWiring::keepServerToggled(bool keep)
 {
     RecordSet& sys = store_.sys();
-    if (!keep || !server_) {
+    CommandServer* server = interfaces_.server();
+    if (!keep || !server) {
         WriteSetting(sys, QLatin1String(SettingKey::ScpiServer), QString());
         WriteSetting(sys, QLatin1String(SettingKey::ScpiToken), QString());
         return;
     }
-    ServerAddress kept = server_->options().address;
-    kept.port = server_->port();
+    ServerAddress kept = server->options().address;
+    kept.port = server->port();
     WriteSetting(sys, QLatin1String(SettingKey::ScpiServer), kept.text());
     WriteSetting(sys, QLatin1String(SettingKey::ScpiReadOnly),
-                 server_->options().access.readOnly ? QStringLiteral("1") : QStringLiteral("0"));
+                 server->options().access.readOnly ? QStringLiteral("1") : QStringLiteral("0"));
     // The store is encrypted; the token has to be kept for a server that
     // listens beyond this machine to start again.
-    WriteSetting(sys, QLatin1String(SettingKey::ScpiToken), server_->options().access.token);
+    WriteSetting(sys, QLatin1String(SettingKey::ScpiToken), server->options().access.token);
 }

@@ -3,12 +3,10 @@
 
 #include <memory>
 
-#include "app/remote_options.h"
-#include "remote/remote_bench.h"
+#include "remote/consoles/remote_options.h"
+#include "remote/consoles/remote_interfaces.h"
 
-class CommandServer;
 class MDIFrm;
-class MqttTelemetry;
 class QAction;
 class Store;
 
@@ -26,9 +24,9 @@ public:
     // Starts what was asked for; false (and the reason) when it cannot.
     bool start(QString* error);
 
-    RemoteBench& bench() { return bench_; }
-    CommandServer* server() const { return server_.get(); }
-    MqttTelemetry* mqtt() const { return mqtt_.get(); }
+    RemoteBench& bench() { return interfaces_.bench(); }
+    CommandServer* server() const { return interfaces_.server(); }
+    MqttTelemetry* mqtt() const { return interfaces_.mqtt(); }
     QAction* keepServerAction() const { return keepServer_; }
 
 private:
@@ -36,12 +34,9 @@ private:
 
     MDIFrm& window_;
     Store& store_;
-    RemoteOptions options_;
-    // The alarm engine as the remote interfaces see it (before the bench,
-    // which refers to it).
+    // The alarm engine as the remote interfaces see it (before the
+    // interfaces, whose bench refers to it).
     std::unique_ptr<AlarmSource> alarmSource_;
-    RemoteBench bench_;
-    std::unique_ptr<CommandServer> server_;
-    std::unique_ptr<MqttTelemetry> mqtt_;
+    RemoteInterfaces interfaces_;
     QAction* keepServer_ = nullptr;
 };

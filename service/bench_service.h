@@ -33,6 +33,7 @@ public:
     void stop();
 
     MultiSession& session() { return *session_; }
+    MultiSessionPtr sessionPtr() const { return session_; }
     int connectedCount() const;
     static constexpr int SummaryIntervalMs = 3600 * 1000;
 

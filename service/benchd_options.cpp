@@ -10,14 +10,15 @@ const QStringList& valueOptions()
         QStringLiteral("store-dir"),    QStringLiteral("record-dir"),    QStringLiteral("record-keep-days"),
         QStringLiteral("record-max-gb"), QStringLiteral("record-url"),   QStringLiteral("bench-name"),
         QStringLiteral("sample-period"), QStringLiteral("local-port"),   QStringLiteral("config"),
-        QStringLiteral("scpi"),          QStringLiteral("mqtt")};
+        QStringLiteral("scpi"),          QStringLiteral("scpi-token"),   QStringLiteral("mqtt")};
     return names;
 }
 
 const QStringList& flagOptions()
 {
-    static const QStringList names{QStringLiteral("no-record"), QStringLiteral("single"), QStringLiteral("run-steps"),
-                                   QStringLiteral("help")};
+    static const QStringList names{QStringLiteral("no-record"),      QStringLiteral("single"),
+                                   QStringLiteral("run-steps"),      QStringLiteral("scpi-read-only"),
+                                   QStringLiteral("mqtt-commands"),  QStringLiteral("help")};
     return names;
 }
 
@@ -110,10 +111,6 @@ BenchdOptions ReadBenchdOptions(const QStringList& arguments)
             o.single = true;
         else if (name == QLatin1String("run-steps"))
             o.runSteps = true;
-        else if (name == QLatin1String("scpi"))
-            o.scpi = value;
-        else if (name == QLatin1String("mqtt"))
-            o.mqtt = value;
         else if (name == QLatin1String("help"))
             o.help = true;
         if (!o.error.isEmpty())
@@ -140,6 +137,6 @@ QString BenchdUsage()
         "  --local-port P          the bench's local UDP port (default 4001)\n"
         "  --config FILE           options from an INI or JSON file\n"
         "  --single [--run-steps]  the single-supply console's supply\n"
-        "  --scpi ADDR             the command server\n"
-        "  --mqtt URL              MQTT\n");
+        "  --scpi [HOST:]PORT      the command server (--scpi-read-only, --scpi-token T)\n"
+        "  --mqtt URL              MQTT telemetry (--mqtt-commands takes commands from the broker)\n");
 }

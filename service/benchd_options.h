@@ -12,7 +12,9 @@
 //   --local-port P         the bench's local UDP port (default 4001; 0: any)
 //   --config FILE          more options from an INI or JSON file (below)
 //   --single, --run-steps  the single-supply console's supply
-//   --scpi ADDR, --mqtt URL  the command server and MQTT
+//   --scpi [HOST:]PORT, --scpi-read-only, --scpi-token T, --mqtt URL,
+//   --mqtt-commands        the command server and MQTT, as in the GUI
+//                          (remote/consoles/remote_options.h)
 //   --help
 // Every option takes "--name VALUE" or "--name=VALUE"; the last one wins.
 //
@@ -30,8 +32,6 @@ struct BenchdOptions {
     int localPort = 4001;
     bool single = false;
     bool runSteps = false;
-    QString scpi;
-    QString mqtt;
     bool help = false;
     // Why the options cannot be used (exit code 2); empty when all are fine.
     QString error;

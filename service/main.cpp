@@ -13,6 +13,7 @@
 // configuration file and the roster again; the recording goes on.
 #include <QCoreApplication>
 #include <QDir>
+#include <QHostInfo>
 #include <QStandardPaths>
 #include <QTimer>
 
@@ -23,6 +24,8 @@
 #include "record/pg_uploader.h"
 #include "record/record_options.h"
 #include "record/recorder.h"
+#include "remote/consoles/multi_console_control.h"
+#include "remote/consoles/remote_interfaces.h"
 #include "service/bench_service.h"
 #include "service/benchd_options.h"
 #include "service/journal_log.h"
@@ -51,10 +54,6 @@ QString unavailable(const BenchdOptions& o)
 {
     if (o.single)
         return QStringLiteral("--single is not available yet: the single supply's step program runs only in its console");
-    if (!o.scpi.isEmpty())
-        return QStringLiteral("--scpi is not available in this build: it has no command server");
-    if (!o.mqtt.isEmpty())
-        return QStringLiteral("--mqtt is not available in this build: it has no MQTT client");
     return QString();
 }
 } // namespace
@@ -101,6 +100,12 @@ int main(int argc, char** argv)
         return fail(opened.error);
     Store::setCurrent(opened.store.get());
 
+    // The remote interfaces read their kept settings from the store.
+    QString remoteError;
+    const std::optional<RemoteOptions> remoteOptions =
+        ReadRemoteOptions(options.arguments, env, opened.store->sys(), QHostInfo::localHostName(), &remoteError);
+    if (!remoteOptions)
+        return refuse(remoteError);
     BenchEvents events;
     std::unique_ptr<Recorder> recorder;
     std::unique_ptr<PgUploader> uploader;
@@ -125,6 +130,12 @@ int main(int argc, char** argv)
     QString error;
     if (!bench.start(&error))
         return fail(error);
+    const QString version =
+        QStringLiteral("%1.%2.%3").arg(KRN_VERSION_MAJOR).arg(KRN_VERSION_MINOR).arg(KRN_VERSION_PATCH);
+    RemoteInterfaces remote(&events, *remoteOptions, QStringLiteral("KRN Control"), version);
+    remote.bench().attach(std::make_shared<MultiConsoleControl>(bench.sessionPtr()));
+    if (!remote.start(&remoteError))
+        return fail(remoteError);
     ServiceSignals signals_;
     int rc = 0;
     QObject::connect(&bench, &BenchService::started, &app, [&storeLock] {
@@ -153,10 +164,7 @@ int main(int argc, char** argv)
     if (recorder)
         qInfo("recording to %s", qPrintable(recording.folder));
     events.reportEvent(QString(), QStringLiteral("program_start"),
-                       QStringLiteral("program=krn-benchd version=%1.%2.%3")
-                           .arg(KRN_VERSION_MAJOR)
-                           .arg(KRN_VERSION_MINOR)
-                           .arg(KRN_VERSION_PATCH));
+                       QStringLiteral("program=krn-benchd version=%1").arg(version));
     rc = app.exec();
     events.reportEvent(QString(), QStringLiteral("program_stop"), QStringLiteral("exit=%1").arg(rc));
     if (recorder)

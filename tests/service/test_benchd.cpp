@@ -7,6 +7,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSocketNotifier>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QUdpSocket>
 
 #include <cstring>
@@ -81,8 +83,9 @@ private:
 class TestBenchd : public QObject {
     Q_OBJECT
 private slots:
-    // Options from a JSON file; eight supplies polled and recorded; SIGTERM
-    // gives each one "ENDS" and the program exits 0.
+    // Options from a JSON file; eight supplies polled, recorded and read
+    // over the command server; SIGTERM gives each one "ENDS" and the
+    // program exits 0.
     void pollsRecordsAndSaysGoodbye()
     {
         BenchdFixture f;
@@ -97,11 +100,37 @@ private slots:
                                                  {QStringLiteral("bench-name"), QStringLiteral("test")}})
                            .toJson());
         }
-        QVERIFY2(f.start({QStringLiteral("--config"), config}), f.log.constData());
+        quint16 scpiPort = 0;
+        {
+            QTcpServer probe;
+            QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+            scpiPort = probe.serverPort();
+        }
+        QVERIFY2(f.start({QStringLiteral("--config"), config, QStringLiteral("--scpi"),
+                          QStringLiteral("127.0.0.1:%1").arg(scpiPort)}),
+                 f.log.constData());
         QVERIFY(f.log.contains("8 supplies connected"));
         QVERIFY2(f.waitForPolls(Range(0, 8), 3), f.log.constData());
         // Each supply's first reply is a logged link-state change.
         QVERIFY(f.waitForLog("slot-07 (127.0.0.1:", 3000));
+
+        // The command server answers with the bench's own readings.
+        QTcpSocket client;
+        client.connectToHost(QHostAddress::LocalHost, scpiPort);
+        QVERIFY(QTest::qWaitFor([&] { return client.state() == QAbstractSocket::ConnectedState; }, 5000));
+        client.write("*IDN?\nMEAS:VOLT? (@0:7)\nSYST:ERR?\n");
+        QByteArrayList answers;
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                while (client.canReadLine())
+                    answers << client.readLine().trimmed();
+                return answers.size() >= 3;
+            },
+            5000));
+        QVERIFY2(answers[0].startsWith("KRN,"), answers[0].constData());
+        QCOMPARE(answers[1].split(',').size(), 8);
+        QVERIFY2(answers[2].startsWith("0,"), answers[2].constData());
+        client.disconnectFromHost();
 
         QElapsedTimer stopping;
         stopping.start();

@@ -1,4 +1,4 @@
-#include "app/remote_options.h"
+#include "remote/consoles/remote_options.h"
 
 #include "store/settings.h"
 #include "store/settings_keys.h"
