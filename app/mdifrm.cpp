@@ -219,10 +219,10 @@ void MDIFrm::showSingleConsole()
 void MDIFrm::MnuSC_M_Click()
 {
     // The bench service runs this store's bench: the console would only find
-    // its port busy. The operator is told so, and where its recording is.
+    // its port busy. The operator is told so and offered its recording.
     const QString holder = BenchHolder(QFileInfo(store_.path()).absolutePath());
     if (!holder.isEmpty()) {
-        showNotice(holder);
+        offerHistory(holder);
         return;
     }
     // The multi-supply console closes the single one first.
@@ -337,6 +337,15 @@ void MDIFrm::closeAfterConsoles()
     // closeEvent, where a nested close() would be ignored and the program
     // would run on without its console.
     QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+}
+
+QCoro::Task<void> MDIFrm::offerHistory(QString why)
+{
+    QPointer<MDIFrm> self(this);
+    const Prompter::Answer answer = co_await Prompter::current().question(
+        this, why + QStringLiteral("\n\nOpen the history window to see the bench's recording?"));
+    if (self && answer == Prompter::Answer::Yes)
+        MnuHistory_Click();
 }
 
 QCoro::Task<void> MDIFrm::showNotice(QString text)

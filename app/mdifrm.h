@@ -90,6 +90,8 @@ private:
     void showMultiConsole();
     // A notice that runs on its own (the window's loop goes on meanwhile).
     QCoro::Task<void> showNotice(QString text);
+    // Says why the bench cannot be had and offers the history window.
+    QCoro::Task<void> offerHistory(QString why);
     bool singlePending() const;
     bool multiPending() const;
     void subWindowActivated(QMdiSubWindow* window);

@@ -23,7 +23,7 @@ QString BenchHolder(const QString& folder)
         return QString();
     return QStringLiteral("The bench of this store is run by the bench service (%1, process %2): it polls and "
                           "records the supplies, so this console cannot reach them. Stop the service to use the "
-                          "console here; meanwhile its recording can be read with krn-record.")
+                          "console here.")
         .arg(holder.application)
         .arg(holder.pid);
 }

@@ -1,5 +1,6 @@
 // The GUI while krn-benchd holds the bench of its store: the "Multi" entry
-// opens no console and says in plain words who has the bench; once the
+// opens no console, says in plain words who has the bench and offers the
+// history window, which reads the service's growing recording; once the
 // service has gone, the entry opens the console again.
 #include <QtTest>
 
@@ -26,15 +27,18 @@ private slots:
         QVERIFY2(opened.store, qPrintable(opened.error));
         SharedState shared;
         MDIFrm window(*opened.store, shared);
+        window.setRecordingFolder(f.recordings());
         window.show();
         window.MnuSC_M->trigger();
-        QVERIFY(QTest::qWaitFor([&] { return !prompter->texts(QStringLiteral("notice")).isEmpty(); }, 3000));
-        const QString notice = prompter->texts(QStringLiteral("notice")).constFirst();
+        QVERIFY(QTest::qWaitFor([&] { return !prompter->texts(QStringLiteral("question")).isEmpty(); }, 3000));
+        const QString notice = prompter->texts(QStringLiteral("question")).constFirst();
         QVERIFY2(notice.contains(QLatin1String("bench service")) &&
                      notice.contains(QString::number(f.service.processId())),
                  qPrintable(notice));
         QVERIFY(!window.multiConsole());
         QVERIFY(window.MnuSC_M->isEnabled());
+        // Yes (the scripted answer) opens the history window.
+        QVERIFY(QTest::qWaitFor([&] { return window.historyWindow() != nullptr; }, 3000));
 
         f.signal(SIGTERM);
         QVERIFY(f.waitForEnd());
