@@ -8,7 +8,6 @@
 //   bench_benchd_soak [--minutes M] [--seconds S] [--port P]
 // Default 2 minutes (--minutes 60 for the hour). The warm-up is the first
 // 5 minutes, or a quarter of a shorter run.
-#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QTemporaryDir>
 
@@ -31,18 +30,8 @@ constexpr double GrowthGoalPercent = 1.0;
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    QCommandLineParser parser;
-    parser.addOptions({{QStringLiteral("minutes"), QStringLiteral("Minutes to run."), QStringLiteral("M"),
-                        QStringLiteral("2")},
-                       {QStringLiteral("seconds"), QStringLiteral("Seconds to run (instead of minutes)."),
-                        QStringLiteral("S")},
-                       {QStringLiteral("port"), QStringLiteral("First supply port."), QStringLiteral("P"),
-                        QStringLiteral("25701")}});
-    parser.process(app);
-    const int seconds = parser.isSet(QStringLiteral("seconds"))
-                            ? std::max(20, parser.value(QStringLiteral("seconds")).toInt())
-                            : std::max(1, parser.value(QStringLiteral("minutes")).toInt()) * 60;
-    int firstPort = parser.value(QStringLiteral("port")).toInt();
+    int firstPort = 0;
+    const int seconds = ReadSoakLength(app, 20, 25701, &firstPort);
     QProcess sim;
     if (StartSimulatedSupplies(sim, QCoreApplication::applicationDirPath() + QStringLiteral("/../bin/krn-supply-sim"),
                                &firstPort, Supplies) < 0)

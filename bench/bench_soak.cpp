@@ -11,7 +11,6 @@
 // single console.
 #include <QApplication>
 #include <QComboBox>
-#include <QCommandLineParser>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QPointer>
@@ -59,18 +58,8 @@ std::unique_ptr<Store> OpenIn(const QTemporaryDir& dir)
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    QCommandLineParser parser;
-    parser.addOptions({{QStringLiteral("minutes"), QStringLiteral("Minutes to run."), QStringLiteral("M"),
-                        QStringLiteral("2")},
-                       {QStringLiteral("seconds"), QStringLiteral("Seconds to run (instead of minutes)."),
-                        QStringLiteral("S")},
-                       {QStringLiteral("port"), QStringLiteral("First supply port."), QStringLiteral("P"),
-                        QStringLiteral("25301")}});
-    parser.process(app);
-    const int seconds = parser.isSet(QStringLiteral("seconds"))
-                            ? std::max(10, parser.value(QStringLiteral("seconds")).toInt())
-                            : std::max(1, parser.value(QStringLiteral("minutes")).toInt()) * 60;
-    int firstPort = parser.value(QStringLiteral("port")).toInt();
+    int firstPort = 0;
+    const int seconds = ReadSoakLength(app, 10, 25301, &firstPort);
     const QString simPath = QCoreApplication::applicationDirPath() + QStringLiteral("/../bin/krn-supply-sim");
 
     // Another run may hold the ports: the simulator moves up until it gets them all.

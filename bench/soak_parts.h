@@ -2,6 +2,8 @@
 // What the soak benchmarks share: the event-loop stall probe, a plain wait
 // on the event loop, and krn-supply-sim serving supplies on consecutive
 // loopback ports.
+#include <QCommandLineParser>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QProcess>
@@ -82,4 +84,23 @@ inline int StartSimulatedSupplies(QProcess& sim, const QString& simPath, int* fi
     }
     std::fprintf(stderr, "krn-supply-sim did not serve %d supplies (%s)\n", count, qPrintable(simPath));
     return -1;
+}
+
+// The soaks' command line: --minutes M (default 2), --seconds S (instead,
+// at least `minimumSeconds`), --port P (the first supply port, default
+// `defaultPort`). Returns the seconds to run; *firstPort gets the port.
+inline int ReadSoakLength(const QCoreApplication& app, int minimumSeconds, int defaultPort, int* firstPort)
+{
+    QCommandLineParser parser;
+    parser.addOptions({{QStringLiteral("minutes"), QStringLiteral("Minutes to run."), QStringLiteral("M"),
+                        QStringLiteral("2")},
+                       {QStringLiteral("seconds"), QStringLiteral("Seconds to run (instead of minutes)."),
+                        QStringLiteral("S")},
+                       {QStringLiteral("port"), QStringLiteral("First supply port."), QStringLiteral("P"),
+                        QString::number(defaultPort)}});
+    parser.process(app);
+    *firstPort = parser.value(QStringLiteral("port")).toInt();
+    return parser.isSet(QStringLiteral("seconds"))
+               ? std::max(minimumSeconds, parser.value(QStringLiteral("seconds")).toInt())
+               : std::max(1, parser.value(QStringLiteral("minutes")).toInt()) * 60;
 }
