@@ -39,6 +39,7 @@
 #include "ui/prompter.h"
 #include "app/mdifrm.h"
 #include "single/log/data_log_tab.h"
+#include "single/session/data_logger.h"
 #include "single/mainfrm.h"
 #include "store/settings.h"
 #include "store/shared_state.h"
@@ -59,7 +60,7 @@ Figures measure(int seconds, MainFrm* console)
 {
     int polls = 0;
     auto c = QObject::connect(console, &MainFrm::tickDone, console, [&polls] { ++polls; });
-    const int samplesBefore = console->dataLog->data().LiveLog.dataCount();
+    const int samplesBefore = console->dataLogger->data().LiveLog.dataCount();
     QElapsedTimer wall;
     const double cpu0 = ProcessCpuSecondsNow();
     wall.start();
@@ -75,7 +76,7 @@ Figures measure(int seconds, MainFrm* console)
     f.cpuPercent = 100.0 * cpu / elapsed;
     f.rssMb = ResidentMegabytes();
     f.polls = polls;
-    f.samples = console->dataLog->data().LiveLog.dataCount() - samplesBefore;
+    f.samples = console->dataLogger->data().LiveLog.dataCount() - samplesBefore;
     return f;
 }
 

@@ -32,6 +32,7 @@
 #include "link/closing_signal.h"
 #include "multi/multifrm.h"
 #include "single/log/data_log_tab.h"
+#include "single/session/data_logger.h"
 #include "single/mainfrm.h"
 #include "store/record_set.h"
 #include "store/settings.h"
@@ -128,7 +129,7 @@ int main(int argc, char** argv)
     probe.reset();
     passes = 0;
     singleTicks = 0;
-    const int samples0 = single->dataLog->data().LiveLog.dataCount();
+    const int samples0 = single->dataLogger->data().LiveLog.dataCount();
     const double rss0 = ResidentMegabytes();
     const double cpu0 = ProcessCpuSecondsNow();
     double rssMax = rss0;
@@ -156,7 +157,7 @@ int main(int argc, char** argv)
                 "%d multi passes, %d of 32 answered the last; %d single ticks, %d log samples added\n",
                 wallS, rss0, rss1, 100.0 * (rss1 - rss0) / rss0, GrowthGoalPercent, rssMax, probe.worstMs(),
                 StallGoalMs, probe.overGoal(), StallGoalMs, probe.ticks(), cpu, passes, answered, singleTicks,
-                single->dataLog->data().LiveLog.dataCount() - samples0);
+                single->dataLogger->data().LiveLog.dataCount() - samples0);
     std::fflush(stdout);
 
     single->requestUnload();

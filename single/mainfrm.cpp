@@ -21,6 +21,7 @@
 #include "single/log/data_log_tab.h"
 #include "single/log/file_actions.h"
 #include "single/log/toolbar2.h"
+#include "single/session/data_logger.h"
 #include "single/output_switch.h"
 #include "single/setpoint_dial.h"
 #include "single/steps/step_tab.h"
@@ -55,13 +56,9 @@ MainFrm::MainFrm(Store& store, SharedState& shared, ClosingSignal* closing, QWid
     PC->setSource(this);
     ui.dialHost->addWidget(PC);
 
-    dataLog = new DataLogTab(ui.tabPage[3]);
+    dataLogger = new DataLogger(session_, this);
+    dataLog = new DataLogTab(*dataLogger, ui.tabPage[3]);
     ui.dataLogHost->addWidget(dataLog);
-    LogReadoutSource source;
-    source.voltageText = [this] { return session_->readout.LastVoltageText; };
-    source.currentText = [this] { return session_->readout.LastCurrentText; };
-    source.connected = [this] { return session_->Connected(); };
-    dataLog->setReadoutSource(std::move(source));
 
     session_->setControls(this, this);
     wireSession();
@@ -118,7 +115,7 @@ void MainFrm::wireControls()
     connect(ui.CboPort, &QComboBox::currentIndexChanged, this, &MainFrm::CboPort_Click);
     connect(LCD, &LcdPanel::lightClicked, this, &MainFrm::P_Light_Click);
     connect(ui.Tab1, &QTabWidget::currentChanged, this, [this](int index) { dataLog->setTabShown(index == 3); });
-    connect(dataLog, &DataLogTab::samplingTextChanged, this, [this](const QString& text) { SetPanel(ui, 6, text); });
+    connect(dataLogger, &DataLogger::samplingTextChanged, this, [this](const QString& text) { SetPanel(ui, 6, text); });
     connect(dataLog, &DataLogTab::descriptionShown, ui.TextDescrption, &QLineEdit::setText);
     connect(dataLog, &DataLogTab::pointerOverChart, this, &MainFrm::UnhighlightOutputSwitch);
     connect(PC, &SetpointDial::setpointTurned, this,
@@ -135,7 +132,7 @@ void MainFrm::wireControls()
         }
     }
     dataLog->setTabShown(ui.Tab1->currentIndex() == 3);
-    SetPanel(ui, 6, dataLog->samplingText());
+    SetPanel(ui, 6, dataLogger->samplingText());
 }
 
 void MainFrm::wireFileActions()
@@ -279,7 +276,7 @@ void MainFrm::setOutputPicture(int picture, const QString& tooltip)
 
 bool MainFrm::newestSampleNegative() const
 {
-    return dataLog->data().LiveLog[0].voltage < 0;
+    return dataLogger->data().LiveLog[0].voltage < 0;
 }
 
 // ---------------------------------------------------------------- shut-down
@@ -296,12 +293,12 @@ QCoro::Task<void> MainFrm::Form_Unload()
         emit stepTableNotSaved(saved.error);
     }
     session->link().Winsock1().close();
-    dataLog->stopSampling();
+    dataLogger->stopSampling();
     co_await session->SayGoodbye();
     if (!self)
         co_return;
     ClearSetpoints();
-    dataLog->stopSampling();
+    dataLogger->stopSampling();
     shared_.MainFrmOpen = false;
     session->reportEvent(QStringLiteral("console_close"), QStringLiteral("console=single"));
     tasks_.markUnloaded();

@@ -20,6 +20,7 @@
 #include "single/setpoint_dial.h"
 
 class ClosingSignal;
+class DataLogger;
 class DataLogTab;
 class DescriptionWriteThrough;
 class StepTab;
@@ -82,6 +83,9 @@ public:
     QString LocalIp;
     quint16 LocalPort = 6008;
     QString DescriptionW, DescriptionE, DescriptionL;
+
+    // The live log's sampling and the logs the "Data Log" tab shows.
+    DataLogger* dataLogger = nullptr;
 
     // --- controls ---
     MainFrmUi ui;

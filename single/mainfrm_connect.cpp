@@ -19,6 +19,7 @@
 #include "single/lcd_panel.h"
 #include "single/log/data_log_tab.h"
 #include "single/output_switch.h"
+#include "single/session/data_logger.h"
 #include "single/session/roster_row.h"
 #include "single/steps/step_tab.h"
 #include "store/settings.h"
@@ -350,7 +351,7 @@ void MainFrm::identificationStarted()
 {
     setCursor(Qt::BusyCursor);
     ui.CmbAddr->setEnabled(false);
-    dataLog->markNewestNotRead();
+    dataLogger->markNewestNotRead();
     LCD->hide();
     lookUpRosterRow();
 }
@@ -388,12 +389,12 @@ void MainFrm::showIdentification(bool ok)
         SetPanel(ui, 5, QStringLiteral("MaxC : 0A"));
         SetPanel(ui, 7, QStringLiteral("No Connection"));
     }
-    SetPanel(ui, 6, dataLog->samplingText());
+    SetPanel(ui, 6, dataLogger->samplingText());
     dataLog->resetChartScales(ok, id.ratedV, id.ratedC);
 
     EnableSetpointControls();
-    dataLog->markNewestNotRead();
-    dataLog->restartSampling();
+    dataLogger->markNewestNotRead();
+    dataLogger->restartSampling();
     ui.CmbAddr->setEnabled(true);
     for (int i = 0; i < 3; ++i)
         if (ui.OptionABC[i]->isChecked())

@@ -1,7 +1,8 @@
 #include "single/log/data_log_tab.h"
 
-#include "ui/busy_cursor.h"
 #include "common/parse_unit_value.h"
+#include "single/session/data_logger.h"
+#include "ui/busy_cursor.h"
 #include "ui/prompter.h"
 
 #include <QAbstractButton>
@@ -16,9 +17,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -61,18 +62,13 @@ void LogChartSurface::mouseMoveEvent(QMouseEvent*)
 
 // ---------------------------------------------------------------- tab
 
-DataLogTab::DataLogTab(QWidget* parent)
+DataLogTab::DataLogTab(DataLogger& logger, QWidget* parent)
     : QWidget(parent)
+    , logger_(logger)
 {
     setObjectName(QStringLiteral("DataLogTab"));
-    TimerPVC = new QTimer(this);
-    TimerPVC->setObjectName(QStringLiteral("TimerPVC"));
-    TimerPVC->setTimerType(Qt::PreciseTimer);
-    TimerPVC->setInterval(InitialSamplingPeriodMs);
-    connect(TimerPVC, &QTimer::timeout, this, &DataLogTab::TimerPVC_Timer);
-
     buildUi();
-    samplingText_ = SamplingStatusText(LogView::Now, data_.SamplingInterval);
+    wireLogger();
     ScaleTexts texts;
     ResetLogScales(false, 0.0f, 0.0f, texts, scales_);
     setComboTexts(texts);
@@ -147,7 +143,9 @@ void DataLogTab::buildUi()
     CboAS = named(new QComboBox(frameSampling), QStringLiteral("CboAS"));
     CboAS->addItems(SamplingIntervalEntries());
     CboAS->setCurrentIndex(DefaultSamplingEntry);
-    data_.SamplingInterval = ParseUnitValue(CboAS->currentText());
+    for (int i = 0; i < CboAS->count(); ++i)
+        if (ParseUnitValue(CboAS->itemText(i)) == logger_.samplingInterval())
+            CboAS->setCurrentIndex(i);
     Command4 = named(new QPushButton(QStringLiteral("Apply"), frameSampling), QStringLiteral("Command4"));
     connect(Command4, &QPushButton::clicked, this, &DataLogTab::Command4_Click);
     samplingRow->addWidget(CboAS, 1);
@@ -162,8 +160,13 @@ void DataLogTab::buildUi()
         group->addButton(Option2[std::size_t(i)], i);
         viewRow->addWidget(Option2[std::size_t(i)]);
     }
-    Option2[0]->setChecked(true);
-    Option2[1]->setEnabled(false); // until a log file is opened
+    showLoggerView(); // "Log" is enabled once a log file is opened
+    // However a button gets checked, the logger shows its log.
+    for (int i = 0; i < 2; ++i)
+        connect(Option2[std::size_t(i)], &QRadioButton::toggled, this, [this, i](bool on) {
+            if (on)
+                logger_.selectView(static_cast<LogView>(i));
+        });
     connect(group, &QButtonGroup::idClicked, this, &DataLogTab::Option2_Click);
     viewRow->addStretch(1);
     column->addLayout(viewRow);
@@ -171,56 +174,29 @@ void DataLogTab::buildUi()
     outer->addLayout(column, 0);
 }
 
-void DataLogTab::setReadoutSource(LogReadoutSource source)
+void DataLogTab::wireLogger()
 {
-    source_ = std::move(source);
-}
-
-void DataLogTab::setClock(SecondsClock clock)
-{
-    clock_ = clock ? std::move(clock) : SecondsClock(MonotonicSeconds);
-}
-
-LogView DataLogTab::view() const
-{
-    if (Option2[0]->isChecked())
-        return LogView::Now;
-    if (Option2[1]->isChecked())
-        return LogView::Log;
-    return LogView::None;
-}
-
-// ---------------------------------------------------------------- sampling
-
-void DataLogTab::markNewestNotRead()
-{
-    data_.LiveLog.markEnd(0);
-}
-
-void DataLogTab::restartSampling()
-{
-    markNewestNotRead();
-    if (!TimerPVC->isActive())
-        TimerPVC->start();
-    schedule_.restart(clock_());
-}
-
-void DataLogTab::stopSampling()
-{
-    TimerPVC->stop();
-}
-
-void DataLogTab::TimerPVC_Timer()
-{
-    if (!(source_.connected && source_.connected()))
-        return;
-    data_.LiveLog.shift();
-    data_.LiveLog[0] = SampleFromReadout(source_.voltageText ? source_.voltageText() : QString(),
-                                         source_.currentText ? source_.currentText() : QString());
-    if (view() == LogView::Now)
+    connect(&logger_, &DataLogger::sampled, this, [this] {
+        if (logger_.view() == LogView::Now)
+            DrawLogChart();
+    });
+    // The erased samples must not stay on screen until the next tick.
+    connect(&logger_, &DataLogger::liveLogCleared, PP, qOverload<>(&QWidget::update));
+    connect(&logger_, &DataLogger::viewChanged, this, [this] {
+        showLoggerView();
         DrawLogChart();
-    TimerPVC->setInterval(schedule_.nextPeriodMs(clock_(), data_.SamplingInterval));
+    });
 }
+
+void DataLogTab::showLoggerView()
+{
+    Option2[1]->setEnabled(logger_.loadedLogAvailable());
+    const LogView v = logger_.view();
+    if (v != LogView::None && !Option2[std::size_t(v)]->isChecked())
+        Option2[std::size_t(v)]->setChecked(true);
+}
+
+// ---------------------------------------------------------------- sampling interval
 
 void DataLogTab::Command4_Click()
 {
@@ -231,7 +207,7 @@ QCoro::Task<void> DataLogTab::changeSamplingInterval()
 {
     QPointer<DataLogTab> self(this);
     const float interval = ParseUnitValue(CboAS->currentText());
-    if (interval == data_.SamplingInterval)
+    if (interval == logger_.samplingInterval())
         co_return;
     const QString question = QStringLiteral(
         "To change sampling time NOW\nWill erase existing sampled data !\n\nAre you sure you want to do it ?");
@@ -240,22 +216,7 @@ QCoro::Task<void> DataLogTab::changeSamplingInterval()
     if (!self || answer != Prompter::Answer::Yes)
         co_return;
     BusyCursor busy;
-    data_.LiveLog.markEnd(0);
-    schedule_.restart(clock_());
-    data_.SamplingInterval = interval;
-    setSamplingText(SamplingStatusText(LogView::Now, interval));
-    TimerPVC->setInterval(SamplingPeriodMs(interval));
-    // The erased samples must not stay on screen until the next tick.
-    PP->update();
-    emit samplingIntervalChanged();
-}
-
-void DataLogTab::setSamplingText(const QString& text)
-{
-    if (text == samplingText_)
-        return;
-    samplingText_ = text;
-    emit samplingTextChanged(text);
+    logger_.changeSamplingInterval(interval);
 }
 
 // ---------------------------------------------------------------- views
@@ -264,19 +225,12 @@ void DataLogTab::Option2_Click(int index)
 {
     Option2[std::size_t(index)]->setChecked(true);
     DrawLogChart();
-    emit descriptionShown(data_.description(view()));
+    emit descriptionShown(logger_.data().description(logger_.view()));
 }
 
 void DataLogTab::selectNow()
 {
     Option2_Click(0);
-}
-
-void DataLogTab::showLoadedLog()
-{
-    Option2[1]->setEnabled(true);
-    Option2[1]->setChecked(true);
-    DrawLogChart();
 }
 
 void DataLogTab::setTabShown(bool shown)
@@ -296,17 +250,16 @@ void DataLogTab::DrawLogGrid()
 void DataLogTab::DrawLogChart()
 {
     gridOnly_ = false;
-    const LogView v = view();
-    if (v != LogView::None)
-        setSamplingText(SamplingStatusText(v, data_.interval(v)));
+    logger_.refreshSamplingText();
     PP->update();
 }
 
 void DataLogTab::paintChart(QPainter& painter, const QRectF& area)
 {
-    const LogView v = view();
-    const LogBuffer* log = gridOnly_ ? nullptr : data_.log(v);
-    PaintLogChart(painter, area, scales_, log, data_.interval(v), tabShown_, scratch_);
+    const LogView v = logger_.view();
+    const DataLogData& data = logger_.data();
+    const LogBuffer* log = gridOnly_ ? nullptr : data.log(v);
+    PaintLogChart(painter, area, scales_, log, data.interval(v), tabShown_, scratch_);
 }
 
 void DataLogTab::layoutChart()

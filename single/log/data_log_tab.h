@@ -2,31 +2,20 @@
 #include "common/log_buffer.h"
 #include "common/log_chart.h"
 #include "common/log_scales.h"
-#include "single/log/sampling_schedule.h"
 
 #include <QString>
-#include <QPointer>
 #include <QWidget>
 
 #include <QCoro/QCoroTask>
 #include <array>
-#include <functional>
 
 class QComboBox;
 class QGroupBox;
 class QLabel;
 class QPushButton;
 class QRadioButton;
-class QTimer;
+class DataLogger;
 class DataLogTab;
-
-// What the sampling tick reads from the console: the last readout texts and
-// whether a supply is identified. Unset callbacks read as empty / false.
-struct LogReadoutSource {
-    std::function<QString()> voltageText; // LastVoltageText, "0.00" volts
-    std::function<QString()> currentText; // LastCurrentText, "0.000" amperes
-    std::function<bool()> connected;      // Connected
-};
 
 // The chart surface PP: paints the tab's chart into its whole rectangle, so
 // a resize only re-maps the chart coordinates onto the new pixels.
@@ -46,45 +35,26 @@ private:
     DataLogTab* tab_;
 };
 
-// The content of the console's "Data Log" tab: live sampling into the live
-// log, the strip chart PP with its twelve scale labels and eight scale
-// combos, the sampling-interval list CboAS with its "Apply" button Command4,
-// and the view buttons Option2(0) "Now" and Option2(1) "Log".
+// The console's "Data Log" tab, a view of a DataLogger: the strip chart PP
+// with its twelve scale labels and eight scale combos, the sampling-interval
+// list CboAS with its "Apply" button Command4, and the view buttons
+// Option2(0) "Now" and Option2(1) "Log". It redraws from the logger's
+// signals and hands the operator's choices to it; the chart scales are its
+// own (they only shape the picture and its printout).
 //
-// The console feeds it a readout source, tells it whether its tab is shown,
-// and calls the entry points below at every identification. The sampling
-// text for the status bar's sixth panel comes out through samplingTextChanged.
+// The logger must outlive the tab. The console tells the tab whether it is
+// shown and resets the scales at every identification.
 class DataLogTab : public QWidget {
     Q_OBJECT
 public:
-    explicit DataLogTab(QWidget* parent = nullptr);
+    explicit DataLogTab(DataLogger& logger, QWidget* parent = nullptr);
     ~DataLogTab() override;
 
-    // --- set-up by the console (and by tests) ---
-    void setReadoutSource(LogReadoutSource source);
-    // The clock of the sampling schedule, in seconds (monotonic by default).
-    void setClock(SecondsClock clock);
-
-    // --- state ---
-    DataLogData& data() { return data_; }
-    const DataLogData& data() const { return data_; }
+    DataLogger& logger() const { return logger_; }
     const LogScales& scales() const { return scales_; }
-    const SamplingSchedule& schedule() const { return schedule_; }
-    LogView view() const;
     bool tabShown() const { return tabShown_; }
-    // The sampling timer TimerPVC (its interval is the next period).
-    QTimer* samplingTimer() const { return TimerPVC; }
-    // The current text for the status bar's sixth panel.
-    QString samplingText() const { return samplingText_; }
 
     // --- entry points of the console ---
-    // Marks the newest live sample as the end of the data (nothing older shows).
-    void markNewestNotRead();
-    // Restarts live sampling from now: end marker at index 0, schedule
-    // restarted, TimerPVC enabled (a running timer keeps its period).
-    void restartSampling();
-    // Disables TimerPVC (disconnect, console closing); the log is kept.
-    void stopSampling();
     // The chart scale reset after an identification (rated maxima when
     // identified, the fallback scales otherwise): combo texts, labels, the
     // coordinate system, the scale boxes enabled exactly when identified; redraws.
@@ -96,11 +66,6 @@ public:
     void setTabShown(bool shown);
     // Selects the "Now" view (the readout light's click).
     void selectNow();
-    // After a log was read from a file into data().LoadedLog: enables and
-    // selects the "Log" view and redraws.
-    void showLoadedLog();
-    // Sets the sampling text and announces it when it changed.
-    void setSamplingText(const QString& text);
 
     // --- drawing ---
     // Clears PP to the bare grid.
@@ -111,7 +76,6 @@ public:
     void paintChart(QPainter& painter, const QRectF& area);
 
     // --- handlers ---
-    void TimerPVC_Timer();
     void Command4_Click();
     // Asks before the interval changes (the live log is erased); sampling
     // goes on while the question is up.
@@ -141,17 +105,13 @@ public:
     QComboBox* CboAS = nullptr;
     QPushButton* Command4 = nullptr;
     std::array<QRadioButton*, 2> Option2{};
-    QTimer* TimerPVC = nullptr;
 
 signals:
-    void samplingTextChanged(const QString& text);
     // A view was chosen: the description that belongs to it, for the console's
     // description box.
     void descriptionShown(const QString& description);
     // The pointer moved over the chart or its frame (the readout's hover reset).
     void pointerOverChart();
-    // The sampling interval was changed by "Apply" (the live log was erased).
-    void samplingIntervalChanged();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -162,15 +122,14 @@ private:
     void writeLabels();
     ScaleTexts comboTexts() const;
     void setComboTexts(const ScaleTexts& texts);
+    void wireLogger();
+    // The view buttons as the logger's view and loaded log say.
+    void showLoggerView();
 
-    DataLogData data_;
+    DataLogger& logger_;
     LogScales scales_;
-    SamplingSchedule schedule_;
-    LogReadoutSource source_;
-    SecondsClock clock_ = MonotonicSeconds;
     std::array<QComboBox*, ScaleComboCount> combos_{};
     bool tabShown_ = false;
     bool gridOnly_ = false;
-    QString samplingText_;
     LogChartScratch scratch_;
 };

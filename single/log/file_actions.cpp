@@ -6,6 +6,7 @@
 #include "single/log/print_actions.h"
 #include "single/log/table_file_io.h"
 #include "single/log/toolbar2.h"
+#include "single/session/data_logger.h"
 
 #include <QAction>
 #include <QFileInfo>
@@ -107,8 +108,9 @@ QByteArray FileActions::tableBytes(TableKind kind) const
     case TableKind::Steps: return WriteStepFile(header(), steps_.table());
     case TableKind::DataLog: {
         // The log of the view shown, with that view's interval.
-        const LogView view = dataLog_->view();
-        const DataLogData& data = dataLog_->data();
+        const DataLogger& logger = dataLog_->logger();
+        const LogView view = logger.view();
+        const DataLogData& data = logger.data();
         return WriteLogFile(header(), data.log(view), data.interval(view));
     }
     }
@@ -208,14 +210,15 @@ QString FileActions::applyFile(TableKind kind, const QString& path, const QByteA
         if (!file)
             return refused();
         BusyCursor busy;
-        DataLogData& data = dataLog_->data();
+        DataLogger& logger = dataLog_->logger();
+        DataLogData& data = logger.data();
         data.LoadedLog = file->content.log;
         data.LoadedInterval = file->content.interval;
         data.LoadedLogDescription = file->header.description;
         if (texts_.setLocation)
             texts_.setLocation(file->header.location);
         // The "Log" view first, so the description box belongs to it.
-        dataLog_->showLoadedLog();
+        logger.showLoadedLog();
         if (texts_.setDescription) {
             texts_.setDescription(file->header.description);
             // The box may have cut the text: the log keeps what it shows.

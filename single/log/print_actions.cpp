@@ -5,6 +5,7 @@
 #include "single/log/print_log.h"
 #include "single/log/table_file_names.h"
 #include "single/log/toolbar2.h"
+#include "single/session/data_logger.h"
 
 #include <QAction>
 #include <QFileInfo>
@@ -98,8 +99,8 @@ PrintJob PrintActions::job(int tab) const
         auto input = std::make_shared<LogPrintInput>();
         input->description = header.description;
         input->location = header.location;
-        input->view = tab3->view();
-        input->data = tab3->data();
+        input->view = tab3->logger().view();
+        input->data = tab3->logger().data();
         input->scales = tab3->scales();
         input->now = now;
         input->logTime = loadedLogTime_;

@@ -124,6 +124,10 @@ public:
     const ProgramLocks& locks() const { return locks_; }
     ReadoutState readout;
     QString LastReply;
+    // The newest live-log sample holds no reading (no sample yet, a failed
+    // poll or the end marker); the data logger keeps it up to date.
+    bool newestSampleMissing() const { return newestSampleMissing_; }
+    void setNewestSampleMissing(bool missing) { newestSampleMissing_ = missing; }
 
     Store& store() { return store_; }
     SharedState& shared() { return shared_; }
@@ -223,6 +227,7 @@ private:
     SupplyIdentity identity_;
     ProgramLocks locks_;
     bool connecting_ = false;
+    bool newestSampleMissing_ = true;
     int busy_ = 0;
     QPointer<QObject> controlsOwner_;
     SessionControls* controls_ = nullptr;

@@ -19,6 +19,7 @@
 #include "sim/sim_udp_supply.h"
 #include "single/lcd_panel.h"
 #include "single/log/data_log_tab.h"
+#include "single/session/data_logger.h"
 #include "single/mainfrm.h"
 #include "store/settings.h"
 #include "store/shared_state.h"

@@ -145,8 +145,8 @@ void TestConsoleReadout::failedPollsNeedTwoTicks()
     QVERIFY(c->connected());
     QTRY_VERIFY_WITH_TIMEOUT(!c->LCD->isHidden(), 3000);
     // Sampling is held so the newest log sample is what this test puts there.
-    c->dataLog->stopSampling();
-    c->dataLog->data().LiveLog[0] = LogSample{12.34f, 1.234f};
+    c->dataLogger->stopSampling();
+    c->dataLogger->data().LiveLog[0] = LogSample{12.34f, 1.234f};
     QVERIFY(nextTick(c));
     const bool light = c->LCD->P_Light()->isHidden();
     const auto rows = c->LCD->PD()->Rows();
@@ -170,7 +170,7 @@ void TestConsoleReadout::failedPollsNeedTwoTicks()
     QVERIFY(c->LCD->P_Light()->isHidden());
     QVERIFY(!c->LCD->isHidden());
     // A further failed tick with no reading in the log hides the panel.
-    c->dataLog->data().LiveLog[0] = LogSample{-1.0f, -1.0f};
+    c->dataLogger->data().LiveLog[0] = LogSample{-1.0f, -1.0f};
     QVERIFY(failOneTick(c, dropper));
     QVERIFY(c->LCD->isHidden());
     // The poll never disconnects by itself; the next answer shows the panel.
@@ -202,17 +202,17 @@ void TestConsoleReadout::logSamplesAtTheChosenInterval()
     QTest::mouseClick(c->dataLog->Command4, Qt::LeftButton);
     QCOMPARE(prompter->asked.size(), 1);
     QCOMPARE(prompter->asked[0].kind, QStringLiteral("question"));
-    QCOMPARE(c->dataLog->data().SamplingInterval, 0.5f);
+    QCOMPARE(c->dataLogger->data().SamplingInterval, 0.5f);
     QCOMPARE(c->ui.panel[6]->text(), QStringLiteral("Now Sampling : 0.5S"));
-    QCOMPARE(c->dataLog->data().LiveLog.dataCount(), 0);
+    QCOMPARE(c->dataLogger->data().LiveLog.dataCount(), 0);
 
     // Four samples take at least 1.5 s at 0.5 s (the first comes one
     // interval after the change, less the catch-up of a late timer).
     QElapsedTimer took;
     took.start();
-    QTRY_VERIFY_WITH_TIMEOUT(c->dataLog->data().LiveLog.dataCount() >= 4, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(c->dataLogger->data().LiveLog.dataCount() >= 4, 5000);
     QVERIFY2(took.elapsed() >= 1200, qPrintable(QString::number(took.elapsed())));
-    const LogBuffer& log = c->dataLog->data().LiveLog;
+    const LogBuffer& log = c->dataLogger->data().LiveLog;
     for (int i = 0; i < log.dataCount(); ++i) {
         QCOMPARE(log[i].voltage, 12.34f);
         QCOMPARE(log[i].current, 1.234f);
@@ -230,7 +230,7 @@ void TestConsoleReadout::tickWhileNotConnectedRecordsNothing()
     QVERIFY(f.startAndIdentify());
     MainFrm* c = f.console;
     QVERIFY(!c->connected());
-    DataLogTab* log = c->dataLog;
+    DataLogger* log = c->dataLogger;
     // The identification restarted sampling even without a supply.
     QVERIFY(log->samplingTimer()->isActive());
     const int period = log->samplingTimer()->interval();

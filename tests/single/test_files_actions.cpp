@@ -3,10 +3,12 @@
 // line edits and the tables of the other tabs as plain data; every prompt is
 // answered by a ScriptedPrompter.
 #include "single/log/data_log_tab.h"
+#include "single/session/data_logger.h"
 #include "single/log/file_actions.h"
 #include "single/log/table_file_names.h"
 #include "single/log/table_files.h"
 #include "tests/single/files_fixture.h"
+#include "tests/single/session_fixture.h"
 #include "single/log/toolbar2.h"
 
 #include "common/number_format.h"
@@ -83,6 +85,9 @@ private:
 
     std::unique_ptr<QTemporaryDir> dir;
     ScriptedPrompter* prompter = nullptr;
+    // The session the data logger samples (never connected here).
+    std::unique_ptr<SessionOnSim> sim;
+    std::unique_ptr<DataLogger> logger;
     QWidget* window = nullptr;
     DataLogTab* dataLog = nullptr;
     QLineEdit* location = nullptr;
@@ -102,8 +107,11 @@ void TestFilesActions::init()
     prompter = p.get();
     Prompter::install(std::move(p));
 
+    sim = std::make_unique<SessionOnSim>();
+    QVERIFY(sim->openSession());
+    logger = std::make_unique<DataLogger>(sim->session);
     window = new QWidget;
-    dataLog = new DataLogTab(window);
+    dataLog = new DataLogTab(*logger, window);
     location = new QLineEdit(QStringLiteral("Bench 3"), window);
     description = new QLineEdit(QStringLiteral("Lab, rig 2"), window);
     description->setMaxLength(255);
@@ -123,7 +131,7 @@ void TestFilesActions::init()
                            [this] { return stepsRunning; }});
     actions->setDataLogTab(dataLog);
 
-    DataLogData& d = dataLog->data();
+    DataLogData& d = logger->data();
     d.LiveLog[0] = {12.34f, 1.25f};
     d.LiveLog[1] = {LogNoReading, LogNoReading};
     d.LiveLog[2] = {2.5f, 0.0f};
@@ -134,17 +142,21 @@ void TestFilesActions::cleanup()
 {
     delete window;
     window = nullptr;
+    logger.reset();
+    if (sim)
+        sim->closeSession();
+    sim.reset();
     Prompter::install(nullptr);
     dir.reset();
 }
 
 QString TestFilesActions::snapshot() const
 {
-    const DataLogData& d = dataLog->data();
+    const DataLogData& d = logger->data();
     return QStringList{location->text(), description->text(), QString::number(d.LoadedLog.dataCount()),
                        ShortestText(d.LoadedInterval), d.LoadedLogDescription,
                        dataLog->Option2[1]->isEnabled() ? QStringLiteral("log on") : QStringLiteral("log off"),
-                       QString::number(int(dataLog->view())),
+                       QString::number(int(logger->view())),
                        QString::fromUtf8(WriteWaveformFile({}, waveform)), QString::fromUtf8(WriteStepFile({}, steps))}
         .join(u'|');
 }
@@ -210,26 +222,26 @@ void TestFilesActions::opensALogIntoTheLogView()
     log.markEnd(100);
     const QString file = path(QStringLiteral("in.csv"));
     writeFile(file, WriteLogFile({"10.0.0.9", "Shelf 2", "Burn-in, day 2"}, &log, 0.5f));
-    const float liveFirst = dataLog->data().LiveLog[0].voltage;
+    const float liveFirst = logger->data().LiveLog[0].voltage;
 
     prompter->fileNames = {file};
     QSignalSpy opened(actions, &FileActions::opened);
-    QSignalSpy sampling(dataLog, &DataLogTab::samplingTextChanged);
+    QSignalSpy sampling(logger.get(), &DataLogger::samplingTextChanged);
     actions->OpenTableFile(3);
     QCOMPARE(opened.size(), 1);
     QVERIFY(prompter->texts(QStringLiteral("notice")).isEmpty());
     QCOMPARE(prompter->texts(QStringLiteral("open")), QStringList{"*.csv"});
 
-    const DataLogData& d = dataLog->data();
+    const DataLogData& d = logger->data();
     QCOMPARE(d.LoadedInterval, 0.5f);
     QCOMPARE(d.LoadedLog.dataCount(), 100);
     QCOMPARE(d.LoadedLog[42].voltage, 4.2f);
     QCOMPARE(d.LoadedLogDescription, QStringLiteral("Burn-in, day 2"));
     QVERIFY(dataLog->Option2[1]->isEnabled());
-    QCOMPARE(dataLog->view(), LogView::Log);
+    QCOMPARE(logger->view(), LogView::Log);
     QCOMPARE(description->text(), QStringLiteral("Burn-in, day 2"));
     QCOMPARE(location->text(), QStringLiteral("Shelf 2"));
-    QCOMPARE(dataLog->samplingText(), QStringLiteral("Log Sampling : 0.5S"));
+    QCOMPARE(logger->samplingText(), QStringLiteral("Log Sampling : 0.5S"));
     // The live log and its sampling are untouched.
     QCOMPARE(d.LiveLog[0].voltage, liveFirst);
     QCOMPARE(d.LiveLog.dataCount(), 3);
@@ -356,7 +368,7 @@ void TestFilesActions::interruptedWriteKeepsTheOldFile()
     const QString target = path(QStringLiteral("full.csv"));
     writeFile(target, "the old log");
     for (int i = 0; i < LogCapacity; ++i)
-        dataLog->data().LiveLog[i] = {12.34f, 1.234f};
+        logger->data().LiveLog[i] = {12.34f, 1.234f};
     prompter->fileNames = {target};
     prompter->answers = {Prompter::Answer::Yes};
 

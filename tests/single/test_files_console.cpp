@@ -56,7 +56,7 @@ void TestFilesConsole::liveLogSavedAndOpened()
 
     // Three samples of the live reading at the default 3 s interval.
     for (int i = 0; i < 3; ++i)
-        c->dataLog->TimerPVC_Timer();
+        c->dataLogger->TimerPVC_Timer();
     c->ui.TextLocation->setText(QStringLiteral("Rack 4"));
     c->ui.TextDescrption->setText(QStringLiteral("Soak, 12 V"));
     const QString file = f.dir.filePath(QStringLiteral("soak.txt"));
@@ -89,7 +89,7 @@ void TestFilesConsole::liveLogSavedAndOpened()
     prompter->fileNames = {saved.fileName()};
     QTest::mouseClick(open, Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(c->dataLog->Option2[1]->isChecked(), 2000);
-    const DataLogData& d = c->dataLog->data();
+    const DataLogData& d = c->dataLogger->data();
     QCOMPARE(d.LoadedLog.dataCount(), 3);
     QCOMPARE(d.LoadedLog[2].voltage, 12.34f);
     QCOMPARE(d.LoadedLog[2].current, 1.234f);
@@ -97,7 +97,7 @@ void TestFilesConsole::liveLogSavedAndOpened()
     QCOMPARE(c->ui.TextDescrption->text(), QStringLiteral("Soak, 12 V"));
     QCOMPARE(c->ui.TextLocation->text(), QStringLiteral("Rack 4"));
     QCOMPARE(c->ui.panel[6]->text(), QStringLiteral("Log Sampling : 3S"));
-    c->dataLog->TimerPVC_Timer();
+    c->dataLogger->TimerPVC_Timer();
     QCOMPARE(d.LiveLog.dataCount(), 4);
 }
 

@@ -3,7 +3,7 @@
 #include "common/log_buffer.h"
 #include "common/log_chart.h"
 #include "common/log_scales.h"
-#include "single/log/sampling_schedule.h"
+#include "single/session/sampling_schedule.h"
 
 #include <QImage>
 #include <QPainter>

@@ -1,7 +1,11 @@
 // The "Data Log" tab driven through its real widgets on the offscreen
-// platform: sampling from a fake readout with an injected clock, the
-// interval change and its question, the scale combos and the chart views.
+// platform, over a data logger on a session whose readout the test writes:
+// sampling with an injected clock, the interval change and its question,
+// the scale combos and the chart views.
 #include "single/log/data_log_tab.h"
+
+#include "session_fixture.h"
+#include "single/session/data_logger.h"
 
 #include "ui/prompter.h"
 
@@ -19,12 +23,6 @@ namespace {
 
 const QString changeQuestion = QStringLiteral(
     "To change sampling time NOW\nWill erase existing sampled data !\n\nAre you sure you want to do it ?");
-
-// What the console's readout would show.
-struct FakeReadout {
-    QString voltage, current;
-    bool connected = true;
-};
 
 } // namespace
 
@@ -53,9 +51,12 @@ private:
             qFatal("no control %s", qPrintable(name));
         return w;
     }
+    // The readout texts the logger samples (as the poll tick leaves them).
+    ReadoutState& readout() { return sim->session->readout; }
     ScriptedPrompter* prompter = nullptr;
+    std::unique_ptr<SessionOnSim> sim;
+    std::unique_ptr<DataLogger> logger;
     DataLogTab* tab = nullptr;
-    FakeReadout readout;
     double clock = 0.0;
 };
 
@@ -64,12 +65,13 @@ void TestLogTab::init()
     auto p = std::make_unique<ScriptedPrompter>();
     prompter = p.get();
     Prompter::install(std::move(p));
-    readout = FakeReadout{};
+    sim = std::make_unique<SessionOnSim>();
+    QVERIFY(sim->openSession());
+    sim->session->identity().connected = true;
     clock = 1000.0;
-    tab = new DataLogTab;
-    tab->setReadoutSource({[this] { return readout.voltage; }, [this] { return readout.current; },
-                           [this] { return readout.connected; }});
-    tab->setClock([this] { return clock; });
+    logger = std::make_unique<DataLogger>(sim->session);
+    logger->setClock([this] { return clock; });
+    tab = new DataLogTab(*logger);
     tab->resize(1000, 500);
 }
 
@@ -77,33 +79,37 @@ void TestLogTab::cleanup()
 {
     delete tab;
     tab = nullptr;
+    logger.reset();
+    if (sim)
+        sim->closeSession();
+    sim.reset();
     Prompter::install(nullptr);
 }
 
 void TestLogTab::ticksFillTheLogWithReadings()
 {
-    tab->restartSampling();
-    QTimer* timer = tab->samplingTimer();
+    logger->restartSampling();
+    QTimer* timer = logger->samplingTimer();
     QVERIFY(timer->isActive());
     QCOMPARE(timer->interval(), InitialSamplingPeriodMs);
-    QCOMPARE(tab->schedule().SampleStartSecond, 1000);
+    QCOMPARE(logger->schedule().SampleStartSecond, 1000);
 
     // Before the first poll the texts are empty: samples without a reading.
     clock = 1005.0;
-    tab->TimerPVC_Timer();
-    QCOMPARE(tab->data().LiveLog[0].voltage, LogNoReading);
-    QCOMPARE(tab->data().LiveLog[0].current, LogNoReading);
+    logger->TimerPVC_Timer();
+    QCOMPARE(logger->data().LiveLog[0].voltage, LogNoReading);
+    QCOMPARE(logger->data().LiveLog[0].current, LogNoReading);
     QCOMPARE(timer->interval(), 2900); // late: 5 s after the start, due at once
 
     const char* volts[] = {"12.34", "12.35", "-1", "5.00"};
     const char* amps[] = {"1.234", "1.240", "-1", "2.000"};
     for (int n = 0; n < 4; ++n) {
-        readout.voltage = QString::fromLatin1(volts[n]);
-        readout.current = QString::fromLatin1(amps[n]);
+        readout().LastVoltageText = QString::fromLatin1(volts[n]);
+        readout().LastCurrentText = QString::fromLatin1(amps[n]);
         clock += 2.9;
-        tab->TimerPVC_Timer();
+        logger->TimerPVC_Timer();
     }
-    const LogBuffer& log = tab->data().LiveLog;
+    const LogBuffer& log = logger->data().LiveLog;
     QCOMPARE(log.dataCount(), 5);
     QCOMPARE(log[0].voltage, 5.0f);
     QCOMPARE(log[0].power(), 10.0f);
@@ -111,93 +117,93 @@ void TestLogTab::ticksFillTheLogWithReadings()
     QCOMPARE(log[2].current, 1.24f);
     QCOMPARE(log[3].voltage, 12.34f);
     QCOMPARE(log[4].voltage, LogNoReading);
-    QCOMPARE(tab->schedule().SampleCount, 5);
+    QCOMPARE(logger->schedule().SampleCount, 5);
 
     // On schedule the period is the full interval.
     clock = 1000.0 + 5 * 3.0 - 0.05;
-    tab->TimerPVC_Timer();
+    logger->TimerPVC_Timer();
     QCOMPARE(timer->interval(), 3000);
 
     // A new identification starts a new recording and hides the old one.
-    tab->restartSampling();
-    QCOMPARE(tab->data().LiveLog.dataCount(), 0);
-    QCOMPARE(tab->schedule().SampleCount, 0);
+    logger->restartSampling();
+    QCOMPARE(logger->data().LiveLog.dataCount(), 0);
+    QCOMPARE(logger->schedule().SampleCount, 0);
     QCOMPARE(timer->interval(), 3000); // a running timer keeps its period
-    tab->stopSampling();
+    logger->stopSampling();
     QVERIFY(!timer->isActive());
 }
 
 void TestLogTab::tickWhileNotConnectedChangesNothing()
 {
-    tab->restartSampling();
-    readout.voltage = "3.00";
-    readout.current = "0.100";
-    tab->TimerPVC_Timer();
-    tab->TimerPVC_Timer();
-    const LogBuffer before = tab->data().LiveLog;
-    const int period = tab->samplingTimer()->interval();
-    const int count = tab->schedule().SampleCount;
+    logger->restartSampling();
+    readout().LastVoltageText = "3.00";
+    readout().LastCurrentText = "0.100";
+    logger->TimerPVC_Timer();
+    logger->TimerPVC_Timer();
+    const LogBuffer before = logger->data().LiveLog;
+    const int period = logger->samplingTimer()->interval();
+    const int count = logger->schedule().SampleCount;
 
-    readout.connected = false;
-    readout.voltage = "9.99";
+    sim->session->identity().connected = false;
+    readout().LastVoltageText = "9.99";
     clock += 100.0;
-    tab->TimerPVC_Timer();
-    QVERIFY(std::memcmp(before.data(), tab->data().LiveLog.data(), sizeof(LogSample) * LogCapacity) == 0);
-    QCOMPARE(tab->samplingTimer()->interval(), period);
-    QCOMPARE(tab->schedule().SampleCount, count);
+    logger->TimerPVC_Timer();
+    QVERIFY(std::memcmp(before.data(), logger->data().LiveLog.data(), sizeof(LogSample) * LogCapacity) == 0);
+    QCOMPARE(logger->samplingTimer()->interval(), period);
+    QCOMPARE(logger->schedule().SampleCount, count);
 }
 
 void TestLogTab::markerLeavesAfterAFullLog()
 {
-    tab->restartSampling();
+    logger->restartSampling();
     for (int n = 1; n <= LogCapacity; ++n) {
-        readout.voltage = QString::number(n * 0.01, 'f', 2);
-        readout.current = "0.500";
+        readout().LastVoltageText = QString::number(n * 0.01, 'f', 2);
+        readout().LastCurrentText = "0.500";
         clock += 3.0;
-        tab->TimerPVC_Timer();
+        logger->TimerPVC_Timer();
         if (n == LogCapacity - 1) {
-            QCOMPARE(tab->data().LiveLog.dataCount(), LogCapacity - 1);
-            QVERIFY(tab->data().LiveLog[LogCapacity - 1].isEnd());
+            QCOMPARE(logger->data().LiveLog.dataCount(), LogCapacity - 1);
+            QVERIFY(logger->data().LiveLog[LogCapacity - 1].isEnd());
         }
     }
-    const LogBuffer& log = tab->data().LiveLog;
+    const LogBuffer& log = logger->data().LiveLog;
     QCOMPARE(log.dataCount(), LogCapacity);
     QCOMPARE(log[0].voltage, 18.01f);
     QCOMPARE(log[LogCapacity - 1].voltage, 0.01f);
-    readout.voltage = "20.00";
-    tab->TimerPVC_Timer();
+    readout().LastVoltageText = "20.00";
+    logger->TimerPVC_Timer();
     QCOMPARE(log[LogCapacity - 1].voltage, 0.02f); // the oldest fell off
 }
 
 void TestLogTab::realTimerSamplesAtTheChosenInterval()
 {
     // The real monotonic clock and the real timer at the shortest interval.
-    tab->setClock(nullptr);
-    readout.voltage = "7.50";
-    readout.current = "0.250";
-    tab->restartSampling();
+    logger->setClock(nullptr);
+    readout().LastVoltageText = "7.50";
+    readout().LastCurrentText = "0.250";
+    logger->restartSampling();
     tab->CboAS->setCurrentIndex(0); // "0.5S"
     prompter->answers = {Prompter::Answer::Yes};
     QElapsedTimer elapsed;
     elapsed.start();
     QTest::mouseClick(tab->Command4, Qt::LeftButton);
-    QCOMPARE(tab->data().SamplingInterval, 0.5f);
-    QCOMPARE(tab->samplingTimer()->interval(), 500);
-    QTRY_VERIFY_WITH_TIMEOUT(tab->data().LiveLog.dataCount() >= 3, 10000);
+    QCOMPARE(logger->data().SamplingInterval, 0.5f);
+    QCOMPARE(logger->samplingTimer()->interval(), 500);
+    QTRY_VERIFY_WITH_TIMEOUT(logger->data().LiveLog.dataCount() >= 3, 10000);
     // 500 ms to the first tick, then at least 400 ms per tick.
     QVERIFY2(elapsed.elapsed() >= 1300, qPrintable(QString::number(elapsed.elapsed())));
-    QCOMPARE(tab->data().LiveLog[2].voltage, 7.5f);
-    QCOMPARE(tab->samplingText(), QStringLiteral("Now Sampling : 0.5S"));
+    QCOMPARE(logger->data().LiveLog[2].voltage, 7.5f);
+    QCOMPARE(logger->samplingText(), QStringLiteral("Now Sampling : 0.5S"));
 }
 
 void TestLogTab::intervalChangeAsks()
 {
-    tab->restartSampling();
-    readout.voltage = "1.00";
-    readout.current = "1.000";
+    logger->restartSampling();
+    readout().LastVoltageText = "1.00";
+    readout().LastCurrentText = "1.000";
     for (int n = 0; n < 4; ++n)
-        tab->TimerPVC_Timer();
-    QSignalSpy texts(tab, &DataLogTab::samplingTextChanged);
+        logger->TimerPVC_Timer();
+    QSignalSpy texts(logger.get(), &DataLogger::samplingTextChanged);
     auto* cbo = child<QComboBox>("CboAS");
     auto* apply = child<QPushButton>("Command4");
     QCOMPARE(cbo->currentText(), QStringLiteral("3S"));
@@ -210,8 +216,8 @@ void TestLogTab::intervalChangeAsks()
     QCOMPARE(prompter->asked.size(), 1);
     QCOMPARE(prompter->asked[0].kind, QStringLiteral("question"));
     QCOMPARE(prompter->asked[0].text, changeQuestion);
-    QCOMPARE(tab->data().SamplingInterval, 3.0f);
-    QCOMPARE(tab->data().LiveLog.dataCount(), 4);
+    QCOMPARE(logger->data().SamplingInterval, 3.0f);
+    QCOMPARE(logger->data().LiveLog.dataCount(), 4);
     QCOMPARE(cbo->currentText(), QStringLiteral("1S"));
     QCOMPARE(texts.count(), 0);
     QVERIFY(QApplication::overrideCursor() == nullptr);
@@ -221,11 +227,11 @@ void TestLogTab::intervalChangeAsks()
     prompter->answers = {Prompter::Answer::Yes};
     QTest::mouseClick(apply, Qt::LeftButton);
     QCOMPARE(prompter->asked.size(), 2);
-    QCOMPARE(tab->data().SamplingInterval, 1.0f);
-    QCOMPARE(tab->data().LiveLog.dataCount(), 0);
-    QCOMPARE(tab->schedule().SampleCount, 0);
-    QCOMPARE(tab->schedule().SampleStartSecond, 2000);
-    QCOMPARE(tab->samplingTimer()->interval(), 1000);
+    QCOMPARE(logger->data().SamplingInterval, 1.0f);
+    QCOMPARE(logger->data().LiveLog.dataCount(), 0);
+    QCOMPARE(logger->schedule().SampleCount, 0);
+    QCOMPARE(logger->schedule().SampleStartSecond, 2000);
+    QCOMPARE(logger->samplingTimer()->interval(), 1000);
     QCOMPARE(texts.count(), 1);
     QCOMPARE(texts.at(0).at(0).toString(), QStringLiteral("Now Sampling : 1S"));
     QVERIFY(QApplication::overrideCursor() == nullptr);
@@ -233,13 +239,13 @@ void TestLogTab::intervalChangeAsks()
 
 void TestLogTab::sameIntervalAsksNothing()
 {
-    tab->restartSampling();
-    tab->TimerPVC_Timer();
-    const int period = tab->samplingTimer()->interval();
+    logger->restartSampling();
+    logger->TimerPVC_Timer();
+    const int period = logger->samplingTimer()->interval();
     QTest::mouseClick(tab->Command4, Qt::LeftButton);
     QVERIFY(prompter->asked.isEmpty());
-    QCOMPARE(tab->data().LiveLog.dataCount(), 1);
-    QCOMPARE(tab->samplingTimer()->interval(), period);
+    QCOMPARE(logger->data().LiveLog.dataCount(), 1);
+    QCOMPARE(logger->samplingTimer()->interval(), period);
 }
 
 void TestLogTab::scaleResetOnIdentification()
@@ -334,11 +340,11 @@ void TestLogTab::chartShowsCurvesOnlyOnItsTab()
     tab->show();
     QVERIFY(QTest::qWaitForWindowExposed(tab));
     tab->resetChartScales(true, 16.0f, 5.0f);
-    tab->restartSampling();
-    readout.voltage = "8.00"; // the middle of 0..16 V
-    readout.current = "1.000";
+    logger->restartSampling();
+    readout().LastVoltageText = "8.00"; // the middle of 0..16 V
+    readout().LastCurrentText = "1.000";
     for (int n = 0; n < 60; ++n)
-        tab->TimerPVC_Timer();
+        logger->TimerPVC_Timer();
     const auto yellowPixels = [this] {
         const QImage img = tab->PP->grab().toImage();
         int n = 0;
@@ -352,9 +358,9 @@ void TestLogTab::chartShowsCurvesOnlyOnItsTab()
     QVERIFY(yellowPixels() > tab->PP->width() / 2);
     tab->DrawLogGrid();
     QCOMPARE(yellowPixels(), 0);
-    tab->TimerPVC_Timer();
+    logger->TimerPVC_Timer();
     QVERIFY(yellowPixels() > 0);
-    tab->markNewestNotRead();
+    logger->markNewestNotRead();
     tab->DrawLogChart();
     QCOMPARE(yellowPixels(), 0); // the marker at 0 hides the whole log
 }
@@ -368,32 +374,32 @@ void TestLogTab::viewsAndDescriptions()
     QVERIFY(now->isChecked());
     QVERIFY(!logView->isEnabled());
 
-    tab->data().LiveLogDescription = "bench run";
-    tab->data().LoadedLogDescription = "from file";
-    tab->data().LoadedInterval = 2.0f;
-    tab->data().LoadedLog[0] = {1.0f, 1.0f};
-    tab->showLoadedLog();
+    logger->data().LiveLogDescription = "bench run";
+    logger->data().LoadedLogDescription = "from file";
+    logger->data().LoadedInterval = 2.0f;
+    logger->data().LoadedLog[0] = {1.0f, 1.0f};
+    logger->showLoadedLog();
     QVERIFY(logView->isChecked());
-    QCOMPARE(tab->view(), LogView::Log);
-    QCOMPARE(tab->samplingText(), QStringLiteral("Log Sampling : 2S"));
+    QCOMPARE(logger->view(), LogView::Log);
+    QCOMPARE(logger->samplingText(), QStringLiteral("Log Sampling : 2S"));
 
     // Live ticks do not redraw the loaded view's status text.
-    tab->restartSampling();
-    tab->TimerPVC_Timer();
-    QCOMPARE(tab->samplingText(), QStringLiteral("Log Sampling : 2S"));
+    logger->restartSampling();
+    logger->TimerPVC_Timer();
+    QCOMPARE(logger->samplingText(), QStringLiteral("Log Sampling : 2S"));
 
     QSignalSpy described(tab, &DataLogTab::descriptionShown);
     tab->show();
     QVERIFY(QTest::qWaitForWindowExposed(tab));
     QTest::mouseClick(now, Qt::LeftButton);
-    QCOMPARE(tab->samplingText(), QStringLiteral("Now Sampling : 3S"));
+    QCOMPARE(logger->samplingText(), QStringLiteral("Now Sampling : 3S"));
     QCOMPARE(described.count(), 1);
     QCOMPARE(described.at(0).at(0).toString(), QStringLiteral("bench run"));
 
     QTest::mouseClick(logView, Qt::LeftButton);
     QCOMPARE(described.at(1).at(0).toString(), QStringLiteral("from file"));
     tab->selectNow();
-    QCOMPARE(tab->view(), LogView::Now);
+    QCOMPARE(logger->view(), LogView::Now);
     QCOMPARE(described.count(), 3);
 }
 

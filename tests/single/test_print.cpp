@@ -21,6 +21,7 @@
 #include "link/closing_signal.h"
 #include "sim/sim_udp_supply.h"
 #include "single/log/data_log_tab.h"
+#include "single/session/data_logger.h"
 #include "single/log/print_tables.h"
 #include "single/tab_table_access.h"
 #include "single/log/toolbar2.h"
@@ -82,6 +83,7 @@ private:
     // The store, the simulated supply and the session's link to it.
     std::unique_ptr<SessionOnSim> sim;
     SessionPtr session;
+    std::unique_ptr<DataLogger> logger;
     std::unique_ptr<QWidget> window;
     WaveformTab* waveform = nullptr;
     StepTab* steps = nullptr;
@@ -108,7 +110,8 @@ void TestPrint::init()
     description = new QLineEdit(QStringLiteral("soak test"), window.get());
     waveform = new WaveformTab(session, window.get());
     steps = new StepTab(session, *sim->store, window.get());
-    dataLog = new DataLogTab(window.get());
+    logger = std::make_unique<DataLogger>(session);
+    dataLog = new DataLogTab(*logger, window.get());
     for (QWidget* w : {static_cast<QWidget*>(toolbar), static_cast<QWidget*>(location),
                        static_cast<QWidget*>(description), static_cast<QWidget*>(waveform),
                        static_cast<QWidget*>(steps), static_cast<QWidget*>(dataLog)})
@@ -145,6 +148,7 @@ void TestPrint::cleanup()
     Prompter::install(nullptr);
     CloseSession(session);
     window.reset();
+    logger.reset();
     session.reset();
     sim.reset();
 }
@@ -258,7 +262,7 @@ void TestPrint::waveformWithoutPeriodKeepsTheHeading()
 
 void TestPrint::liveLog()
 {
-    DataLogData& data = dataLog->data();
+    DataLogData& data = logger->data();
     data.SamplingInterval = 3;
     for (int i = 0; i < LogCapacity; ++i)
         data.LiveLog[i] = {10.0f + float(i % 7), 1.5f};
@@ -290,7 +294,7 @@ void TestPrint::loadedLogStampsTheFileTime()
     }
     prompter->fileNames = {file};
     QCoro::waitFor(actions->OpenTableFile(3));
-    QCOMPARE(dataLog->view(), LogView::Log);
+    QCOMPARE(logger->view(), LogView::Log);
     const QString pdf = print(3);
     QVERIFY(!pdf.isEmpty());
     const QString text = PdfText(pdf);
@@ -359,7 +363,7 @@ void TestPrint::consoleButtonPrintsTheShownTab()
     MainFrm* c = f.console;
     QVERIFY(c->connected());
     for (int i = 0; i < 3; ++i)
-        c->dataLog->TimerPVC_Timer();
+        c->dataLogger->TimerPVC_Timer();
     c->ui.TextLocation->setText(QStringLiteral("Rack 4"));
     auto* print = c->findChild<QToolButton*>(QStringLiteral("Toolbar2(6)"));
     QVERIFY(print);
@@ -384,7 +388,7 @@ void TestPrint::consoleButtonPrintsTheShownTab()
 void TestPrint::previewKeepsTheChosenOrientation()
 {
     // The real preview: Portrait on its toolbar, then its "Save PDF".
-    DataLogData& data = dataLog->data();
+    DataLogData& data = logger->data();
     data.SamplingInterval = 3;
     for (int i = 0; i < LogCapacity; ++i)
         data.LiveLog[i] = {10.0f + float(i % 7), 1.5f};
@@ -462,14 +466,14 @@ void TestPrint::printoutsStayOnThePage()
     description->setText(longText.left(255));
     location->setText(QStringLiteral("WWWWWWWWWWWWWWWWWWWW"));
     setWaveform("600");
-    DataLogData& data = dataLog->data();
+    DataLogData& data = logger->data();
     data.SamplingInterval = 3;
     for (int i = 0; i < LogCapacity; ++i)
         data.LiveLog[i] = {10.0f + float(i % 7), 1.5f};
     if (view == QLatin1String("log")) {
         data.LoadedLog = data.LiveLog;
         data.LoadedInterval = 0.5f;
-        dataLog->showLoadedLog();
+        logger->showLoadedLog();
         description->setText(longText.left(255));
     }
 

@@ -1,4 +1,4 @@
-#include "single/log/sampling_schedule.h"
+#include "single/session/sampling_schedule.h"
 
 #include <QElapsedTimer>
 #include <cmath>
