@@ -143,9 +143,7 @@ void DataLogTab::buildUi()
     CboAS = named(new QComboBox(frameSampling), QStringLiteral("CboAS"));
     CboAS->addItems(SamplingIntervalEntries());
     CboAS->setCurrentIndex(DefaultSamplingEntry);
-    for (int i = 0; i < CboAS->count(); ++i)
-        if (ParseUnitValue(CboAS->itemText(i)) == logger_.samplingInterval())
-            CboAS->setCurrentIndex(i);
+    showSamplingInterval();
     Command4 = named(new QPushButton(QStringLiteral("Apply"), frameSampling), QStringLiteral("Command4"));
     connect(Command4, &QPushButton::clicked, this, &DataLogTab::Command4_Click);
     samplingRow->addWidget(CboAS, 1);
@@ -182,10 +180,21 @@ void DataLogTab::wireLogger()
     });
     // The erased samples must not stay on screen until the next tick.
     connect(&logger_, &DataLogger::liveLogCleared, PP, qOverload<>(&QWidget::update));
+    connect(&logger_, &DataLogger::samplingIntervalChanged, this, &DataLogTab::showSamplingInterval);
     connect(&logger_, &DataLogger::viewChanged, this, [this] {
         showLoggerView();
         DrawLogChart();
     });
+}
+
+void DataLogTab::showSamplingInterval()
+{
+    const float interval = logger_.samplingInterval();
+    if (ParseUnitValue(CboAS->currentText()) == interval)
+        return;
+    for (int i = 0; i < CboAS->count(); ++i)
+        if (ParseUnitValue(CboAS->itemText(i)) == interval)
+            CboAS->setCurrentIndex(i);
 }
 
 void DataLogTab::showLoggerView()

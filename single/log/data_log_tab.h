@@ -125,6 +125,8 @@ private:
     void wireLogger();
     // The view buttons as the logger's view and loaded log say.
     void showLoggerView();
+    // CboAS on the logger's interval (when it was changed elsewhere).
+    void showSamplingInterval();
 
     DataLogger& logger_;
     LogScales scales_;

@@ -41,6 +41,7 @@ private slots:
     void scaleCombosThroughKeys();
     void chartShowsCurvesOnlyOnItsTab();
     void viewsAndDescriptions();
+    void followsChangesMadeOnTheLogger();
 
 private:
     template <class T>
@@ -401,6 +402,28 @@ void TestLogTab::viewsAndDescriptions()
     tab->selectNow();
     QCOMPARE(logger->view(), LogView::Now);
     QCOMPARE(described.count(), 3);
+}
+
+void TestLogTab::followsChangesMadeOnTheLogger()
+{
+    // A change that does not come through the tab's own controls.
+    logger->changeSamplingInterval(10.0f);
+    QCOMPARE(tab->CboAS->currentText(), QStringLiteral("10S"));
+    QVERIFY(prompter->asked.isEmpty());
+    QTest::mouseClick(tab->Command4, Qt::LeftButton);
+    QVERIFY(prompter->asked.isEmpty()); // the list already names the interval
+
+    logger->data().LoadedInterval = 2.0f;
+    logger->showLoadedLog();
+    QVERIFY(tab->Option2[1]->isEnabled());
+    QVERIFY(tab->Option2[1]->isChecked());
+    logger->selectView(LogView::Now);
+    QVERIFY(tab->Option2[0]->isChecked());
+    QCOMPARE(logger->samplingText(), QStringLiteral("Now Sampling : 10S"));
+    // The operator's button drives the logger the other way.
+    tab->Option2[1]->setChecked(true);
+    QCOMPARE(logger->view(), LogView::Log);
+    QCOMPARE(logger->samplingText(), QStringLiteral("Log Sampling : 2S"));
 }
 
 QTEST_MAIN(TestLogTab)
