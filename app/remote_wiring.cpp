@@ -2,12 +2,11 @@
 
 #include <QAction>
 #include <QMenu>
-#include <QPointer>
 
-#include "alarms/alarm_engine.h"
 #include "app/mdifrm.h"
 #include "common/bench_events.h"
 #include "remote/command_server.h"
+#include "remote/consoles/engine_alarms.h"
 #include "remote/consoles/multi_console_control.h"
 #include "remote/consoles/single_console_control.h"
 #include "store/settings.h"
@@ -15,43 +14,6 @@
 #include "store/store.h"
 
 namespace {
-
-// The engine's open alarms, each "SUPPLY RULE" ("slot-03 overvoltage").
-class EngineAlarms : public AlarmSource {
-public:
-    explicit EngineAlarms(AlarmEngine& engine) : engine_(&engine) {}
-
-    QStringList activeAlarms() const override
-    {
-        QStringList out;
-        if (engine_)
-            for (const Alarm& a : engine_->alarms())
-                if (a.state != AlarmState::Cleared)
-                    out << Text(a);
-        return out;
-    }
-
-    int acknowledge(const QString& alarm) override
-    {
-        if (!engine_)
-            return 0;
-        // The ids first: an acknowledgement may end an alarm.
-        QList<int> ids;
-        for (const Alarm& a : engine_->alarms())
-            if (a.state == AlarmState::Active && (alarm.isEmpty() || Text(a) == alarm))
-                ids << a.id;
-        int n = 0;
-        for (int id : ids)
-            if (engine_->acknowledge(id, QStringLiteral("remote"), BenchNowMs()))
-                ++n;
-        return n;
-    }
-
-private:
-    static QString Text(const Alarm& a) { return a.supply + QLatin1Char(' ') + a.rule.name; }
-
-    QPointer<AlarmEngine> engine_;
-};
 
 QString VersionText()
 {

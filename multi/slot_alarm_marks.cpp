@@ -6,7 +6,7 @@
 #include "alarms/alarm_engine.h"
 #include "common/bench_events.h"
 #include "multi/digit_panel.h"
-#include "multi/multi_alarm_feed.h"
+#include "alarms/consoles/multi_alarm_feed.h"
 #include "multi/multifrm.h"
 
 namespace {

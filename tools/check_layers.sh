@@ -18,7 +18,7 @@ cd "$root" || exit 2
 # Areas, a subfolder before its parent: a file belongs to the first that
 # prefixes its path.
 areas="single/session single/log single/waveform single/steps single multi/session multi
-       remote/consoles remote common store link alarms sim record service ui history/model history app fuzz"
+       remote/consoles remote common store link alarms/consoles alarms sim record service ui history/model history app fuzz"
 # Area, then the areas its files may include (its own included), or single
 # headers of an area it may not include as a whole.
 rules=(
@@ -26,6 +26,7 @@ rules=(
   "store:common store"
   "link:common link"
   "alarms:common store alarms"
+  "alarms/consoles:common link store alarms multi/session alarms/consoles"
   "sim:common link sim"
   "record:common store record"
   "ui:common ui"
@@ -35,17 +36,17 @@ rules=(
   "single/steps:common link store ui single/session single/steps single/log/table_files.h"
   "single:common link store alarms ui single/session single/log single/waveform single/steps single"
   "multi/session:common link store multi/session"
-  "multi:common link store alarms ui multi/session multi"
+  "multi:common link store alarms alarms/consoles ui multi/session multi"
   "remote:common link store remote"
-  "remote/consoles:common link store single/session multi/session remote remote/consoles"
+  "remote/consoles:common link store alarms single/session multi/session remote remote/consoles"
   "app:common link store alarms ui single/session single/log single/waveform single/steps single multi/session multi history/model history remote remote/consoles app record"
   "fuzz:common link store alarms record single/session single/log single/waveform single/steps single multi/session multi fuzz"
-  "service:common link store record multi/session remote remote/consoles service"
+  "service:common link store alarms alarms/consoles record multi/session remote remote/consoles service"
   "history/model:common store record history/model"
   "history:common store record ui history/model history"
 )
 # Areas without widgets: the models and everything under them.
-widget_free="common store link alarms sim single/session multi/session history/model remote remote/consoles record service"
+widget_free="common store link alarms alarms/consoles sim single/session multi/session history/model remote remote/consoles record service"
 
 if [ -z "$qt_include" ]; then
   for d in /usr/include/*/qt6 /usr/include/qt6; do
@@ -138,7 +139,7 @@ while IFS= read -r file; do
     done
     [ $ok -eq 0 ] && fail "$file includes $target (area $inc_area, which $own may not depend on)"
   done < <(cat "$file"; echo)
-done < <(find common store link sim record ui history app single multi remote fuzz \( -name '*.h' -o -name '*.cpp' \) 2>/dev/null | sort)
+done < <(find common store link alarms sim record ui history app single multi remote service fuzz \( -name '*.h' -o -name '*.cpp' \) 2>/dev/null | sort)
 
 # -------------------------------------------------------------- link graph
 # Each library's links, from its area's krn_add_area_library(<name> LIBS ...)

@@ -1,4 +1,4 @@
-#include "multi/multi_alarm_feed.h"
+#include "alarms/consoles/multi_alarm_feed.h"
 
 #include <cmath>
 
