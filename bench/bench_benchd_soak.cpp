@@ -1,6 +1,8 @@
 // Soak of the bench service: the service's bench (BenchService, as
-// krn-benchd runs it) with its recorder on 32 simulated supplies served by
-// krn-supply-sim in its own process, polled at the shortest sample period.
+// krn-benchd runs it) with its recorder and its alarms (bench-wide voltage,
+// current and link rules in the store, evaluated on every poll) on 32
+// simulated supplies served by krn-supply-sim in its own process, polled at
+// the shortest sample period.
 // Reports the resident memory growth after the warm-up (goal < 1 %), the
 // longest event-loop stall, the worst lateness of a 10 ms probe timer (goal
 // < 20 ms), and the CPU time. Prints figures; never fails on one.
@@ -12,7 +14,9 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <tuple>
 
+#include "alarms/alarm_rules_store.h"
 #include "bench/bench_setup.h"
 #include "bench/process_figures.h"
 #include "bench/soak_parts.h"
@@ -25,6 +29,23 @@
 namespace {
 constexpr int Supplies = 32;
 constexpr double GrowthGoalPercent = 1.0;
+
+// Rules every reading is evaluated against; none fires on a sound bench.
+QList<AlarmRule> SoakRules()
+{
+    QList<AlarmRule> rules;
+    for (const auto& [name, kind, limit] : {std::tuple{"over-v", AlarmKind::VoltageHigh, 100.0},
+                                            std::tuple{"over-i", AlarmKind::CurrentHigh, 50.0},
+                                            std::tuple{"link", AlarmKind::LinkLost, 0.0}}) {
+        AlarmRule r;
+        r.name = QLatin1String(name);
+        r.kind = kind;
+        r.limit = limit;
+        r.forSeconds = kind == AlarmKind::LinkLost ? 10 : 0;
+        rules << r;
+    }
+    return rules;
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -39,7 +60,8 @@ int main(int argc, char** argv)
 
     QTemporaryDir dir;
     OpenStoreResult opened = OpenStore(dir.path(), QLatin1String(DefaultStorePassword));
-    if (!opened.store || !AimRosterAt(*opened.store, firstPort, Supplies)) {
+    if (!opened.store || !AimRosterAt(*opened.store, firstPort, Supplies) ||
+        !ReplaceStoredRules(opened.store->db(), SoakRules())) {
         std::fprintf(stderr, "store: %s\n", qPrintable(opened.error));
         return 1;
     }
@@ -86,10 +108,10 @@ int main(int argc, char** argv)
         answered += bench.session().SupplySlots[size_t(k)].Samples[0].voltage >= 0 ? 1 : 0;
     std::printf("benchd soak %.0f s after warm-up: VmRSS %.1f MB -> %.1f MB (growth %+.2f %%, goal < %.0f %%; peak %.1f MB); "
                 "longest stall %.1f ms (goal < %.0f ms), %d probe ticks over it of %lld; CPU %.2f %% of one core; "
-                "%d passes (last %lld ms), %d of %d answered the last\n",
+                "%d passes (last %lld ms), %d of %d answered the last; %d alarms raised\n",
                 wallS, rss0, rss1, 100.0 * (rss1 - rss0) / rss0, GrowthGoalPercent, rssMax, probe.worstMs(), StallGoalMs,
                 probe.overGoal(), probe.ticks(), cpu, passes, static_cast<long long>(bench.session().lastPassMs()), answered,
-                Supplies);
+                Supplies, int(bench.alarms().engine().alarms().size()));
     std::fflush(stdout);
 
     bool done = false;

@@ -1,5 +1,6 @@
 #include "service/bench_service.h"
 
+#include <QDateTime>
 #include <QtGlobal>
 
 #include "common/bench_events.h"
@@ -17,9 +18,10 @@ BenchService::BenchService(Store& store, BenchEvents& events, int samplePeriod, 
 {
     shared_.events = &events;
     session_ = MultiSession::create(store, shared_, nullptr);
+    alarms_ = std::make_unique<BenchAlarms>(store, events, session_);
     session_->LocalPort = localPort;
-    linkState_.fill(-1);
     connect(session_.get(), &MultiSession::slotPolled, this, &BenchService::onSlotPolled);
+    connect(&alarms_->engine(), &AlarmEngine::linkChanged, this, &BenchService::onLinkChanged);
     connect(session_.get(), &MultiSession::passDone, this, [this] {
         ++summaryPasses_;
         SystemdNotify::watchdog();
@@ -61,6 +63,7 @@ void BenchService::reload(int samplePeriod)
     if (stopping_)
         return;
     samplePeriod_ = samplePeriod;
+    alarms_->readRules();
     session_->launch(loadAndPoll(samplePeriod));
 }
 
@@ -70,7 +73,7 @@ QCoro::Task<void> BenchService::loadAndPoll(int samplePeriod)
     co_await session_->LoadRoster();
     if (stopping_)
         co_return;
-    linkState_.fill(-1);
+    announced_.fill(false);
     session_->setSamplePeriod(samplePeriod);
     qInfo("bench: %d supplies connected, polled every %d s", connectedCount(), samplePeriod);
     emit started();
@@ -96,18 +99,34 @@ QCoro::Task<void> BenchService::goodbye()
 
 void BenchService::onSlotPolled(int slot)
 {
-    const SupplySlot& s = session_->SupplySlots[size_t(slot)];
-    const int state = s.Samples[0].voltage != LogNoReading ? 1 : 0;
-    int& last = linkState_[size_t(slot)];
-    if (state == last)
+    // Later changes come from the alarm engine's link state.
+    if (announced_[size_t(slot)])
         return;
-    const bool first = last < 0;
-    last = state;
-    if (state)
-        qInfo("%s (%s): %s", qPrintable(SlotSupplyName(slot)), qPrintable(slotAddress(s)),
-              first ? "replies" : "replies again");
-    else
-        qWarning("%s (%s): no reply", qPrintable(SlotSupplyName(slot)), qPrintable(slotAddress(s)));
+    const SupplySlot& s = session_->SupplySlots[size_t(slot)];
+    if (s.Samples[0].voltage == LogNoReading)
+        return;
+    announced_[size_t(slot)] = true;
+    qInfo("%s (%s): replies", qPrintable(SlotSupplyName(slot)), qPrintable(slotAddress(s)));
+}
+
+void BenchService::onLinkChanged(int supply)
+{
+    const AlarmEngine& engine = alarms_->engine();
+    for (int i = 0; i < MaxSupplies; ++i) {
+        if (alarms_->supplyHandle(i) != supply)
+            continue;
+        announced_[size_t(i)] = true;
+        const SupplySlot& s = session_->SupplySlots[size_t(i)];
+        const LinkStatus status = engine.linkStatus(supply);
+        if (status == LinkStatus::Online)
+            qInfo("%s (%s): replies again", qPrintable(SlotSupplyName(i)), qPrintable(slotAddress(s)));
+        else
+            qWarning("%s (%s): %s since %s", qPrintable(SlotSupplyName(i)), qPrintable(slotAddress(s)),
+                     status == LinkStatus::NoReply ? "no reply" : "not identified",
+                     qPrintable(QDateTime::fromMSecsSinceEpoch(engine.linkSinceMs(supply), Qt::UTC)
+                                    .toString(Qt::ISODateWithMs)));
+        return;
+    }
 }
 
 void BenchService::logSummary()
@@ -120,13 +139,15 @@ void BenchService::logSummary()
         const SupplySlot& s = session_->SupplySlots[size_t(i)];
         if (!s.Connect)
             continue;
-        (linkState_[size_t(i)] == 1 ? replying : silent)++;
+        const bool replies = announced_[size_t(i)] && alarms_->engine().linkStatus(alarms_->supplyHandle(i)) == LinkStatus::Online;
+        (replies ? replying : silent)++;
         polls += s.Polls;
         missed += s.MissedPolls;
     }
     qInfo("summary: %d passes in the last hour, last pass %lld ms; %d supplies replying, %d not; "
-          "%lld polls, %lld missed since the roster was loaded",
+          "%lld polls, %lld missed since the roster was loaded; %d alarms open, %d not acknowledged",
           summaryPasses_, static_cast<long long>(session_->lastPassMs()), replying, silent,
-          static_cast<long long>(polls), static_cast<long long>(missed));
+          static_cast<long long>(polls), static_cast<long long>(missed), alarms_->engine().openCount(),
+          alarms_->engine().unacknowledgedCount());
     summaryPasses_ = 0;
 }

@@ -5,6 +5,7 @@
 #include <array>
 
 #include "multi/session/multi_session.h"
+#include "service/bench_alarms.h"
 #include "store/shared_state.h"
 
 class BenchEvents;
@@ -12,9 +13,10 @@ class Store;
 
 // The multi-supply bench without a window: the store's roster identified,
 // then polled at the sample period, every reading and event going to the
-// bench's hub (the recorder listens there). Logs one line per change of a
-// supply's link state and a summary every hour; pets the systemd watchdog
-// after each pass.
+// bench's hub (the recorder listens there), every poll evaluated by the
+// bench's alarms. Logs each supply's first reply, one line per change of a
+// supply's link state (as the alarm engine tracks it) and a summary every
+// hour; pets the systemd watchdog after each pass.
 class BenchService : public QObject {
     Q_OBJECT
 public:
@@ -25,8 +27,9 @@ public:
     // be had. Then identifies the roster and starts polling; started()
     // follows once the roster is loaded.
     bool start(QString* error);
-    // Reads the roster again and goes on polling at `samplePeriod`; the
-    // pass in flight finishes first, the recording goes on throughout.
+    // Reads the roster and the alarm rules again and goes on polling at
+    // `samplePeriod`; the pass in flight finishes first, the recording goes
+    // on throughout.
     void reload(int samplePeriod);
     // Lets the pass in flight finish, says "ENDS" to every connected
     // supply, then stopped().
@@ -34,6 +37,7 @@ public:
 
     MultiSession& session() { return *session_; }
     MultiSessionPtr sessionPtr() const { return session_; }
+    BenchAlarms& alarms() { return *alarms_; }
     int connectedCount() const;
     static constexpr int SummaryIntervalMs = 3600 * 1000;
 
@@ -45,6 +49,7 @@ private:
     QCoro::Task<void> loadAndPoll(int samplePeriod);
     QCoro::Task<void> goodbye();
     void onSlotPolled(int slot);
+    void onLinkChanged(int supply);
     void logSummary();
 
     SharedState shared_;
@@ -52,8 +57,9 @@ private:
     quint16 localPort_;
     int samplePeriod_;
     bool stopping_ = false;
-    // Per slot: -1 not yet polled, 0 no reply, 1 replies.
-    std::array<int, MaxSupplies> linkState_{};
+    std::unique_ptr<BenchAlarms> alarms_;
+    // Per slot: its first reply (or its link's first change) is logged.
+    std::array<bool, MaxSupplies> announced_{};
     QTimer summaryTimer_;
     int summaryPasses_ = 0;
 };

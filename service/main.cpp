@@ -10,7 +10,8 @@
 //
 // SIGTERM/SIGINT: the pass in flight finishes, "ENDS" goes to every
 // connected supply, the recording is flushed, exit 0. SIGHUP reads the
-// configuration file and the roster again; the recording goes on.
+// configuration file, the roster and the alarm rules again; the recording
+// goes on.
 #include <QCoreApplication>
 #include <QDir>
 #include <QHostInfo>
@@ -134,6 +135,7 @@ int main(int argc, char** argv)
         QStringLiteral("%1.%2.%3").arg(KRN_VERSION_MAJOR).arg(KRN_VERSION_MINOR).arg(KRN_VERSION_PATCH);
     RemoteInterfaces remote(&events, *remoteOptions, QStringLiteral("KRN Control"), version);
     remote.bench().attach(std::make_shared<MultiConsoleControl>(bench.sessionPtr()));
+    remote.bench().setAlarmSource(&bench.alarms().remoteAlarms());
     if (!remote.start(&remoteError))
         return fail(remoteError);
     ServiceSignals signals_;
@@ -157,7 +159,7 @@ int main(int argc, char** argv)
         } else {
             if (again.arguments != options.arguments)
                 qInfo("reload: the sample period and the roster are taken over; other changes take a restart");
-            qInfo("reload: reading the roster again");
+            qInfo("reload: reading the roster and the alarm rules again");
             bench.reload(again.samplePeriod);
         }
     });
