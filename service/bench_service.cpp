@@ -18,9 +18,10 @@ BenchService::BenchService(Store& store, BenchEvents& events, int samplePeriod, 
 {
     shared_.events = &events;
     session_ = MultiSession::create(store, shared_, nullptr);
-    alarms_ = std::make_unique<BenchAlarms>(store, events, session_);
     session_->LocalPort = localPort;
+    // Before the alarms' feed: a supply's first reply is logged before what it raises.
     connect(session_.get(), &MultiSession::slotPolled, this, &BenchService::onSlotPolled);
+    alarms_ = std::make_unique<BenchAlarms>(store, events, session_);
     connect(&alarms_->engine(), &AlarmEngine::linkChanged, this, &BenchService::onLinkChanged);
     connect(session_.get(), &MultiSession::passDone, this, [this] {
         ++summaryPasses_;
@@ -104,6 +105,9 @@ void BenchService::onSlotPolled(int slot)
         return;
     const SupplySlot& s = session_->SupplySlots[size_t(slot)];
     if (s.Samples[0].voltage == LogNoReading)
+        return;
+    // A link known lost comes back through the engine ("replies again").
+    if (alarms_->engine().linkStatus(alarms_->supplyHandle(slot)) != LinkStatus::Online)
         return;
     announced_[size_t(slot)] = true;
     qInfo("%s (%s): replies", qPrintable(SlotSupplyName(slot)), qPrintable(slotAddress(s)));

@@ -13,18 +13,9 @@
 #include "remote/command_server.h"
 #include "remote/consoles/engine_alarms.h"
 #include "remote/remote_bench.h"
+#include "tests/alarms/alarm_fixture.h"
 
 namespace {
-
-AlarmRule Rule(const QString& name, AlarmKind kind, double limit, bool latching)
-{
-    AlarmRule r;
-    r.name = name;
-    r.kind = kind;
-    r.limit = limit;
-    r.latching = latching;
-    return r;
-}
 
 // slot-03 over its voltage limit, then slot-00 over its (latching) current
 // limit; the command server on a free loopback port over the adapter.
@@ -42,8 +33,8 @@ struct EngineBench {
     bool start()
     {
         engine->setEvents(&hub);
-        engine->setRules({Rule(QStringLiteral("over-v"), AlarmKind::VoltageHigh, 1.5, false),
-                          Rule(QStringLiteral("over-i"), AlarmKind::CurrentHigh, 1.0, true)});
+        engine->setRules({MakeRule(QStringLiteral("over-v"), AlarmKind::VoltageHigh, 1.5),
+                          MakeRule(QStringLiteral("over-i"), AlarmKind::CurrentHigh, 1.0, 1, AlarmAction::Notify, true)});
         QObject::connect(&hub, &BenchEvents::eventHappened, &hub, [this](const SupplyEvent& e) { events << e; });
         bench.setAlarmSource(&adapter);
         slot0 = engine->supply(QStringLiteral("slot-00"));

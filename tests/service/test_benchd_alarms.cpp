@@ -9,20 +9,17 @@
 
 #include "alarms/alarm_rules_store.h"
 #include "record/record_reader.h"
+#include "tests/alarms/alarm_fixture.h"
 #include "tests/remote/mosquitto_broker.h"
 #include "tests/service/benchd_fixture.h"
 
 namespace {
 
+// Critical rules: their raise is logged as an error.
 AlarmRule Rule(const QString& name, AlarmKind kind, double limit, AlarmAction action = AlarmAction::Notify,
                bool latching = false)
 {
-    AlarmRule r;
-    r.name = name;
-    r.kind = kind;
-    r.limit = limit;
-    r.action = action;
-    r.latching = latching;
+    AlarmRule r = MakeRule(name, kind, limit, 1, action, latching);
     r.severity = AlarmSeverity::Critical;
     return r;
 }
