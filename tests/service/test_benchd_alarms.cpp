@@ -90,6 +90,13 @@ private slots:
         QVERIFY(broker.start());
         TopicReader mqtt;
         mqtt.start(broker.port(), QStringLiteral("bench/+/event"));
+        // Subscribed once it hears its own probe: nothing the service says is missed.
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                PublishTo(broker.port(), QStringLiteral("bench/probe/event"), "probe");
+                return mqtt.waitFor(QStringLiteral("bench/probe/event"), QStringLiteral("probe"), 500);
+            },
+            10000));
         const quint16 scpiPort = FreeTcpPort();
         QVERIFY2(f.start(f.arguments({QStringLiteral("--scpi"), QStringLiteral("127.0.0.1:%1").arg(scpiPort),
                                       QStringLiteral("--mqtt"), broker.url(QStringLiteral("bench"))})),
