@@ -24,6 +24,7 @@ class DataLogger;
 class DataLogTab;
 class DescriptionWriteThrough;
 class StepTab;
+class WaveformProgram;
 class WaveformTab;
 class FileActions;
 class QToolBar;
@@ -96,7 +97,9 @@ public:
     // Tab 2 "External Timed Program"; the output switch ignores clicks while
     // its program runs.
     StepTab* stepTab = nullptr;
-    // Tab 0 "Wave Form Generator": the waveform tables, preview and run.
+    // Tab 0 "Wave Form Generator": the waveform program over the session
+    // (tables, uploads, run) and its view.
+    WaveformProgram* waveformProgram = nullptr;
     WaveformTab* waveform = nullptr;
     DescriptionWriteThrough* descriptions = nullptr;
     // Toolbar2 and its save and open actions on the tables of the tabs.

@@ -1,22 +1,22 @@
-// The "Wave Form Generator" tab in the console: the waveform tab over the
-// session beside the "A B C Recalls" frame. What a run locks is the
-// session's lock state (MainFrm::applyProgramLocks).
+// The "Wave Form Generator" tab in the console: the waveform program over
+// the session, and its tab beside the "A B C Recalls" frame. What a run
+// locks is the session's lock state (MainFrm::applyProgramLocks).
 #include "single/mainfrm.h"
 
 #include <QLineEdit>
-#include <QPushButton>
-#include <QRadioButton>
 #include <QVBoxLayout>
 
+#include "single/session/waveform_program.h"
 #include "single/tab_table_access.h"
-#include "single/steps/step_tab.h"
 #include "single/waveform/waveform_tab.h"
 
 void MainFrm::wireWaveformTab()
 {
-    waveform = new WaveformTab(session_, ui.tabPage[0]);
+    // A child of the window made after the tab page: the tab goes first.
+    waveformProgram = new WaveformProgram(session_, this);
+    waveform = new WaveformTab(*waveformProgram, ui.tabPage[0]);
     ui.waveformHost->addWidget(waveform);
-    connect(waveform, &WaveformTab::activePresetVoltageShown, ui.TextSetVC[0], &QLineEdit::setText);
+    connect(waveformProgram, &WaveformProgram::activePresetVoltageShown, ui.TextSetVC[0], &QLineEdit::setText);
     // The waveform file ("KRN_WFG") and printout on Toolbar2.
     ConnectWaveformTable(fileActions, waveform, [this] { return session_->identity().ratedV; });
 }

@@ -7,7 +7,8 @@
 #include "single/steps/step_tab.h"
 #include "single/waveform/waveform_tab.h"
 #include "single/waveform/preview_widget.h"
-#include "single/waveform/waveform_tables.h"
+#include "single/session/waveform_program.h"
+#include "single/session/waveform_tables.h"
 
 #include <QPointer>
 
@@ -44,16 +45,16 @@ inline WaveformTables FromFileTables(const WaveformFileTables& f, WaveformTables
     return current;
 }
 
-inline WaveformTableAccess WaveformTableOf(WaveformTab* tab, std::function<float()> ratedV)
+inline WaveformTableAccess WaveformTableOf(WaveformProgram* program, std::function<float()> ratedV)
 {
-    QPointer<WaveformTab> t(tab);
+    QPointer<WaveformProgram> p(program);
     WaveformTableAccess a;
-    a.tables = [t] { return t ? ToFileTables(t->tables(), t->sequence()) : WaveformFileTables{}; };
-    a.setTables = [t, ratedV](const WaveformFileTables& f) {
-        if (t)
-            t->setTables(FromFileTables(f, t->tables(), ratedV ? ratedV() : 0.0f), f.run);
+    a.tables = [p] { return p ? ToFileTables(p->tables(), p->sequence()) : WaveformFileTables{}; };
+    a.setTables = [p, ratedV](const WaveformFileTables& f) {
+        if (p)
+            p->setTables(FromFileTables(f, p->tables(), ratedV ? ratedV() : 0.0f), f.run);
     };
-    a.running = [t] { return t && t->running(); };
+    a.running = [p] { return p && p->running(); };
     return a;
 }
 
@@ -104,7 +105,7 @@ inline std::function<WaveformPrintContent()> WaveformPrintOf(WaveformTab* tab)
         WaveformPrintContent c;
         if (!t)
             return c;
-        c.tables = ToFileTables(t->tables(), t->sequence());
+        c.tables = ToFileTables(t->program().tables(), t->program().sequence());
         const PreviewWidget* psw = t->findChild<PreviewWidget*>(QStringLiteral("PSW"));
         if (!psw || !psw->picture().connected || !psw->picture().scale)
             return c;
@@ -120,14 +121,14 @@ inline std::function<WaveformPrintContent()> WaveformPrintOf(WaveformTab* tab)
     };
 }
 
-// Gives `actions` the waveform tab's tables; the toolbar's open button
-// follows its run state. `ratedV` is the supply's rated voltage (0 when
+// Gives `actions` the waveform program's tables (the printout the tab's
+// preview); the toolbar's open button follows its run state. `ratedV` is the supply's rated voltage (0 when
 // unknown).
 inline void ConnectWaveformTable(FileActions* actions, WaveformTab* waveform, std::function<float()> ratedV)
 {
-    actions->setWaveformTable(WaveformTableOf(waveform, std::move(ratedV)));
+    actions->setWaveformTable(WaveformTableOf(&waveform->program(), std::move(ratedV)));
     actions->printActions()->setWaveformPrint(WaveformPrintOf(waveform));
-    QObject::connect(waveform, &WaveformTab::waveformRunningChanged, actions, &FileActions::refreshButtons);
+    QObject::connect(&waveform->program(), &WaveformProgram::runningChanged, actions, &FileActions::refreshButtons);
 }
 
 // Gives `actions` the step tab's table, likewise.

@@ -1,5 +1,5 @@
 #pragma once
-#include "single/waveform/waveform_model.h"
+#include "single/session/waveform_model.h"
 
 #include <QList>
 #include <QPointF>
@@ -60,14 +60,6 @@ QString PointLabel(const WaveformModel& model, int point);
 // The readout beside the pointer: label + " (" + x + "," + y + ")", x and y
 // rounded to whole units.
 QString PreviewReadout(const QString& label, double x, double y);
-
-// A cell of a table to rewrite after a drop.
-struct CellWrite {
-    int grid = PresetGrid;
-    int index = 0;
-    QString text;
-    friend bool operator==(const CellWrite&, const CellWrite&) = default;
-};
 
 // The drop of point `point` at whole units (x, y): the model values it
 // changes, written back to only their cells (voltages clamped as a voltage

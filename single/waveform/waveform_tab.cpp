@@ -1,9 +1,6 @@
 #include "single/waveform/waveform_tab.h"
 
-#include "link/command_set.h"
 #include "single/waveform/preview_widget.h"
-#include "single/waveform/waveform_sequences.h"
-#include "single/waveform/waveform_upload.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -13,6 +10,8 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopedValueRollback>
+#include <QSignalBlocker>
 #include <QTableWidget>
 #include <QToolTip>
 #include <QVBoxLayout>
@@ -69,24 +68,37 @@ QTableWidget* makeGrid(int grid, QWidget* parent)
 
 } // namespace
 
-WaveformTab::WaveformTab(SessionPtr session, QWidget* parent)
-    : QWidget(parent), session_(std::move(session))
+WaveformTab::WaveformTab(WaveformProgram& program, QWidget* parent)
+    : QWidget(parent), program_(program)
 {
     setObjectName(QStringLiteral("WaveformTab"));
     buildUi();
     for (int g = 0; g < 2; ++g)
         for (int i = 0; i < GridColumns(g) * GridRows(g); ++i)
-            writeCell(g, i, tables_.cell(g, i));
-    connect(session_.get(), &SupplySession::identified, this, &WaveformTab::showIdentification);
-    connect(&session_->locks(), &ProgramLocks::changed, this, [this] {
+            showCell(g, i);
+    showSequence();
+    connect(&program_, &WaveformProgram::cellChanged, this, [this](int grid, int index) {
+        showCell(grid, index);
+        // A cell the program wrote on its own (the setpoint's preset) shows
+        // in the editor open on it.
+        if (!forwarding_ && editorOpen_[grid] && editorIndex_[grid] == index)
+            TextS[grid]->setText(program_.tables().cell(grid, index));
+    });
+    connect(&program_, &WaveformProgram::tablesReplaced, this, &WaveformTab::showTables);
+    connect(&program_, &WaveformProgram::sequenceChanged, this, &WaveformTab::showSequence);
+    connect(&program_, &WaveformProgram::modelChanged, this, &WaveformTab::showModel);
+    connect(&program_, &WaveformProgram::availabilityChanged, this, [this] {
         updateEnables();
         redrawPreview();
     });
-    session_->addParticipant(this, this);
-    if (connected())
-        showIdentification(true);
-    else
-        RecomputeWaveform();
+    connect(&program_, &WaveformProgram::uploadingChanged, this, [this](bool uploading) {
+        if (uploading)
+            uploadBusy_.emplace();
+        else
+            uploadBusy_.reset();
+    });
+    connect(&program_, &WaveformProgram::runStopFinished, this, [this] { CmdRunStopSWT->setFocus(); });
+    showModel();
 }
 
 WaveformTab::~WaveformTab()
@@ -161,19 +173,38 @@ void WaveformTab::buildUi()
     });
 }
 
-float WaveformTab::ratedV() const { return session_->identity().ratedV; }
-float WaveformTab::uvl() const { return session_->identity().upperVoltageLimit; }
-bool WaveformTab::connected() const { return session_->Connected(); }
-
-QString WaveformTab::sequence() const { return CmbSW->currentText(); }
-QString WaveformTab::runStopCaption() const { return CmdRunStopSWT->text(); }
-
-void WaveformTab::writeCell(int grid, int index, const QString& text)
+void WaveformTab::showCell(int grid, int index)
 {
-    tables_.cell(grid, index) = text;
     const int columns = GridColumns(grid);
     if (QTableWidgetItem* item = FGrid1[grid]->item(index / columns, index % columns))
-        item->setText(text);
+        item->setText(program_.tables().cell(grid, index));
+}
+
+// Every value cell was replaced: an open editor goes without writing back.
+void WaveformTab::showTables()
+{
+    dropEditors();
+    for (int g = 0; g < 2; ++g)
+        for (int i = 0; i < GridColumns(g) * GridRows(g); ++i)
+            showCell(g, i);
+}
+
+void WaveformTab::showSequence()
+{
+    const int item = CmbSW->findText(program_.sequence());
+    if (item >= 0 && item != CmbSW->currentIndex()) {
+        const QSignalBlocker quiet(CmbSW);
+        CmbSW->setCurrentIndex(item);
+    }
+}
+
+void WaveformTab::dropEditors()
+{
+    for (int g = 0; g < 2; ++g) {
+        // Closed before it hides, so losing the focus writes nothing.
+        editorOpen_[g] = false;
+        TextS[g]->hide();
+    }
 }
 
 // ------------------------------------------------------------- cell editor
@@ -197,7 +228,7 @@ void WaveformTab::openEditor(int grid)
     const QRect cell = t->visualRect(t->model()->index(row, column));
     QLineEdit* e = TextS[grid];
     e->setGeometry(cell.adjusted(2, 2, -2, -2));
-    e->setText(tables_.cell(grid, editorIndex_[grid]));
+    e->setText(program_.tables().cell(grid, editorIndex_[grid]));
     e->selectAll();
     e->show();
     e->setFocus(Qt::OtherFocusReason);
@@ -208,33 +239,33 @@ void WaveformTab::closeEditor(int grid)
     if (!editorOpen_[grid])
         return;
     editorOpen_[grid] = false;
-    const int index = editorIndex_[grid];
-    const int row = index / GridColumns(grid);
-    writeCell(grid, index, FinishCellText(grid, row, TextS[grid]->text(), ratedV()));
-    RecomputeWaveform();
+    const QScopedValueRollback<bool> own(forwarding_, true);
+    program_.finishCell(grid, editorIndex_[grid], TextS[grid]->text());
 }
 
 void WaveformTab::TextS_Change(int grid)
 {
     if (!editorOpen_[grid])
         return;
-    const int index = editorIndex_[grid];
-    const int row = index / GridColumns(grid);
     QLineEdit* e = TextS[grid];
-    const CellEdit edit = EditCell(grid, row, e->text(), ratedV());
-    if (edit.editorText != e->text())
-        e->setText(edit.editorText);
-    e->setCursorPosition(edit.editorText.size());
-    writeCell(grid, index, edit.cellText);
+    std::optional<CellEdit> edit;
+    {
+        const QScopedValueRollback<bool> own(forwarding_, true);
+        edit = program_.editCell(grid, editorIndex_[grid], e->text());
+    }
+    if (!edit)
+        return;
+    if (edit->editorText != e->text())
+        e->setText(edit->editorText);
+    e->setCursorPosition(edit->editorText.size());
     // Say that a fraction of a second was rounded, and to what.
-    const QString note = edit.rounded ? RoundedTimeNote(edit.editorText, edit.cellText) : QString();
+    const QString note = edit->rounded ? RoundedTimeNote(edit->editorText, edit->cellText) : QString();
     const bool noteWasShown = !e->toolTip().isEmpty();
     e->setToolTip(note);
     if (!note.isEmpty())
         QToolTip::showText(e->mapToGlobal(QPoint(0, e->height())), note, e);
     else if (noteWasShown)
         QToolTip::hideText();
-    RecomputeWaveform();
 }
 
 void WaveformTab::TextS_KeyUp(int grid, int key)
@@ -280,15 +311,15 @@ bool WaveformTab::eventFilter(QObject* watched, QEvent* event)
 
 void WaveformTab::CmbSW_Click()
 {
-    RecomputeWaveform();
+    if (!program_.selectSequence(CmbSW->currentText()))
+        showSequence();
 }
 
-void WaveformTab::RecomputeWaveform()
+void WaveformTab::showModel()
 {
-    model_ = ::RecomputeWaveform(tables_, sequence());
     updateEnables();
-    if (connected()) {
-        if (auto s = ScalePreview(model_.period, uvl(), CmbSW->currentIndex() >= 0))
+    if (program_.connected()) {
+        if (auto s = ScalePreview(program_.model().period, program_.upperVoltageLimit(), !program_.sequence().isEmpty()))
             scale_ = s;
     }
     redrawPreview();
@@ -297,10 +328,10 @@ void WaveformTab::RecomputeWaveform()
 void WaveformTab::redrawPreview()
 {
     PreviewPicture picture;
-    picture.connected = connected();
+    picture.connected = program_.connected();
     picture.scale = scale_;
-    picture.model = model_;
-    picture.uvl = uvl();
+    picture.model = program_.model();
+    picture.uvl = program_.upperVoltageLimit();
     if (editor_.readoutShown() && PSW->isEnabled()) {
         picture.readout = editor_.readout();
         picture.readoutAt = editor_.readoutAt();
@@ -310,18 +341,16 @@ void WaveformTab::redrawPreview()
 
 void WaveformTab::updateEnables()
 {
-    const ProgramLocks& locks = session_->locks();
-    const QString uploadLock = locks.reason(LockedControl::WaveformUpload);
+    const QString uploadLock = program_.uploadBlockedReason();
     for (QPushButton* b : CmdSDLT) {
         b->setEnabled(uploadLock.isEmpty());
         b->setToolTip(uploadLock);
     }
-    const QString runStopLock = locks.reason(LockedControl::WaveformRunStop);
-    CmdRunStopSWT->setEnabled(runStopLock.isEmpty() && !runStopBusy_);
-    CmdRunStopSWT->setToolTip(!runStopLock.isEmpty() ? runStopLock
-                              : runStopBusy_         ? QStringLiteral("Waiting for the supply to answer")
-                                                     : QString());
-    const bool tablesOpen = !locks.locked(LockedControl::WaveformTables);
+    const QString runStopReason = program_.runStopBlockedReason();
+    CmdRunStopSWT->setText(program_.running() ? QStringLiteral("Stop") : QStringLiteral("Run"));
+    CmdRunStopSWT->setEnabled(runStopReason.isEmpty());
+    CmdRunStopSWT->setToolTip(runStopReason);
+    const bool tablesOpen = program_.tablesEditable();
     CmbSW->setEnabled(tablesOpen);
     for (int g = 0; g < 2; ++g) {
         FGrid1[g]->setEnabled(tablesOpen);
@@ -330,7 +359,7 @@ void WaveformTab::updateEnables()
             TextS[g]->hide();
         }
     }
-    const bool previewOn = runStopCaption() == QLatin1String("Run") && CmdRunStopSWT->isEnabled() && connected();
+    const bool previewOn = program_.previewEditable();
     PSW->setEnabled(previewOn);
     if (!previewOn) {
         editor_.disarm();
@@ -342,7 +371,7 @@ void WaveformTab::PSW_MouseMove(double x, double y)
 {
     if (!PSW->isEnabled())
         return;
-    editor_.mouseMove(model_, uvl(), x, y);
+    editor_.mouseMove(program_.model(), program_.upperVoltageLimit(), x, y);
     redrawPreview();
 }
 
@@ -351,130 +380,32 @@ void WaveformTab::PSW_MouseUp(Qt::MouseButton button, double x, double y)
     if (!PSW->isEnabled())
         return;
     const bool wasArmed = editor_.armed();
-    const QList<CellWrite> writes = editor_.mouseUp(button == Qt::LeftButton, tables_, model_, ratedV(), x, y);
-    for (const CellWrite& w : writes)
-        writeCell(w.grid, w.index, w.text);
-    if (wasArmed && !editor_.armed() && button == Qt::LeftButton)
-        RecomputeWaveform();
+    const QList<CellWrite> writes =
+        editor_.mouseUp(button == Qt::LeftButton, program_.tables(), program_.model(), program_.ratedV(), x, y);
+    if (wasArmed && !editor_.armed() && button == Qt::LeftButton) {
+        const QScopedValueRollback<bool> own(forwarding_, true);
+        program_.writeCells(writes);
+    }
     // The readout follows the new state at once (label, point, drop check),
     // as the next pointer movement would show it.
-    editor_.mouseMove(model_, uvl(), x, y);
+    editor_.mouseMove(program_.model(), program_.upperVoltageLimit(), x, y);
     redrawPreview();
-}
-
-void WaveformTab::setTables(const WaveformTables& tables, const QString& sequence)
-{
-    for (int g = 0; g < 2; ++g) {
-        TextS[g]->hide();
-        editorOpen_[g] = false;
-        for (int r = 1; r < GridRows(g); ++r)
-            for (int c = 0; c < GridColumns(g); ++c)
-                if (CellEditable(g, r, c))
-                    writeCell(g, CellIndex(g, r, c), tables.cell(g, CellIndex(g, r, c)));
-    }
-    const int item = CmbSW->findText(sequence);
-    if (item >= 0)
-        CmbSW->setCurrentIndex(item);
-    RecomputeWaveform();
-}
-
-// ------------------------------------------------------------ identification
-
-void WaveformTab::showIdentification(bool ok)
-{
-    WaveformTables filled = tables_;
-    if (ok) {
-        const SupplyIdentity& id = session_->identity();
-        const float volts[3] = {id.presetTable[0][0], id.presetTable[1][0], id.presetTable[2][0]};
-        filled.fill(volts, id.dwellTimes, id.transitTimes);
-    } else {
-        filled.clearValues();
-    }
-    setTables(filled, WaveSequenceNames().first());
 }
 
 // ---------------------------------------------------------------- exchanges
 
 void WaveformTab::CmdSDLT_Click(int index)
 {
-    if (session_->locks().locked(LockedControl::WaveformUpload))
-        return;
-    session_->launch(UploadWaveformTable(session_, index, tables_, QPointer<WaveformTab>(this)));
-}
-
-QCoro::Task<void> WaveformTab::afterVoltageSetpoint(QString presetCell)
-{
-    const int preset = std::clamp(session_->PresetIndex.toInt(), 0, 2);
-    const int index = PresetVoltageCell(preset);
-    writeCell(PresetGrid, index, presetCell);
-    if (editorOpen_[PresetGrid] && editorIndex_[PresetGrid] == index)
-        TextS[PresetGrid]->setText(presetCell);
-    RecomputeWaveform();
-    return UploadPresetsInTick(session_, tables_, QPointer<WaveformTab>(this));
-}
-
-void WaveformTab::uploadFinished(int table, const QString& activePresetText)
-{
-    CmbSW_Click();
-    if (table == PresetTable && !activePresetText.isEmpty())
-        emit activePresetVoltageShown(activePresetText);
-}
-
-bool WaveformTab::running() const
-{
-    return session_->locks().holds(LockHolder::WaveformRunning);
+    program_.upload(index);
 }
 
 void WaveformTab::CmdRunStopSWT_Click()
 {
-    if (runStopBusy_ || session_->locks().locked(LockedControl::WaveformRunStop))
+    if (program_.running()) {
+        program_.stop();
         return;
-    if (!running()) {
-        const QString pair = SequenceParameter(sequence());
-        if (pair.isEmpty())
-            return;
-        runStopBusy_ = true;
+    }
+    // A point picked on the preview is let go: the tables stay as they are.
+    if (program_.run())
         editor_.disarm();
-        // From here on the tables, the pair and everything a run locks stay
-        // as they are, and no other program can start.
-        session_->locks().hold(LockHolder::WaveformStarting, true);
-        updateEnables();
-        session_->launch(RunWaveform(session_, tables_, pair, QPointer<WaveformTab>(this)));
-        return;
-    }
-    runStopBusy_ = true;
-    updateEnables();
-    session_->launch(StopWaveform(session_, runningPair_, QPointer<WaveformTab>(this)));
-}
-
-void WaveformTab::runFinished(bool accepted, const QString& pair)
-{
-    finishRunStop(accepted, true, pair);
-}
-
-void WaveformTab::stopFinished(bool accepted)
-{
-    finishRunStop(accepted, false, QString());
-}
-
-// The run state changes only on an accepted "RUNP" / "STOP"; either way the
-// button comes back with the focus and the preview's enable rule is
-// evaluated again.
-void WaveformTab::finishRunStop(bool accepted, bool nowRunning, const QString& pair)
-{
-    runStopBusy_ = false;
-    if (accepted) {
-        runningPair_ = pair;
-        CmdRunStopSWT->setText(nowRunning ? QStringLiteral("Stop") : QStringLiteral("Run"));
-    }
-    // The run lock is taken before the start lock goes, so nothing is free
-    // in between.
-    ProgramLocks& locks = session_->locks();
-    if (accepted)
-        locks.hold(LockHolder::WaveformRunning, nowRunning);
-    locks.hold(LockHolder::WaveformStarting, false);
-    RecomputeWaveform();
-    CmdRunStopSWT->setFocus();
-    if (accepted)
-        emit waveformRunningChanged(nowRunning);
 }

@@ -1,10 +1,8 @@
 #pragma once
-#include "single/session/supply_session.h"
-#include "single/waveform/waveform_model.h"
+#include "single/session/waveform_program.h"
 #include "single/waveform/waveform_preview.h"
-#include "single/waveform/waveform_tables.h"
+#include "ui/busy_cursor.h"
 
-#include <QPointer>
 #include <QString>
 #include <QWidget>
 
@@ -17,22 +15,23 @@ class QLineEdit;
 class QPushButton;
 class QTableWidget;
 
-// The "Wave Form Generator" tables, preview, upload and run, over one
-// supply's session: FGrid1(0) "Setting Func. A,B,C" and FGrid1(1) "Setting
-// Transit Time" with their editors TextS(0), TextS(1) and "Apply" buttons
-// CmdSDLT(0), CmdSDLT(1); the pair selector CmbSW and CmdRunStopSWT
-// ("Run"/"Stop") in frame "Run"; the preview PSW.
+// The "Wave Form Generator" tab, a view over a WaveformProgram: FGrid1(0)
+// "Setting Func. A,B,C" and FGrid1(1) "Setting Transit Time" with their
+// editors TextS(0), TextS(1) and "Apply" buttons CmdSDLT(0), CmdSDLT(1); the
+// pair selector CmbSW and CmdRunStopSWT ("Run"/"Stop") in frame "Run"; the
+// preview PSW.
 //
-// The tab fills its tables when the session identifies the supply (and
-// clears them when that fails), and takes part in the poll tick: after a
-// voltage setpoint it writes the active preset's cell and uploads the preset
-// table. Its exchanges run as free sequences (waveform_sequences.h) that
-// report back through a guarded pointer.
-class WaveformTab : public QWidget, public PollTickParticipant {
+// The grids, the pair and the button show the program's state; the
+// operator's edits, uploads and run/stop go to the program. What stays here
+// is the editors' and the preview's own state (which cell is being edited,
+// the scale, the point picked on the preview). The program outlives the tab.
+class WaveformTab : public QWidget {
     Q_OBJECT
 public:
-    WaveformTab(SessionPtr session, QWidget* parent = nullptr);
+    WaveformTab(WaveformProgram& program, QWidget* parent = nullptr);
     ~WaveformTab() override;
+
+    WaveformProgram& program() const { return program_; }
 
     // --- handlers ---
     void FGrid1_Click(int index);
@@ -44,68 +43,32 @@ public:
     void CmdRunStopSWT_Click();
     void PSW_MouseMove(double x, double y);
     void PSW_MouseUp(Qt::MouseButton button, double x, double y);
-    // Recomputes the model from the tables and the pair, updates the
-    // preview's enable rule and redraws it.
-    void RecomputeWaveform();
-
-    // --- the tables (table files, printing) ---
-    const WaveformTables& tables() const { return tables_; }
-    // Replaces the value cells (titles stay as they are) and selects the pair
-    // `sequence` when it is one of CmbSW's items; then recomputes.
-    void setTables(const WaveformTables& tables, const QString& sequence);
-    QString sequence() const; // CmbSW text
-    const WaveformModel& model() const { return model_; }
-
-    // --- run state ---
-    // The supply runs a waveform started here (caption "Stop").
-    bool running() const;
-    QString runStopCaption() const;
-
-    // --- identification ---
-    // ConnectSupply's part: fill the tables from the identity, or clear them;
-    // then the first pair is selected and the waveform recomputed.
-    void showIdentification(bool ok);
-
-    // --- poll tick ---
-    QCoro::Task<void> afterVoltageSetpoint(QString presetCell) override;
-
-    // --- results of the sequences (through a guarded pointer) ---
-    void uploadFinished(int table, const QString& activePresetText);
-    void runFinished(bool accepted, const QString& pair);
-    void stopFinished(bool accepted);
-
-signals:
-    // A run started here was accepted (true) or stopped (false). The locks
-    // themselves are the session's (LockHolder::WaveformStarting while the
-    // Run sequence lasts, then WaveformRunning).
-    void waveformRunningChanged(bool running);
-    // After a preset upload: what TextSetVC(0) shows ("0.0V").
-    void activePresetVoltageShown(const QString& text);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void buildUi();
-    void writeCell(int grid, int index, const QString& text);
+    void showCell(int grid, int index);
+    void showTables();
+    void showSequence();
+    // The program derived its waveform again: enables, scale and preview.
+    void showModel();
     void openEditor(int grid);
     void closeEditor(int grid);
+    void dropEditors();
     void updateEnables();
     void redrawPreview();
-    void finishRunStop(bool accepted, bool nowRunning, const QString& pair);
-    float ratedV() const;
-    float uvl() const;
-    bool connected() const;
 
-    SessionPtr session_;
-    WaveformTables tables_ = WaveformTables::withTitles();
-    WaveformModel model_;
+    WaveformProgram& program_;
     std::optional<PreviewScale> scale_;
     PreviewEditor editor_;
-    bool runStopBusy_ = false;
-    QString runningPair_; // the "RUNP" digits of the run in progress
+    std::optional<BusyCursor> uploadBusy_;
     bool editorOpen_[2] = {false, false};
     int editorIndex_[2] = {-1, -1};
+    // An edit of this tab is being handed to the program: its own editor
+    // needs no update from the change it causes.
+    bool forwarding_ = false;
 
     QGroupBox* framePresets_ = nullptr;
     QGroupBox* frameTransits_ = nullptr;

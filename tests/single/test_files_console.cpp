@@ -14,6 +14,7 @@
 #include "single/log/table_file_names.h"
 #include "single/log/table_files.h"
 #include "single/steps/step_tab.h"
+#include "single/session/waveform_program.h"
 #include "single/waveform/waveform_tab.h"
 #include "tests/single/console_fixture.h"
 
@@ -154,8 +155,8 @@ void TestFilesConsole::waveformTablesSavedAndOpened()
     QVERIFY(save->isEnabled() && open->isEnabled());
 
     // The tables as the supply reported them, with the pair "B-C".
-    c->waveform->setTables(c->waveform->tables(), QStringLiteral("B-C"));
-    const WaveformTables saved = c->waveform->tables();
+    c->waveformProgram->setTables(c->waveformProgram->tables(), QStringLiteral("B-C"));
+    const WaveformTables saved = c->waveformProgram->tables();
     const QString file = f.dir.filePath(QStringLiteral("wave.csv"));
     prompter->fileNames = {file};
     QTest::mouseClick(save, Qt::LeftButton);
@@ -168,12 +169,12 @@ void TestFilesConsole::waveformTablesSavedAndOpened()
     WaveformTables changed = saved;
     for (int i : {5, 6, 7, 9, 10, 11})
         changed.presets[std::size_t(i)] = QStringLiteral("1");
-    c->waveform->setTables(changed, QStringLiteral("A-C"));
+    c->waveformProgram->setTables(changed, QStringLiteral("A-C"));
     prompter->fileNames = {file};
     QTest::mouseClick(open, Qt::LeftButton);
-    QTRY_COMPARE_WITH_TIMEOUT(c->waveform->tables().presets, saved.presets, 2000);
-    QCOMPARE(c->waveform->tables().transits, saved.transits);
-    QCOMPARE(c->waveform->sequence(), QStringLiteral("B-C"));
+    QTRY_COMPARE_WITH_TIMEOUT(c->waveformProgram->tables().presets, saved.presets, 2000);
+    QCOMPARE(c->waveformProgram->tables().transits, saved.transits);
+    QCOMPARE(c->waveformProgram->sequence(), QStringLiteral("B-C"));
     QVERIFY(prompter->texts(QStringLiteral("notice")).isEmpty());
 }
 

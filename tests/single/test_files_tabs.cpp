@@ -46,6 +46,7 @@ private:
     // The store, the simulated supply and the session's link to it.
     std::unique_ptr<SessionOnSim> sim;
     SessionPtr session;
+    std::unique_ptr<WaveformProgram> program;
     std::unique_ptr<QWidget> window;
     WaveformTab* waveform = nullptr;
     StepTab* steps = nullptr;
@@ -61,13 +62,14 @@ void TestFilesTabs::init()
 
     window = std::make_unique<QWidget>();
     auto* layout = new QVBoxLayout(window.get());
-    waveform = new WaveformTab(session, window.get());
+    program = std::make_unique<WaveformProgram>(session);
+    waveform = new WaveformTab(*program, window.get());
     steps = new StepTab(session, *sim->store, window.get());
     layout->addWidget(waveform);
     layout->addWidget(steps);
     QVERIFY(steps->loadSteps());
     QVERIFY(QCoro::waitFor(session->ConnectSupply()));
-    waveform->showIdentification(true);
+    program->fillFromIdentification(true);
 
     auto p = std::make_unique<ScriptedPrompter>();
     prompter = p.get();
@@ -85,13 +87,14 @@ void TestFilesTabs::cleanup()
     Prompter::install(nullptr);
     CloseSession(session);
     window.reset();
+    program.reset();
     session.reset();
     sim.reset();
 }
 
 void TestFilesTabs::setWaveform(const char* a, const char* b, const char* c, const char* dwell, const QString& run)
 {
-    WaveformTables t = waveform->tables();
+    WaveformTables t = program->tables();
     t.presets[5] = QString::fromLatin1(a);
     t.presets[6] = QString::fromLatin1(b);
     t.presets[7] = QString::fromLatin1(c);
@@ -99,13 +102,13 @@ void TestFilesTabs::setWaveform(const char* a, const char* b, const char* c, con
         t.presets[std::size_t(i)] = QString::fromLatin1(dwell);
     for (int k = 0; k < 6; ++k)
         t.transits[std::size_t(6 + k)] = QString::number(k + 1);
-    waveform->setTables(t, run);
+    program->setTables(t, run);
 }
 
 void TestFilesTabs::waveformRoundTrip()
 {
     setWaveform("12.5", "5", "0", "10", QStringLiteral("B-C"));
-    const WaveformTables saved = waveform->tables();
+    const WaveformTables saved = program->tables();
     prompter->fileNames = {path(QStringLiteral("wave"))};
     actions->SaveTableFile(0);
     QCOMPARE(FileBytes(path(QStringLiteral("wave.csv"))),
@@ -116,10 +119,10 @@ void TestFilesTabs::waveformRoundTrip()
     prompter->fileNames = {path(QStringLiteral("wave.csv"))};
     actions->OpenTableFile(0);
     QVERIFY(prompter->texts(QStringLiteral("notice")).isEmpty());
-    QCOMPARE(waveform->tables().presets, saved.presets);
-    QCOMPARE(waveform->tables().transits, saved.transits);
-    QCOMPARE(waveform->sequence(), QStringLiteral("B-C"));
-    QCOMPARE(waveform->model().first, QStringLiteral("B"));
+    QCOMPARE(program->tables().presets, saved.presets);
+    QCOMPARE(program->tables().transits, saved.transits);
+    QCOMPARE(program->sequence(), QStringLiteral("B-C"));
+    QCOMPARE(program->model().first, QStringLiteral("B"));
 }
 
 void TestFilesTabs::waveformFileGoesThroughTheCellRules()
@@ -132,7 +135,7 @@ void TestFilesTabs::waveformFileGoesThroughTheCellRules()
     setWaveform("1", "2", "3", "4", QStringLiteral("C-A"));
     prompter->fileNames = {file};
     actions->OpenTableFile(0);
-    const WaveformTables& t = waveform->tables();
+    const WaveformTables& t = program->tables();
     QCOMPARE(session->identity().ratedV, 16.0f);
     QCOMPARE((QStringList{t.presets[4], t.presets[5], t.presets[6], t.presets[7]}),
              (QStringList{"Voltage(V)", "16", "2.5005", "0"}));
@@ -140,7 +143,7 @@ void TestFilesTabs::waveformFileGoesThroughTheCellRules()
              (QStringList{"Time(S)", "8", "600", ""}));
     QCOMPARE(t.transits[6], QStringLiteral("20"));
     QCOMPARE(t.transits[0], QStringLiteral("A-B"));
-    QCOMPARE(waveform->sequence(), QStringLiteral("C-A")); // "A-A" is not a pair
+    QCOMPARE(program->sequence(), QStringLiteral("C-A")); // "A-A" is not a pair
 }
 
 void TestFilesTabs::stepRoundTrip()

@@ -84,6 +84,7 @@ private:
     std::unique_ptr<SessionOnSim> sim;
     SessionPtr session;
     std::unique_ptr<DataLogger> logger;
+    std::unique_ptr<WaveformProgram> program;
     std::unique_ptr<QWidget> window;
     WaveformTab* waveform = nullptr;
     StepTab* steps = nullptr;
@@ -108,7 +109,8 @@ void TestPrint::init()
     toolbar = BuildToolbar2(window.get());
     location = new QLineEdit(QStringLiteral("bench 4"), window.get());
     description = new QLineEdit(QStringLiteral("soak test"), window.get());
-    waveform = new WaveformTab(session, window.get());
+    program = std::make_unique<WaveformProgram>(session);
+    waveform = new WaveformTab(*program, window.get());
     steps = new StepTab(session, *sim->store, window.get());
     logger = std::make_unique<DataLogger>(session);
     dataLog = new DataLogTab(*logger, window.get());
@@ -118,7 +120,7 @@ void TestPrint::init()
         layout->addWidget(w);
     QVERIFY(steps->loadSteps());
     QVERIFY(QCoro::waitFor(session->ConnectSupply()));
-    waveform->showIdentification(true);
+    program->fillFromIdentification(true);
     dataLog->resetChartScales(true, session->identity().ratedV, session->identity().ratedC);
 
     auto p = std::make_unique<ScriptedPrompter>();
@@ -149,6 +151,7 @@ void TestPrint::cleanup()
     CloseSession(session);
     window.reset();
     logger.reset();
+    program.reset();
     session.reset();
     sim.reset();
 }
@@ -173,7 +176,7 @@ QString TestPrint::print(int tab)
 
 void TestPrint::setWaveform(const char* dwell)
 {
-    WaveformTables t = waveform->tables();
+    WaveformTables t = program->tables();
     t.presets[5] = QStringLiteral("12.5");
     t.presets[6] = QStringLiteral("5");
     t.presets[7] = QStringLiteral("8");
@@ -181,7 +184,7 @@ void TestPrint::setWaveform(const char* dwell)
         t.presets[std::size_t(i)] = QString::fromLatin1(dwell);
     for (int k = 0; k < 6; ++k)
         t.transits[std::size_t(6 + k)] = QString::number(k + 1);
-    waveform->setTables(t, QStringLiteral("B-C"));
+    program->setTables(t, QStringLiteral("B-C"));
 }
 
 void TestPrint::buttonFollowsTheTab()
@@ -241,7 +244,7 @@ void TestPrint::waveformTables()
 void TestPrint::waveformWithoutPeriodKeepsTheHeading()
 {
     setWaveform("0");
-    QCOMPARE(waveform->model().period, 0);
+    QCOMPARE(program->model().period, 0);
     const QString pdf = print(0);
     QVERIFY(!pdf.isEmpty());
     QCOMPARE(PdfPages(pdf), 1);

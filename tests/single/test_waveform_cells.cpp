@@ -2,8 +2,8 @@
 // rules, clamps, which cells take an editor, and how keys move it.
 #include <QTest>
 
-#include "single/waveform/waveform_tables.h"
-#include "single/waveform/waveform_upload.h"
+#include "single/session/waveform_tables.h"
+#include "single/session/waveform_upload.h"
 
 Q_DECLARE_METATYPE(std::optional<CellPosition>)
 

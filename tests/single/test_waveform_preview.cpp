@@ -7,7 +7,7 @@
 #include <QTest>
 
 #include "single/waveform/waveform_drawing.h"
-#include "single/waveform/waveform_model.h"
+#include "single/session/waveform_model.h"
 #include "single/waveform/waveform_preview.h"
 
 using Points = QList<QPointF>;

@@ -18,7 +18,7 @@ void TestWaveformRun::runAndStop()
     TabFixture f;
     QVERIFY(f.open());
     f.setSampleTables(QStringLiteral("B-C"));
-    QSignalSpy runningChanged(f.tab, &WaveformTab::waveformRunningChanged);
+    QSignalSpy runningChanged(f.waveform.get(), &WaveformProgram::runningChanged);
     int from = int(f.supply.received().size());
     QTest::mouseClick(f.runStop(), Qt::LeftButton);
     QVERIFY(!f.runStop()->isEnabled());
@@ -42,7 +42,7 @@ void TestWaveformRun::runAndStop()
 
     // A re-identification re-selects the first pair; "Stop" still names the
     // pair that was started.
-    f.tab->showIdentification(true);
+    f.waveform->fillFromIdentification(true);
     QCOMPARE(f.pairs()->currentText(), QStringLiteral("A-B"));
     from = int(f.supply.received().size());
     QTest::mouseClick(f.runStop(), Qt::LeftButton);
@@ -65,7 +65,7 @@ void TestWaveformRun::failedRunStaysIdle()
     TabFixture f;
     QVERIFY(f.open());
     f.setSampleTables(QStringLiteral("C-A"));
-    QSignalSpy runningChanged(f.tab, &WaveformTab::waveformRunningChanged);
+    QSignalSpy runningChanged(f.waveform.get(), &WaveformProgram::runningChanged);
     f.unanswered[QStringLiteral("RUNP")] = 2;
     const int from = int(f.supply.received().size());
     QTest::mouseClick(f.runStop(), Qt::LeftButton);
@@ -119,7 +119,7 @@ void TestWaveformRun::readingsFollowTheRun()
     const int dwell[3] = {4, 4, 4};
     const int transit[6] = {2, 2, 2, 2, 2, 2};
     t.fill(volts, dwell, transit);
-    f.tab->setTables(t, QStringLiteral("A-B"));
+    f.waveform->setTables(t, QStringLiteral("A-B"));
     const int from = int(f.supply.received().size());
     QTest::mouseClick(f.runStop(), Qt::LeftButton);
     QVERIFY(f.waitSequenceEnd(from, QStringLiteral("RUNP01")));

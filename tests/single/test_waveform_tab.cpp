@@ -55,7 +55,7 @@ void TestWaveformTab::controlsAndFill()
     QCOMPARE(items, QStringList({"A-B", "A-C", "B-A", "B-C", "C-A", "C-B"}));
 
     // The identification filled voltages, dwell and transit times.
-    const WaveformTables& t = f.tab->tables();
+    const WaveformTables& t = f.waveform->tables();
     QCOMPARE(t.presets[PresetVoltageCell(0)], QStringLiteral("5"));
     QCOMPARE(t.presets[PresetVoltageCell(2)], QStringLiteral("3.3"));
     QCOMPARE(t.presets[PresetDwellCell(1)], QStringLiteral("9"));
@@ -64,7 +64,7 @@ void TestWaveformTab::controlsAndFill()
     QCOMPARE(f.grid(0)->item(1, 3)->text(), QStringLiteral("3.3"));
     QCOMPARE(f.grid(1)->item(0, 3)->text(), QStringLiteral("C-A"));
     QCOMPARE(f.pairs()->currentText(), QStringLiteral("A-B"));
-    QCOMPARE(f.tab->model().period, 5 + 9);
+    QCOMPARE(f.waveform->model().period, 5 + 9);
     QVERIFY(f.preview()->isEnabled());
     QVERIFY(f.preview()->picture().connected && f.preview()->picture().scale);
 
@@ -72,16 +72,16 @@ void TestWaveformTab::controlsAndFill()
     // preview goes blank and cannot be edited.
     f.unanswered[QStringLiteral("GALL")] = 3;
     QVERIFY(!ConnectExclusive(f.session));
-    QCOMPARE(f.tab->tables().presets[PresetVoltageCell(0)], QString());
-    QCOMPARE(f.tab->tables().presets[PresetDwellCell(1)], QString());
-    QCOMPARE(f.tab->tables().transits[TransitTimeCell(2)], QString());
-    QCOMPARE(f.tab->tables().presets[PresetLetterCell(1)], QStringLiteral("B"));
+    QCOMPARE(f.waveform->tables().presets[PresetVoltageCell(0)], QString());
+    QCOMPARE(f.waveform->tables().presets[PresetDwellCell(1)], QString());
+    QCOMPARE(f.waveform->tables().transits[TransitTimeCell(2)], QString());
+    QCOMPARE(f.waveform->tables().presets[PresetLetterCell(1)], QStringLiteral("B"));
     QVERIFY(!f.preview()->isEnabled());
     QVERIFY(!f.preview()->picture().connected);
 
     // Connected again: the dwell comes back from the supply, not 0.
     QVERIFY(ConnectExclusive(f.session));
-    QCOMPARE(f.tab->tables().presets[PresetDwellCell(1)], QStringLiteral("9"));
+    QCOMPARE(f.waveform->tables().presets[PresetDwellCell(1)], QStringLiteral("9"));
     QVERIFY(f.preview()->isEnabled());
 }
 
@@ -103,8 +103,8 @@ void TestWaveformTab::cellEditor()
     QCOMPARE(e->selectedText(), QStringLiteral("12"));
     QTest::keyClicks(e, QStringLiteral("12.05"));
     QCOMPARE(e->text(), QStringLiteral("12.05"));
-    QCOMPARE(f.tab->tables().presets[PresetVoltageCell(1)], QStringLiteral("12.05"));
-    QCOMPARE(f.tab->model().voltSecond, 12);
+    QCOMPARE(f.waveform->tables().presets[PresetVoltageCell(1)], QStringLiteral("12.05"));
+    QCOMPARE(f.waveform->model().voltSecond, 12);
 
     // Enter moves on to C; a value above the rating (16 V) is clamped.
     QTest::keyClick(e, Qt::Key_Return);
@@ -117,7 +117,7 @@ void TestWaveformTab::cellEditor()
     QTest::keyClicks(e, QStringLiteral("12,"));
     QCOMPARE(e->text(), QStringLiteral("12,"));
     QTest::keyClick(e, Qt::Key_Return); // last voltage -> A's dwell
-    QCOMPARE(f.tab->tables().presets[PresetVoltageCell(2)], QStringLiteral("12"));
+    QCOMPARE(f.waveform->tables().presets[PresetVoltageCell(2)], QStringLiteral("12"));
     QCOMPARE(f.grid(0)->currentRow(), 2);
     QCOMPARE(f.grid(0)->currentColumn(), 1);
 
@@ -125,18 +125,18 @@ void TestWaveformTab::cellEditor()
     // says so), never 75; Left stops at column 1, Up goes back.
     QTest::keyClicks(e, QStringLiteral("7.5"));
     QCOMPARE(e->text(), QStringLiteral("7.5"));
-    QCOMPARE(f.tab->tables().presets[PresetDwellCell(0)], QStringLiteral("8"));
+    QCOMPARE(f.waveform->tables().presets[PresetDwellCell(0)], QStringLiteral("8"));
     QCOMPARE(e->toolTip(), QStringLiteral("Whole seconds: 7.5 is taken as 8 s"));
-    QCOMPARE(f.tab->model().dwellFirst, 8);
+    QCOMPARE(f.waveform->model().dwellFirst, 8);
     QTest::keyClick(e, Qt::Key_Left);
     QCOMPARE(f.grid(0)->currentColumn(), 1);
     QTest::keyClick(e, Qt::Key_Up);
     QCOMPARE(f.grid(0)->currentRow(), 1);
-    QCOMPARE(f.tab->tables().presets[PresetDwellCell(0)], QStringLiteral("8"));
+    QCOMPARE(f.waveform->tables().presets[PresetDwellCell(0)], QStringLiteral("8"));
     // A sign typed key by key: "-5" in a voltage cell is 0 V, not 5 V.
     QTest::keyClicks(e, QStringLiteral("-5"));
     QCOMPARE(e->text(), QStringLiteral("0"));
-    QCOMPARE(f.tab->tables().presets[PresetVoltageCell(0)], QStringLiteral("0"));
+    QCOMPARE(f.waveform->tables().presets[PresetVoltageCell(0)], QStringLiteral("0"));
     e->selectAll();
     QTest::keyClicks(e, QStringLiteral("1e9"));
     QCOMPARE(e->text(), QStringLiteral("16"));
@@ -153,10 +153,10 @@ void TestWaveformTab::cellEditor()
     QCOMPARE(e1->text(), QStringLiteral("20"));
     QTest::keyClick(e1, Qt::Key_Left);
     QCOMPARE(f.grid(1)->currentColumn(), 3);
-    QCOMPARE(f.tab->tables().transits[TransitTimeCell(4)], QStringLiteral("20"));
+    QCOMPARE(f.waveform->tables().transits[TransitTimeCell(4)], QStringLiteral("20"));
     // The titles never changed.
-    QCOMPARE(f.tab->tables().presets[4], QStringLiteral("Voltage(V)"));
-    QCOMPARE(f.tab->tables().transits[TransitNameCell(4)], QStringLiteral("B-C"));
+    QCOMPARE(f.waveform->tables().presets[4], QStringLiteral("Voltage(V)"));
+    QCOMPARE(f.waveform->tables().transits[TransitNameCell(4)], QStringLiteral("B-C"));
 }
 
 void TestWaveformTab::uploadsOnTheWire_data()
@@ -174,7 +174,7 @@ void TestWaveformTab::uploadsOnTheWire()
     TabFixture f;
     QVERIFY(f.open());
     f.setSampleTables();
-    QSignalSpy shown(f.tab, &WaveformTab::activePresetVoltageShown);
+    QSignalSpy shown(f.waveform.get(), &WaveformProgram::activePresetVoltageShown);
     const int from = int(f.supply.received().size());
     QTest::mouseClick(f.apply(table), Qt::LeftButton);
     QVERIFY(f.waitSequenceEnd(from, expected.last()));
@@ -279,7 +279,7 @@ void TestWaveformTab::presetUploadAfterVoltageSetpoint()
     TabFixture f;
     QVERIFY(f.open());
     f.setSampleTables();
-    QSignalSpy shown(f.tab, &WaveformTab::activePresetVoltageShown);
+    QSignalSpy shown(f.waveform.get(), &WaveformProgram::activePresetVoltageShown);
     const int from = int(f.supply.received().size());
     f.controls.texts[0] = QStringLiteral("7.5V");
     f.session->requests.setpointPending[0] = true;
@@ -290,8 +290,8 @@ void TestWaveformTab::presetUploadAfterVoltageSetpoint()
     // one tick: no poll in between.
     QCOMPARE(sequenceLines(f.linesFrom(from, QStringLiteral("VOLT")), expected.last()),
              QStringList{QStringLiteral("VOLT00750")} + expected);
-    QCOMPARE(f.tab->tables().presets[PresetVoltageCell(0)], QStringLiteral("7.5"));
-    QCOMPARE(f.tab->model().voltFirst, 8);
+    QCOMPARE(f.waveform->tables().presets[PresetVoltageCell(0)], QStringLiteral("7.5"));
+    QCOMPARE(f.waveform->model().voltFirst, 8);
     QCOMPARE(shown.count(), 1);
     QCOMPARE(shown.first().first().toString(), QStringLiteral("7.5V"));
 }
@@ -313,13 +313,13 @@ void TestWaveformTab::previewDropWritesCells()
     QTest::mouseClick(psw, Qt::LeftButton, {}, psw->pixelOf(5, 9));
     // Dropped: no point is held any more, and the readout says so at once.
     QCOMPARE(psw->picture().readout, QStringLiteral(" (5,9)"));
-    const WaveformTables& t = f.tab->tables();
+    const WaveformTables& t = f.waveform->tables();
     QCOMPARE(t.presets[PresetDwellCell(1)], QStringLiteral("5"));
     QCOMPARE(t.presets[PresetDwellCell(0)], QStringLiteral("2"));
     QCOMPARE(t.presets[PresetVoltageCell(1)], QStringLiteral("9"));
     QCOMPARE(t.presets[PresetVoltageCell(0)], QStringLiteral("4.5")); // untouched, not rounded
     QCOMPARE(f.grid(0)->item(2, 2)->text(), QStringLiteral("5"));
-    QCOMPARE(f.tab->model().dwellSecond, 5);
+    QCOMPARE(f.waveform->model().dwellSecond, 5);
 
     // A right click cancels an armed point.
     QTest::mouseMove(psw, psw->pixelOf(0.1, 4.6));

@@ -1,5 +1,6 @@
 #pragma once
-// The waveform tab in a window of its own over a session whose link reaches
+// The waveform tab in a window of its own, over a waveform program on a
+// session whose link reaches
 // an in-process simulated supply on loopback UDP: identified, polling, with
 // chosen command lines left unanswered and the supply's lines recorded.
 #include <QComboBox>
@@ -37,6 +38,7 @@ public:
 
 struct TabFixture : SessionOnSim {
     FakeControls controls;
+    std::unique_ptr<WaveformProgram> waveform;
     std::unique_ptr<QWidget> window;
     WaveformTab* tab = nullptr;
     QHash<QString, int> unanswered; // mnemonic -> lines left without a reply
@@ -56,7 +58,8 @@ struct TabFixture : SessionOnSim {
         session->setControls(&controls, &controls);
         window = std::make_unique<QWidget>();
         auto* layout = new QVBoxLayout(window.get());
-        tab = new WaveformTab(session, window.get());
+        waveform = std::make_unique<WaveformProgram>(session);
+        tab = new WaveformTab(*waveform, window.get());
         layout->addWidget(tab);
         window->resize(900, 520);
         window->show();
@@ -73,6 +76,7 @@ struct TabFixture : SessionOnSim {
     {
         closeSession();
         window.reset();
+        waveform.reset();
     }
 
     template <typename T> T* child(const QString& name) { return tab->findChild<T*>(name); }
@@ -97,7 +101,7 @@ struct TabFixture : SessionOnSim {
         const int dwell[3] = {3, 4, 2};
         const int transit[6] = {1, 2, 7, 4, 5, 6};
         t.fill(volts, dwell, transit);
-        tab->setTables(t, pair);
+        waveform->setTables(t, pair);
     }
 
     // The lines received since `from`, from the first one starting with

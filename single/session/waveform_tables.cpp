@@ -1,4 +1,4 @@
-#include "single/waveform/waveform_tables.h"
+#include "single/session/waveform_tables.h"
 
 #include "common/number_format.h"
 #include "common/parse_unit_value.h"

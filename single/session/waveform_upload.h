@@ -1,6 +1,6 @@
 #pragma once
 #include "link/command_set.h"
-#include "single/waveform/waveform_tables.h"
+#include "single/session/waveform_tables.h"
 
 #include <QList>
 #include <QString>

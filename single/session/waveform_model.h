@@ -1,5 +1,5 @@
 #pragma once
-#include "single/waveform/waveform_tables.h"
+#include "single/session/waveform_tables.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,4 +1,4 @@
-#include "single/waveform/waveform_upload.h"
+#include "single/session/waveform_upload.h"
 
 QList<PlannedExchange> UploadPlan(int table, const WaveformTables& tables)
 {

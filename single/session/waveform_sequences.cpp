@@ -1,9 +1,8 @@
-#include "single/waveform/waveform_sequences.h"
+#include "single/session/waveform_sequences.h"
 
-#include "ui/busy_cursor.h"
 #include "single/session/setpoint_rules.h"
-#include "single/waveform/waveform_tab.h"
-#include "single/waveform/waveform_upload.h"
+#include "single/session/waveform_program.h"
+#include "single/session/waveform_upload.h"
 
 #include <memory>
 
@@ -33,20 +32,44 @@ QCoro::Task<bool> sendRunCommand(SessionPtr s, QString command, QString pair, Ex
     co_return IsThreeLong(reply);
 }
 
-QCoro::Task<void> uploadLocked(SessionPtr s, int table, WaveformTables tables, QPointer<WaveformTab> tab)
+// The table's exchanges after the start pause; a good reply updates the
+// remembered value. Returns what TextSetVC(0) shows after a preset upload.
+QCoro::Task<QString> sendTable(SessionPtr s, int table, WaveformTables tables)
 {
-    const QString shown = co_await UploadTableLocked(s, table, tables);
-    if (tab)
-        tab->uploadFinished(table, shown);
+    for (const PlannedExchange& e : UploadPlan(table, tables)) {
+        if (s->closing())
+            co_return QString();
+        QString reply = co_await s->Exchange(e.command, e.parameter, e.timing);
+        if (!UploadAccepted(reply) && !s->closing())
+            reply = co_await s->SendCommand(e.command, e.parameter, e.timing.minLength, e.timing.timeout);
+        if (UploadAccepted(reply))
+            remember(s->identity(), e);
+    }
+    if (table != PresetTable)
+        co_return QString();
+    const int active = std::clamp(s->PresetIndex.toInt(), 0, 2);
+    co_return VoltageBoxText(tables.presetVolts(active));
 }
 
-QCoro::Task<void> runLocked(SessionPtr s, WaveformTables tables, QString pair, QPointer<WaveformTab> tab,
+// The program is told when the exchanges begin and end (its window shows the
+// busy pointer meanwhile) and what the upload showed.
+QCoro::Task<void> uploadLocked(SessionPtr s, int table, WaveformTables tables, QPointer<WaveformProgram> program)
+{
+    co_await s->WaitSeconds(UploadStartPause);
+    if (program)
+        program->uploadStarted();
+    const QString shown = co_await sendTable(s, table, tables);
+    if (program)
+        program->uploadFinished(table, shown);
+}
+
+QCoro::Task<void> runLocked(SessionPtr s, WaveformTables tables, QString pair, QPointer<WaveformProgram> program,
                             std::shared_ptr<bool> accepted)
 {
     co_await s->WaitSeconds(RunStartPause);
-    co_await uploadLocked(s, PresetTable, tables, tab);
+    co_await uploadLocked(s, PresetTable, tables, program);
     co_await s->WaitSeconds(RunBetweenUploadsPause);
-    co_await uploadLocked(s, TransitTable, tables, tab);
+    co_await uploadLocked(s, TransitTable, tables, program);
     if (s->closing())
         co_return;
     // RUNP's own pause is the one after the transit upload.
@@ -67,59 +90,46 @@ QCoro::Task<void> stopLocked(SessionPtr s, QString pair, std::shared_ptr<bool> a
 QCoro::Task<QString> UploadTableLocked(SessionPtr s, int table, WaveformTables tables)
 {
     co_await s->WaitSeconds(UploadStartPause);
-    BusyCursor busy;
-    for (const PlannedExchange& e : UploadPlan(table, tables)) {
-        if (s->closing())
-            co_return QString();
-        QString reply = co_await s->Exchange(e.command, e.parameter, e.timing);
-        if (!UploadAccepted(reply) && !s->closing())
-            reply = co_await s->SendCommand(e.command, e.parameter, e.timing.minLength, e.timing.timeout);
-        if (UploadAccepted(reply))
-            remember(s->identity(), e);
-    }
-    if (table != PresetTable)
-        co_return QString();
-    const int active = std::clamp(s->PresetIndex.toInt(), 0, 2);
-    co_return VoltageBoxText(tables.presetVolts(active));
+    co_return co_await sendTable(s, table, tables);
 }
 
-QCoro::Task<void> UploadWaveformTable(SessionPtr s, int table, WaveformTables tables, QPointer<WaveformTab> tab)
+QCoro::Task<void> UploadWaveformTable(SessionPtr s, int table, WaveformTables tables, QPointer<WaveformProgram> program)
 {
     // Each exclusive task is made in a statement of its own: a lambda owning
     // copies (shared pointers, tables) must not be a temporary of a co_await
     // expression, which this compiler may destroy twice.
     // An "Apply" queued behind the waveform's start finds the upload locked
     // and sends nothing into the running waveform.
-    QCoro::Task<void> sequence = s->Exclusive([s, table, tables, tab] { return uploadLocked(s, table, tables, tab); },
+    QCoro::Task<void> sequence = s->Exclusive([s, table, tables, program] { return uploadLocked(s, table, tables, program); },
                                               LockedControl::WaveformUpload);
     co_await std::move(sequence);
 }
 
-QCoro::Task<void> UploadPresetsInTick(SessionPtr s, WaveformTables tables, QPointer<WaveformTab> tab)
+QCoro::Task<void> UploadPresetsInTick(SessionPtr s, WaveformTables tables, QPointer<WaveformProgram> program)
 {
     QTimer& poll = s->TimerGETD();
     const bool wasPolling = poll.isActive();
     poll.stop();
-    co_await uploadLocked(s, PresetTable, tables, tab);
+    co_await uploadLocked(s, PresetTable, tables, program);
     if (wasPolling && !s->closing())
         poll.start();
 }
 
-QCoro::Task<void> RunWaveform(SessionPtr s, WaveformTables tables, QString pair, QPointer<WaveformTab> tab)
+QCoro::Task<void> RunWaveform(SessionPtr s, WaveformTables tables, QString pair, QPointer<WaveformProgram> program)
 {
     auto accepted = std::make_shared<bool>(false);
     QCoro::Task<void> sequence =
-        s->Exclusive([s, tables, pair, tab, accepted] { return runLocked(s, tables, pair, tab, accepted); });
+        s->Exclusive([s, tables, pair, program, accepted] { return runLocked(s, tables, pair, program, accepted); });
     co_await std::move(sequence);
-    if (tab)
-        tab->runFinished(*accepted, pair);
+    if (program)
+        program->runFinished(*accepted, pair);
 }
 
-QCoro::Task<void> StopWaveform(SessionPtr s, QString pair, QPointer<WaveformTab> tab)
+QCoro::Task<void> StopWaveform(SessionPtr s, QString pair, QPointer<WaveformProgram> program)
 {
     auto accepted = std::make_shared<bool>(false);
     QCoro::Task<void> sequence = s->Exclusive([s, pair, accepted] { return stopLocked(s, pair, accepted); });
     co_await std::move(sequence);
-    if (tab)
-        tab->stopFinished(*accepted);
+    if (program)
+        program->stopFinished(*accepted);
 }

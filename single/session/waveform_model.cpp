@@ -1,4 +1,4 @@
-#include "single/waveform/waveform_model.h"
+#include "single/session/waveform_model.h"
 
 #include <algorithm>
 

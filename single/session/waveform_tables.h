@@ -60,6 +60,14 @@ struct WaveformTables {
     void clearValues();
 };
 
+// A cell of a table to rewrite with a text (a drop on the preview).
+struct CellWrite {
+    int grid = PresetGrid;
+    int index = 0;
+    QString text;
+    friend bool operator==(const CellWrite&, const CellWrite&) = default;
+};
+
 // Index 0..5 of the pair "first-second" among the transit names, -1 when
 // there is none (same letters, or letters other than A, B, C).
 int TransitIndex(const WaveformTables& tables, const QString& first, const QString& second);
