@@ -18,6 +18,7 @@
 #include <memory>
 
 #include "session_fixture.h"
+#include "waveform_sample.h"
 #include "single/waveform/preview_widget.h"
 #include "single/waveform/waveform_tab.h"
 
@@ -93,15 +94,10 @@ struct TabFixture : SessionOnSim {
         QTest::mouseClick(t->viewport(), Qt::LeftButton, {}, t->visualItemRect(t->item(row, column)).center());
     }
 
-    // A 4.5 V / 3 s, B 12.05 V / 4 s, C 0 V / 2 s; transits 1, 2, 7, 4, 5, 6.
+    // The sample tables (waveform_sample.h) with the pair `pair`.
     void setSampleTables(const QString& pair = QStringLiteral("A-B"))
     {
-        WaveformTables t = WaveformTables::withTitles();
-        const float volts[3] = {4.5f, 12.05f, 0.0f};
-        const int dwell[3] = {3, 4, 2};
-        const int transit[6] = {1, 2, 7, 4, 5, 6};
-        t.fill(volts, dwell, transit);
-        waveform->setTables(t, pair);
+        waveform->setTables(SampleWaveformTables(), pair);
     }
 
     // The lines received since `from`, from the first one starting with
@@ -128,15 +124,3 @@ struct TabFixture : SessionOnSim {
             timeoutMs);
     }
 };
-
-// The lines of a sequence: from its first line up to (not including) the
-// first poll after `last`.
-inline QStringList sequenceLines(const QStringList& lines, const QString& last)
-{
-    const int at = int(lines.lastIndexOf(last));
-    return at < 0 ? lines : lines.mid(0, at + 1);
-}
-
-inline const QStringList PresetLines = {"VOLT00450", "SSWT0003", "VOLT11205", "SSWT1004", "VOLT20000", "SSWT2002"};
-inline const QStringList TransitLines = {"SDLT001", "SDLT102", "SDLT207", "SDLT304", "SDLT405", "SDLT506"};
-
