@@ -47,13 +47,7 @@ struct ProgramOnSim : SessionOnSim {
     {
         if (!openSession())
             return false;
-        QObject::connect(&supply, &SimEndpoint::lineReceived, &supply, [this](const QString& line) {
-            const QString mnemonic = line.left(4);
-            const bool silent = unanswered.value(mnemonic) > 0;
-            if (silent)
-                --unanswered[mnemonic];
-            supply.faults().silent = silent;
-        });
+        LeaveUnanswered(supply, unanswered);
         program = std::make_unique<WaveformProgram>(session);
         QObject::connect(&session->locks(), &ProgramLocks::changed, &supply, [this] {
             const ProgramLocks& locks = session->locks();
@@ -77,20 +71,9 @@ struct ProgramOnSim : SessionOnSim {
     // to `last`, once `last` has come and a poll followed it.
     QStringList sequenceAfter(int from, const QString& mnemonic, const QString& last)
     {
-        const bool ended = QTest::qWaitFor(
-            [&] {
-                const QStringList lines = supply.received().mid(from);
-                const int at = int(lines.lastIndexOf(last));
-                return at >= 0 && lines.mid(at).contains(QStringLiteral("GETD"));
-            },
-            kSequenceMs);
-        if (!ended)
+        if (!WaitSequenceEnd(supply, from, last, kSequenceMs))
             return {};
-        const QStringList lines = supply.received().mid(from);
-        for (int i = 0; i < lines.size(); ++i)
-            if (lines[i].startsWith(mnemonic))
-                return sequenceLines(lines.mid(i), last);
-        return {};
+        return sequenceLines(LinesFrom(supply, from, mnemonic), last);
     }
 };
 

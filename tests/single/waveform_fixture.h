@@ -19,6 +19,7 @@
 
 #include "session_fixture.h"
 #include "waveform_sample.h"
+#include "wire_lines.h"
 #include "single/waveform/preview_widget.h"
 #include "single/waveform/waveform_tab.h"
 
@@ -49,13 +50,7 @@ struct TabFixture : SessionOnSim {
     {
         if (!openSession())
             return false;
-        QObject::connect(&supply, &SimEndpoint::lineReceived, &supply, [this](const QString& line) {
-            const QString mnemonic = line.left(4);
-            const bool silent = unanswered.value(mnemonic) > 0;
-            if (silent)
-                --unanswered[mnemonic];
-            supply.faults().silent = silent;
-        });
+        LeaveUnanswered(supply, unanswered);
         session->setControls(&controls, &controls);
         window = std::make_unique<QWidget>();
         auto* layout = new QVBoxLayout(window.get());
@@ -104,23 +99,13 @@ struct TabFixture : SessionOnSim {
     // `firstMnemonic` on.
     QStringList linesFrom(int from, const QString& firstMnemonic) const
     {
-        const QStringList all = supply.received().mid(from);
-        for (int i = 0; i < all.size(); ++i)
-            if (all[i].startsWith(firstMnemonic))
-                return all.mid(i);
-        return {};
+        return LinesFrom(supply, from, firstMnemonic);
     }
 
     // Waits until `last` was received after `from` and a poll followed it
     // (the sequence has ended and the poll is back).
     bool waitSequenceEnd(int from, const QString& last, int timeoutMs = kSequenceMs)
     {
-        return QTest::qWaitFor(
-            [&] {
-                const QStringList lines = supply.received().mid(from);
-                const int at = int(lines.lastIndexOf(last));
-                return at >= 0 && lines.mid(at).contains(QStringLiteral("GETD"));
-            },
-            timeoutMs);
+        return WaitSequenceEnd(supply, from, last, timeoutMs);
     }
 };
