@@ -100,8 +100,9 @@ QCoro::Task<void> UploadWaveformTable(SessionPtr s, int table, WaveformTables ta
     // expression, which this compiler may destroy twice.
     // An "Apply" queued behind the waveform's start finds the upload locked
     // and sends nothing into the running waveform.
-    QCoro::Task<void> sequence = s->Exclusive([s, table, tables, program] { return uploadLocked(s, table, tables, program); },
-                                              LockedControl::WaveformUpload);
+    QCoro::Task<void> sequence =
+        s->Exclusive([s, table, tables, program] { return uploadLocked(s, table, tables, program); },
+                     LockedControl::WaveformUpload);
     co_await std::move(sequence);
 }
 

@@ -21,7 +21,8 @@ class WaveformProgram;
 
 // CmdSDLT_Click(table) as an exclusive sequence: the poll stops, pause
 // 0.2 s, the table's exchanges, the poll restarts.
-QCoro::Task<void> UploadWaveformTable(SessionPtr session, int table, WaveformTables tables, QPointer<WaveformProgram> program);
+QCoro::Task<void> UploadWaveformTable(SessionPtr session, int table, WaveformTables tables,
+                                      QPointer<WaveformProgram> program);
 
 // The preset table's upload from inside a poll tick (after a voltage
 // setpoint): the tick holds the exchange lock already, so only the poll
@@ -31,7 +32,8 @@ QCoro::Task<void> UploadPresetsInTick(SessionPtr session, WaveformTables tables,
 // "Run": exclusive; pause 0.2 s, the preset upload, pause 0.1 s, the
 // transit upload, "RUNP" + pair (and one resend). The program learns
 // whether the supply accepted it.
-QCoro::Task<void> RunWaveform(SessionPtr session, WaveformTables tables, QString pair, QPointer<WaveformProgram> program);
+QCoro::Task<void> RunWaveform(SessionPtr session, WaveformTables tables, QString pair,
+                              QPointer<WaveformProgram> program);
 
 // "Stop": exclusive; "STOP" + the pair "RUNP" started (and one resend).
 QCoro::Task<void> StopWaveform(SessionPtr session, QString pair, QPointer<WaveformProgram> program);

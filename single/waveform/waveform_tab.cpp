@@ -319,7 +319,8 @@ void WaveformTab::showModel()
 {
     updateEnables();
     if (program_.connected()) {
-        if (auto s = ScalePreview(program_.model().period, program_.upperVoltageLimit(), !program_.sequence().isEmpty()))
+        const bool chosen = !program_.sequence().isEmpty();
+        if (auto s = ScalePreview(program_.model().period, program_.upperVoltageLimit(), chosen))
             scale_ = s;
     }
     redrawPreview();
