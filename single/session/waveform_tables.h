@@ -4,7 +4,7 @@
 #include <array>
 #include <optional>
 
-// The waveform tab's two tables as cell texts, addressed by linear index
+// The waveform program's two tables as cell texts, addressed by linear index
 // (row times column count plus column):
 //   FGrid1(0) "Setting Func. A,B,C", 4 x 3: row 0 the titles "", "A", "B",
 //     "C"; row 1 "Voltage(V)" and the preset voltages; row 2 "Time(S)" and
