@@ -1,18 +1,17 @@
-// Step program timing: a 10-step program of 2 s steps run by the step tab
-// over a supply session that polls an in-process simulated supply on
+// Step program timing: a 10-step program of 2 s steps run by the step
+// runner, without a window, over a supply session that polls an in-process simulated supply on
 // loopback UDP. For every step boundary it prints how late TimerE fired
 // against the boundary's deadline, and how long after the deadline the
 // step's "SETD" reached the supply (up to one poll interval plus the
 // exchanges). Goal for the boundaries: max <= 20 ms, no growth from the
 // first step to the last.
 //
-//   QT_QPA_PLATFORM=offscreen bench_steps [--steps N] [--seconds S]
+//   bench_steps [--steps N] [--seconds S]
 // Prints the figures; never fails on them.
-#include <QApplication>
+#include <QCoreApplication>
 #include <QCommandLineParser>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -22,7 +21,7 @@
 #include "bench/bench_setup.h"
 #include "link/closing_signal.h"
 #include "sim/sim_udp_supply.h"
-#include "single/steps/step_tab.h"
+#include "single/session/step_runner.h"
 #include "store/shared_state.h"
 #include "store/store.h"
 #include "store/store_location.h"
@@ -48,7 +47,7 @@ void Summary(const char* what, const QList<double>& v)
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
+    QCoreApplication app(argc, argv);
     QCommandLineParser parser;
     parser.addOption({"steps", "number of steps (1..20)", "N", "10"});
     parser.addOption({"seconds", "seconds per step (1..59)", "S", "2"});
@@ -68,15 +67,13 @@ int main(int argc, char** argv)
     ClosingSignal closing;
     SessionPtr session = SessionAimedAt(*opened.store, shared, &closing, supply.port());
 
-    auto* tab = new StepTab(session, *opened.store);
-    tab->resize(600, 600);
-    tab->show();
-    tab->loadSteps();
+    auto* runner = new StepRunner(session, *opened.store);
+    runner->load();
     if (!QCoro::waitFor(session->ConnectSupply())) {
         std::fprintf(stderr, "the simulated supply was not identified\n");
         return 1;
     }
-    StepRows rows = tab->steps();
+    StepRows rows = runner->steps();
     for (int i = 0; i < rows.size(); ++i) {
         const bool step = i < steps;
         rows[i][VoltageColumn] = step ? FormatStepCell(VoltageColumn, 1.0f + float(i)) : QString();
@@ -85,7 +82,7 @@ int main(int argc, char** argv)
         rows[i][SecondColumn] = step ? QString::number(seconds) : QString();
         rows[i][OutputColumn] = step ? OutputOnMarker : QString();
     }
-    tab->replaceSteps(rows, QStringLiteral("1"));
+    runner->replaceSteps(rows, QStringLiteral("1"));
 
     // Boundary k's deadline is the first boundary plus k step times.
     QElapsedTimer clock;
@@ -93,7 +90,7 @@ int main(int argc, char** argv)
     QList<double> late;
     QList<qint64> boundaryAt;
     QList<double> sent;
-    QObject::connect(tab, &StepTab::boundaryReached, tab, [&](int, qint64 lateMs) {
+    QObject::connect(runner, &StepRunner::boundaryReached, runner, [&](int, qint64 lateMs) {
         late << double(lateMs);
         boundaryAt << clock.elapsed() - lateMs;
     });
@@ -102,13 +99,13 @@ int main(int argc, char** argv)
             sent << double(clock.elapsed() - boundaryAt.last());
     });
     session->TimerGETD().start();
-    tab->CmdRunStop->click();
+    runner->start(StepRunner::ActivePreset);
 
     QEventLoop loop;
     QTimer guard;
     guard.setSingleShot(true);
     QObject::connect(&guard, &QTimer::timeout, &loop, &QEventLoop::quit);
-    QObject::connect(tab, &StepTab::runningChanged, &loop, [&](bool running) {
+    QObject::connect(runner, &StepRunner::runningChanged, &loop, [&](bool running) {
         if (!running)
             loop.quit();
     });
@@ -123,6 +120,6 @@ int main(int argc, char** argv)
     Summary("boundary lateness", late);
     Summary("SETD after the deadline", sent);
     session->abandon();
-    delete tab;
+    delete runner;
     return 0;
 }

@@ -288,7 +288,7 @@ QCoro::Task<void> MainFrm::Form_Unload()
     session->Unloading = true;
     // The step table goes to the store in one transaction; on failure the
     // store keeps the rows it had.
-    if (const StoreResult saved = stepTab->saveSteps(); !saved) {
+    if (const StoreResult saved = stepRunner->save(); !saved) {
         qWarning("the step table was not saved: %s", qPrintable(saved.error));
         emit stepTableNotSaved(saved.error);
     }

@@ -23,6 +23,7 @@ class ClosingSignal;
 class DataLogger;
 class DataLogTab;
 class DescriptionWriteThrough;
+class StepRunner;
 class StepTab;
 class WaveformProgram;
 class WaveformTab;
@@ -94,8 +95,9 @@ public:
     OutputSwitch* outputSwitch = nullptr;
     SetpointDial* PC = nullptr;
     DataLogTab* dataLog = nullptr;
-    // Tab 2 "External Timed Program"; the output switch ignores clicks while
-    // its program runs.
+    // Tab 2 "External Timed Program": the step program over the session and
+    // its view; the output switch ignores clicks while the program runs.
+    StepRunner* stepRunner = nullptr;
     StepTab* stepTab = nullptr;
     // Tab 0 "Wave Form Generator": the waveform program over the session
     // (tables, uploads, run) and its view.

@@ -134,7 +134,7 @@ QCoro::Task<void> MainFrm::Form_Load()
     session->Loading = true;
     shared_.MainFrmOpen = true;
     session->reportEvent(QStringLiteral("console_open"), QStringLiteral("console=single"));
-    stepTab->loadSteps();
+    stepRunner->load();
     {
         BusyCursor busy;
         readLinkSettings();

@@ -1,6 +1,6 @@
-// The "External Timed Program" tab in the console: the step tab over the
-// session, the locks while a program runs, the output switch it drives, and
-// the description and location write-through.
+// The "External Timed Program" tab in the console: the step runner over the
+// session and its tab, the locks while a program runs, the output switch it
+// drives, and the description and location write-through.
 #include "single/mainfrm.h"
 
 #include <QComboBox>
@@ -17,7 +17,8 @@
 
 void MainFrm::wireStepTab()
 {
-    stepTab = new StepTab(session_, store_, ui.tabPage[2]);
+    stepRunner = new StepRunner(session_, store_, this);
+    stepTab = new StepTab(*stepRunner, ui.tabPage[2]);
     ui.stepsHost->addWidget(stepTab);
     // The run button lives in the tab; the console reads its caption.
     ui.CmdRunStop = stepTab->CmdRunStop;
@@ -27,17 +28,16 @@ void MainFrm::wireStepTab()
                 return i;
         return session_->PresetIndex.toInt();
     };
-    stepTab->outputShownOn = [this] { return !OutputIsOff(outputPicture()); };
-    connect(stepTab, &StepTab::panelText, this, [this](int panel, const QString& text) { SetPanel(ui, panel, text); });
-    connect(stepTab, &StepTab::outputSwitched, this, [this](bool on) {
+    connect(stepRunner, &StepRunner::panelText, this, [this](int panel, const QString& text) { SetPanel(ui, panel, text); });
+    connect(stepRunner, &StepRunner::outputSwitched, this, [this](bool on) {
         // Shown as the operator's toggle does, keeping the highlight.
         if (OutputIsOff(outputPicture()) != on)
             return;
         const OutputToggle toggle = OutputToggleFor(outputPicture());
         setOutputPicture(toggle.imageOnOk, toggle.tooltip);
     });
-    connect(stepTab, &StepTab::runningChanged, this, &MainFrm::stepProgramRunning);
-    connect(stepTab, &StepTab::stepShown, this, [this](const QString& text) { SetPanel(ui, StepPanel, text); });
+    connect(stepRunner, &StepRunner::runningChanged, this, &MainFrm::stepProgramRunning);
+    connect(stepRunner, &StepRunner::stepShown, this, [this](const QString& text) { SetPanel(ui, StepPanel, text); });
     connect(&session_->locks(), &ProgramLocks::changed, this, &MainFrm::applyProgramLocks);
 
     // The step file ("KRN_ETP") on Toolbar2; no file replaces a running program.

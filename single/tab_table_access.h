@@ -135,5 +135,5 @@ inline void ConnectWaveformTable(FileActions* actions, WaveformTab* waveform, st
 inline void ConnectStepTable(FileActions* actions, StepTab* steps)
 {
     actions->setStepTable(StepTableOf(steps));
-    QObject::connect(steps, &StepTab::runningChanged, actions, &FileActions::refreshButtons);
+    QObject::connect(&steps->runner(), &StepRunner::runningChanged, actions, &FileActions::refreshButtons);
 }

@@ -33,7 +33,7 @@ rules=(
   "single/session:common link store single/session"
   "single/log:common link store ui single/session single/log"
   "single/waveform:common link store ui single/session single/waveform"
-  "single/steps:common link store ui single/session single/steps single/log/table_files.h"
+  "single/steps:common link store ui single/session single/steps"
   "single:common link store alarms ui single/session single/log single/waveform single/steps single"
   "multi/session:common link store multi/session"
   "multi:common link store alarms alarms/consoles ui multi/session multi"

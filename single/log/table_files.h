@@ -1,6 +1,7 @@
 #pragma once
 #include "common/log_buffer.h"
 #include "single/log/table_file_names.h"
+#include "single/session/step_table.h"
 
 #include <QByteArray>
 #include <QList>
@@ -57,10 +58,8 @@ inline constexpr float MaxTransitCell = 20.0f;
 // volts), Current ("0.00" amperes), Minute, Second and the Output marker
 // (" " on, a tab off, empty for a row that is not a step).
 using StepFileRow = std::array<QString, 6>;
-// The largest voltage (V) or current (A) a step cell holds, either sign, as
-// typed or read from a file: far beyond every rating, so a value cut to it
-// is still shown out of range, and short enough to show and print ("999.9").
-inline constexpr float MaxStepCellValue = 999.9f;
+// Voltages and currents of a step file are bounded as typed cells are
+// (MaxStepCellValue, with the step table's rules).
 inline constexpr int MaxStepFileMinutes = 9999;
 inline constexpr int MaxStepFileSeconds = 59;
 inline const QString StepFileOnMarker = QStringLiteral(" ");

@@ -4,7 +4,7 @@
 #include <QPainter>
 #include <QRadialGradient>
 
-#include "single/steps/step_table.h"
+#include "single/session/step_table.h"
 
 namespace {
 

@@ -10,34 +10,14 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-#include "common/bench_events.h"
+#include <algorithm>
+
 #include "single/steps/output_marker_pictures.h"
-#include "single/steps/step_table_store.h"
-#include "store/shared_state.h"
-#include "store/store.h"
+#include "single/steps/step_colours.h"
 
 namespace {
 
 constexpr int TwipsPerPixel = 15;
-
-// The step exchanges over the console's session.
-class SessionStepLink : public StepLink {
-public:
-    explicit SessionStepLink(SessionPtr session) : session_(std::move(session)) {}
-    QCoro::Task<QString> Exchange(QString command, QString parameter, ExchangeTiming timing) override
-    {
-        return session_->Exchange(command, parameter, timing);
-    }
-    QCoro::Task<void> WaitSeconds(float seconds) override { return session_->WaitSeconds(seconds); }
-
-private:
-    SessionPtr session_;
-};
-
-QCoro::Task<void> NoStep()
-{
-    co_return;
-}
 
 // Selects the whole text once the focus change has settled.
 void SelectAllLater(QLineEdit* box)
@@ -47,52 +27,15 @@ void SelectAllLater(QLineEdit* box)
 
 } // namespace
 
-// The pending step's exchanges, holding the session; the tab hears of the
-// result only while it still exists.
-QCoro::Task<void> RunPendingStep(SessionPtr session, StepCommand command, int step,
-                                 std::shared_ptr<StepRunToken> token, QPointer<StepTab> tab)
-{
-    const StepResult result = co_await ApplyStep(std::make_shared<SessionStepLink>(session), command, token);
-    SupplyIdentity& id = session->identity();
-    const int preset = command.presetIndex.toInt();
-    if (result.setpointsTaken && preset >= 0 && preset <= 2) {
-        id.presetTable[preset][0] = command.volts;
-        id.presetTable[preset][1] = command.amps;
-    }
-    if (result.outputSwitched)
-        id.outputOn = command.outputOn;
-    if (tab)
-        tab->stepFinished(step, command, result);
-}
-
-// The preset recall at the start of a program; the steps' clock starts
-// once it is done, so step 1 gets its whole time.
-QCoro::Task<void> RecallBeforeFirstStep(SessionPtr session, int preset, std::shared_ptr<StepRunToken> token,
-                                        QPointer<StepTab> tab)
-{
-    co_await session->RecallPreset(preset);
-    if (tab && !token->stopped)
-        tab->beginSchedule();
-}
-
-StepTab::StepTab(SessionPtr session, Store& store, QWidget* parent)
-    : QWidget(parent), session_(std::move(session)), store_(store)
+StepTab::StepTab(StepRunner& runner, QWidget* parent) : QWidget(parent), runner_(runner)
 {
     setObjectName(QStringLiteral("StepTab"));
-    clock_.start();
-    TimerE.setSingleShot(true);
-    TimerE.setTimerType(Qt::PreciseTimer);
     buildControls();
+    TextCycle->setText(runner_.cycleText());
     wireControls();
-    session_->addParticipant(this, this);
+    showRows();
+    showChecks();
     refreshControls();
-}
-
-StepTab::~StepTab()
-{
-    // A step under way sends nothing more once the tab has gone.
-    if (token_)
-        token_->stopped = true;
 }
 
 void StepTab::buildControls()
@@ -150,15 +93,28 @@ void StepTab::wireControls()
     connect(CmdCT, &QPushButton::clicked, this, &StepTab::CmdCT_Click);
     connect(CmdSS, &QPushButton::clicked, this, &StepTab::CmdSS_Click);
     connect(CmdRS, &QPushButton::clicked, this, &StepTab::CmdRS_Click);
-    connect(&TimerE, &QTimer::timeout, this, &StepTab::TimerE_Timer);
+    connect(TextCycle, &QLineEdit::textChanged, &runner_, &StepRunner::setCycleText);
     TextE->installEventFilter(this);
     TextCycle->installEventFilter(this);
-    connect(session_.get(), &SupplySession::identified, this, [this] {
-        CheckStepTable();
+
+    connect(&runner_, &StepRunner::stepsChanged, this, [this] {
+        showRows();
+        showChecks();
         refreshControls();
     });
-    connect(session_.get(), &SupplySession::limitsApplied, this, &StepTab::CheckStepTable);
-    connect(&session_->locks(), &ProgramLocks::changed, this, &StepTab::refreshControls);
+    connect(&runner_, &StepRunner::cycleTextChanged, this, [this](const QString& text) {
+        if (TextCycle->text() != text)
+            TextCycle->setText(text);
+    });
+    connect(&runner_, &StepRunner::limitsChanged, this, &StepTab::showChecks);
+    connect(&runner_, &StepRunner::availabilityChanged, this, &StepTab::refreshControls);
+    connect(&runner_, &StepRunner::runningChanged, this, &StepTab::runningChanged);
+    connect(&runner_, &StepRunner::currentStepChanged, this, &StepTab::showCurrentStep);
+    connect(&runner_, &StepRunner::finished, this, [this] {
+        // The program's end puts the grid back on its first row.
+        if (FGridE->rowCount() > 0)
+            FGridE->setCurrentCell(0, std::max(0, FGridE->currentColumn()));
+    });
 }
 
 bool StepTab::eventFilter(QObject* watched, QEvent* event)
@@ -183,112 +139,73 @@ void StepTab::showEvent(QShowEvent* event)
     refreshControls();
 }
 
-// ------------------------------------------------------------- persistence
-
-bool StepTab::loadSteps()
-{
-    const std::optional<StepRows> rows = LoadStepTable(store_.db());
-    loaded_ = rows.has_value();
-    rows_ = loaded_ ? *rows : StepRows();
-    showRows();
-    CheckStepTable();
-    refreshControls();
-    return loaded_;
-}
-
-StoreResult StepTab::saveSteps()
-{
-    if (!loaded_)
-        return {};
-    return SaveStepTable(store_.db(), rows_);
-}
-
 QString StepTab::runStopCaption() const
 {
     return CmdRunStop->text();
 }
 
-QString StepTab::cycleText() const
-{
-    return TextCycle->text();
-}
-
 bool StepTab::replaceSteps(const StepRows& rows, const QString& cycles)
 {
-    if (running_)
+    if (runner_.isRunning())
         return false;
     TextE->hide();
-    rows_ = rows.mid(0, StepRowCount);
-    for (int r = 0; r < rows_.size(); ++r)
-        rows_[r][StepNumberColumn] = QString::number(r + 1);
-    loaded_ = true;
-    TextCycle->setText(CycleText(cycles));
-    showRows();
-    CheckStepTable();
-    refreshControls();
-    return true;
+    return runner_.replaceSteps(rows, cycles);
 }
 
 // ------------------------------------------------------------------- grid
 
 void StepTab::showRows()
 {
-    FGridE->setRowCount(int(rows_.size()));
-    for (int r = 0; r < rows_.size(); ++r)
-        showRow(r);
-}
-
-void StepTab::showRow(int row)
-{
-    for (int c = 0; c < StepColumnCount; ++c) {
-        QTableWidgetItem* item = FGridE->item(row, c);
-        if (!item) {
-            item = new QTableWidgetItem;
-            item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
-            item->setTextAlignment(Qt::AlignCenter);
-            FGridE->setItem(row, c, item);
+    const StepRows& rows = runner_.steps();
+    FGridE->setRowCount(int(rows.size()));
+    for (int r = 0; r < rows.size(); ++r) {
+        for (int c = 0; c < StepColumnCount; ++c) {
+            QTableWidgetItem* item = FGridE->item(r, c);
+            if (!item) {
+                item = new QTableWidgetItem;
+                item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+                item->setTextAlignment(Qt::AlignCenter);
+                FGridE->setItem(r, c, item);
+            }
+            item->setText(rows[r][c]);
         }
-        item->setText(rows_[row][c]);
     }
 }
 
-void StepTab::CheckStepTable()
+void StepTab::showChecks()
 {
-    const SupplyIdentity& id = session_->identity();
-    const QList<StepRowCheck> checks = ::CheckStepTable(rows_, id.upperVoltageLimit, id.upperCurrentLimit);
+    const QList<StepRowCheck> checks = runner_.checks();
     // Rows below the program's end are no steps of it: their colours go.
     for (int r = 0; r < FGridE->rowCount(); ++r)
         for (int c = VoltageColumn; c <= OutputColumn; ++c)
             if (QTableWidgetItem* item = FGridE->item(r, c))
-                item->setForeground(r < checks.size() ? QBrush(checks[r].colour(c)) : QBrush());
+                item->setForeground(r < checks.size() ? QBrush(StepCheckColour(checks[r], c)) : QBrush());
 }
 
 void StepTab::FGridE_Click(int row, int column)
 {
-    if (running_ || row < 0 || row >= rows_.size())
+    if (runner_.isRunning() || row < 0 || row >= runner_.steps().size())
         return;
-    if (column == OutputColumn) {
-        ToggleOutputMarker(rows_[row]);
-        showRow(row);
-        CheckStepTable();
-        refreshControls();
-    } else if (column >= VoltageColumn && column <= SecondColumn) {
+    if (column == OutputColumn)
+        runner_.toggleOutput(row);
+    else if (column >= VoltageColumn && column <= SecondColumn)
         OpenStepEditor();
-    }
 }
 
 void StepTab::OpenStepEditor()
 {
     const int row = FGridE->currentRow();
     const int column = FGridE->currentColumn();
-    if (running_ || !isVisible() || row < 0 || row >= rows_.size() || column < VoltageColumn || column > SecondColumn)
+    const StepRows& rows = runner_.steps();
+    if (runner_.isRunning() || !isVisible() || row < 0 || row >= rows.size() || column < VoltageColumn ||
+        column > SecondColumn)
         return;
     QTableWidgetItem* item = FGridE->item(row, column);
     FGridE->scrollToItem(item);
     editRow_ = row;
     editColumn_ = column;
     TextE->setGeometry(FGridE->visualItemRect(item));
-    TextE->setText(rows_[row][column]);
+    TextE->setText(rows[row][column]);
     TextE->selectAll();
     TextE->show();
     TextE->setFocus();
@@ -296,43 +213,38 @@ void StepTab::OpenStepEditor()
 
 void StepTab::TextE_KeyUp(int key)
 {
-    if (key == Qt::Key_Return || key == Qt::Key_Enter || running_ || editRow_ < 0 || editRow_ >= rows_.size())
+    if (key == Qt::Key_Return || key == Qt::Key_Enter || runner_.isRunning() || editRow_ < 0 ||
+        editRow_ >= runner_.steps().size())
         return;
-    const StepEdit edit = LiveEditStep(editColumn_, TextE->text());
-    if (edit.editorReplaced) {
-        TextE->setText(edit.editorText);
-        TextE->setCursorPosition(int(edit.editorText.size()));
+    const std::optional<StepEdit> edit = runner_.editCell(editRow_, editColumn_, TextE->text());
+    if (!edit)
+        return;
+    if (edit->editorReplaced) {
+        TextE->setText(edit->editorText);
+        TextE->setCursorPosition(int(edit->editorText.size()));
     }
-    rows_[editRow_][editColumn_] = edit.cellText;
-    showRow(editRow_);
-
     int row = editRow_;
     int column = editColumn_;
-    if (MoveStepCell(key, int(rows_.size()), &row, &column)) {
+    if (MoveStepCell(key, int(runner_.steps().size()), &row, &column)) {
         FGridE->setCurrentCell(row, column);
         OpenStepEditor();
     }
-    EnsureOutputMarker(rows_[editRow_]);
-    showRow(editRow_);
-    CheckStepTable();
-    refreshControls();
+    // The row the editor is on now (the one it moved to, after an arrow key).
+    runner_.ensureOutputMarker(editRow_);
 }
 
 void StepTab::CmdCT_Click()
 {
-    if (running_)
+    if (runner_.isRunning())
         return;
     TextE->hide();
-    for (StepRow& row : rows_)
-        ClearStepRow(row);
-    showRows();
-    refreshControls();
+    runner_.clear();
 }
 
 void StepTab::CmdSS_Click()
 {
     // Nothing is transferred to the supply.
-    if (running_)
+    if (runner_.isRunning())
         return;
     CmdRunStop->setEnabled(false);
     CmdRS->setEnabled(false);
@@ -347,41 +259,27 @@ void StepTab::CmdRS_Click()
 
 void StepTab::TextCycle_LostFocus()
 {
-    TextCycle->setText(CycleText(TextCycle->text()));
+    runner_.setCycleText(TextCycle->text());
+    runner_.finishCycleText();
 }
 
-// ----------------------------------------------------------------- runner
-
-bool StepTab::mayStart() const
-{
-    return runDisabledReason().isEmpty();
-}
-
-QString StepTab::runDisabledReason() const
-{
-    if (!session_->Connected())
-        return QStringLiteral("No supply is connected");
-    const QString locked = session_->locks().reason(LockedControl::StepRunStop);
-    if (!locked.isEmpty())
-        return locked;
-    if (rows_.isEmpty() || StepDurationMs(rows_.first()) <= 0)
-        return QStringLiteral("Step 1 has no time (minutes and seconds are 0)");
-    return QString();
-}
+// ----------------------------------------------------------------- the run
 
 void StepTab::refreshControls()
 {
-    const bool connected = session_->Connected();
-    CmdRunStop->setText(running_ ? QStringLiteral("Stop") : QStringLiteral("Run"));
-    const QString why = running_ ? QString() : runDisabledReason();
+    const bool running = runner_.isRunning();
+    const SupplySession& session = runner_.session();
+    const bool connected = session.Connected();
+    CmdRunStop->setText(running ? QStringLiteral("Stop") : QStringLiteral("Run"));
+    const QString why = running ? QString() : runner_.runDisabledReason();
     CmdRunStop->setEnabled(why.isEmpty());
     CmdRunStop->setToolTip(why);
-    CmdRS->setEnabled(connected && !running_);
-    CmdSS->setEnabled(connected && !running_);
-    CmdCT->setEnabled(!running_);
-    TextCycle->setEnabled(!running_);
-    LabelCycle->setEnabled(!running_);
-    const bool tableOpen = !running_ && !session_->locks().locked(LockedControl::StepTable);
+    CmdRS->setEnabled(connected && !running);
+    CmdSS->setEnabled(connected && !running);
+    CmdCT->setEnabled(!running);
+    TextCycle->setEnabled(!running);
+    LabelCycle->setEnabled(!running);
+    const bool tableOpen = !running && !session.locks().locked(LockedControl::StepTable);
     FGridE->setEnabled(tableOpen);
     if (!tableOpen)
         TextE->hide();
@@ -389,104 +287,16 @@ void StepTab::refreshControls()
 
 void StepTab::CmdRunStop_Click()
 {
-    if (running_)
-        stopRun();
+    if (runner_.isRunning())
+        runner_.stop();
     else
-        startRun();
+        runner_.start(selectedPreset ? selectedPreset() : StepRunner::ActivePreset);
 }
 
-void StepTab::startRun()
+void StepTab::runningChanged(bool)
 {
-    if (!mayStart())
-        return;
-    TextCycle_LostFocus();
-    runRows_ = rows_;
-    runCycles_ = CycleCount(TextCycle->text());
-    token_ = std::make_shared<StepRunToken>();
-    running_ = true;
     TextE->hide();
-    session_->locks().hold(LockHolder::StepProgram, true);
     refreshControls();
-    emit runningChanged(true);
-    const int preset = selectedPreset ? selectedPreset() : session_->PresetIndex.toInt();
-    session_->launch(RecallBeforeFirstStep(session_, preset, token_, QPointer<StepTab>(this)));
-}
-
-void StepTab::beginSchedule()
-{
-    if (!running_)
-        return;
-    if (!schedule_.start(runRows_, runCycles_, clock_.elapsed())) {
-        stopRun();
-        return;
-    }
-    TimerE.start(1);
-}
-
-void StepTab::stopRun()
-{
-    if (!running_)
-        return;
-    // Nothing is sent: the supply keeps its last setpoints and output.
-    running_ = false;
-    schedule_.stop();
-    token_->stopped = true;
-    TimerE.stop();
-    TextE->hide();
-    showCurrentStep(0);
-    session_->locks().hold(LockHolder::StepProgram, false);
-    refreshControls();
-    emit runningChanged(false);
-}
-
-void StepTab::TimerE_Timer()
-{
-    if (!running_)
-        return;
-    const StepSchedule::Outcome out = schedule_.timerFired(clock_.elapsed());
-    if (out.finished) {
-        stopRun();
-        if (FGridE->rowCount() > 0)
-            FGridE->setCurrentCell(0, std::max(0, FGridE->currentColumn()));
-        return;
-    }
-    if (out.boundary)
-        emit boundaryReached(schedule_.nextStep() - 1, out.lateMs);
-    if (out.intervalMs > 0)
-        TimerE.start(int(out.intervalMs));
-}
-
-QCoro::Task<void> StepTab::applyPendingStep()
-{
-    if (!running_ || !schedule_.stepPending())
-        return NoStep();
-    const PendingStep pending = *schedule_.takePendingStep(clock_.elapsed());
-    if (pending.resumeIntervalMs > 0)
-        TimerE.start(int(pending.resumeIntervalMs));
-    reportStep(pending);
-    showCurrentStep(pending.step);
-    if (pending.step == 1)
-        emit panelText(3, QStringLiteral("Description: (Running Cycles:%1)").arg(pending.pass));
-    const SupplyIdentity& id = session_->identity();
-    StepCommand command;
-    command.presetIndex = session_->PresetIndex;
-    command.volts = ClampStepValue(pending.volts, id.upperVoltageLimit);
-    command.amps = ClampStepValue(pending.amps, id.upperCurrentLimit);
-    command.outputOn = pending.outputOn;
-    command.outputShownOn = outputShownOn ? outputShownOn() : id.outputOn;
-    return RunPendingStep(session_, command, pending.step, token_, QPointer<StepTab>(this));
-}
-
-void StepTab::reportStep(const PendingStep& step)
-{
-    BenchEvents* events = session_->shared().events;
-    if (!events)
-        return;
-    events->reportEvent(SingleSupplyName(), QStringLiteral("step"),
-                        QStringLiteral("step=%1 cycle=%2").arg(step.step).arg(step.pass));
-    if (step.lateMs > StepLateToleranceMs(session_->TimerGETD().interval()))
-        events->reportEvent(SingleSupplyName(), QStringLiteral("step_late"),
-                            QStringLiteral("step=%1 late_ms=%2").arg(step.step).arg(step.lateMs));
 }
 
 void StepTab::showCurrentStep(int step)
@@ -502,17 +312,6 @@ void StepTab::showCurrentStep(int step)
                 item->setBackground(background);
     }
     shownStep_ = step;
-    if (step > 0) {
+    if (step > 0)
         FGridE->scrollToItem(FGridE->item(step - 1, 0));
-        emit stepShown(QStringLiteral("Step: %1/%2").arg(step).arg(schedule_.stepCount()));
-    } else {
-        emit stepShown(QString());
-    }
-}
-
-void StepTab::stepFinished(int step, const StepCommand& command, const StepResult& result)
-{
-    if (result.outputSwitched)
-        emit outputSwitched(command.outputOn);
-    emit stepApplied(step);
 }

@@ -2,7 +2,7 @@
 // The step tables the crash-safety helper saves, one per generation: every
 // row of a generation carries its number, so a table read back after a crash
 // shows whether it is one generation whole.
-#include "single/steps/step_table.h"
+#include "single/session/step_table.h"
 
 inline StepRows CrashGeneration(int generation)
 {

@@ -10,7 +10,7 @@
 #include <sys/prctl.h>
 #include <csignal>
 
-#include "single/steps/step_table_store.h"
+#include "single/session/step_table_store.h"
 #include "store/store.h"
 #include "store/store_location.h"
 #include "tests/reliability/crash_rows.h"

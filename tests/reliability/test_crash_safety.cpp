@@ -13,7 +13,7 @@
 #include <map>
 
 #include "multi/session/group_log.h"
-#include "single/steps/step_table_store.h"
+#include "single/session/step_table_store.h"
 #include "store/sql.h"
 #include "store/store.h"
 #include "store/store_location.h"

@@ -7,7 +7,7 @@
 #include "link/closing_signal.h"
 #include "link/single_link.h"
 #include "sim/sim_udp_supply.h"
-#include "single/steps/apply_step.h"
+#include "single/session/apply_step.h"
 
 class LinkStepLink : public StepLink {
 public:

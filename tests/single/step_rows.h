@@ -2,7 +2,7 @@
 // Step rows for the step program tests.
 #include <QMetaType>
 
-#include "single/steps/step_table.h"
+#include "single/session/step_table.h"
 
 Q_DECLARE_METATYPE(StepRow)
 

@@ -64,10 +64,10 @@ void TestFilesTabs::init()
     auto* layout = new QVBoxLayout(window.get());
     program = std::make_unique<WaveformProgram>(session);
     waveform = new WaveformTab(*program, window.get());
-    steps = new StepTab(session, *sim->store, window.get());
+    steps = new StepTab(*new StepRunner(session, *sim->store, window.get()), window.get());
     layout->addWidget(waveform);
     layout->addWidget(steps);
-    QVERIFY(steps->loadSteps());
+    QVERIFY(steps->runner().load());
     QVERIFY(QCoro::waitFor(session->ConnectSupply()));
     program->fillFromIdentification(true);
 

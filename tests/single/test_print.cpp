@@ -111,14 +111,14 @@ void TestPrint::init()
     description = new QLineEdit(QStringLiteral("soak test"), window.get());
     program = std::make_unique<WaveformProgram>(session);
     waveform = new WaveformTab(*program, window.get());
-    steps = new StepTab(session, *sim->store, window.get());
+    steps = new StepTab(*new StepRunner(session, *sim->store, window.get()), window.get());
     logger = std::make_unique<DataLogger>(session);
     dataLog = new DataLogTab(*logger, window.get());
     for (QWidget* w : {static_cast<QWidget*>(toolbar), static_cast<QWidget*>(location),
                        static_cast<QWidget*>(description), static_cast<QWidget*>(waveform),
                        static_cast<QWidget*>(steps), static_cast<QWidget*>(dataLog)})
         layout->addWidget(w);
-    QVERIFY(steps->loadSteps());
+    QVERIFY(steps->runner().load());
     QVERIFY(QCoro::waitFor(session->ConnectSupply()));
     program->fillFromIdentification(true);
     dataLog->resetChartScales(true, session->identity().ratedV, session->identity().ratedC);

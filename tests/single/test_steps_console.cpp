@@ -15,7 +15,7 @@
 #include "console_fixture.h"
 #include "single/output_switch.h"
 #include "single/steps/step_tab.h"
-#include "single/steps/step_table_store.h"
+#include "single/session/step_table_store.h"
 #include "step_rows.h"
 #include "store/record_set.h"
 

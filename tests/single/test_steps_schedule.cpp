@@ -2,7 +2,7 @@
 // deadline schedule, driven with a simulated monotonic clock.
 #include <QtTest>
 
-#include "single/steps/step_schedule.h"
+#include "single/session/step_schedule.h"
 #include "step_rows.h"
 
 namespace {

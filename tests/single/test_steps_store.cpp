@@ -3,7 +3,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "single/steps/step_table_store.h"
+#include "single/session/step_table_store.h"
 #include "step_rows.h"
 #include "store/record_set.h"
 #include "store/schema.h"

@@ -12,6 +12,7 @@
 
 #include "common/bench_events.h"
 #include "link/closing_signal.h"
+#include "single/steps/step_colours.h"
 #include "single/steps/step_tab.h"
 #include "step_link_fixture.h"
 #include "step_rows.h"
@@ -30,6 +31,7 @@ struct TabFixture : LineHooks {
     SimUdpSupply supply;
     SessionPtr session;
     std::unique_ptr<QWidget> window;
+    StepRunner* runner = nullptr;
     StepTab* tab = nullptr;
     QStringList panels;
 
@@ -48,15 +50,16 @@ struct TabFixture : LineHooks {
         link.Winsock1().setRemote(QStringLiteral("127.0.0.1"), supply.port());
         window = std::make_unique<QWidget>();
         auto* layout = new QVBoxLayout(window.get());
-        tab = new StepTab(session, *store, window.get());
+        runner = new StepRunner(session, *store, window.get());
+        tab = new StepTab(*runner, window.get());
         layout->addWidget(tab);
-        QObject::connect(tab, &StepTab::panelText, tab, [this](int panel, const QString& text) {
+        QObject::connect(runner, &StepRunner::panelText, tab, [this](int panel, const QString& text) {
             if (panel == 3)
                 panels << text;
         });
         window->resize(600, 700);
         window->show();
-        if (!tab->loadSteps())
+        if (!runner->load())
             return false;
         if (identify && !QCoro::waitFor(session->ConnectSupply()))
             return false;
@@ -232,12 +235,12 @@ private slots:
         QVERIFY(QCoro::waitFor(f.session->ConnectSupply()));
         f.supply.clearReceived();
         f.setSteps({MakeStep(5, 1, 0, 1, true), MakeStep(3, 0.5f, 0, 1, false)}, "2");
-        QSignalSpy running(f.tab, &StepTab::runningChanged);
+        QSignalSpy running(f.runner, &StepRunner::runningChanged);
         QStringList stepTexts;
-        QObject::connect(f.tab, &StepTab::stepShown, f.tab, [&](const QString& text) { stepTexts << text; });
+        QObject::connect(f.runner, &StepRunner::stepShown, f.tab, [&](const QString& text) { stepTexts << text; });
         // While a step goes out, its row and only its row is marked.
         QList<int> marked;
-        QObject::connect(f.tab, &StepTab::stepApplied, f.tab, [&](int) {
+        QObject::connect(f.runner, &StepRunner::stepApplied, f.tab, [&](int) {
             for (int r = 0; r < 3; ++r)
                 if (f.cell(r, StepNumberColumn)->background().color() == CurrentStepBackground)
                     marked << r + 1;
@@ -352,7 +355,7 @@ private slots:
         f.supply.model().setOutputOn(true);
         QVERIFY(QCoro::waitFor(f.session->ConnectSupply()));
         f.setSteps({MakeStep(5, 1, 0, 1, true), MakeStep(3, 0.5f, 0, 1, false)}, "0");
-        QObject::connect(f.tab, &StepTab::boundaryReached, f.tab, [&](int step, qint64) {
+        QObject::connect(f.runner, &StepRunner::boundaryReached, f.tab, [&](int step, qint64) {
             if (step == 2)
                 f.tab->CmdRunStop_Click();
         });
@@ -366,7 +369,7 @@ private slots:
                  (QStringList{"SABC0", "GETS0", "GETS1", "GETS2", "SETD005001000"}));
         QVERIFY(WithoutPolls(f.supply.received().mid(stoppedAt)).isEmpty());
         QVERIFY(f.supply.model().outputOn());
-        QVERIFY(!f.tab->TimerE.isActive());
+        QVERIFY(!f.runner->TimerE.isActive());
     }
 
     // "Stop" while a step's "SETD" is in flight: no resend, no fall-back,
@@ -412,9 +415,9 @@ private slots:
         QVERIFY(f.open(false));
         f.setSteps({MakeStep(5, 1, 0, 3, false), MakeStepRow(2, "0.0", "0.00", "1", "0", OutputOffMarker)}, "1");
         const StepRows saved = f.tab->steps();
-        QVERIFY(f.tab->saveSteps().ok());
-        StepTab again(f.session, *f.store);
-        QVERIFY(again.loadSteps());
+        QVERIFY(f.runner->save().ok());
+        StepRunner again(f.session, *f.store);
+        QVERIFY(again.load());
         QCOMPARE(again.steps().mid(0, 2), saved.mid(0, 2));
         QCOMPARE(again.steps().at(2), MakeStepRow(3, "0.0", "0.00", "", ""));
     }

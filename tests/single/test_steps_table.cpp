@@ -2,6 +2,7 @@
 // and the cycle box, as tables of cases.
 #include <QtTest>
 
+#include "single/steps/step_colours.h"
 #include "step_rows.h"
 
 namespace {
@@ -104,10 +105,10 @@ private slots:
         QCOMPARE(checks.size(), 1);
         QCOMPARE(checks[0].voltageValid, voltageValid);
         QCOMPARE(checks[0].currentValid, currentValid);
-        QCOMPARE(checks[0].colour(VoltageColumn), voltageValid ? StepValidColour : StepInvalidColour);
-        QCOMPARE(checks[0].colour(CurrentColumn), currentValid ? StepValidColour : StepInvalidColour);
+        QCOMPARE(StepCheckColour(checks[0], VoltageColumn), voltageValid ? StepValidColour : StepInvalidColour);
+        QCOMPARE(StepCheckColour(checks[0], CurrentColumn), currentValid ? StepValidColour : StepInvalidColour);
         for (int c : {int(MinuteColumn), int(SecondColumn), int(OutputColumn)})
-            QCOMPARE(checks[0].colour(c), StepValidColour);
+            QCOMPARE(StepCheckColour(checks[0], c), StepValidColour);
     }
 
     void checkStopsAtFirstRowWithoutTime()

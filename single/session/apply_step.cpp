@@ -1,4 +1,4 @@
-#include "single/steps/apply_step.h"
+#include "single/session/apply_step.h"
 
 QCoro::Task<StepResult> ApplyStep(std::shared_ptr<StepLink> link, StepCommand step,
                                   std::shared_ptr<const StepRunToken> token)

@@ -1,4 +1,4 @@
-#include "single/steps/step_table.h"
+#include "single/session/step_table.h"
 
 #include <Qt>
 #include <algorithm>
@@ -6,7 +6,6 @@
 
 #include "common/number_format.h"
 #include "common/parse_unit_value.h"
-#include "single/log/table_files.h"
 
 namespace {
 
@@ -145,15 +144,6 @@ void ClearStepRow(StepRow& row)
 {
     for (int c = VoltageColumn; c <= OutputColumn; ++c)
         row[c].clear();
-}
-
-QColor StepRowCheck::colour(int column) const
-{
-    if (column == VoltageColumn)
-        return voltageValid ? StepValidColour : StepInvalidColour;
-    if (column == CurrentColumn)
-        return currentValid ? StepValidColour : StepInvalidColour;
-    return StepValidColour;
 }
 
 QList<StepRowCheck> CheckStepTable(const StepRows& rows, float upperVoltageLimit, float upperCurrentLimit)

@@ -1,4 +1,4 @@
-#include "single/steps/step_table_store.h"
+#include "single/session/step_table_store.h"
 
 #include "store/record_set.h"
 

@@ -4,7 +4,7 @@
 
 #include <optional>
 
-#include "single/steps/step_table.h"
+#include "single/session/step_table.h"
 
 // What the poll tick sends for one step boundary.
 struct PendingStep {

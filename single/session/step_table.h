@@ -1,5 +1,4 @@
 #pragma once
-#include <QColor>
 #include <QList>
 #include <QString>
 
@@ -14,6 +13,10 @@ enum StepColumn { StepNumberColumn = 0, VoltageColumn, CurrentColumn, MinuteColu
 inline constexpr int MaxStepMinutes = 9999;
 inline constexpr int MaxStepSeconds = 59;
 inline constexpr int MaxCycles = 999;
+// The largest voltage (V) or current (A) a step cell holds, either sign, as
+// typed or read from a file: far beyond every rating, so a value cut to it
+// is still shown out of range, and short enough to show and print ("999.9").
+inline constexpr float MaxStepCellValue = 999.9f;
 
 // Output markers: the text of the Output cell. Empty: the row is not a step.
 inline const QString OutputOnMarker = QStringLiteral(" ");
@@ -72,16 +75,12 @@ void ToggleOutputMarker(StepRow& row);
 // "Clear Table": columns 1 to 5 emptied.
 void ClearStepRow(StepRow& row);
 
-// CheckStepTable: the colour of each checked cell, for the rows from step 1
-// down to (not including) the first row whose time is 0.
-inline const QColor StepValidColour(0, 128, 0);
-inline const QColor StepInvalidColour(192, 0, 0);
-// The background of the step under way while a program runs.
-inline const QColor CurrentStepBackground(255, 240, 160);
+// CheckStepTable: whether each checked cell is valid, for the rows from step
+// 1 down to (not including) the first row whose time is 0. Minute, second
+// and output are always valid.
 struct StepRowCheck {
     bool voltageValid = false; // 0 <= V <= UVL
     bool currentValid = false; // 0 < C <= UCL
-    QColor colour(int column) const; // columns 1..5; minute, second, output always valid
 };
 QList<StepRowCheck> CheckStepTable(const StepRows& rows, float upperVoltageLimit, float upperCurrentLimit);
 

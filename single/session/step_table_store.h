@@ -1,7 +1,7 @@
 #pragma once
 #include <optional>
 
-#include "single/steps/step_table.h"
+#include "single/session/step_table.h"
 #include "store/sql.h"
 
 class Database;

@@ -28,7 +28,7 @@ struct StepCommand {
     float volts = 0;
     float amps = 0;
     bool outputOn = false;      // what the step wants
-    bool outputShownOn = false; // what the output switch shows now
+    bool outputShownOn = false; // the output state as the session last knew it
 };
 
 struct StepResult {

@@ -1,4 +1,4 @@
-#include "single/steps/step_schedule.h"
+#include "single/session/step_schedule.h"
 
 #include <algorithm>
 
