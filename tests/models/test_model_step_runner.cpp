@@ -9,49 +9,16 @@
 #include "common/bench_events.h"
 #include "single/session/step_runner.h"
 #include "single/session/step_table_store.h"
-#include "tests/single/session_fixture.h"
-#include "tests/single/step_rows.h"
+#include "tests/single/step_runner_fixture.h"
 #include "tests/single/wire_lines.h"
 
 namespace {
 
-// A runner over a session on the simulated supply, its table loaded.
-struct RunnerOnSim : SessionOnSim {
-    std::unique_ptr<StepRunner> runner;
-
-    bool open(bool identify = true)
-    {
-        if (!openSession())
-            return false;
-        runner = std::make_unique<StepRunner>(session, *store);
-        if (!runner->load())
-            return false;
-        if (identify && !QCoro::waitFor(session->ConnectSupply()))
-            return false;
-        supply.clearReceived();
-        return true;
-    }
-
-    // The first rows replaced by `steps`, the others blank.
-    bool setSteps(const StepRows& steps, const QString& cycles)
-    {
-        StepRows rows = runner->steps();
-        for (int i = 0; i < rows.size(); ++i)
-            rows[i] = i < steps.size() ? steps[i] : MakeStepRow(i + 1, "", "", "", "");
-        return runner->replaceSteps(rows, cycles);
-    }
-
-    bool waitIdle(int timeoutMs)
-    {
-        return QTest::qWaitFor([this] { return !runner->isRunning(); }, timeoutMs);
-    }
-
-    ~RunnerOnSim()
-    {
-        closeSession();
-        runner.reset();
-    }
-};
+// The first rows of the runner's table replaced by `steps`, the others blank.
+bool SetSteps(StepRunner& runner, const StepRows& steps, const QString& cycles)
+{
+    return runner.replaceSteps(WithSteps(runner.steps(), steps), cycles);
+}
 
 } // namespace
 
@@ -63,8 +30,8 @@ private slots:
     // the program ends by itself after its whole time.
     void twoCyclesOnTheWire()
     {
-        RunnerOnSim f;
-        QVERIFY(f.open(false));
+        StepRunnerOnSim f;
+        QVERIFY(f.openRunner(false));
         f.supply.model().setOutputOn(true);
         QVERIFY(QCoro::waitFor(f.session->ConnectSupply()));
         BenchEvents events;
@@ -72,7 +39,7 @@ private slots:
         QStringList reported;
         QObject::connect(&events, &BenchEvents::eventHappened, &events,
                          [&](const SupplyEvent& e) { reported << e.name + ' ' + e.detail; });
-        QVERIFY(f.setSteps({MakeStep(5, 1, 0, 1, true), MakeStep(3, 0.5f, 0, 1, false)}, "2"));
+        QVERIFY(SetSteps(*f.runner, {MakeStep(5, 1, 0, 1, true), MakeStep(3, 0.5f, 0, 1, false)}, "2"));
         f.supply.clearReceived();
 
         StepRunner& runner = *f.runner;
@@ -90,7 +57,7 @@ private slots:
             lockedWhileApplied = lockedWhileApplied && f.session->locks().holds(LockHolder::StepProgram);
         });
 
-        f.session->TimerGETD().start();
+        f.startPolling();
         QElapsedTimer took;
         took.start();
         QVERIFY(runner.start(1));
@@ -102,15 +69,7 @@ private slots:
         QCOMPARE(WithoutPolls(f.supply.received()),
                  (QStringList{"SABC1", "GETS0", "GETS1", "GETS2", "SETD105001000", "SETD103000500", "SOUT0",
                               "SETD105001000", "SOUT1", "SETD103000500", "SOUT0"}));
-        const QStringList lines = f.supply.received();
-        int lastSetd = -1;
-        for (int i = 0; i < lines.size(); ++i) {
-            if (!lines[i].startsWith("SETD"))
-                continue;
-            if (lastSetd >= 0)
-                QVERIFY2(lines.mid(lastSetd, i - lastSetd).contains("GETD"), qPrintable(lines.join(' ')));
-            lastSetd = i;
-        }
+        QVERIFY2(PollBetweenSetpoints(f.supply.received()), qPrintable(f.supply.received().join(' ')));
 
         QCOMPARE(boundaries, (QList<int>{1, 2, 1, 2}));
         QCOMPARE(applied, (QList<int>{1, 2, 1, 2}));
@@ -142,11 +101,11 @@ private slots:
     // last step's setpoints and output, and the program can run again.
     void stopInTheMiddleOfARun()
     {
-        RunnerOnSim f;
-        QVERIFY(f.open(false));
+        StepRunnerOnSim f;
+        QVERIFY(f.openRunner(false));
         f.supply.model().setOutputOn(true);
         QVERIFY(QCoro::waitFor(f.session->ConnectSupply()));
-        QVERIFY(f.setSteps({MakeStep(5, 1, 0, 1, true), MakeStep(3, 0.5f, 0, 1, false)}, "0"));
+        QVERIFY(SetSteps(*f.runner, {MakeStep(5, 1, 0, 1, true), MakeStep(3, 0.5f, 0, 1, false)}, "0"));
         f.supply.clearReceived();
         StepRunner& runner = *f.runner;
         QSignalSpy finished(&runner, &StepRunner::finished);
@@ -157,7 +116,7 @@ private slots:
             if (step == 2)
                 runner.stop();
         });
-        f.session->TimerGETD().start();
+        f.startPolling();
         QVERIFY(runner.start(StepRunner::ActivePreset));
         QVERIFY(f.waitIdle(8000));
         const int stoppedAt = int(f.supply.received().size());
@@ -193,9 +152,9 @@ private slots:
     {
         QFETCH(QString, refusal);
         QFETCH(QString, reason);
-        RunnerOnSim f;
-        QVERIFY(f.open(refusal != "unidentified"));
-        QVERIFY(f.setSteps({MakeStep(5, 1, 0, refusal == "no time" ? 0 : 1, true)}, "1"));
+        StepRunnerOnSim f;
+        QVERIFY(f.openRunner(refusal != "unidentified"));
+        QVERIFY(SetSteps(*f.runner, {MakeStep(5, 1, 0, refusal == "no time" ? 0 : 1, true)}, "1"));
         if (refusal == "waveform")
             f.session->locks().hold(LockHolder::WaveformRunning, true);
         QSignalSpy running(f.runner.get(), &StepRunner::runningChanged);
@@ -212,8 +171,8 @@ private slots:
     // loads what the first saved; one that loaded nothing writes nothing.
     void tableSavedAndLoadedAgain()
     {
-        RunnerOnSim f;
-        QVERIFY(f.open(false));
+        StepRunnerOnSim f;
+        QVERIFY(f.openRunner(false));
         StepRunner& runner = *f.runner;
         QCOMPARE(runner.steps().size(), StepRowCount);
 

@@ -20,6 +20,17 @@ inline StepRow MakeStepRow(int n, const QString& v, const QString& c, const QStr
     return row;
 }
 
+// `table` with its first rows replaced by `steps` and the others blank,
+// numbered from 1.
+inline StepRows WithSteps(StepRows table, const StepRows& steps)
+{
+    for (int i = 0; i < table.size(); ++i) {
+        table[i] = i < steps.size() ? steps[i] : MakeStepRow(i + 1, "", "", "", "");
+        table[i][StepNumberColumn] = QString::number(i + 1);
+    }
+    return table;
+}
+
 // A step from its values, formatted as the grid shows them.
 inline StepRow MakeStep(float volts, float amps, int minutes, int seconds, bool on = true)
 {

@@ -7,82 +7,41 @@
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <QVBoxLayout>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include "common/bench_events.h"
-#include "link/closing_signal.h"
 #include "single/steps/step_colours.h"
 #include "single/steps/step_tab.h"
-#include "step_link_fixture.h"
-#include "step_rows.h"
+#include "step_runner_fixture.h"
 #include "wire_lines.h"
-#include "store/shared_state.h"
-#include "store/store.h"
-#include "store/store_location.h"
 
 namespace {
 
-struct TabFixture : LineHooks {
-    QTemporaryDir dir;
-    std::unique_ptr<Store> store;
-    SharedState shared;
-    ClosingSignal closing;
-    SimUdpSupply supply;
-    SessionPtr session;
+struct TabFixture : StepRunnerOnSim {
     std::unique_ptr<QWidget> window;
-    StepRunner* runner = nullptr;
     StepTab* tab = nullptr;
     QStringList panels;
 
     bool open(bool identify = true)
     {
-        OpenStoreResult opened = OpenStore(dir.path(), QLatin1String(DefaultStorePassword));
-        if (!opened.store || !supply.listen())
+        if (!openRunner(identify))
             return false;
-        store = std::move(opened.store);
-        attach(supply);
-        session = SupplySession::create(*store, shared, &closing);
-        SingleLink& link = session->link();
-        link.LinkMode = 1;
-        link.LocalPort = 0;
-        link.BindLocalAddress(QStringLiteral("127.0.0.1"));
-        link.Winsock1().setRemote(QStringLiteral("127.0.0.1"), supply.port());
         window = std::make_unique<QWidget>();
         auto* layout = new QVBoxLayout(window.get());
-        runner = new StepRunner(session, *store, window.get());
         tab = new StepTab(*runner, window.get());
         layout->addWidget(tab);
-        QObject::connect(runner, &StepRunner::panelText, tab, [this](int panel, const QString& text) {
+        QObject::connect(runner.get(), &StepRunner::panelText, tab, [this](int panel, const QString& text) {
             if (panel == 3)
                 panels << text;
         });
         window->resize(600, 700);
         window->show();
-        if (!runner->load())
-            return false;
-        if (identify && !QCoro::waitFor(session->ConnectSupply()))
-            return false;
-        supply.clearReceived();
         return true;
     }
 
-    void startPolling() { session->TimerGETD().start(); }
-
     void setSteps(const StepRows& steps, const QString& cycles)
     {
-        StepRows rows = tab->steps();
-        for (int i = 0; i < rows.size(); ++i) {
-            StepRow row = i < steps.size() ? steps[i] : MakeStepRow(i + 1, "", "", "", "");
-            row[StepNumberColumn] = QString::number(i + 1);
-            rows[i] = row;
-        }
-        QVERIFY(tab->replaceSteps(rows, cycles));
-    }
-
-    bool waitIdle(int timeoutMs)
-    {
-        return QTest::qWaitFor([this] { return !tab->isRunning(); }, timeoutMs);
+        QVERIFY(tab->replaceSteps(WithSteps(tab->steps(), steps), cycles));
     }
 
     QTableWidgetItem* cell(int row, int column) { return tab->FGridE->item(row, column); }
@@ -92,17 +51,6 @@ struct TabFixture : LineHooks {
         QTableWidget* grid = tab->FGridE;
         const QRect r = grid->visualItemRect(grid->item(row, column));
         QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, r.center());
-    }
-
-    ~TabFixture()
-    {
-        if (session) {
-            session->abandon();
-            // Let the session's tasks see the closing signal and end.
-            if (!QTest::qWaitFor([this] { return session->runningTasks() == 0; }, 3000))
-                qWarning("session tasks still running");
-        }
-        window.reset();
     }
 };
 
@@ -235,12 +183,12 @@ private slots:
         QVERIFY(QCoro::waitFor(f.session->ConnectSupply()));
         f.supply.clearReceived();
         f.setSteps({MakeStep(5, 1, 0, 1, true), MakeStep(3, 0.5f, 0, 1, false)}, "2");
-        QSignalSpy running(f.runner, &StepRunner::runningChanged);
+        QSignalSpy running(f.runner.get(), &StepRunner::runningChanged);
         QStringList stepTexts;
-        QObject::connect(f.runner, &StepRunner::stepShown, f.tab, [&](const QString& text) { stepTexts << text; });
+        QObject::connect(f.runner.get(), &StepRunner::stepShown, f.tab, [&](const QString& text) { stepTexts << text; });
         // While a step goes out, its row and only its row is marked.
         QList<int> marked;
-        QObject::connect(f.runner, &StepRunner::stepApplied, f.tab, [&](int) {
+        QObject::connect(f.runner.get(), &StepRunner::stepApplied, f.tab, [&](int) {
             for (int r = 0; r < 3; ++r)
                 if (f.cell(r, StepNumberColumn)->background().color() == CurrentStepBackground)
                     marked << r + 1;
@@ -261,15 +209,7 @@ private slots:
                                       "SETD005001000", "SOUT1", "SETD003000500", "SOUT0"};
         QCOMPARE(WithoutPolls(f.supply.received()), expected);
         // Each step goes out in its own tick: a poll between two steps.
-        const QStringList lines = f.supply.received();
-        int lastSetd = -1;
-        for (int i = 0; i < lines.size(); ++i) {
-            if (!lines[i].startsWith("SETD"))
-                continue;
-            if (lastSetd >= 0)
-                QVERIFY(lines.mid(lastSetd, i - lastSetd).contains("GETD"));
-            lastSetd = i;
-        }
+        QVERIFY(PollBetweenSetpoints(f.supply.received()));
         QCOMPARE(f.panels, (QStringList{"Description: (Running Cycles:1)", "Description: (Running Cycles:2)"}));
         QCOMPARE(stepTexts, (QStringList{"Step: 1/2", "Step: 2/2", "Step: 1/2", "Step: 2/2", ""}));
         QCOMPARE(marked, (QList<int>{1, 2, 1, 2}));
@@ -355,7 +295,7 @@ private slots:
         f.supply.model().setOutputOn(true);
         QVERIFY(QCoro::waitFor(f.session->ConnectSupply()));
         f.setSteps({MakeStep(5, 1, 0, 1, true), MakeStep(3, 0.5f, 0, 1, false)}, "0");
-        QObject::connect(f.runner, &StepRunner::boundaryReached, f.tab, [&](int step, qint64) {
+        QObject::connect(f.runner.get(), &StepRunner::boundaryReached, f.tab, [&](int step, qint64) {
             if (step == 2)
                 f.tab->CmdRunStop_Click();
         });

@@ -54,3 +54,18 @@ inline bool WaitSequenceEnd(const SimEndpoint& supply, int from, const QString& 
         },
         timeoutMs);
 }
+
+// Each "SETD" after the first has a poll's "GETD" before it since the one
+// before: every step went out in a poll tick of its own.
+inline bool PollBetweenSetpoints(const QStringList& lines)
+{
+    int lastSetd = -1;
+    for (int i = 0; i < lines.size(); ++i) {
+        if (!lines[i].startsWith(QLatin1String("SETD")))
+            continue;
+        if (lastSetd >= 0 && !lines.mid(lastSetd, i - lastSetd).contains(QLatin1String("GETD")))
+            return false;
+        lastSetd = i;
+    }
+    return true;
+}
