@@ -28,7 +28,8 @@ void MainFrm::wireStepTab()
                 return i;
         return session_->PresetIndex.toInt();
     };
-    connect(stepRunner, &StepRunner::panelText, this, [this](int panel, const QString& text) { SetPanel(ui, panel, text); });
+    connect(stepRunner, &StepRunner::panelText, this,
+            [this](int panel, const QString& text) { SetPanel(ui, panel, text); });
     connect(stepRunner, &StepRunner::outputSwitched, this, [this](bool on) {
         // Shown as the operator's toggle does, keeping the highlight.
         if (OutputIsOff(outputPicture()) != on)
