@@ -121,8 +121,8 @@ int main(int argc, char** argv)
         return v.empty() ? 0.0 : v[v.size() / 2];
     };
     const auto phase = [&](const char* name, const QString& passMode, const QString& period, int settleMs) {
-        ChooseEntry(console->CmbPassMode, passMode);
-        ChooseEntry(console->CmbSample, period);
+        ChooseEntry(console->passModeBox(), passMode);
+        ChooseEntry(console->samplePeriodBox(), period);
         QTest::qWait(settleMs); // settle: two passes, first paint
         const double rss0 = ResidentMegabytes();
         passMs.clear();

@@ -115,8 +115,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "the multi console did not load\n");
         return 1;
     }
-    multi->CmbSample->setCurrentIndex(0); // the shortest sample period
-    multi->CmbSample_Click();
+    multi->samplePeriodBox()->setCurrentIndex(0); // the shortest sample period
+    multi->samplePeriodChosen();
 
     int passes = 0;
     int singleTicks = 0;

@@ -26,21 +26,19 @@ int main(int argc, char** argv)
         return 1;
     MultiFrm* console = bench.console.get();
     const int period = FullRosterConsole::Period;
-    console->ViewMode = 2;
-    console->LayoutThumbnails();
-    console->ArrangeThumbnails();
+    console->showDigitsAndLogView();
     QCoreApplication::processEvents();
 
     // The limit's input: every picture's curves, thinned once.
     std::vector<ThumbnailPolylines> thinned(MaxSupplies);
     std::vector<QPoint> at(MaxSupplies);
     for (int i = 0; i < MaxSupplies; ++i) {
-        const LogPicture* tp = console->TS[size_t(i)]->TP;
+        const LogPicture* tp = console->thumbnail(i)->TP;
         ThumbnailChartPolylines(console->session().SupplySlots[size_t(i)], period, tp->size(), thinned[size_t(i)]);
-        at[size_t(i)] = tp->mapTo(console->PBM, QPoint());
+        at[size_t(i)] = tp->mapTo(console->thumbnailArea(), QPoint());
     }
     const qreal ratio = console->devicePixelRatioF();
-    QImage surface((QSizeF(console->PBM->size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+    QImage surface((QSizeF(console->thumbnailArea()->size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
     surface.setDevicePixelRatio(ratio);
     surface.fill(Qt::black);
     const QColor colours[3] = {LogVoltageColour, LogCurrentColour, LogPowerColour};
@@ -50,8 +48,8 @@ int main(int argc, char** argv)
         redraw.push_back(TimeMs([&] {
             // One paint of the panel holding the thumbnails, as the event
             // loop would do after the pass's redraw.
-            console->RefreshPanels();
-            console->PBM->repaint();
+            console->refreshPanels();
+            console->thumbnailArea()->repaint();
         }));
         limit.push_back(TimeMs([&] {
             for (int i = 0; i < MaxSupplies; ++i) {

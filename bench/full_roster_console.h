@@ -49,7 +49,7 @@ struct FullRosterConsole {
             for (int k = 0; k < LogCapacity; ++k)
                 s.Samples[k] = {float(10 + 5 * std::sin(k / 50.0)), float(1 + 0.5 * std::cos(k / 30.0))};
         }
-        console->session().SamplePeriod = Period;
+        console->session().setSamplePeriod(Period);
         return true;
     }
 };

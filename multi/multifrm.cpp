@@ -46,26 +46,11 @@ W* named(W* w, const QString& name)
 }
 
 struct ButtonSpec {
-    int position;
+    int position; // the button's place on the toolbar (its objectName's number)
+    QAction* MultiFrm::*action;
+    void (MultiFrm::*clicked)();
     const char* text;
     const char* tip;
-};
-
-// Tool tips are the operator's names for the buttons.
-const ButtonSpec kButtons[] = {
-    {2, "Digital", "Show Digital"},
-    {3, "Log", "Show Log"},
-    {4, "Digital+Log", "Show Digital and Log"},
-    {6, "Single", "Single Alleyway Display"},
-    {7, "Multi", "Multi Alleyway Display"},
-    {9, "Connect", "Multi Power Suppply Connect Setup"},
-    {10, "Thumbnails", "Log Thumbnails Setup"},
-    {12, "Save", "Save Log"},
-    {13, "Delete", "Delete Log"},
-    {14, "Export", "Export to a file Log of xls type"},
-    {15, "Open", "Open file Log of xls type"},
-    {16, "Close", "Colse file Log of xls type"},
-    {17, "Print", "Print Log"},
 };
 
 const QColor kInRange{0, 128, 0};
@@ -79,27 +64,32 @@ MultiFrm::MultiFrm(Store& store, SharedState& shared, ClosingSignal* closing, QW
 {
     setObjectName(QStringLiteral("MultiFrm"));
     setWindowTitle(QStringLiteral("Multi Windows"));
-    ThumbnailWidth = store.startup().ThumbnailWidth;
-    ThumbnailHeight = store.startup().ThumbnailHeight;
+    thumbnailWidthMm_ = store.startup().ThumbnailWidth;
+    thumbnailHeightMm_ = store.startup().ThumbnailHeight;
+    groupLogs_ = new GroupLogWorkflow(session_, store.db(), this);
     buildUi();
+    connect(groupLogs_, &GroupLogWorkflow::actionDue, this,
+            [this](int action, bool restore) { launch(runGroupAction(action, restore)); });
+    connect(groupLogs_, &GroupLogWorkflow::logShown, this, &MultiFrm::showLoadedLog);
+    connect(groupLogs_, &GroupLogWorkflow::liveShown, this, &MultiFrm::showLiveAgain);
 
     MultiSession* s = session_.get();
     connect(s, &MultiSession::slotPolled, this, [this](int i) {
-        if (TS[size_t(i)]->isVisible())
+        if (thumbnails_[size_t(i)]->isVisible())
             showDigits(i);
     });
     connect(s, &MultiSession::passDone, this, [this] {
-        RefreshPanels();
+        refreshPanels();
         emit passShown();
     });
     // A setpoint sent to the selected supply from elsewhere (the remote
     // interfaces) shows in its box as Enter would have left it.
     connect(s, &MultiSession::setpointSent, this, [this](int slot, int index, float value) {
-        if (slot != session_->SelectedSupply || index < 0 || index > 1)
+        if (slot != selected_ || index < 0 || index > 1)
             return;
         const QString text = FormatNumber(value, index == 0 ? QStringLiteral("0.0V") : QStringLiteral("0.00A"));
-        if (TextSetVC[size_t(index)]->text() != text)
-            TextSetVC[size_t(index)]->setText(text);
+        if (setpointBoxes_[size_t(index)]->text() != text)
+            setpointBoxes_[size_t(index)]->setText(text);
     });
     connect(s, &MultiSession::closingNoticed, this, &MultiFrm::requestUnload);
     connect(s, &MultiSession::taskEnded, this, &MultiFrm::finishIfIdle);
@@ -117,38 +107,54 @@ MultiFrm::~MultiFrm()
 
 void MultiFrm::buildToolbar()
 {
-    Toolbar1 = named(new QToolBar(this), QStringLiteral("Toolbar1"));
-    Toolbar1->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    auto* views = new QActionGroup(this);
-    auto* alleys = new QActionGroup(this);
+    // Tool tips are the operator's names for the buttons; positions 1, 5, 8
+    // and 11 are separators.
+    const ButtonSpec buttons[] = {
+        {2, &MultiFrm::digitsViewAction_, &MultiFrm::showDigitsView, "Digital", "Show Digital"},
+        {3, &MultiFrm::logViewAction_, &MultiFrm::showLogView, "Log", "Show Log"},
+        {4, &MultiFrm::digitsAndLogViewAction_, &MultiFrm::showDigitsAndLogView, "Digital+Log", "Show Digital and Log"},
+        {6, &MultiFrm::singleViewAction_, &MultiFrm::showSingleView, "Single", "Single Alleyway Display"},
+        {7, &MultiFrm::multiViewAction_, &MultiFrm::showMultiView, "Multi", "Multi Alleyway Display"},
+        {9, &MultiFrm::connectSetupAction_, &MultiFrm::toggleConnectSetup, "Connect", "Multi Power Suppply Connect Setup"},
+        {10, &MultiFrm::thumbnailSetupAction_, &MultiFrm::toggleThumbnailSetup, "Thumbnails", "Log Thumbnails Setup"},
+        {12, &MultiFrm::saveLogAction_, &MultiFrm::saveLogClicked, "Save", "Save Log"},
+        {13, &MultiFrm::deleteLogAction_, &MultiFrm::deleteLogClicked, "Delete", "Delete Log"},
+        {14, &MultiFrm::exportXlsAction_, &MultiFrm::exportXlsClicked, "Export", "Export to a file Log of xls type"},
+        {15, &MultiFrm::openXlsAction_, &MultiFrm::openXlsClicked, "Open", "Open file Log of xls type"},
+        {16, &MultiFrm::closeLogAction_, &MultiFrm::closeLogClicked, "Close", "Colse file Log of xls type"},
+        {17, &MultiFrm::printLogAction_, &MultiFrm::printLogClicked, "Print", "Print Log"},
+    };
+    toolbar_ = named(new QToolBar(this), QStringLiteral("Toolbar1"));
+    toolbar_->setToolButtonStyle(Qt::ToolButtonTextOnly);
     int next = 1;
-    for (const ButtonSpec& b : kButtons) {
+    for (const ButtonSpec& b : buttons) {
         for (; next < b.position; ++next)
-            Toolbar1->addSeparator();
-        QAction* a = Toolbar1->addAction(QString::fromLatin1(b.text));
+            toolbar_->addSeparator();
+        QAction* a = toolbar_->addAction(QString::fromLatin1(b.text));
         a->setObjectName(QStringLiteral("Toolbar1Button(%1)").arg(b.position));
         a->setToolTip(QString::fromLatin1(b.tip));
-        button[size_t(b.position)] = a;
-        const int position = b.position;
-        connect(a, &QAction::triggered, this, [this, position] { Toolbar1_Click(position); });
+        this->*b.action = a;
+        connect(a, &QAction::triggered, this, b.clicked);
         next = b.position + 1;
     }
-    for (int p : {2, 3, 4}) {
-        button[size_t(p)]->setCheckable(true);
-        views->addAction(button[size_t(p)]);
+    auto* views = new QActionGroup(this);
+    for (QAction* a : {digitsViewAction_, logViewAction_, digitsAndLogViewAction_}) {
+        a->setCheckable(true);
+        views->addAction(a);
     }
-    for (int p : {6, 7}) {
-        button[size_t(p)]->setCheckable(true);
-        alleys->addAction(button[size_t(p)]);
+    auto* alleys = new QActionGroup(this);
+    for (QAction* a : {singleViewAction_, multiViewAction_}) {
+        a->setCheckable(true);
+        alleys->addAction(a);
     }
-    button[7]->setChecked(true);
-    button[9]->setCheckable(true);
-    button[10]->setCheckable(true);
-    Toolbar1->addSeparator();
-    AllOutputsOffAction = Toolbar1->addAction(QStringLiteral("All outputs off"));
-    AllOutputsOffAction->setObjectName(QStringLiteral("AllOutputsOff"));
-    AllOutputsOffAction->setToolTip(QStringLiteral("Switch the output off on every connected supply"));
-    connect(AllOutputsOffAction, &QAction::triggered, this, &MultiFrm::AllOutputsOff_Click);
+    multiViewAction_->setChecked(true);
+    connectSetupAction_->setCheckable(true);
+    thumbnailSetupAction_->setCheckable(true);
+    toolbar_->addSeparator();
+    allOutputsOffAction_ = toolbar_->addAction(QStringLiteral("All outputs off"));
+    allOutputsOffAction_->setObjectName(QStringLiteral("AllOutputsOff"));
+    allOutputsOffAction_->setToolTip(QStringLiteral("Switch the output off on every connected supply"));
+    connect(allOutputsOffAction_, &QAction::triggered, this, &MultiFrm::allOutputsOffClicked);
 }
 
 void MultiFrm::buildUi()
@@ -157,33 +163,31 @@ void MultiFrm::buildUi()
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
     buildToolbar();
-    outer->addWidget(Toolbar1);
+    outer->addWidget(toolbar_);
 
     auto* strip = new QHBoxLayout;
     strip->setContentsMargins(6, 3, 6, 3);
     strip->addWidget(named(new QLabel(QStringLiteral("Sample:"), this), QStringLiteral("LabSample")));
-    CmbSample = named(new QComboBox(this), QStringLiteral("CmbSample"));
-    CmbSample->addItems(SamplePeriodEntries());
-    strip->addWidget(CmbSample);
+    samplePeriodBox_ = named(new QComboBox(this), QStringLiteral("CmbSample"));
+    samplePeriodBox_->addItems(SamplePeriodEntries());
+    strip->addWidget(samplePeriodBox_);
     buildPassControl(strip);
     strip->addSpacing(12);
     const QString captions[2] = {QStringLiteral("SetV:"), QStringLiteral("SetC:")};
     for (int i = 0; i < 2; ++i) {
         strip->addWidget(named(new QLabel(captions[i], this), QStringLiteral("LabSetVC(%1)").arg(i)));
-        TextSetVC[size_t(i)] = named(new QLineEdit(this), QStringLiteral("TextSetVC(%1)").arg(i));
-        TextSetVC[size_t(i)]->setFixedWidth(70);
-        TextSetVC[size_t(i)]->setMouseTracking(true);
-        TextSetVC[size_t(i)]->installEventFilter(this);
-        strip->addWidget(TextSetVC[size_t(i)]);
+        setpointBoxes_[size_t(i)] = named(new QLineEdit(this), QStringLiteral("TextSetVC(%1)").arg(i));
+        setpointBoxes_[size_t(i)]->setFixedWidth(70);
+        setpointBoxes_[size_t(i)]->setMouseTracking(true);
+        setpointBoxes_[size_t(i)]->installEventFilter(this);
+        strip->addWidget(setpointBoxes_[size_t(i)]);
     }
     strip->addSpacing(12);
-    CmbTable = named(new QComboBox(this), QStringLiteral("CmbTable"));
-    CmbTable->setMinimumContentsLength(14);
-    CmbTable->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    strip->addWidget(CmbTable);
-    connect(CmbTable, &QComboBox::activated, this, &MultiFrm::CmbTable_Click);
-    TimerOI.setInterval(100);
-    connect(&TimerOI, &QTimer::timeout, this, &MultiFrm::TimerOI_Timer);
+    groupLogBox_ = named(new QComboBox(this), QStringLiteral("CmbTable"));
+    groupLogBox_->setMinimumContentsLength(14);
+    groupLogBox_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    strip->addWidget(groupLogBox_);
+    connect(groupLogBox_, &QComboBox::activated, this, &MultiFrm::groupLogChosen);
     strip->addStretch(1);
     outer->addLayout(strip);
     // The scales on a row of their own, so the console fits a narrow window.
@@ -192,74 +196,73 @@ void MultiFrm::buildUi()
     buildScaleStrip(scales);
     scales->addStretch(1);
     outer->addLayout(scales);
-    connect(CmbSample, &QComboBox::activated, this, &MultiFrm::CmbSample_Click);
+    connect(samplePeriodBox_, &QComboBox::activated, this, &MultiFrm::samplePeriodChosen);
 
-    Picture1 = named(new QWidget(this), QStringLiteral("Picture1"));
-    Picture1->setAutoFillBackground(true);
-    QPalette dark = Picture1->palette();
+    viewArea_ = named(new QWidget(this), QStringLiteral("Picture1"));
+    viewArea_->setAutoFillBackground(true);
+    QPalette dark = viewArea_->palette();
     dark.setColor(QPalette::Window, QColor(32, 32, 32));
-    Picture1->setPalette(dark);
-    Picture1->installEventFilter(this);
-    outer->addWidget(Picture1, 1);
-    PBM = named(new QWidget(Picture1), QStringLiteral("PBM"));
-    VS1 = named(new QScrollBar(Qt::Vertical, Picture1), QStringLiteral("VS1"));
-    VS1->hide();
-    connect(VS1, &QScrollBar::valueChanged, this, [this](int value) { PBM->move(PBM->x(), -value); });
+    viewArea_->setPalette(dark);
+    viewArea_->installEventFilter(this);
+    outer->addWidget(viewArea_, 1);
+    thumbnailArea_ = named(new QWidget(viewArea_), QStringLiteral("PBM"));
+    thumbnailScroll_ = named(new QScrollBar(Qt::Vertical, viewArea_), QStringLiteral("VS1"));
+    thumbnailScroll_->hide();
+    connect(thumbnailScroll_, &QScrollBar::valueChanged, this, [this](int value) { thumbnailArea_->move(thumbnailArea_->x(), -value); });
     for (int i = 0; i < MaxSupplies; ++i) {
-        auto* t = new SupplyThumbnail(i, PBM);
+        auto* t = new SupplyThumbnail(i, thumbnailArea_);
         t->hide();
-        connect(t, &SupplyThumbnail::clicked, this, &MultiFrm::SelectSupply);
-        connect(t, &SupplyThumbnail::doubleClicked, this, [this](int) { ShowSingleView(); });
-        TS[size_t(i)] = t;
+        connect(t, &SupplyThumbnail::clicked, this, &MultiFrm::selectSupply);
+        connect(t, &SupplyThumbnail::doubleClicked, this, [this](int) { showSingleView(); });
+        thumbnails_[size_t(i)] = t;
     }
-    PBS = named(new QWidget(Picture1), QStringLiteral("PBS"));
-    PBS->hide();
-    TPS = named(new LogPicture(PBS), QStringLiteral("TPS"));
-    TPS->grid = true;
-    connect(TPS, &LogPicture::doubleClicked, this, &MultiFrm::ShowMultiView);
-    PBS->installEventFilter(this);
+    largeChartPanel_ = named(new QWidget(viewArea_), QStringLiteral("PBS"));
+    largeChartPanel_->hide();
+    largeChart_ = named(new LogPicture(largeChartPanel_), QStringLiteral("TPS"));
+    largeChart_->grid = true;
+    connect(largeChart_, &LogPicture::doubleClicked, this, &MultiFrm::showMultiView);
+    largeChartPanel_->installEventFilter(this);
     buildLargeChart();
-    PBC = new ConnectPanel(store_.multiPs(), Picture1);
-    connect(PBC, &ConnectPanel::storeFailed, this, &MultiFrm::reportStoreFailure);
-    QPalette plain = PBC->palette();
+    connectPanel_ = new ConnectPanel(store_.multiPs(), viewArea_);
+    connect(connectPanel_, &ConnectPanel::storeFailed, this, &MultiFrm::reportStoreFailure);
+    QPalette plain = connectPanel_->palette();
     plain.setColor(QPalette::Window, QApplication::palette().color(QPalette::Window));
-    PBC->setPalette(plain);
-    PBC->hide();
-    connect(PBC, &ConnectPanel::closeClicked, this, &MultiFrm::CmdOKConnect_Click);
-    PBT = new ThumbnailSetupPanel(Picture1);
-    PBT->setPalette(plain);
-    PBT->hide();
-    connect(PBT, &ThumbnailSetupPanel::accepted, this, &MultiFrm::CmdOK_Click);
-    connect(PBT, &ThumbnailSetupPanel::cancelled, this, &MultiFrm::CmdCancel_Click);
-    connect(PBC, &ConnectPanel::addressEdited, this, [this](QString id, QString ip, qint16 port) {
+    connectPanel_->setPalette(plain);
+    connectPanel_->hide();
+    connect(connectPanel_, &ConnectPanel::closeClicked, this, &MultiFrm::closeConnectSetup);
+    thumbnailSetupPanel_ = new ThumbnailSetupPanel(viewArea_);
+    thumbnailSetupPanel_->setPalette(plain);
+    thumbnailSetupPanel_->hide();
+    connect(thumbnailSetupPanel_, &ThumbnailSetupPanel::accepted, this, &MultiFrm::applyThumbnailSetup);
+    connect(thumbnailSetupPanel_, &ThumbnailSetupPanel::cancelled, this, &MultiFrm::closeThumbnailSetup);
+    connect(connectPanel_, &ConnectPanel::addressEdited, this, [this](QString id, QString ip, qint16 port) {
         // The next exchange reaches the supply at its new address.
         if (const std::optional<int> i = SlotIndexForId(id)) {
-            session_->SupplySlots[size_t(*i)].Remote_IP = ip;
-            session_->SupplySlots[size_t(*i)].Remote_Port = port;
+            session_->setSlotAddress(*i, ip, port);
         }
     });
 
-    StatusBar1 = named(new QStatusBar(this), QStringLiteral("StatusBar1"));
-    StatusBar1->setSizeGripEnabled(false);
+    statusBar_ = named(new QStatusBar(this), QStringLiteral("StatusBar1"));
+    statusBar_->setSizeGripEnabled(false);
     const int stretch[11] = {0, 1, 2, 3, 1, 1, 1, 0, 1, 1, 1};
     for (int i = 1; i <= 10; ++i) {
-        panel[size_t(i)] = named(new QLabel(StatusBar1), QStringLiteral("StatusBar1Panel(%1)").arg(i));
-        panel[size_t(i)]->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-        StatusBar1->addWidget(panel[size_t(i)], stretch[i]);
+        statusPanels_[size_t(i)] = named(new QLabel(statusBar_), QStringLiteral("StatusBar1Panel(%1)").arg(i));
+        statusPanels_[size_t(i)]->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        statusBar_->addWidget(statusPanels_[size_t(i)], stretch[i]);
     }
-    outer->addWidget(StatusBar1);
+    outer->addWidget(statusBar_);
 }
 
-void MultiFrm::setPanel(int index, const QString& text)
+void MultiFrm::setStatus(int index, const QString& text)
 {
     if (index >= 1 && index <= 10)
-        panel[size_t(index)]->setText(text);
+        statusPanels_[size_t(index)]->setText(text);
 }
 
 void MultiFrm::writeCountPanels()
 {
-    setPanel(8, QStringLiteral("Connect:") + QString::number(session_->ConnectCount) + QLatin1Char(' '));
-    setPanel(9, QStringLiteral("Visible:") + QString::number(session_->VisibleCount) + QLatin1Char(' '));
+    setStatus(8, QStringLiteral("Connect:") + QString::number(session_->connectCount()) + QLatin1Char(' '));
+    setStatus(9, QStringLiteral("Visible:") + QString::number(groupLogs_->shownVisibleCount()) + QLatin1Char(' '));
 }
 
 // ---------------------------------------------------------------- tasks
@@ -288,10 +291,10 @@ void MultiFrm::closeEvent(QCloseEvent* event)
 
 void MultiFrm::startLoad()
 {
-    launch(Form_Load());
+    launch(loadConsole());
 }
 
-QCoro::Task<void> MultiFrm::Form_Load()
+QCoro::Task<void> MultiFrm::loadConsole()
 {
     QPointer<MultiFrm> self(this);
     MultiSessionPtr session = session_;
@@ -300,18 +303,19 @@ QCoro::Task<void> MultiFrm::Form_Load()
     shared_.MultiFrmOpen = true;
     if (shared_.events)
         shared_.events->reportEvent(QString(), QStringLiteral("console_open"), QStringLiteral("console=multi"));
-    if (session->SamplePeriod == 0) {
-        CmbSample->setCurrentIndex(DefaultSamplePeriodEntry);
-        CmbSample_Click();
+    if (session->samplePeriod() == 0) {
+        samplePeriodBox_->setCurrentIndex(DefaultSamplePeriodEntry);
+        samplePeriodChosen();
     }
     readPassMode();
     const QString view = ReadSettingOrAdd(store_.sys(), QLatin1String(SettingKey::ShowTandL), QStringLiteral("1"));
-    ViewMode = ViewModeSetting(view);
-    button[size_t(2 + ViewMode)]->setChecked(true);
-    LayoutThumbnails();
+    viewMode_ = ViewModeSetting(view);
+    QAction* const viewActions[3] = {digitsViewAction_, logViewAction_, digitsAndLogViewAction_};
+    viewActions[viewMode_]->setChecked(true);
+    layoutThumbnails();
     sizeWindowForRoster();
 
-    ListGroupLogs();
+    listGroupLogs();
     if (!session->openSocket()) {
         co_await Prompter::current().notice(
             this, QStringLiteral("The multi-supply console cannot open local UDP port %1: another program is "
@@ -324,14 +328,14 @@ QCoro::Task<void> MultiFrm::Form_Load()
     co_await session->LoadRoster();
     if (!self || unloading_)
         co_return;
-    selectSamplePeriod(session->SamplePeriod);
-    session->SelectedSupply = 0;
-    SelectSupply(0);
+    selectSamplePeriod(session->samplePeriod());
+    selected_ = 0;
+    selectSupply(0);
     writeCountPanels();
     for (int i = 0; i < MaxSupplies; ++i)
-        TS[size_t(i)]->writeScaleLabels(slot(i));
-    LayoutThumbnails();
-    ArrangeThumbnails();
+        thumbnails_[size_t(i)]->writeScaleLabels(slot(i));
+    layoutThumbnails();
+    arrangeThumbnails();
     loaded_ = true;
     emit loaded();
     // The first pass at once; it arms the timer for the next.
@@ -351,7 +355,7 @@ void MultiFrm::sizeWindowForRoster()
         return;
     }
     layout()->activate();
-    const QSize strips = size() - Picture1->size();
+    const QSize strips = size() - viewArea_->size();
     int visible = 0;
     std::array<bool, MaxSupplies> seen{};
     for (const Record& row : store_.multiPs().rows()) {
@@ -363,7 +367,7 @@ void MultiFrm::sizeWindowForRoster()
     }
     const double mm = PixelsPerMm(this);
     const QSize room = area - border - strips;
-    const QSizeF view = RosterViewSize(QSizeF(TS[0]->width() / mm, TS[0]->height() / mm), visible,
+    const QSizeF view = RosterViewSize(QSizeF(thumbnails_[0]->width() / mm, thumbnails_[0]->height() / mm), visible,
                                        QSizeF(room.width() / mm, room.height() / mm));
     const QSize wanted = QSize(int(std::ceil(view.width() * mm)), int(std::ceil(view.height() * mm))) + strips + border;
     sub->resize(wanted.expandedTo(sub->minimumSizeHint()).boundedTo(area));
@@ -389,21 +393,21 @@ void MultiFrm::requestUnload()
     if (unloading_)
         return;
     unloading_ = true;
-    TimerOI.stop();
+    groupLogs_->stop();
     if (groupDialog_)
         groupDialog_->reject();
     session_->Unloading = true;
     session_->TimerGETD().stop();
-    launch(Form_Unload());
+    launch(unloadConsole());
 }
 
-QCoro::Task<void> MultiFrm::Form_Unload()
+QCoro::Task<void> MultiFrm::unloadConsole()
 {
     QPointer<MultiFrm> self(this);
     MultiSessionPtr session = session_;
     const std::optional<QString> stored = ReadSetting(store_.sys(), QLatin1String(SettingKey::ShowTandL));
-    if (stored && *stored != QString::number(ViewMode))
-        if (const StoreResult r = WriteSetting(store_.sys(), QLatin1String(SettingKey::ShowTandL), QString::number(ViewMode));
+    if (stored && *stored != QString::number(viewMode_))
+        if (const StoreResult r = WriteSetting(store_.sys(), QLatin1String(SettingKey::ShowTandL), QString::number(viewMode_));
             !r)
             emit storeWriteFailed(QStringLiteral("The view choice could not be stored: ") + r.error);
     rememberWindowSize();
@@ -420,40 +424,40 @@ QCoro::Task<void> MultiFrm::Form_Unload()
 
 // ---------------------------------------------------------------- selection and panels
 
-void MultiFrm::SelectSupply(int index)
+void MultiFrm::selectSupply(int index)
 {
     if (index < 0 || index >= MaxSupplies)
         return;
-    TS[size_t(session_->SelectedSupply)]->setSelected(false);
-    TS[size_t(index)]->setSelected(true);
-    session_->SelectedSupply = qint16(index);
+    thumbnails_[size_t(selected_)]->setSelected(false);
+    thumbnails_[size_t(index)]->setSelected(true);
+    selected_ = qint16(index);
     const SupplySlot& s = slot(index);
-    setPanel(1, QStringLiteral("ID:") + s.ID);
-    setPanel(2, QStringLiteral("Location:") + s.Location);
-    setPanel(3, QStringLiteral("Description:") + s.Description);
-    setPanel(4, QStringLiteral("MaxV:") + ShortestText(s.RatedV));
-    setPanel(5, QStringLiteral("MaxC:") + ShortestText(s.RatedC));
-    setPanel(6, QStringLiteral("VUL:") + QString::number(s.VulValue));
+    setStatus(1, QStringLiteral("ID:") + s.ID);
+    setStatus(2, QStringLiteral("Location:") + s.Location);
+    setStatus(3, QStringLiteral("Description:") + s.Description);
+    setStatus(4, QStringLiteral("MaxV:") + ShortestText(s.RatedV));
+    setStatus(5, QStringLiteral("MaxC:") + ShortestText(s.RatedC));
+    setStatus(6, QStringLiteral("VUL:") + QString::number(s.VulValue));
     // The scale boxes always show the selected supply's scales.
     showScales();
     if (singleView_)
-        RefreshPanels();
+        refreshPanels();
 }
 
-void MultiFrm::CmbSample_Click()
+void MultiFrm::samplePeriodChosen()
 {
-    session_->setSamplePeriod(SamplePeriodFromText(CmbSample->currentText()));
-    RefreshPanels();
+    session_->setSamplePeriod(SamplePeriodFromText(samplePeriodBox_->currentText()));
+    refreshPanels();
 }
 
-void MultiFrm::RefreshPanels()
+void MultiFrm::refreshPanels()
 {
     if (closing_ && closing_->isSet())
         return;
-    const int period = std::max(session_->SamplePeriod, 1);
+    const int period = std::max(groupLogs_->shownPeriod(), 1);
     if (singleView_) {
-        const int i = session_->SelectedSupply;
-        TPS->setSlot(&slot(i), period, i, false);
+        const int i = selected_;
+        largeChart_->setSlot(&slot(i), period, i, false);
         return;
     }
     for (int i = 0; i < MaxSupplies; ++i) {
@@ -461,54 +465,54 @@ void MultiFrm::RefreshPanels()
         if (!s.Visible)
             continue;
         showDigits(i);
-        if (ViewMode != 0)
-            TS[size_t(i)]->TP->setSlot(&s, period, i, ViewMode == 1);
+        if (viewMode_ != 0)
+            thumbnails_[size_t(i)]->TP->setSlot(&s, period, i, viewMode_ == 1);
     }
 }
 
 void MultiFrm::showDigits(int i)
 {
     const SupplySlot& s = slot(i);
-    SupplyThumbnail* t = TS[size_t(i)];
-    if (ViewMode != 1)
+    SupplyThumbnail* t = thumbnails_[size_t(i)];
+    if (viewMode_ != 1)
         t->TD->setText(DigitPanelText(s.ID, s.Samples[0]));
     // A loaded log has no polls to judge.
-    const bool live = showing_ == Showing::Live;
+    const bool live = showing() == Showing::Live;
     t->setHealth(live ? int(HealthOf(s)) : int(SlotHealth::Answering),
                  live && s.Polls > 0 ? SlotHealthText(s) : QString());
 }
 
-void MultiFrm::LayoutThumbnails()
+void MultiFrm::layoutThumbnails()
 {
-    for (SupplyThumbnail* t : TS)
-        t->layoutFor(ThumbnailView(ViewMode), ThumbnailWidth, ThumbnailHeight);
-    RefreshPanels();
+    for (SupplyThumbnail* t : thumbnails_)
+        t->layoutFor(ThumbnailView(viewMode_), thumbnailWidthMm_, thumbnailHeightMm_);
+    refreshPanels();
 }
 
-void MultiFrm::ArrangeThumbnails()
+void MultiFrm::arrangeThumbnails()
 {
     const double mm = PixelsPerMm(this);
     std::array<bool, MaxSupplies> visible{};
     for (int i = 0; i < MaxSupplies; ++i)
         visible[size_t(i)] = slot(i).Visible;
-    const QSizeF view(Picture1->width() / mm, Picture1->height() / mm);
-    const QSizeF frame(TS[0]->width() / mm, TS[0]->height() / mm);
+    const QSizeF view(viewArea_->width() / mm, viewArea_->height() / mm);
+    const QSizeF frame(thumbnails_[0]->width() / mm, thumbnails_[0]->height() / mm);
     const ThumbnailArrangement a = ::ArrangeThumbnails(view, frame, visible, previousRows_);
     previousRows_ = a.rows;
-    PBM->setGeometry(int(a.panelPos.x() * mm), int(a.panelPos.y() * mm), int(a.panel.width() * mm) + 1,
+    thumbnailArea_->setGeometry(int(a.panelPos.x() * mm), int(a.panelPos.y() * mm), int(a.panel.width() * mm) + 1,
                      int(a.panel.height() * mm) + 1);
     if (a.scrollMax > 0) {
-        VS1->setRange(0, int(a.scrollMax * mm) + 1);
-        VS1->setPageStep(Picture1->height());
-        VS1->setGeometry(Picture1->width() - VS1->sizeHint().width(), 0, VS1->sizeHint().width(), Picture1->height());
-        VS1->setVisible(!singleView_ && !PBC->isVisible() && !PBT->isVisible());
-        PBM->move(PBM->x(), -VS1->value());
+        thumbnailScroll_->setRange(0, int(a.scrollMax * mm) + 1);
+        thumbnailScroll_->setPageStep(viewArea_->height());
+        thumbnailScroll_->setGeometry(viewArea_->width() - thumbnailScroll_->sizeHint().width(), 0, thumbnailScroll_->sizeHint().width(), viewArea_->height());
+        thumbnailScroll_->setVisible(!singleView_ && !connectPanel_->isVisible() && !thumbnailSetupPanel_->isVisible());
+        thumbnailArea_->move(thumbnailArea_->x(), -thumbnailScroll_->value());
     } else {
-        VS1->setValue(0);
-        VS1->hide();
+        thumbnailScroll_->setValue(0);
+        thumbnailScroll_->hide();
     }
     for (int i = 0; i < MaxSupplies; ++i) {
-        SupplyThumbnail* t = TS[size_t(i)];
+        SupplyThumbnail* t = thumbnails_[size_t(i)];
         if (visible[size_t(i)]) {
             t->move(int(a.framePos[size_t(i)].x() * mm), int(a.framePos[size_t(i)].y() * mm));
             t->show();
@@ -516,96 +520,101 @@ void MultiFrm::ArrangeThumbnails()
             t->hide();
         }
     }
-    PBM->setVisible(!singleView_ && !PBC->isVisible() && !PBT->isVisible());
+    thumbnailArea_->setVisible(!singleView_ && !connectPanel_->isVisible() && !thumbnailSetupPanel_->isVisible());
 }
 
 void MultiFrm::arrangeView()
 {
-    const bool setup = PBC->isVisible() || PBT->isVisible();
-    PBS->setVisible(singleView_ && !setup);
-    PBS->setGeometry(Picture1->rect());
+    const bool setup = connectPanel_->isVisible() || thumbnailSetupPanel_->isVisible();
+    largeChartPanel_->setVisible(singleView_ && !setup);
+    largeChartPanel_->setGeometry(viewArea_->rect());
     layoutLargeChart();
     if (singleView_)
         showScales();
-    if (PBC->isVisible())
-        PBC->setGeometry(Picture1->rect());
-    ArrangeThumbnails();
+    if (connectPanel_->isVisible())
+        connectPanel_->setGeometry(viewArea_->rect());
+    arrangeThumbnails();
 }
 
-void MultiFrm::Toolbar1_Click(int position)
+void MultiFrm::setViewMode(int mode)
 {
-    switch (position) {
-    case 2:
-    case 3:
-    case 4:
-        ViewMode = qint16(position - 2);
-        button[size_t(position)]->setChecked(true);
-        LayoutThumbnails();
-        ArrangeThumbnails();
-        break;
-    case 6: ShowSingleView(); break;
-    case 7: ShowMultiView(); break;
-    case 9:
-        if (button[9]->isChecked()) {
-            if (PBT->isVisible())
-                CmdCancel_Click();
-            PBM->hide();
-            VS1->hide();
-            PBS->hide();
-            PBC->setGeometry(Picture1->rect());
-            PBC->show();
-            PBC->raise();
-            PBC->FillConnectGrid();
-            PBC->LayoutConnectPanel();
-        } else {
-            CmdOKConnect_Click();
-        }
-        break;
-    case 10:
-        if (button[10]->isChecked()) {
-            if (PBC->isVisible())
-                CmdOKConnect_Click();
-            PBM->hide();
-            VS1->hide();
-            PBS->hide();
-            const double mm = PixelsPerMm(this);
-            PBT->setGeometry(Picture1->rect());
-            const std::optional<QString> scale = ReadSetting(store_.sys(), QLatin1String(SettingKey::Scale43));
-            PBT->open(QSizeF(Picture1->width() / mm, Picture1->height() / mm), int(ThumbnailWidth),
-                      int(ThumbnailHeight), scale && *scale == QLatin1String("Y"));
-            PBT->show();
-            PBT->raise();
-        } else {
-            CmdCancel_Click();
-        }
-        break;
-    case 12: OpenGroupDialog(GroupSave); break;
-    case 13: launch(deleteGroupLog()); break;
-    case 14: OpenGroupDialog(GroupExport); break;
-    case 15: launch(openGroupXls()); break;
-    case 16: launch(backToLive()); break;
-    case 17: OpenGroupDialog(GroupPrint); break;
-    default: break;
-    }
+    viewMode_ = qint16(mode);
+    QAction* const viewActions[3] = {digitsViewAction_, logViewAction_, digitsAndLogViewAction_};
+    viewActions[mode]->setChecked(true);
+    layoutThumbnails();
+    arrangeThumbnails();
 }
 
-void MultiFrm::ShowSingleView()
+void MultiFrm::showDigitsView()
+{
+    setViewMode(int(ThumbnailView::Digits));
+}
+
+void MultiFrm::showLogView()
+{
+    setViewMode(int(ThumbnailView::Log));
+}
+
+void MultiFrm::showDigitsAndLogView()
+{
+    setViewMode(int(ThumbnailView::DigitsAndLog));
+}
+
+void MultiFrm::toggleConnectSetup()
+{
+    if (!connectSetupAction_->isChecked()) {
+        closeConnectSetup();
+        return;
+    }
+    if (thumbnailSetupPanel_->isVisible())
+        closeThumbnailSetup();
+    thumbnailArea_->hide();
+    thumbnailScroll_->hide();
+    largeChartPanel_->hide();
+    connectPanel_->setGeometry(viewArea_->rect());
+    connectPanel_->show();
+    connectPanel_->raise();
+    connectPanel_->FillConnectGrid();
+    connectPanel_->LayoutConnectPanel();
+}
+
+void MultiFrm::toggleThumbnailSetup()
+{
+    if (!thumbnailSetupAction_->isChecked()) {
+        closeThumbnailSetup();
+        return;
+    }
+    if (connectPanel_->isVisible())
+        closeConnectSetup();
+    thumbnailArea_->hide();
+    thumbnailScroll_->hide();
+    largeChartPanel_->hide();
+    const double mm = PixelsPerMm(this);
+    thumbnailSetupPanel_->setGeometry(viewArea_->rect());
+    const std::optional<QString> scale = ReadSetting(store_.sys(), QLatin1String(SettingKey::Scale43));
+    thumbnailSetupPanel_->open(QSizeF(viewArea_->width() / mm, viewArea_->height() / mm), int(thumbnailWidthMm_),
+                               int(thumbnailHeightMm_), scale && *scale == QLatin1String("Y"));
+    thumbnailSetupPanel_->show();
+    thumbnailSetupPanel_->raise();
+}
+
+void MultiFrm::showSingleView()
 {
     singleView_ = true;
-    button[6]->setChecked(true);
+    singleViewAction_->setChecked(true);
     arrangeView();
-    RefreshPanels();
+    refreshPanels();
 }
 
-void MultiFrm::ShowMultiView()
+void MultiFrm::showMultiView()
 {
     singleView_ = false;
-    button[7]->setChecked(true);
+    multiViewAction_->setChecked(true);
     arrangeView();
-    RefreshPanels();
+    refreshPanels();
 }
 
-void MultiFrm::CmdOK_Click(int widthMm, int heightMm, bool scale43)
+void MultiFrm::applyThumbnailSetup(int widthMm, int heightMm, bool scale43)
 {
     RecordSet& sys = store_.sys();
     const std::pair<const char*, int> sizes[2] = {{SettingKey::ThumbnailW, widthMm}, {SettingKey::ThumbnailH, heightMm}};
@@ -615,7 +624,7 @@ void MultiFrm::CmdOK_Click(int widthMm, int heightMm, bool scale43)
             if (const StoreResult r = WriteSetting(sys, QLatin1String(key), QString::number(value)); !r) {
                 // The thumbnails keep the size the store holds.
                 reportStoreFailure(QStringLiteral("The thumbnail size"), r.error);
-                CmdCancel_Click();
+                closeThumbnailSetup();
                 return;
             }
     }
@@ -623,27 +632,27 @@ void MultiFrm::CmdOK_Click(int widthMm, int heightMm, bool scale43)
                                            scale43 ? QStringLiteral("Y") : QStringLiteral("N"));
         !r)
         reportStoreFailure(QStringLiteral("The \"Scale 4:3\" choice"), r.error);
-    ThumbnailWidth = float(widthMm);
-    ThumbnailHeight = float(heightMm);
-    LayoutThumbnails();
-    CmdCancel_Click();
+    thumbnailWidthMm_ = float(widthMm);
+    thumbnailHeightMm_ = float(heightMm);
+    layoutThumbnails();
+    closeThumbnailSetup();
 }
 
-void MultiFrm::CmdCancel_Click()
+void MultiFrm::closeThumbnailSetup()
 {
-    PBT->hide();
-    button[10]->setChecked(false);
+    thumbnailSetupPanel_->hide();
+    thumbnailSetupAction_->setChecked(false);
     arrangeView();
-    RefreshPanels();
+    refreshPanels();
 }
 
-void MultiFrm::CmdOKConnect_Click()
+void MultiFrm::closeConnectSetup()
 {
-    if (!PBC->isVisible())
+    if (!connectPanel_->isVisible())
         return;
-    PBC->hide();
-    button[9]->setChecked(false);
-    PBC->storeFlags();
+    connectPanel_->hide();
+    connectSetupAction_->setChecked(false);
+    connectPanel_->storeFlags();
     launch(applyConnectSetup());
 }
 
@@ -651,7 +660,7 @@ QCoro::Task<void> MultiFrm::applyConnectSetup()
 {
     QPointer<MultiFrm> self(this);
     MultiSessionPtr session = session_;
-    if (showing_ != Showing::Live) {
+    if (showing() != Showing::Live) {
         // The roster's flags belong to live polling: a stored log or file on
         // screen gives way to it, as "(Close Table)" does, rather than
         // looking live while nothing is polled.
@@ -662,11 +671,11 @@ QCoro::Task<void> MultiFrm::applyConnectSetup()
     if (!self)
         co_return;
     if (firstVisible >= 0)
-        SelectSupply(firstVisible);
+        selectSupply(firstVisible);
     writeCountPanels();
-    setPanel(10, QStringLiteral("View:Now "));
+    setStatus(10, QStringLiteral("View:Now "));
     arrangeView();
-    RefreshPanels();
+    refreshPanels();
 }
 
 // ---------------------------------------------------------------- store failures
@@ -699,21 +708,21 @@ QCoro::Task<void> MultiFrm::showStoreFailures()
 
 // ---------------------------------------------------------------- setpoints
 
-void MultiFrm::TextSetVC_GotFocus(int index)
+void MultiFrm::setpointFocused(int index)
 {
-    QLineEdit* box = TextSetVC[size_t(index)];
+    QLineEdit* box = setpointBoxes_[size_t(index)];
     if (!box->text().isEmpty())
         box->selectAll();
 }
 
-void MultiFrm::TextSetVC_MouseMove(int index)
+void MultiFrm::setpointHovered(int index)
 {
-    TextSetVC[size_t(index)]->setToolTip(SetpointToolTip(index, session_->SelectedSupply));
+    setpointBoxes_[size_t(index)]->setToolTip(SetpointToolTip(index, selected_));
 }
 
 void MultiFrm::applySetpointColour(int index, int colour)
 {
-    QLineEdit* box = TextSetVC[size_t(index)];
+    QLineEdit* box = setpointBoxes_[size_t(index)];
     QPalette pal = box->palette();
     const QColor c = colour == int(SetpointColour::InRange) ? kInRange
                      : colour == int(SetpointColour::Neutral) ? QColor(Qt::black)
@@ -722,29 +731,29 @@ void MultiFrm::applySetpointColour(int index, int colour)
     box->setPalette(pal);
 }
 
-void MultiFrm::TextSetVC_KeyUp(int)
+void MultiFrm::setpointTyped(int)
 {
-    const SupplySlot& s = slot(session_->SelectedSupply);
-    const SetpointColour c = SetpointTypingColour(TextSetVC[0]->text(), TextSetVC[1]->text(), s.VulValue, s.RatedC);
+    const SupplySlot& s = slot(selected_);
+    const SetpointColour c = SetpointTypingColour(setpointBoxes_[0]->text(), setpointBoxes_[1]->text(), s.VulValue, s.RatedC);
     applySetpointColour(0, int(c));
     applySetpointColour(1, int(c));
 }
 
-QCoro::Task<void> MultiFrm::TextSetVC_Enter(int index)
+QCoro::Task<void> MultiFrm::setpointEntered(int index)
 {
     QPointer<MultiFrm> self(this);
     MultiSessionPtr session = session_;
-    const int selected = session->SelectedSupply;
-    const SetpointOutcome out = SetpointEnter(index, TextSetVC[size_t(index)]->text(), slot(selected).RatedC);
+    const int selected = selected_;
+    const SetpointOutcome out = SetpointEnter(index, setpointBoxes_[size_t(index)]->text(), slot(selected).RatedC);
     co_await showSetpointOutcome(index, out);
     if (self && out.accepted)
         session->launch(session->SendSetpoint(selected, out.command, out.parameter));
 }
 
-QCoro::Task<void> MultiFrm::TextSetVC_LostFocus(int index)
+QCoro::Task<void> MultiFrm::setpointLeft(int index)
 {
-    const SupplySlot& s = slot(session_->SelectedSupply);
-    co_await showSetpointOutcome(index, SetpointLeave(index, TextSetVC[size_t(index)]->text(), s.VulValue, s.RatedC));
+    const SupplySlot& s = slot(selected_);
+    co_await showSetpointOutcome(index, SetpointLeave(index, setpointBoxes_[size_t(index)]->text(), s.VulValue, s.RatedC));
 }
 
 QCoro::Task<void> MultiFrm::showSetpointOutcome(int index, SetpointOutcome out)
@@ -757,7 +766,7 @@ QCoro::Task<void> MultiFrm::showSetpointOutcome(int index, SetpointOutcome out)
             co_return;
         --promptsOpen_;
     }
-    QLineEdit* box = TextSetVC[size_t(index)];
+    QLineEdit* box = setpointBoxes_[size_t(index)];
     box->setText(out.boxText);
     if (out.changeColour)
         applySetpointColour(index, int(out.colour));
@@ -767,7 +776,7 @@ QCoro::Task<void> MultiFrm::showSetpointOutcome(int index, SetpointOutcome out)
 
 // ---------------------------------------------------------------- all outputs off
 
-void MultiFrm::AllOutputsOff_Click()
+void MultiFrm::allOutputsOffClicked()
 {
     launch(allOutputsOff());
 }
@@ -796,38 +805,38 @@ bool MultiFrm::eventFilter(QObject* watched, QEvent* event)
 {
     // A click on the large chart's panel, a double click on one of its
     // labels: back to all thumbnails.
-    if (watched == PBS && event->type() == QEvent::MouseButtonPress)
-        ShowMultiView();
-    if (event->type() == QEvent::MouseButtonDblClick && watched->parent() == PBS && qobject_cast<QLabel*>(watched))
-        ShowMultiView();
-    if (watched == Picture1 && event->type() == QEvent::Resize) {
+    if (watched == largeChartPanel_ && event->type() == QEvent::MouseButtonPress)
+        showMultiView();
+    if (event->type() == QEvent::MouseButtonDblClick && watched->parent() == largeChartPanel_ && qobject_cast<QLabel*>(watched))
+        showMultiView();
+    if (watched == viewArea_ && event->type() == QEvent::Resize) {
         arrangeView();
-        if (PBC->isVisible())
-            PBC->setGeometry(Picture1->rect());
+        if (connectPanel_->isVisible())
+            connectPanel_->setGeometry(viewArea_->rect());
     }
     for (int i = 0; i < 2; ++i) {
-        if (watched != TextSetVC[size_t(i)])
+        if (watched != setpointBoxes_[size_t(i)])
             continue;
         switch (event->type()) {
-        case QEvent::FocusIn: TextSetVC_GotFocus(i); break;
+        case QEvent::FocusIn: setpointFocused(i); break;
         case QEvent::MouseMove:
-        case QEvent::Enter: TextSetVC_MouseMove(i); break;
+        case QEvent::Enter: setpointHovered(i); break;
         case QEvent::KeyPress: {
             const int key = static_cast<QKeyEvent*>(event)->key();
             if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-                launch(TextSetVC_Enter(i));
+                launch(setpointEntered(i));
                 return true;
             }
             break;
         }
-        case QEvent::KeyRelease: TextSetVC_KeyUp(i); break;
+        case QEvent::KeyRelease: setpointTyped(i); break;
         case QEvent::FocusOut: {
             // Only a move to another control of the console validates; a
             // message box or another window taking the focus does not.
             const Qt::FocusReason why = static_cast<QFocusEvent*>(event)->reason();
             if (promptsOpen_ == 0 && why != Qt::ActiveWindowFocusReason && why != Qt::PopupFocusReason &&
                 !unloading_)
-                launch(TextSetVC_LostFocus(i));
+                launch(setpointLeft(i));
             break;
         }
         default: break;

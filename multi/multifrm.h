@@ -1,7 +1,6 @@
 #pragma once
 #include <QPointer>
 #include <QString>
-#include <QTimer>
 #include <QWidget>
 
 #include "ui/console_window_tasks.h"
@@ -9,9 +8,10 @@
 
 #include <QCoro/QCoroTask>
 
+#include "multi/session/group_log_workflow.h"
 #include "multi/session/multi_session.h"
 #include "multi/outputfrm.h"
-#include "multi/scale_choice.h"
+#include "multi/session/scale_choice.h"
 #include "multi/session/setpoint_entry.h"
 #include "multi/supply_thumbnail.h"
 
@@ -20,8 +20,8 @@ class ConnectPanel;
 class ThumbnailSetupPanel;
 class QAction;
 class QCheckBox;
-class QActionGroup;
 class QComboBox;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QScrollBar;
@@ -32,10 +32,12 @@ struct SharedState;
 
 // The multi-supply console ("Multi Windows"): a view over the roster session
 // (MultiSession), which owns the slots, the link and every sequence that
-// talks to the supplies. The window shows the slots as thumbnails, edits the
-// roster in the connect set-up panel and raises setpoints for the selected
-// supply. Its own sequences (loading, prompts, shut-down) check a guard after
-// every suspension, so destroying the window at any moment is safe.
+// talks to the supplies, and over its group logs (GroupLogWorkflow), which
+// own what the slots show. The window shows the slots as thumbnails, edits
+// the roster in the connect set-up panel, raises setpoints for the selected
+// supply and asks the operator what the group-log actions need. Its own
+// sequences (loading, prompts, shut-down) check a guard after every
+// suspension, so destroying the window at any moment is safe.
 //
 // Hosting: create it with the console's closing signal, add it as an MDI
 // child, call startLoad(); requestUnload() runs the shut-down ("ENDS" to
@@ -56,83 +58,55 @@ public:
 
     MultiSession& session() { return *session_; }
     const MultiSessionPtr& sessionPtr() const { return session_; }
+    GroupLogWorkflow& groupLogs() { return *groupLogs_; }
 
-    // --- state shown by the window ---
-    qint16 ViewMode = 1; // 0 digits, 1 log, 2 both (ShowTandL)
-    float ThumbnailWidth = 20;  // millimetres
-    float ThumbnailHeight = 15;
-
-    // --- controls ---
-    QToolBar* Toolbar1 = nullptr;
-    // Toolbar buttons by position (1, 5, 8, 11 are separators: null).
-    std::array<QAction*, 18> button{};
-    QAction* AllOutputsOffAction = nullptr;
-    QComboBox* CmbSample = nullptr;
-    QComboBox* CmbPassMode = nullptr; // "one by one" / "all at once" (PassMode)
-    std::array<QLineEdit*, 2> TextSetVC{};
-    QWidget* Picture1 = nullptr;
-    QWidget* PBM = nullptr;
-    QScrollBar* VS1 = nullptr;
-    QWidget* PBS = nullptr;
-    LogPicture* TPS = nullptr;
-    ConnectPanel* PBC = nullptr;
-    ThumbnailSetupPanel* PBT = nullptr;
-    // Scale combos by family (Volts, Amps, Watts, Time): [0] maximum or
-    // T.Len, [1] minimum or T.Min.
-    QComboBox* CmbVMax = nullptr;
-    QComboBox* CmbVMin = nullptr;
-    QComboBox* CmbCMax = nullptr;
-    QComboBox* CmbCMin = nullptr;
-    QComboBox* CmbWMax = nullptr;
-    QComboBox* CmbWMin = nullptr;
-    QComboBox* CmbTMin = nullptr;
-    QComboBox* CmbTLen = nullptr;
-    QCheckBox* CheckAll = nullptr;
-    QComboBox* CmbTable = nullptr;
-    QTimer TimerOI;
-    // The large chart's labels, index 0 the bottom (minimum).
-    std::array<QLabel*, 11> LabSV{}, LabSC{}, LabSW{};
-    std::array<QLabel*, 3> LabST{};
-    std::array<SupplyThumbnail*, MaxSupplies> TS{};
-    QStatusBar* StatusBar1 = nullptr;
-    std::array<QLabel*, 11> panel{}; // 1..10 used
-
-    // --- handlers ---
-    void SelectSupply(int slot);
-    void CmbSample_Click();
-    void CmbPassMode_Click();
-    void RefreshPanels();
-    void ArrangeThumbnails();
-    void LayoutThumbnails();
-    void Toolbar1_Click(int position);
-    void ShowSingleView();
-    void ShowMultiView();
-    void TextSetVC_GotFocus(int index);
-    void TextSetVC_KeyUp(int index);
-    void TextSetVC_MouseMove(int index);
-    void CmdOKConnect_Click();
-    void CmdOK_Click(int widthMm, int heightMm, bool scale43);
-    void CmdCancel_Click();
-    void AllOutputsOff_Click();
-    // A scale box of a family was left, entered or chosen from.
-    void ScaleEdited(ScaleFamily family, ScaleEdit edit);
-    void CheckAll_Click();
-
-    // --- group logs ---
-    void ListGroupLogs();
-    void CmbTable_Click();
-    // Opens the selection dialog for a group-log action (12, 14, 17).
-    void OpenGroupDialog(int action);
-    void TimerOI_Timer();
-    OutPutFrm* groupDialog() const { return groupDialog_; }
+    // --- what the window shows ---
     // What the slots show: live readings, a saved table or an .xls file.
-    enum class Showing { Live, Table, File };
-    Showing showing() const { return showing_; }
-    bool GroupDialogOpen = false;
-    bool GroupDialogClosed = false;
-    bool PollingWasEnabled = false;
-    int PendingGroupAction = 0;
-    QString GroupTableName;
+    using Showing = LogSource;
+    Showing showing() const { return groupLogs_->showing(); }
+    qint16 viewMode() const { return viewMode_; } // 0 digits, 1 log, 2 both (ShowTandL)
+    qint16 selectedSupply() const { return selected_; }
+    float thumbnailWidthMm() const { return thumbnailWidthMm_; }
+    SupplyThumbnail* thumbnail(int slot) const { return thumbnails_[size_t(slot)]; }
+    QWidget* thumbnailArea() const { return thumbnailArea_; }
+    QComboBox* samplePeriodBox() const { return samplePeriodBox_; }
+    QComboBox* passModeBox() const { return passModeBox_; }
+    OutPutFrm* groupDialog() const { return groupDialog_; }
+
+    // --- the operator's actions ---
+    void selectSupply(int slot);
+    void showDigitsView();
+    void showLogView();
+    void showDigitsAndLogView();
+    void showSingleView();
+    void showMultiView();
+    void toggleConnectSetup();
+    void toggleThumbnailSetup();
+    void saveLogClicked();
+    void deleteLogClicked();
+    void exportXlsClicked();
+    void openXlsClicked();
+    void closeLogClicked();
+    void printLogClicked();
+    void allOutputsOffClicked();
+    void samplePeriodChosen();
+    void passModeChosen();
+    // The connect set-up's "Close": the roster's flags are taken over.
+    void closeConnectSetup();
+    // The thumbnail set-up's "OK" and "Cancel".
+    void applyThumbnailSetup(int widthMm, int heightMm, bool scale43);
+    void closeThumbnailSetup();
+    // A scale box of a family was left, entered or chosen from.
+    void scaleEdited(ScaleFamily family, ScaleEdit edit);
+    void allScalesClicked();
+    // A group log (or "(Close Table)") chosen from the list.
+    void groupLogChosen();
+    void listGroupLogs();
+
+    // --- drawing ---
+    void refreshPanels();
+    void arrangeThumbnails();
+    void layoutThumbnails();
 
 signals:
     // The shut-down has finished (the "Multi" entry may be enabled again).
@@ -151,48 +125,71 @@ protected:
 
 private:
     void launch(QCoro::Task<void>&& task);
-    QCoro::Task<void> Form_Load();
-    QCoro::Task<void> Form_Unload();
-    QCoro::Task<void> TextSetVC_Enter(int index);
-    QCoro::Task<void> TextSetVC_LostFocus(int index);
+    QCoro::Task<void> loadConsole();
+    QCoro::Task<void> unloadConsole();
+    void setViewMode(int mode);
+
+    // --- setpoints ---
+    void setpointFocused(int index);
+    void setpointTyped(int index);
+    void setpointHovered(int index);
+    QCoro::Task<void> setpointEntered(int index);
+    QCoro::Task<void> setpointLeft(int index);
     // The outcome's message first (if any), then the box's new text.
     QCoro::Task<void> showSetpointOutcome(int index, SetpointOutcome out);
+    void applySetpointColour(int index, int colour);
+
     QCoro::Task<void> applyConnectSetup();
     QCoro::Task<void> allOutputsOff();
+
+    // --- group logs ---
+    // Opens the selection dialog for a group-log action.
+    void openGroupDialog(int action);
+    QCoro::Task<void> runGroupAction(int action, bool restorePolling);
     QCoro::Task<void> saveGroupLog();
     QCoro::Task<void> exportGroupXls();
     QCoro::Task<void> openGroupXls();
     QCoro::Task<void> deleteGroupLog();
     QCoro::Task<void> openGroupLog(QString name);
     QCoro::Task<void> backToLive();
-    QCoro::Task<void> runGroupAction(int action, bool restorePolling);
-    // Shows a loaded log in the slots (polling already stopped).
-    void showLoadedLog(const GroupLog& log, Showing source);
-    void restorePolling();
+    // A loaded log came on screen (polling already stopped).
+    void showLoadedLog(int firstSlot);
+    // The live slots are back, just before the first pass.
+    void showLiveAgain();
+
+    // --- building ---
     void buildUi();
-    void buildPassControl(class QHBoxLayout* strip);
+    void buildToolbar();
+    void buildPassControl(QHBoxLayout* strip);
+    void buildScaleStrip(QHBoxLayout* strip);
+    void buildLargeChart();
+    void layoutLargeChart();
+
+    // --- pass control ---
     // The stored pass mode into the session and the controls.
     void readPassMode();
-    // CmbSample's entries for the pass mode, the session's period selected.
+    // The sample period box's entries for the pass mode, the period shown
+    // selected.
     void showSamplePeriods();
     void selectSamplePeriod(int seconds);
     QCoro::Task<void> noticeSharedAddress(QString ids);
-    void buildToolbar();
-    void buildScaleStrip(class QHBoxLayout* strip);
-    void buildLargeChart();
-    void layoutLargeChart();
-    QComboBox* scaleCombo(ScaleFamily family, bool maximum) const;
-    // The selected slot's scales into the combos and the large chart's labels.
+
+    // --- scales ---
+    QComboBox* scaleBox(ScaleFamily family, bool maximum) const;
+    // The selected slot's scales into the boxes and the large chart's labels.
     void showScales();
     void writeLargeChartLabels();
     // Stores a family's range in the selected row (or every row with "All
-    // SP") and its slot(s).
-    // False when the store refused a row (that slot keeps its stored scale).
+    // SP") and its slot(s). False when the store refused a row (that slot
+    // keeps its stored scale).
     bool storeScale(ScaleFamily family, double max, double min, bool everyRow);
+
+    // --- store failures ---
     // Tells the operator that a write was refused ("<what> could not be
     // stored: <reason>"); notices that come while one is up follow it.
     void reportStoreFailure(const QString& what, const QString& reason);
     QCoro::Task<void> showStoreFailures();
+
     // The window's size: the one remembered, else one that shows every
     // visible thumbnail of the roster (within the main window's area).
     void sizeWindowForRoster();
@@ -200,26 +197,68 @@ private:
     void finishIfIdle();
     // A slot's digit panel: its newest sample, coloured by how it answers.
     void showDigits(int slot);
-    void setPanel(int index, const QString& text);
+    void setStatus(int panel, const QString& text);
     void writeCountPanels();
     void arrangeView();
-    void applySetpointColour(int index, int colour);
-    const SupplySlot& slot(int i) const { return session_->SupplySlots[size_t(i)]; }
+    // The slot as shown: live, or of the loaded log.
+    const SupplySlot& slot(int i) const { return groupLogs_->shownSlot(i); }
 
     Store& store_;
     SharedState& shared_;
     ClosingSignal* closing_;
     MultiSessionPtr session_;
+    GroupLogWorkflow* groupLogs_ = nullptr;
     ConsoleWindowTasks tasks_;
+
+    // --- view state ---
+    qint16 viewMode_ = 1;
+    qint16 selected_ = 0;
+    float thumbnailWidthMm_ = 20;
+    float thumbnailHeightMm_ = 15;
     bool unloading_ = false;
     bool loaded_ = false;
     bool singleView_ = false;
     int previousRows_ = 0;
     int promptsOpen_ = 0;
-    Showing showing_ = Showing::Live;
     QPointer<OutPutFrm> groupDialog_;
-    bool groupConfirmed_ = false;
-    SlotSelection groupPicks_{};
     QStringList storeFailures_;
     bool storeNoticeUp_ = false;
+
+    // --- controls ---
+    QToolBar* toolbar_ = nullptr;
+    QAction* digitsViewAction_ = nullptr;
+    QAction* logViewAction_ = nullptr;
+    QAction* digitsAndLogViewAction_ = nullptr;
+    QAction* singleViewAction_ = nullptr;
+    QAction* multiViewAction_ = nullptr;
+    QAction* connectSetupAction_ = nullptr;
+    QAction* thumbnailSetupAction_ = nullptr;
+    QAction* saveLogAction_ = nullptr;
+    QAction* deleteLogAction_ = nullptr;
+    QAction* exportXlsAction_ = nullptr;
+    QAction* openXlsAction_ = nullptr;
+    QAction* closeLogAction_ = nullptr;
+    QAction* printLogAction_ = nullptr;
+    QAction* allOutputsOffAction_ = nullptr;
+    QComboBox* samplePeriodBox_ = nullptr;
+    QComboBox* passModeBox_ = nullptr; // "one by one" / "all at once"
+    std::array<QLineEdit*, 2> setpointBoxes_{}; // volts, amperes
+    QComboBox* groupLogBox_ = nullptr;
+    // Scale boxes by family: maximum (T.Len) and minimum (T.Min).
+    std::array<QComboBox*, 4> scaleMaxBoxes_{};
+    std::array<QComboBox*, 4> scaleMinBoxes_{};
+    QCheckBox* allScalesBox_ = nullptr;
+    QWidget* viewArea_ = nullptr;
+    QWidget* thumbnailArea_ = nullptr;
+    QScrollBar* thumbnailScroll_ = nullptr;
+    std::array<SupplyThumbnail*, MaxSupplies> thumbnails_{};
+    QWidget* largeChartPanel_ = nullptr;
+    LogPicture* largeChart_ = nullptr;
+    // The large chart's labels, index 0 the bottom (minimum).
+    std::array<QLabel*, 11> voltLabels_{}, ampLabels_{}, wattLabels_{};
+    std::array<QLabel*, 3> timeLabels_{};
+    ConnectPanel* connectPanel_ = nullptr;
+    ThumbnailSetupPanel* thumbnailSetupPanel_ = nullptr;
+    QStatusBar* statusBar_ = nullptr;
+    std::array<QLabel*, 11> statusPanels_{}; // 1..10 used
 };

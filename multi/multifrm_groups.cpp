@@ -1,21 +1,18 @@
-// The multi-supply console's group logs: the selection dialog and TimerOI,
-// saving to and opening from the store, deleting, and the .xls files.
+// The multi-supply console's group logs as the operator sees them: the
+// selection dialog, the list of saved logs and the prompts around saving,
+// exporting, opening and deleting. GroupLogWorkflow does the work.
 #include <QAction>
 #include <QComboBox>
 #include <QDateTime>
-#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 
 #include "ui/busy_cursor.h"
 #include "ui/prompter.h"
-#include "common/atomic_save.h"
 #include "common/file_names.h"
-#include "multi/session/group_log_readers.h"
 #include "multi/multifrm.h"
 #include "multi/session/poll_schedule.h"
 #include "multi/print_group_log.h"
-#include "store/store.h"
 
 namespace {
 
@@ -23,85 +20,76 @@ const QString kCloseTable = QStringLiteral("(Close Table)");
 
 } // namespace
 
-void MultiFrm::ListGroupLogs()
+void MultiFrm::listGroupLogs()
 {
-    const QSignalBlocker quiet(CmbTable);
-    CmbTable->clear();
-    CmbTable->addItem(kCloseTable);
-    CmbTable->addItems(::ListGroupLogs(store_.db()));
-    CmbTable->setCurrentIndex(0);
-    button[13]->setEnabled(false);
+    const QSignalBlocker quiet(groupLogBox_);
+    groupLogBox_->clear();
+    groupLogBox_->addItem(kCloseTable);
+    groupLogBox_->addItems(groupLogs_->logNames());
+    groupLogBox_->setCurrentIndex(0);
+    deleteLogAction_->setEnabled(false);
 }
 
-void MultiFrm::CmbTable_Click()
+void MultiFrm::groupLogChosen()
 {
-    const int index = CmbTable->currentIndex();
-    button[13]->setEnabled(index > 0);
+    const int index = groupLogBox_->currentIndex();
+    deleteLogAction_->setEnabled(index > 0);
     if (index <= 0)
         launch(backToLive());
     else
-        launch(openGroupLog(CmbTable->currentText()));
+        launch(openGroupLog(groupLogBox_->currentText()));
 }
 
-// ---------------------------------------------------------------- dialog flow
-
-void MultiFrm::OpenGroupDialog(int action)
+void MultiFrm::saveLogClicked()
 {
-    if (groupDialog_ || unloading_)
+    openGroupDialog(GroupSave);
+}
+
+void MultiFrm::deleteLogClicked()
+{
+    launch(deleteGroupLog());
+}
+
+void MultiFrm::exportXlsClicked()
+{
+    openGroupDialog(GroupExport);
+}
+
+void MultiFrm::openXlsClicked()
+{
+    launch(openGroupXls());
+}
+
+void MultiFrm::closeLogClicked()
+{
+    launch(backToLive());
+}
+
+void MultiFrm::printLogClicked()
+{
+    openGroupDialog(GroupPrint);
+}
+
+// ---------------------------------------------------------------- dialog
+
+void MultiFrm::openGroupDialog(int action)
+{
+    if (groupDialog_ || unloading_ || !groupLogs_->begin(action))
         return;
-    PollingWasEnabled = session_->PollingOn;
     GroupSelection selection;
     for (int i = 0; i < MaxSupplies; ++i)
         selection[size_t(i)] = {slot(i).Connect, slot(i).Location, slot(i).Description};
-    PendingGroupAction = action;
-    GroupDialogClosed = false;
-    GroupDialogOpen = true;
-    groupConfirmed_ = false;
-    session_->launch(session_->StopPolling());
     auto* dialog = new OutPutFrm(action, selection, this);
     groupDialog_ = dialog;
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowModality(Qt::WindowModal);
-    connect(dialog, &OutPutFrm::nameRefused, this, [this, dialog](const QString& problem) {
+    connect(dialog, &OutPutFrm::nameRefused, this, [dialog](const QString& problem) {
         Prompter::current().notice(dialog, problem);
     });
-    connect(dialog, &QDialog::accepted, this, [this, dialog] {
-        GroupTableName = dialog->tableName();
-        groupPicks_ = dialog->selected();
-        groupConfirmed_ = true;
-        GroupDialogOpen = false;
-    });
-    connect(dialog, &QDialog::finished, this, [this] {
-        GroupDialogClosed = true;
-        if (!groupConfirmed_) {
-            // Closed without confirming: nothing runs, polling comes back once.
-            TimerOI.stop();
-            GroupDialogOpen = false;
-            PendingGroupAction = 0;
-            restorePolling();
-        }
-    });
+    connect(dialog, &QDialog::accepted, this,
+            [this, dialog] { groupLogs_->choose(dialog->tableName(), dialog->selected()); });
+    connect(dialog, &QDialog::finished, groupLogs_, &GroupLogWorkflow::dialogClosed);
     dialog->open();
-    TimerOI.start();
-}
-
-void MultiFrm::restorePolling()
-{
-    if (PollingWasEnabled && showing_ == Showing::Live && !unloading_)
-        session_->StartPolling();
-}
-
-void MultiFrm::TimerOI_Timer()
-{
-    if (GroupDialogOpen)
-        return;
-    TimerOI.stop();
-    const int action = PendingGroupAction;
-    PendingGroupAction = 0;
-    if (!groupConfirmed_)
-        return;
-    groupConfirmed_ = false;
-    launch(runGroupAction(action, GroupDialogClosed));
 }
 
 QCoro::Task<void> MultiFrm::runGroupAction(int action, bool restore)
@@ -113,10 +101,10 @@ QCoro::Task<void> MultiFrm::runGroupAction(int action, bool restore)
         co_await exportGroupXls();
     else if (action == GroupPrint)
         // The preview opens without waiting; polling comes back meanwhile.
-        OpenPrintPreview(this, GroupLogPrintJob(GroupPrintOf(session_->SupplySlots.data(), groupPicks_,
-                                                             session_->SamplePeriod, QDateTime::currentDateTime())));
+        OpenPrintPreview(this, GroupLogPrintJob(GroupPrintOf(groupLogs_->shownSlots(), groupLogs_->picks(),
+                                                             groupLogs_->shownPeriod(), QDateTime::currentDateTime())));
     if (self && restore)
-        restorePolling();
+        groupLogs_->restorePolling();
 }
 
 // ---------------------------------------------------------------- store
@@ -124,10 +112,10 @@ QCoro::Task<void> MultiFrm::runGroupAction(int action, bool restore)
 QCoro::Task<void> MultiFrm::saveGroupLog()
 {
     QPointer<MultiFrm> self(this);
-    if (GroupTableName.isEmpty())
+    const QString name = groupLogs_->tableName();
+    if (name.isEmpty())
         co_return;
-    const QString name = GroupTableName;
-    if (ExistingGroupTable(store_.db(), name)) {
+    if (groupLogs_->logExists(name)) {
         const Prompter::Answer a =
             co_await Prompter::current().question(this, QStringLiteral("Log Table already exist. Overwrte it ?"));
         if (!self || a != Prompter::Answer::Yes)
@@ -136,10 +124,9 @@ QCoro::Task<void> MultiFrm::saveGroupLog()
     StoreResult saved;
     {
         BusyCursor busy;
-        const GroupLog log = GroupLogFromSlots(session_->SupplySlots.data(), groupPicks_, session_->SamplePeriod);
-        saved = SaveGroupLog(store_.db(), name, log, QDateTime::currentDateTime());
+        saved = groupLogs_->save(name);
     }
-    ListGroupLogs();
+    listGroupLogs();
     if (!saved)
         co_await Prompter::current().notice(this, QStringLiteral("The log table was not saved: ") + saved.error);
 }
@@ -147,22 +134,22 @@ QCoro::Task<void> MultiFrm::saveGroupLog()
 QCoro::Task<void> MultiFrm::deleteGroupLog()
 {
     QPointer<MultiFrm> self(this);
-    const QString name = CmbTable->currentIndex() > 0 ? CmbTable->currentText() : QString();
+    const QString name = groupLogBox_->currentIndex() > 0 ? groupLogBox_->currentText() : QString();
     if (name.isEmpty() || name == QLatin1String("(Untitle)"))
         co_return;
-    CmdOKConnect_Click();
-    if (!ExistingGroupTable(store_.db(), name)) {
+    closeConnectSetup();
+    if (!groupLogs_->logExists(name)) {
         co_await Prompter::current().notice(this, QStringLiteral("' ") + name + QStringLiteral(" ' table no exist !"));
         if (self)
-            ListGroupLogs();
+            listGroupLogs();
         co_return;
     }
     const Prompter::Answer a = co_await Prompter::current().question(
         this, QStringLiteral("Are you sure to delete th Log '") + name + QStringLiteral("' ?"));
     if (!self || a != Prompter::Answer::Yes)
         co_return;
-    const StoreResult deleted = DeleteGroupLog(store_.db(), name);
-    ListGroupLogs();
+    const StoreResult deleted = groupLogs_->remove(name);
+    listGroupLogs();
     co_await backToLive();
     if (self && !deleted)
         co_await Prompter::current().notice(this, QStringLiteral("The log table was not deleted: ") + deleted.error);
@@ -171,70 +158,48 @@ QCoro::Task<void> MultiFrm::deleteGroupLog()
 QCoro::Task<void> MultiFrm::openGroupLog(QString name)
 {
     QPointer<MultiFrm> self(this);
-    MultiSessionPtr session = session_;
-    // The pass ends first: no live reading lands in the loaded log.
-    co_await session->StopPolling();
-    if (!self)
-        co_return;
-    QString error;
-    const std::optional<GroupLog> log = OpenGroupLog(store_.db(), name, &error);
-    if (!log) {
-        co_await Prompter::current().notice(this, QStringLiteral("The log table could not be read: ") + error);
-        co_return;
-    }
-    showLoadedLog(*log, Showing::Table);
+    const std::optional<QString> error = co_await groupLogs_->openStored(name);
+    if (self && error)
+        co_await Prompter::current().notice(this, QStringLiteral("The log table could not be read: ") + *error);
 }
 
-void MultiFrm::showLoadedLog(const GroupLog& log, Showing source)
+void MultiFrm::showLoadedLog(int first)
 {
-    showing_ = source;
-    const int first = ApplyGroupLog(log, session_->SupplySlots.data());
-    int visible = 0;
-    for (int i = 0; i < MaxSupplies; ++i)
-        visible += slot(i).Visible ? 1 : 0;
-    session_->ConnectCount = qint16(visible);
-    session_->VisibleCount = qint16(visible);
-    if (log.period > 0) {
-        session_->SamplePeriod = log.period;
-        selectSamplePeriod(log.period);
-    }
+    const int period = groupLogs_->shownPeriod();
+    if (period > 0)
+        selectSamplePeriod(period);
     if (first >= 0)
-        SelectSupply(first);
-    setPanel(8, QStringLiteral("Connect:Non "));
-    setPanel(9, QStringLiteral("Visible:") + QString::number(visible) + QLatin1Char(' '));
-    setPanel(10, source == Showing::Table ? QStringLiteral("View:Table ") : QStringLiteral("View:xlsFile "));
-    LayoutThumbnails();
+        selectSupply(first);
+    setStatus(8, QStringLiteral("Connect:Non "));
+    setStatus(9, QStringLiteral("Visible:") + QString::number(groupLogs_->shownVisibleCount()) + QLatin1Char(' '));
+    setStatus(10, showing() == Showing::Table ? QStringLiteral("View:Table ") : QStringLiteral("View:xlsFile "));
+    layoutThumbnails();
     arrangeView();
-    RefreshPanels();
+    refreshPanels();
 }
 
 QCoro::Task<void> MultiFrm::backToLive()
 {
-    QPointer<MultiFrm> self(this);
-    MultiSessionPtr session = session_;
-    if (showing_ == Showing::Live) {
-        RefreshPanels();
+    if (showing() == Showing::Live) {
+        refreshPanels();
         co_return;
     }
-    showing_ = Showing::Live;
     {
-        const QSignalBlocker quiet(CmbTable);
-        CmbTable->setCurrentIndex(0);
+        const QSignalBlocker quiet(groupLogBox_);
+        groupLogBox_->setCurrentIndex(0);
     }
-    // The roster is read and identified again; the logs start afresh.
-    co_await session->LoadRoster();
-    if (!self || unloading_)
-        co_return;
-    session->setSamplePeriod(SamplePeriodFromText(CmbSample->currentText()));
+    co_await groupLogs_->backToLive(SamplePeriodFromText(samplePeriodBox_->currentText()));
+}
+
+void MultiFrm::showLiveAgain()
+{
     writeCountPanels();
-    setPanel(10, QStringLiteral("View:Now "));
+    setStatus(10, QStringLiteral("View:Now "));
     for (int i = 0; i < MaxSupplies; ++i)
-        TS[size_t(i)]->writeScaleLabels(slot(i));
-    SelectSupply(session->SelectedSupply);
-    LayoutThumbnails();
+        thumbnails_[size_t(i)]->writeScaleLabels(slot(i));
+    selectSupply(selected_);
+    layoutThumbnails();
     arrangeView();
-    session->PollingOn = true;
-    session->launch(session->PollSupplies());
 }
 
 // ---------------------------------------------------------------- files
@@ -252,9 +217,8 @@ QCoro::Task<void> MultiFrm::exportGroupXls()
         if (!self || a != Prompter::Answer::Yes)
             co_return;
     }
-    const GroupLog log = GroupLogFromSlots(session_->SupplySlots.data(), groupPicks_, session_->SamplePeriod);
     QString reason;
-    if (!SaveFileAtomically(path, WriteGroupXls(log), &reason))
+    if (!groupLogs_->exportXls(path, &reason))
         co_await Prompter::current().notice(this, QStringLiteral("The file '") + QFileInfo(path).fileName() +
                                                       QStringLiteral("' could not be written: ") + reason);
 }
@@ -262,23 +226,13 @@ QCoro::Task<void> MultiFrm::exportGroupXls()
 QCoro::Task<void> MultiFrm::openGroupXls()
 {
     QPointer<MultiFrm> self(this);
-    MultiSessionPtr session = session_;
     const QString path = co_await Prompter::current().openFileName(this, QStringLiteral("*.xls"));
     if (!self || path.isEmpty())
         co_return;
-    QFile file(path);
-    // A file far larger than any group log is refused before it is read (and
-    // one that grows meanwhile is read no further than the limit).
-    const bool fits = QFileInfo(path).size() <= MaxGroupXlsBytes;
-    const QByteArray bytes = fits && file.open(QIODevice::ReadOnly) ? file.read(MaxGroupXlsBytes + 1) : QByteArray();
-    const std::optional<GroupLog> log =
-        bytes.size() <= MaxGroupXlsBytes ? ReadGroupXls(bytes) : std::optional<GroupLog>();
+    const std::optional<GroupLog> log = GroupLogWorkflow::readXlsFile(path);
     if (!log) {
         co_await Prompter::current().notice(this, QStringLiteral("Sorry ! The file isn't a 'Data Log' table ."));
         co_return;
     }
-    co_await session->StopPolling();
-    if (!self)
-        co_return;
-    showLoadedLog(*log, Showing::File);
+    co_await groupLogs_->showFile(*log);
 }

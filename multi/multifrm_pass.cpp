@@ -18,12 +18,12 @@ void MultiFrm::buildPassControl(QHBoxLayout* strip)
     auto* label = new QLabel(QStringLiteral("Pass:"), this);
     label->setObjectName(QStringLiteral("LabPassMode"));
     strip->addWidget(label);
-    CmbPassMode = new QComboBox(this);
-    CmbPassMode->setObjectName(QStringLiteral("CmbPassMode"));
-    CmbPassMode->addItems(PassModeEntries());
-    CmbPassMode->setToolTip(QStringLiteral("How a poll pass asks the supplies"));
-    strip->addWidget(CmbPassMode);
-    connect(CmbPassMode, &QComboBox::activated, this, &MultiFrm::CmbPassMode_Click);
+    passModeBox_ = new QComboBox(this);
+    passModeBox_->setObjectName(QStringLiteral("CmbPassMode"));
+    passModeBox_->addItems(PassModeEntries());
+    passModeBox_->setToolTip(QStringLiteral("How a poll pass asks the supplies"));
+    strip->addWidget(passModeBox_);
+    connect(passModeBox_, &QComboBox::activated, this, &MultiFrm::passModeChosen);
     connect(session_.get(), &MultiSession::sharedAddressFound, this,
             [this](const QString& ids) { launch(noticeSharedAddress(ids)); });
 }
@@ -33,13 +33,13 @@ void MultiFrm::readPassMode()
     const PassMode mode = PassModeFromSetting(
         ReadSettingOrDefault(store_.sys(), QLatin1String(SettingKey::PassMode), PassModeSettingText(PassMode::OneByOne)));
     session_->setPassMode(mode);
-    CmbPassMode->setCurrentIndex(int(mode));
+    passModeBox_->setCurrentIndex(int(mode));
     showSamplePeriods();
 }
 
-void MultiFrm::CmbPassMode_Click()
+void MultiFrm::passModeChosen()
 {
-    const PassMode mode = CmbPassMode->currentIndex() == int(PassMode::AllAtOnce) ? PassMode::AllAtOnce
+    const PassMode mode = passModeBox_->currentIndex() == int(PassMode::AllAtOnce) ? PassMode::AllAtOnce
                                                                                   : PassMode::OneByOne;
     if (mode == session_->passMode())
         return;
@@ -48,30 +48,30 @@ void MultiFrm::CmbPassMode_Click()
         !r)
         reportStoreFailure(QStringLiteral("The pass choice"), r.error);
     session_->setPassMode(mode);
-    CmbPassMode->setToolTip(QStringLiteral("How a poll pass asks the supplies"));
+    passModeBox_->setToolTip(QStringLiteral("How a poll pass asks the supplies"));
     showSamplePeriods();
 }
 
 void MultiFrm::showSamplePeriods()
 {
     const QStringList entries = SamplePeriodEntriesFor(session_->passMode());
-    CmbSample->clear();
-    CmbSample->addItems(entries);
-    selectSamplePeriod(session_->SamplePeriod);
+    samplePeriodBox_->clear();
+    samplePeriodBox_->addItems(entries);
+    selectSamplePeriod(groupLogs_->shownPeriod());
     // "1S" and "2S" are gone one by one: live polling takes the shortest left.
-    if (showing() == Showing::Live && session_->SamplePeriod >= 1
-        && session_->SamplePeriod < SamplePeriodFromText(entries.value(0))) {
-        CmbSample->setCurrentIndex(0);
-        CmbSample_Click();
+    const int period = session_->samplePeriod();
+    if (showing() == Showing::Live && period >= 1 && period < SamplePeriodFromText(entries.value(0))) {
+        samplePeriodBox_->setCurrentIndex(0);
+        samplePeriodChosen();
     }
 }
 
 void MultiFrm::selectSamplePeriod(int seconds)
 {
     QStringList entries;
-    for (int i = 0; i < CmbSample->count(); ++i)
-        entries.append(CmbSample->itemText(i));
-    CmbSample->setCurrentIndex(SamplePeriodEntryIn(entries, seconds));
+    for (int i = 0; i < samplePeriodBox_->count(); ++i)
+        entries.append(samplePeriodBox_->itemText(i));
+    samplePeriodBox_->setCurrentIndex(SamplePeriodEntryIn(entries, seconds));
 }
 
 QCoro::Task<void> MultiFrm::noticeSharedAddress(QString ids)
@@ -79,6 +79,6 @@ QCoro::Task<void> MultiFrm::noticeSharedAddress(QString ids)
     const QString text = QStringLiteral("Slots %1 share an address and port: their replies cannot be told apart. "
                                         "This bench is polled one by one until each connected supply has its own.")
                              .arg(ids);
-    CmbPassMode->setToolTip(text);
+    passModeBox_->setToolTip(text);
     co_await Prompter::current().notice(this, text);
 }

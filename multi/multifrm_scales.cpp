@@ -8,7 +8,6 @@
 
 #include "common/log_chart.h"
 #include "multi/multifrm.h"
-#include "store/record_set.h"
 #include "store/store.h"
 
 namespace {
@@ -17,31 +16,24 @@ constexpr ScaleFamily kFamilies[4] = {ScaleFamily::Volts, ScaleFamily::Amps, Sca
 
 } // namespace
 
-QComboBox* MultiFrm::scaleCombo(ScaleFamily family, bool maximum) const
+QComboBox* MultiFrm::scaleBox(ScaleFamily family, bool maximum) const
 {
-    switch (family) {
-    case ScaleFamily::Volts: return maximum ? CmbVMax : CmbVMin;
-    case ScaleFamily::Amps: return maximum ? CmbCMax : CmbCMin;
-    case ScaleFamily::Watts: return maximum ? CmbWMax : CmbWMin;
-    case ScaleFamily::Time: return maximum ? CmbTLen : CmbTMin;
-    }
-    return nullptr;
+    return maximum ? scaleMaxBoxes_[size_t(family)] : scaleMinBoxes_[size_t(family)];
 }
 
 void MultiFrm::buildScaleStrip(QHBoxLayout* strip)
 {
     struct Box {
-        QComboBox** combo;
         const char* name;
         const char* caption;
         ScaleFamily family;
         bool maximum;
     };
     const Box boxes[8] = {
-        {&CmbVMax, "CmbVMax", "V.Max:", ScaleFamily::Volts, true}, {&CmbVMin, "CmbVMin", "V.Min:", ScaleFamily::Volts, false},
-        {&CmbCMax, "CmbCMax", "C.Max:", ScaleFamily::Amps, true},  {&CmbCMin, "CmbCMin", "C.Min:", ScaleFamily::Amps, false},
-        {&CmbWMax, "CmbWMax", "W.Max:", ScaleFamily::Watts, true}, {&CmbWMin, "CmbWMin", "W.Min:", ScaleFamily::Watts, false},
-        {&CmbTMin, "CmbTMin", "T.Min:", ScaleFamily::Time, false}, {&CmbTLen, "CmbTLen", "T.Len:", ScaleFamily::Time, true},
+        {"CmbVMax", "V.Max:", ScaleFamily::Volts, true}, {"CmbVMin", "V.Min:", ScaleFamily::Volts, false},
+        {"CmbCMax", "C.Max:", ScaleFamily::Amps, true},  {"CmbCMin", "C.Min:", ScaleFamily::Amps, false},
+        {"CmbWMax", "W.Max:", ScaleFamily::Watts, true}, {"CmbWMin", "W.Min:", ScaleFamily::Watts, false},
+        {"CmbTMin", "T.Min:", ScaleFamily::Time, false}, {"CmbTLen", "T.Len:", ScaleFamily::Time, true},
     };
     for (const Box& b : boxes) {
         auto* label = new QLabel(QString::fromLatin1(b.caption), this);
@@ -55,19 +47,19 @@ void MultiFrm::buildScaleStrip(QHBoxLayout* strip)
         combo->setMinimumContentsLength(5);
         combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
         strip->addWidget(combo);
-        *b.combo = combo;
+        (b.maximum ? scaleMaxBoxes_ : scaleMinBoxes_)[size_t(b.family)] = combo;
         const ScaleFamily family = b.family;
         const ScaleEdit click = b.maximum ? ScaleEdit::ClickMax : ScaleEdit::ClickMin;
         const ScaleEdit leave = b.maximum ? ScaleEdit::LeaveMax : ScaleEdit::LeaveMin;
-        connect(combo, &QComboBox::activated, this, [this, family, click] { ScaleEdited(family, click); });
+        connect(combo, &QComboBox::activated, this, [this, family, click] { scaleEdited(family, click); });
         connect(combo->lineEdit(), &QLineEdit::editingFinished, this, [this, family, leave] {
-            ScaleEdited(family, leave);
+            scaleEdited(family, leave);
         });
     }
-    CheckAll = new QCheckBox(QStringLiteral("All SP"), this);
-    CheckAll->setObjectName(QStringLiteral("CheckAll"));
-    strip->addWidget(CheckAll);
-    connect(CheckAll, &QCheckBox::clicked, this, &MultiFrm::CheckAll_Click);
+    allScalesBox_ = new QCheckBox(QStringLiteral("All SP"), this);
+    allScalesBox_->setObjectName(QStringLiteral("CheckAll"));
+    strip->addWidget(allScalesBox_);
+    connect(allScalesBox_, &QCheckBox::clicked, this, &MultiFrm::allScalesClicked);
 }
 
 void MultiFrm::buildLargeChart()
@@ -75,11 +67,11 @@ void MultiFrm::buildLargeChart()
     QFont small = font();
     small.setPointSizeF(7.5);
     const char* names[3] = {"LabSV", "LabSC", "LabSW"};
-    std::array<QLabel*, 11>* sets[3] = {&LabSV, &LabSC, &LabSW};
+    std::array<QLabel*, 11>* sets[3] = {&voltLabels_, &ampLabels_, &wattLabels_};
     const QColor colours[3] = {LogVoltageColour, LogCurrentColour, LogPowerColour};
     for (int f = 0; f < 3; ++f)
         for (int k = 0; k <= 10; ++k) {
-            auto* l = new QLabel(PBS);
+            auto* l = new QLabel(largeChartPanel_);
             l->setObjectName(QStringLiteral("%1(%2)").arg(QLatin1String(names[f])).arg(k));
             l->setFont(small);
             QPalette pal = l->palette();
@@ -89,118 +81,109 @@ void MultiFrm::buildLargeChart()
             (*sets[f])[size_t(k)] = l;
         }
     for (int k = 0; k < 3; ++k) {
-        auto* l = new QLabel(PBS);
+        auto* l = new QLabel(largeChartPanel_);
         l->setObjectName(QStringLiteral("LabST(%1)").arg(k));
         l->setFont(small);
         QPalette pal = l->palette();
         pal.setColor(QPalette::WindowText, QColor(220, 220, 220));
         l->setPalette(pal);
         l->installEventFilter(this);
-        LabST[size_t(k)] = l;
+        timeLabels_[size_t(k)] = l;
     }
 }
 
 void MultiFrm::layoutLargeChart()
 {
-    const QRect area = PBS->rect();
+    const QRect area = largeChartPanel_->rect();
     const int labelW = 52;
     const int rowH = 16;
     const QRect chart = area.adjusted(labelW + 8, rowH, -(2 * labelW + 8), -(rowH + 10));
-    TPS->setGeometry(chart.isValid() ? chart : QRect(0, 0, 1, 1));
+    largeChart_->setGeometry(chart.isValid() ? chart : QRect(0, 0, 1, 1));
     for (int k = 0; k <= 10; ++k) {
         const int y = chart.bottom() - k * chart.height() / 10 - rowH / 2;
-        LabSV[size_t(k)]->setGeometry(chart.left() - labelW - 4, y, labelW, rowH);
-        LabSV[size_t(k)]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        LabSC[size_t(k)]->setGeometry(chart.right() + 6, y, labelW, rowH);
-        LabSW[size_t(k)]->setGeometry(chart.right() + 6 + labelW, y, labelW, rowH);
+        voltLabels_[size_t(k)]->setGeometry(chart.left() - labelW - 4, y, labelW, rowH);
+        voltLabels_[size_t(k)]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        ampLabels_[size_t(k)]->setGeometry(chart.right() + 6, y, labelW, rowH);
+        wattLabels_[size_t(k)]->setGeometry(chart.right() + 6 + labelW, y, labelW, rowH);
     }
     const int ty = chart.bottom() + 4;
-    LabST[2]->setGeometry(chart.left(), ty, chart.width() / 3, rowH);
-    LabST[2]->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    LabST[1]->setGeometry(chart.left() + chart.width() / 3, ty, chart.width() / 3, rowH);
-    LabST[1]->setAlignment(Qt::AlignCenter);
-    LabST[0]->setGeometry(chart.left() + 2 * chart.width() / 3, ty, chart.width() / 3, rowH);
-    LabST[0]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    timeLabels_[2]->setGeometry(chart.left(), ty, chart.width() / 3, rowH);
+    timeLabels_[2]->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    timeLabels_[1]->setGeometry(chart.left() + chart.width() / 3, ty, chart.width() / 3, rowH);
+    timeLabels_[1]->setAlignment(Qt::AlignCenter);
+    timeLabels_[0]->setGeometry(chart.left() + 2 * chart.width() / 3, ty, chart.width() / 3, rowH);
+    timeLabels_[0]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 }
 
 void MultiFrm::showScales()
 {
-    const SupplySlot& s = slot(session_->SelectedSupply);
+    const SupplySlot& s = slot(selected_);
     for (ScaleFamily f : kFamilies) {
         const ScaleRange r = SlotScale(s, f);
-        scaleCombo(f, true)->setCurrentText(r.maxText);
-        scaleCombo(f, false)->setCurrentText(r.minText);
+        scaleBox(f, true)->setCurrentText(r.maxText);
+        scaleBox(f, false)->setCurrentText(r.minText);
     }
     writeLargeChartLabels();
 }
 
 void MultiFrm::writeLargeChartLabels()
 {
-    const SupplySlot& s = slot(session_->SelectedSupply);
+    const SupplySlot& s = slot(selected_);
     const std::pair<ScaleFamily, std::array<QLabel*, 11>*> sets[3] = {
-        {ScaleFamily::Volts, &LabSV}, {ScaleFamily::Amps, &LabSC}, {ScaleFamily::Watts, &LabSW}};
+        {ScaleFamily::Volts, &voltLabels_}, {ScaleFamily::Amps, &ampLabels_}, {ScaleFamily::Watts, &wattLabels_}};
     for (const auto& [family, labels] : sets) {
         const ScaleRange r = SlotScale(s, family);
         for (int k = 0; k <= 10; ++k)
             (*labels)[size_t(k)]->setText(ScaleLabelText(family, r.min, r.max, k, 10));
     }
     for (int k = 0; k < 3; ++k)
-        LabST[size_t(k)]->setText(ScaleLabelText(ScaleFamily::Time, s.MinT, s.MaxT, k, 2));
+        timeLabels_[size_t(k)]->setText(ScaleLabelText(ScaleFamily::Time, s.MinT, s.MaxT, k, 2));
 }
 
 bool MultiFrm::storeScale(ScaleFamily family, double max, double min, bool everyRow)
 {
-    const QStringList fields = ScaleFields(family);
-    RecordSet& roster = store_.multiPs();
     bool allStored = true;
     for (int i = 0; i < MaxSupplies; ++i) {
-        if (!everyRow && i != session_->SelectedSupply)
+        if (!everyRow && i != selected_)
             continue;
-        SupplySlot& s = session_->SupplySlots[size_t(i)];
-        SupplySlot wanted = s;
-        SetSlotScale(wanted, family, max, min);
-        const ScaleRange stored = SlotScale(wanted, family);
-        if (roster.findFirst({{QStringLiteral("ID"), SlotId(i)}})) {
-            roster.edit();
-            roster.setField(fields[0], stored.max);
-            roster.setField(fields[1], stored.min);
-            // A refused write leaves the slot on the scale the store keeps.
-            if (const StoreResult r = roster.update(); !r) {
-                reportStoreFailure(QStringLiteral("The %1 scale of ID %2").arg(fields.join(QLatin1Char('/')), SlotId(i)), r.error);
-                allStored = false;
-                continue;
-            }
+        // A refused write leaves the slot on the scale the store keeps.
+        if (const StoreResult r = session_->storeSlotScale(i, family, max, min); !r) {
+            reportStoreFailure(
+                QStringLiteral("The %1 scale of ID %2").arg(ScaleFields(family).join(QLatin1Char('/')), SlotId(i)),
+                r.error);
+            allStored = false;
+            continue;
         }
-        SetSlotScale(s, family, max, min);
-        TS[size_t(i)]->writeScaleLabels(s);
+        groupLogs_->scalesChanged(i);
+        thumbnails_[size_t(i)]->writeScaleLabels(slot(i));
     }
     return allStored;
 }
 
-void MultiFrm::ScaleEdited(ScaleFamily family, ScaleEdit edit)
+void MultiFrm::scaleEdited(ScaleFamily family, ScaleEdit edit)
 {
-    QComboBox* maxBox = scaleCombo(family, true);
-    QComboBox* minBox = scaleCombo(family, false);
+    QComboBox* maxBox = scaleBox(family, true);
+    QComboBox* minBox = scaleBox(family, false);
     const ScaleRange r = ChooseScale(family, edit, maxBox->currentText(), minBox->currentText());
     if (maxBox->currentText() != r.maxText)
         maxBox->setCurrentText(r.maxText);
     if (minBox->currentText() != r.minText)
         minBox->setCurrentText(r.minText);
-    if (!storeScale(family, r.max, r.min, CheckAll->isChecked()))
+    if (!storeScale(family, r.max, r.min, allScalesBox_->isChecked()))
         showScales(); // the boxes show what the store kept
     writeLargeChartLabels();
-    RefreshPanels();
+    refreshPanels();
 }
 
-void MultiFrm::CheckAll_Click()
+void MultiFrm::allScalesClicked()
 {
-    if (!CheckAll->isChecked())
+    if (!allScalesBox_->isChecked())
         return;
     // Every supply takes the selected supply's scales.
-    const SupplySlot from = slot(session_->SelectedSupply);
+    const SupplySlot from = slot(selected_);
     for (ScaleFamily f : kFamilies) {
         const ScaleRange r = SlotScale(from, f);
         storeScale(f, r.max, r.min, true);
     }
-    RefreshPanels();
+    refreshPanels();
 }

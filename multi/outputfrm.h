@@ -3,6 +3,7 @@
 #include <array>
 
 #include "multi/session/group_log.h"
+#include "multi/session/group_log_workflow.h"
 
 class QLabel;
 class QLineEdit;
@@ -17,9 +18,6 @@ struct GroupSelectionEntry {
     QString Description;
 };
 using GroupSelection = std::array<GroupSelectionEntry, MaxSupplies>;
-
-// The group-log actions the dialog confirms.
-enum GroupAction { GroupSave = 12, GroupExport = 14, GroupPrint = 17 };
 
 // The selection dialog OutPutFrm ("Print Data Log", "Save Log", "Save xls"):
 // one row per listed slot, a pick column toggled by clicks, and for saving

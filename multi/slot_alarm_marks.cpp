@@ -88,7 +88,7 @@ SlotAlarmMarks::SlotAlarmMarks(MultiFrm* console, AlarmEngine& engine, const Mul
 {
     for (int i = 0; i < MaxSupplies; ++i) {
         handles_[size_t(i)] = feed.supplyHandle(i);
-        marks_[size_t(i)] = new SlotStateMark(i, console->TS[size_t(i)], console->TS[size_t(i)]->TD);
+        marks_[size_t(i)] = new SlotStateMark(i, console->thumbnail(i), console->thumbnail(i)->TD);
     }
     ageTimer_.setInterval(1000);
     connect(&ageTimer_, &QTimer::timeout, this, &SlotAlarmMarks::refresh);
@@ -107,12 +107,12 @@ void SlotAlarmMarks::refresh()
         const int h = handles_[size_t(i)];
         const LinkStatus status = engine_->linkStatus(h);
         const bool alarmed = engine_->alarmed(h);
-        const bool polled = console_->session().SupplySlots[size_t(i)].Connect;
+        const bool polled = console_->session().slot(i).Connect;
         const bool down = polled && status != LinkStatus::Online;
         anyDown = anyDown || down;
         marks_[size_t(i)]->setState(down ? LinkStateText(status, engine_->linkSinceMs(h), now) : QString(),
                                     alarmed);
-        DigitPanel* panel = console_->TS[size_t(i)]->TD;
+        DigitPanel* panel = console_->thumbnail(i)->TD;
         const QColor background = alarmed ? kAlarmPanel : QColor(Qt::black);
         if (panel->backgroundColour != background) {
             panel->backgroundColour = background;

@@ -228,7 +228,7 @@ void shootAlarms(Store& store, AlarmEngine& engine, MultiFrm* multi, SimUdpSuppl
     hot.limit = 10;
     rules << over << hot;
     engine.setRules(rules);
-    multi->Toolbar1_Click(4);
+    multi->showDigitsAndLogView();
     pump(9000); // two passes
     save(multi, outDir + QStringLiteral("/multi_alarm_panels.png"));
     for (const Alarm& a : engine.alarms())
@@ -300,33 +300,33 @@ int shootMultiConsole(Store& store, SharedState& shared, const QString& outDir)
     while (!multi->isLoaded() && waited.elapsed() < 8000)
         pump(50);
     // A few passes so the thumbnails have curves; a load step on two supplies.
-    multi->CmbSample->setCurrentIndex(0);
-    multi->CmbSample_Click();
+    multi->samplePeriodBox()->setCurrentIndex(0);
+    multi->samplePeriodChosen();
     pump(5000);
     supplies[2]->model().setLoadOhms(1.5);
     supplies[5]->faults().silent = true;
     pump(9000);
     save(multi, outDir + QStringLiteral("/multi_log.png"));
-    multi->Toolbar1_Click(2);
+    multi->showDigitsView();
     pump(300);
     save(multi, outDir + QStringLiteral("/multi_digits.png"));
-    multi->Toolbar1_Click(4);
-    multi->SelectSupply(2);
+    multi->showDigitsAndLogView();
+    multi->selectSupply(2);
     pump(300);
     save(multi, outDir + QStringLiteral("/multi_digits_and_log.png"));
-    multi->ShowSingleView();
+    multi->showSingleView();
     pump(300);
     save(multi, outDir + QStringLiteral("/multi_single_view.png"));
-    multi->ShowMultiView();
-    multi->button[9]->trigger();
+    multi->showMultiView();
+    multi->findChild<QAction*>(QStringLiteral("Toolbar1Button(9)"))->trigger();
     pump(300);
     save(multi, outDir + QStringLiteral("/multi_connect_setup.png"));
-    multi->button[9]->trigger();
-    multi->button[10]->trigger();
+    multi->findChild<QAction*>(QStringLiteral("Toolbar1Button(9)"))->trigger();
+    multi->findChild<QAction*>(QStringLiteral("Toolbar1Button(10)"))->trigger();
     pump(300);
     save(multi, outDir + QStringLiteral("/multi_thumbnail_setup.png"));
-    multi->button[10]->trigger();
-    multi->Toolbar1_Click(12);
+    multi->findChild<QAction*>(QStringLiteral("Toolbar1Button(10)"))->trigger();
+    multi->saveLogClicked();
     pump(300);
     if (OutPutFrm* dialog = multi->groupDialog()) {
         dialog->FGrid_Click(0, 3);
@@ -340,7 +340,7 @@ int shootMultiConsole(Store& store, SharedState& shared, const QString& outDir)
     // The group printout of three picked supplies (action 17).
     QList<PrintJob> jobs;
     SetPrintPreviewHook([&jobs](QWidget*, const PrintJob& job) { jobs.append(job); });
-    multi->Toolbar1_Click(17);
+    multi->printLogClicked();
     pump(300);
     if (OutPutFrm* dialog = multi->groupDialog()) {
         for (int row : {0, 2, 5})

@@ -68,8 +68,7 @@ QCoro::Task<void> MultiSession::LoadRoster()
     const bool wasActive = pollTimer_.isActive();
     pollTimer_.stop();
     auto guard = co_await exchangeLock().guard();
-    ConnectCount = 0;
-    VisibleCount = 0;
+    connectCount_ = 0;
     for (SupplySlot& slot : SupplySlots)
         slot = SupplySlot();
     Settings.fill(SlotSettings());
@@ -99,9 +98,7 @@ QCoro::Task<void> MultiSession::LoadRoster()
                             .arg(ShortestText(rating.ratedV), ShortestText(rating.ratedC))
                             .arg(rating.vulValue));
         if (slot.Connect)
-            ++ConnectCount;
-        if (slot.Visible)
-            ++VisibleCount;
+            ++connectCount_;
     }
     for (int i = 0; i < MaxSupplies; ++i)
         SupplySlots[size_t(i)].Samples.markEnd(0);
@@ -118,8 +115,7 @@ QCoro::Task<void> MultiSession::LoadRoster()
 QCoro::Task<int> MultiSession::ApplyRosterFlags()
 {
     auto guard = co_await exchangeLock().guard();
-    ConnectCount = 0;
-    VisibleCount = 0;
+    connectCount_ = 0;
     int firstVisible = -1;
     const QList<Record> rows = store_.multiPs().rows();
     const QList<RosterEntry> entries = RosterEntries(rows);
@@ -131,7 +127,7 @@ QCoro::Task<int> MultiSession::ApplyRosterFlags()
         slot.Visible = row.boolean(QStringLiteral("Visible"));
         describeSlot(entry.slot);
         if (slot.Connect) {
-            ++ConnectCount;
+            ++connectCount_;
         } else {
             slot.Samples.markEnd(0);
             slot.Polls = slot.MissedPolls = slot.MissedInRow = 0;
@@ -139,7 +135,6 @@ QCoro::Task<int> MultiSession::ApplyRosterFlags()
         if (slot.Visible) {
             if (firstVisible < 0)
                 firstVisible = entry.slot;
-            ++VisibleCount;
         }
     }
     co_return firstVisible;
@@ -154,45 +149,51 @@ void MultiSession::timerFired()
         return;
     }
     // A tick that falls due during a pass is skipped: no slot shifts twice.
-    if (passRunning_ || Unloading || !PollingOn)
+    if (passRunning_ || Unloading || !pollingOn_)
         return;
     launch(PollSupplies());
 }
 
 QCoro::Task<void> MultiSession::StopPolling()
 {
-    PollingOn = false;
+    pollingOn_ = false;
     pollTimer_.stop();
     auto guard = co_await exchangeLock().guard();
 }
 
 void MultiSession::StartPolling()
 {
-    PollingOn = true;
+    pollingOn_ = true;
     if (!stopping() && !passRunning_)
         pollTimer_.start();
 }
 
+void MultiSession::ResumePolling()
+{
+    pollingOn_ = true;
+    launch(PollSupplies());
+}
+
 void MultiSession::setSamplePeriod(int seconds)
 {
-    SamplePeriod = std::max(seconds, 1);
-    pollTimer_.setInterval(SamplePeriod);
+    samplePeriod_ = std::max(seconds, 1);
+    pollTimer_.setInterval(samplePeriod_);
 }
 
 QCoro::Task<void> MultiSession::PollSupplies()
 {
-    if (passRunning_ || stopping() || !PollingOn)
+    if (passRunning_ || stopping() || !pollingOn_)
         co_return;
     passRunning_ = true;
     QElapsedTimer started;
     started.start();
     const bool allAtOnce = co_await pollAllAtOnce();
-    for (int i = 0; !allAtOnce && i < MaxSupplies && !stopping() && PollingOn; ++i) {
+    for (int i = 0; !allAtOnce && i < MaxSupplies && !stopping() && pollingOn_; ++i) {
         if (!SupplySlots[size_t(i)].Connect)
             continue;
         {
             auto guard = co_await exchangeLock().guard();
-            if (stopping() || !PollingOn)
+            if (stopping() || !pollingOn_)
                 break;
             SupplySlot& slot = SupplySlots[size_t(i)];
             if (!slot.Connect) // the set-up was closed meanwhile
@@ -213,12 +214,43 @@ QCoro::Task<void> MultiSession::PollSupplies()
         emit closingNoticed();
         co_return;
     }
-    if (Unloading || !PollingOn)
+    if (Unloading || !pollingOn_)
         co_return;
     ++passes_;
     lastPassMs_ = started.elapsed();
     emit passDone();
-    pollTimer_.start(NextPollIntervalMs(SamplePeriod, started.elapsed()));
+    pollTimer_.start(NextPollIntervalMs(samplePeriod_, started.elapsed()));
+}
+
+// ---------------------------------------------------------------- slot edits
+
+void MultiSession::setSlotAddress(int slot, const QString& ip, qint16 port)
+{
+    if (slot < 0 || slot >= MaxSupplies)
+        return;
+    SupplySlots[size_t(slot)].Remote_IP = ip;
+    SupplySlots[size_t(slot)].Remote_Port = port;
+}
+
+StoreResult MultiSession::storeSlotScale(int slot, ScaleFamily family, double max, double min)
+{
+    if (slot < 0 || slot >= MaxSupplies)
+        return {};
+    SupplySlot& s = SupplySlots[size_t(slot)];
+    SupplySlot wanted = s;
+    SetSlotScale(wanted, family, max, min);
+    const ScaleRange stored = SlotScale(wanted, family);
+    const QStringList fields = ScaleFields(family);
+    RecordSet& roster = store_.multiPs();
+    if (roster.findFirst({{QStringLiteral("ID"), SlotId(slot)}})) {
+        roster.edit();
+        roster.setField(fields[0], stored.max);
+        roster.setField(fields[1], stored.min);
+        if (StoreResult r = roster.update(); !r)
+            return r;
+    }
+    SetSlotScale(s, family, max, min);
+    return {};
 }
 
 // ---------------------------------------------------------------- setpoints

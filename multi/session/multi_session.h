@@ -17,6 +17,7 @@
 #include "link/multi_link.h"
 #include "multi/session/slot_settings.h"
 #include "multi/session/pass_mode.h"
+#include "multi/session/scale_choice.h"
 #include "multi/session/supply_pacing.h"
 #include "multi/session/supply_slot.h"
 #include "store/settings_keys.h"
@@ -56,13 +57,15 @@ public:
     bool passRunning() const { return passRunning_; }
 
     // --- state ---
+    // The live slots: only polling, the roster sequences and the setters
+    // below change them (a loaded group log is shown from slots of its own).
     std::array<SupplySlot, MaxSupplies + 1> SupplySlots; // 0..31 used
+    const SupplySlot& slot(int i) const { return SupplySlots[size_t(i)]; }
     // Output and setpoints as last set (or identified), per slot.
     std::array<SlotSettings, MaxSupplies> Settings{};
-    qint16 SelectedSupply = 0;
-    qint16 ConnectCount = 0;
-    qint16 VisibleCount = 0;
-    qint32 SamplePeriod = 0; // seconds
+    // Roster rows polled, as the last roster read or set-up counted them.
+    qint16 connectCount() const { return connectCount_; }
+    qint32 samplePeriod() const { return samplePeriod_; } // seconds; 0 before the first choice
     bool Unloading = false;
     // Passes completed since the console opened.
     int passes() const { return passes_; }
@@ -83,9 +86,12 @@ public:
     // group-log dialog is up. Switching it off ends a running pass at its
     // next step; StopPolling() returns once no exchange of it is in flight,
     // so no live reading lands in the slots afterwards.
-    bool PollingOn = true;
+    bool pollingOn() const { return pollingOn_; }
     QCoro::Task<void> StopPolling();
+    // Polling on again from the next tick of the poll timer.
     void StartPolling();
+    // Polling on again with a pass at once (it re-arms the timer itself).
+    void ResumePolling();
     // A new sample period (CmbSample_Click): the next pass comes almost at
     // once and re-arms the timer itself.
     void setSamplePeriod(int seconds);
@@ -97,6 +103,12 @@ public:
     PassMode passMode() const { return passMode_; }
     const ConcurrentPassFigures& lastConcurrentPass() const { return lastConcurrent_; }
     const GatherDrops& passDrops() const { return gather_.drops(); }
+    // A roster row's address was edited: the next exchange with the slot
+    // goes there.
+    void setSlotAddress(int slot, const QString& ip, qint16 port);
+    // Keeps a family's chart range in the slot's roster row and the slot;
+    // when the store refuses the row the slot keeps the range it had.
+    StoreResult storeSlotScale(int slot, ScaleFamily family, double max, double min);
     // Sends a setpoint line to one slot, once the lock is free.
     QCoro::Task<void> SendSetpoint(int slot, QString command, QString parameter);
     // Takes over Description, Connect and Visible of every roster row (the
@@ -152,6 +164,9 @@ private:
     QString sharedAddresses_;
     ConcurrentPassFigures lastConcurrent_;
     QTimer pollTimer_;
+    qint16 connectCount_ = 0;
+    qint32 samplePeriod_ = 0;
+    bool pollingOn_ = true;
     bool passRunning_ = false;
     int passes_ = 0;
     qint64 lastPassMs_ = 0;

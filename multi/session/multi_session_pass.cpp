@@ -40,7 +40,7 @@ QCoro::Task<bool> MultiSession::pollAllAtOnce()
     }
 
     auto guard = co_await exchangeLock().guard();
-    if (stopping() || !PollingOn)
+    if (stopping() || !pollingOn_)
         co_return true;
     // The pass goes out once every supply may be asked again.
     qint64 waitMs = 0;
@@ -49,7 +49,7 @@ QCoro::Task<bool> MultiSession::pollAllAtOnce()
             waitMs = std::max(waitMs, pacing_.waitMs(i));
     if (waitMs > 0) {
         co_await link_.MultiWaitSeconds(float(waitMs) / 1000.0f);
-        if (stopping() || !PollingOn)
+        if (stopping() || !pollingOn_)
             co_return true;
     }
 

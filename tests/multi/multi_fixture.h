@@ -3,6 +3,7 @@
 // in-process simulated supplies on loopback: a fresh store in a temporary
 // folder whose roster rows reach them, the console's socket on an ephemeral
 // local port, and a shut-down that waits until the console has gone.
+#include <QAction>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QPointer>
@@ -43,6 +44,23 @@ inline bool ListenOnRosterPort(SimUdpSupply& supply)
             return true;
     }
     return false;
+}
+
+// A control of a console found by its objectName (null when none has it).
+template <class T>
+T* Control(QObject* console, const QString& name)
+{
+    return console->findChild<T*>(name);
+}
+template <class T, size_t N>
+T* Control(QObject* console, const char (&name)[N])
+{
+    return Control<T>(console, QString::fromLatin1(name));
+}
+// The multi-supply console's toolbar button at a position (2 .. 17).
+inline QAction* ToolbarButton(QObject* console, int position)
+{
+    return Control<QAction>(console, QStringLiteral("Toolbar1Button(%1)").arg(position));
 }
 
 // Picks an entry of a combo box as a click on it does.
@@ -140,7 +158,8 @@ public:
         return shown.count() > 0 || shown.wait(timeoutMs);
     }
 
-    const SupplySlot& slot(int i) { return console->session().SupplySlots[size_t(i)]; }
+    // A slot as the console shows it: live, or of a loaded group log.
+    const SupplySlot& slot(int i) { return console->groupLogs().shownSlot(i); }
 
     // The lines one supply received, in order.
     QStringList lines(int slot) const

@@ -42,7 +42,7 @@ void TestMultiConcurrent::lateAndSilentSuppliesKeepTheirSlots()
     QVERIFY(f.open(Supplies));
     f.spreadReadings();
     QVERIFY(f.start());
-    ChooseEntry(f.console->CmbPassMode, QStringLiteral("all at once"));
+    ChooseEntry(f.console->passModeBox(), QStringLiteral("all at once"));
     QCOMPARE(ReadSetting(f.store->sys(), QStringLiteral("PassMode")), std::optional<QString>(QStringLiteral("1")));
 
     // Two late within the 0.1 s window, two beyond it, two silent.
@@ -123,22 +123,22 @@ void TestMultiConcurrent::theSettingChoosesThePassAndItsPeriods()
     QCOMPARE(pass->currentIndex(), mode);
     QCOMPARE(int(f.console->session().passMode()), mode);
     const QStringList oneByOne = SamplePeriodEntries();
-    QCOMPARE(Entries(f.console->CmbSample), mode == 1 ? QStringList({"1S", "2S"}) + oneByOne : oneByOne);
-    QCOMPARE(f.console->CmbSample->currentText(), QStringLiteral("  6S"));
+    QCOMPARE(Entries(f.console->samplePeriodBox()), mode == 1 ? QStringList({"1S", "2S"}) + oneByOne : oneByOne);
+    QCOMPARE(f.console->samplePeriodBox()->currentText(), QStringLiteral("  6S"));
     // Reading the row adds none.
     QCOMPARE(ReadSetting(f.store->sys(), QStringLiteral("PassMode")).has_value(), stored != QLatin1String("-"));
 
     // All at once, "1S": the period is a second.
     ChooseEntry(pass, QStringLiteral("all at once"));
-    ChooseEntry(f.console->CmbSample, QStringLiteral("1S"));
-    QCOMPARE(f.console->session().SamplePeriod, 1);
+    ChooseEntry(f.console->samplePeriodBox(), QStringLiteral("1S"));
+    QCOMPARE(f.console->session().samplePeriod(), 1);
     QVERIFY(f.pass());
     QCOMPARE(f.slot(1).Samples[0].voltage, 2.0f);
     // Back to one by one: "1S" and "2S" go, the shortest period left is taken.
     ChooseEntry(pass, QStringLiteral("one by one"));
-    QCOMPARE(Entries(f.console->CmbSample), oneByOne);
-    QCOMPARE(f.console->CmbSample->currentText(), QStringLiteral("  4S"));
-    QCOMPARE(f.console->session().SamplePeriod, 4);
+    QCOMPARE(Entries(f.console->samplePeriodBox()), oneByOne);
+    QCOMPARE(f.console->samplePeriodBox()->currentText(), QStringLiteral("  4S"));
+    QCOMPARE(f.console->session().samplePeriod(), 4);
     QCOMPARE(ReadSetting(f.store->sys(), QStringLiteral("PassMode")), std::optional<QString>(QStringLiteral("0")));
     QVERIFY(f.closeConsole());
 }
@@ -172,7 +172,7 @@ void TestMultiConcurrent::sharedAddressPollsOneByOne()
 
     // Its own address again: all at once from the next pass on.
     QVERIFY(f.setRow(2, QStringLiteral("127.0.0.1"), f.supplies[2]->port(), true, true));
-    f.console->session().SupplySlots[2].Remote_Port = qint16(f.supplies[2]->port());
+    f.console->session().setSlotAddress(2, f.slot(2).Remote_IP, qint16(f.supplies[2]->port()));
     f.wire.clear();
     QVERIFY(f.pass());
     QCOMPARE(f.console->session().lastConcurrentPass().asked, 3);
@@ -188,7 +188,7 @@ void TestMultiConcurrent::setpointsAndOutputsOffKeepEachSupplysSpacing()
     QVERIFY(f.open(3));
     QVERIFY(WriteSetting(f.store->sys(), QStringLiteral("PassMode"), QStringLiteral("1")));
     QVERIFY(f.start());
-    f.console->SelectSupply(1);
+    f.console->selectSupply(1);
     f.wire.clear();
     QVERIFY(f.pass());
     QLineEdit* v = f.console->findChild<QLineEdit*>(QStringLiteral("TextSetVC(0)"));
@@ -197,7 +197,7 @@ void TestMultiConcurrent::setpointsAndOutputsOffKeepEachSupplysSpacing()
     QTRY_COMPARE(f.lines(1), (QStringList{"GETD", "VOLT0750"}));
     QVERIFY(f.pass());
     QCOMPARE(f.slot(1).Samples[0].voltage, 7.5f);
-    f.console->AllOutputsOffAction->trigger();
+    Control<QAction>(f.console, "AllOutputsOff")->trigger();
     QTRY_COMPARE(f.linesStarting(QStringLiteral("SOUT")).size(), 3);
     QTRY_COMPARE(f.prompter->texts(QStringLiteral("notice")),
                  QStringList{QStringLiteral("Every connected supply answered: its output is off.")});

@@ -31,7 +31,7 @@ bool confirmDialog(MultiFrm* console, QList<int> rows, const QString& name = {})
     if (!name.isEmpty())
         d->TextTableName->setText(name);
     d->CmdOK->click();
-    return QTest::qWaitFor([console] { return !console->TimerOI.isActive() && !console->groupDialog(); }, 3000);
+    return QTest::qWaitFor([console] { return !console->groupLogs().actionWaiting() && !console->groupDialog(); }, 3000);
 }
 
 } // namespace
@@ -53,13 +53,13 @@ void TestMultiGroups::saveOpenDelete()
     QVERIFY(f.start());
     QVERIFY(f.pass());
     MultiFrm* c = f.console;
-    c->Toolbar1_Click(12);
+    c->saveLogClicked();
     OutPutFrm* d = c->groupDialog();
     QVERIFY(d);
     QCOMPARE(d->windowTitle(), QStringLiteral("Save Log"));
     QCOMPARE(d->FGrid->rowCount(), 3);
     QVERIFY(!d->CmdOK->isEnabled());
-    QVERIFY(!c->session().PollingOn);
+    QVERIFY(!c->session().pollingOn());
     // A name with a quote is refused and the dialog stays.
     d->FGrid_Click(0, 3);
     QVERIFY(d->CmdOK->isEnabled());
@@ -69,15 +69,15 @@ void TestMultiGroups::saveOpenDelete()
     QVERIFY(c->groupDialog());
     QVERIFY(confirmDialog(c, {2}, QStringLiteral("Shift1")));
     QCOMPARE(ListGroupLogs(f.store->db()), QStringList{QStringLiteral("Shift1")});
-    QTRY_VERIFY(c->session().PollingOn);
-    QCOMPARE(c->CmbTable->count(), 2);
-    QCOMPARE(c->CmbTable->itemText(0), QStringLiteral("(Close Table)"));
+    QTRY_VERIFY(c->session().pollingOn());
+    QCOMPARE(Control<QComboBox>(c, "CmbTable")->count(), 2);
+    QCOMPARE(Control<QComboBox>(c, "CmbTable")->itemText(0), QStringLiteral("(Close Table)"));
 
     // Opened: only slots 0 and 2, polling off, no live reading lands in it.
-    c->CmbTable->setCurrentIndex(1);
-    c->CmbTable_Click();
+    Control<QComboBox>(c, "CmbTable")->setCurrentIndex(1);
+    c->groupLogChosen();
     QTRY_COMPARE(c->showing(), MultiFrm::Showing::Table);
-    QVERIFY(!c->session().PollingOn);
+    QVERIFY(!c->session().pollingOn());
     QVERIFY(f.slot(0).Visible && f.slot(2).Visible && !f.slot(1).Visible);
     QCOMPARE(f.slot(0).Samples.dataCount(), 2);
     QCOMPARE(panel(c, 8), QStringLiteral("Connect:Non "));
@@ -89,7 +89,7 @@ void TestMultiGroups::saveOpenDelete()
     QCOMPARE(f.slot(0).Samples.dataCount(), 2);
 
     // Deleted (after Yes): the list empties and live polling returns.
-    c->Toolbar1_Click(13);
+    c->deleteLogClicked();
     QTRY_VERIFY(ListGroupLogs(f.store->db()).isEmpty());
     QCOMPARE(f.prompter->texts(QStringLiteral("question")).last(),
              QStringLiteral("Are you sure to delete th Log 'Shift1' ?"));
@@ -104,13 +104,13 @@ void TestMultiGroups::dialogClosedWithoutConfirming()
     QVERIFY(f.open(2));
     QVERIFY(f.start());
     MultiFrm* c = f.console;
-    c->Toolbar1_Click(14);
+    c->exportXlsClicked();
     QVERIFY(c->groupDialog());
     QCOMPARE(c->groupDialog()->windowTitle(), QStringLiteral("Save xls"));
     c->groupDialog()->close();
     QTRY_VERIFY(!c->groupDialog());
-    QVERIFY(!c->TimerOI.isActive());
-    QTRY_VERIFY(c->session().PollingOn);
+    QVERIFY(!c->groupLogs().actionWaiting());
+    QTRY_VERIFY(c->session().pollingOn());
     QTest::qWait(200);
     QVERIFY(f.prompter->asked.isEmpty()); // no save dialog: nothing ran
 }
@@ -125,7 +125,7 @@ void TestMultiGroups::exportAndImportXls()
     // The extension is forced as table files force ".csv".
     const QString path = f.dir.filePath(QStringLiteral("bench"));
     f.prompter->fileNames = {path + QStringLiteral(".txt")};
-    c->Toolbar1_Click(14);
+    c->exportXlsClicked();
     QVERIFY(confirmDialog(c, {1}));
     QTRY_VERIFY(QFile::exists(path + QStringLiteral(".xls")));
     QFile file(path + QStringLiteral(".xls"));
@@ -142,7 +142,7 @@ void TestMultiGroups::exportAndImportXls()
     other.write("KRN_LOG\r\n");
     other.close();
     f.prompter->fileNames = {other.fileName()};
-    c->Toolbar1_Click(15);
+    c->openXlsClicked();
     QTRY_COMPARE(f.prompter->texts(QStringLiteral("notice")).size(), 1);
     QCOMPARE(f.prompter->texts(QStringLiteral("notice")).first(),
              QStringLiteral("Sorry ! The file isn't a 'Data Log' table ."));
@@ -156,7 +156,7 @@ void TestMultiGroups::exportAndImportXls()
     QVERIFY(huge.resize(MaxGroupXlsBytes + 1));
     huge.close();
     f.prompter->fileNames = {huge.fileName()};
-    c->Toolbar1_Click(15);
+    c->openXlsClicked();
     QTRY_COMPARE(f.prompter->texts(QStringLiteral("notice")).size(), 2);
     QCOMPARE(f.prompter->texts(QStringLiteral("notice")).last(),
              QStringLiteral("Sorry ! The file isn't a 'Data Log' table ."));
@@ -164,17 +164,17 @@ void TestMultiGroups::exportAndImportXls()
     QVERIFY(f.slot(0).Visible);
 
     f.prompter->fileNames = {file.fileName()};
-    c->Toolbar1_Click(15);
+    c->openXlsClicked();
     QTRY_COMPARE(c->showing(), MultiFrm::Showing::File);
     QCOMPARE(panel(c, 10), QStringLiteral("View:xlsFile "));
     QVERIFY(!f.slot(0).Visible && f.slot(1).Visible);
     QCOMPARE(f.slot(1).Samples.dataCount(), 2);
     QCOMPARE(f.slot(1).Samples[0].voltage, 2.0f);
     QCOMPARE(f.slot(1).Location, QStringLiteral("Rack 1"));
-    QCOMPARE(c->session().SelectedSupply, qint16(1));
+    QCOMPARE(c->selectedSupply(), qint16(1));
 
     // Button 16: back to live polling of the roster.
-    c->Toolbar1_Click(16);
+    c->closeLogClicked();
     QTRY_COMPARE(c->showing(), MultiFrm::Showing::Live);
     QTRY_VERIFY(f.slot(0).Visible);
     QTRY_COMPARE(f.slot(0).Samples[0].voltage, 1.0f);
@@ -189,23 +189,23 @@ void TestMultiGroups::storedViewGivesWayToLiveAtConnectClose()
     QVERIFY(SaveGroupLog(f.store->db(), QStringLiteral("Kept"),
                          GroupLogFromSlots(c->session().SupplySlots.data(), SlotSelection{true}, 6),
                          QDateTime::currentDateTime()));
-    c->ListGroupLogs();
-    c->CmbTable->setCurrentIndex(1);
-    c->CmbTable_Click();
+    c->listGroupLogs();
+    Control<QComboBox>(c, "CmbTable")->setCurrentIndex(1);
+    c->groupLogChosen();
     QTRY_COMPARE(c->showing(), MultiFrm::Showing::Table);
 
     // The connect set-up opened and closed: live polling again, and the
     // screen says so.
-    c->button[9]->setChecked(true);
-    c->Toolbar1_Click(9);
+    ToolbarButton(c, 9)->setChecked(true);
+    c->toggleConnectSetup();
     const qsizetype before = f.linesStarting(QStringLiteral("GETD")).size();
-    c->PBC->CmdOKConnect->click();
+    Control<ConnectPanel>(c, "PBC")->CmdOKConnect->click();
     QTRY_COMPARE(c->showing(), MultiFrm::Showing::Live);
-    QCOMPARE(c->CmbTable->currentIndex(), 0);
-    QCOMPARE(c->CmbTable->currentText(), QStringLiteral("(Close Table)"));
+    QCOMPARE(Control<QComboBox>(c, "CmbTable")->currentIndex(), 0);
+    QCOMPARE(Control<QComboBox>(c, "CmbTable")->currentText(), QStringLiteral("(Close Table)"));
     QTRY_COMPARE(panel(c, 10), QStringLiteral("View:Now "));
     QTRY_VERIFY(f.linesStarting(QStringLiteral("GETD")).size() >= before + 2);
-    QVERIFY(c->session().PollingOn);
+    QVERIFY(c->session().pollingOn());
     QVERIFY(f.slot(1).Visible);
 }
 
@@ -215,7 +215,7 @@ void TestMultiGroups::selectAllPicksEveryListedSupply()
     QVERIFY(f.open(3));
     QVERIFY(f.start());
     MultiFrm* c = f.console;
-    c->Toolbar1_Click(17);
+    c->printLogClicked();
     OutPutFrm* d = c->groupDialog();
     QVERIFY(d);
     QVERIFY(!d->CmdOK->isEnabled());

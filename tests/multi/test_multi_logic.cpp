@@ -10,7 +10,7 @@
 #include "multi/digit_panel_strokes.h"
 #include "multi/session/pass_mode.h"
 #include "multi/session/poll_schedule.h"
-#include "multi/scale_choice.h"
+#include "multi/session/scale_choice.h"
 #include "multi/session/setpoint_entry.h"
 #include "multi/session/supply_slot.h"
 #include "multi/thumbnail_chart.h"

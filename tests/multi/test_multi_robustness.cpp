@@ -59,9 +59,9 @@ void TestMultiRobustness::refusedWritesAreReportedAndNotShown()
     QVERIFY(f.store->db().exec(QStringLiteral("PRAGMA query_only = 1")));
 
     // Un-ticking Connect: refused, reported, and the grid still shows "Y".
-    c->button[9]->setChecked(true);
-    c->Toolbar1_Click(9);
-    ConnectPanel* grid = c->PBC;
+    ToolbarButton(c, 9)->setChecked(true);
+    c->toggleConnectSetup();
+    ConnectPanel* grid = Control<ConnectPanel>(c, "PBC");
     grid->FGridMulti_Click(0, 4);
     QTRY_COMPARE(f.prompter->texts(QStringLiteral("notice")).size(), 1);
     QVERIFY(f.prompter->texts(QStringLiteral("notice")).first().startsWith(
@@ -84,19 +84,19 @@ void TestMultiRobustness::refusedWritesAreReportedAndNotShown()
     QVERIFY(f.lines(0).mid(before).contains(QStringLiteral("GETD")));
 
     // A scale choice: the slot and the boxes keep the stored scale.
-    c->SelectSupply(0);
+    c->selectSupply(0);
     const float maxV = f.slot(0).MaxV;
-    ChooseEntry(c->CmbVMax, QStringLiteral("20V"));
+    ChooseEntry(Control<QComboBox>(c, "CmbVMax"), QStringLiteral("20V"));
     QTRY_COMPARE(f.prompter->texts(QStringLiteral("notice")).size(), 3);
     QVERIFY(f.prompter->texts(QStringLiteral("notice")).last().contains(QStringLiteral("scale of ID 00")));
     QCOMPARE(f.slot(0).MaxV, maxV);
-    QCOMPARE(c->CmbVMax->currentText(), QStringLiteral("%1V").arg(maxV));
+    QCOMPARE(Control<QComboBox>(c, "CmbVMax")->currentText(), QStringLiteral("%1V").arg(maxV));
 
     // The thumbnail size: refused, the thumbnails keep theirs.
-    const float width = c->ThumbnailWidth;
-    c->CmdOK_Click(int(width) + 10, 30, false);
+    const float width = c->thumbnailWidthMm();
+    c->applyThumbnailSetup(int(width) + 10, 30, false);
     QTRY_COMPARE(f.prompter->texts(QStringLiteral("notice")).size(), 4);
-    QCOMPARE(c->ThumbnailWidth, width);
+    QCOMPARE(c->thumbnailWidthMm(), width);
     QVERIFY(f.store->db().exec(QStringLiteral("PRAGMA query_only = 0")));
 }
 
@@ -118,19 +118,19 @@ void TestMultiRobustness::lateAndSilentSuppliesShown()
     QCOMPARE(f.slot(1).MissedPolls, 1);
     QCOMPARE(f.slot(2).MissedInRow, 3);
     // In the log view (the default) the frames say it.
-    QCOMPARE(c->TS[0]->health(), int(SlotHealth::Answering));
-    QCOMPARE(c->TS[2]->health(), int(SlotHealth::Silent));
-    QVERIFY(c->TS[2]->toolTip().startsWith(QStringLiteral("ID 02: not answering for 3 passes")));
+    QCOMPARE(c->thumbnail(0)->health(), int(SlotHealth::Answering));
+    QCOMPARE(c->thumbnail(2)->health(), int(SlotHealth::Silent));
+    QVERIFY(c->thumbnail(2)->toolTip().startsWith(QStringLiteral("ID 02: not answering for 3 passes")));
     // A late supply looks different from a gone one, in the digits too.
-    c->Toolbar1_Click(2);
+    c->showDigitsView();
     f.supplies[1]->faults().silent = true;
     QVERIFY(f.pass());
-    QCOMPARE(c->TS[1]->health(), int(SlotHealth::Late));
-    const QImage frames[3] = {c->TS[0]->grab().toImage(), c->TS[1]->grab().toImage(), c->TS[2]->grab().toImage()};
+    QCOMPARE(c->thumbnail(1)->health(), int(SlotHealth::Late));
+    const QImage frames[3] = {c->thumbnail(0)->grab().toImage(), c->thumbnail(1)->grab().toImage(), c->thumbnail(2)->grab().toImage()};
     QVERIFY(frames[1].pixel(1, 1) != frames[0].pixel(1, 1));
     QVERIFY(frames[1].pixel(1, 1) != frames[2].pixel(1, 1));
-    QVERIFY(c->TS[1]->TD->drawColour != c->TS[2]->TD->drawColour);
-    QVERIFY(c->TS[1]->TD->drawColour != c->TS[0]->TD->drawColour);
+    QVERIFY(c->thumbnail(1)->TD->drawColour != c->thumbnail(2)->TD->drawColour);
+    QVERIFY(c->thumbnail(1)->TD->drawColour != c->thumbnail(0)->TD->drawColour);
 }
 
 void TestMultiRobustness::goodbyeEndsOnEachOk()
@@ -164,9 +164,9 @@ void TestMultiRobustness::windowShowsTheRosterAndRemembersItsSize()
     f.console->startLoad();
     QVERIFY(shown.wait(15000));
     // Every visible thumbnail shows: no scroll bar.
-    QVERIFY(!f.console->VS1->isVisible());
+    QVERIFY(!Control<QWidget>(f.console, "VS1")->isVisible());
     for (int i = 0; i < 8; ++i)
-        QVERIFY(f.console->TS[size_t(i)]->isVisible());
+        QVERIFY(f.console->thumbnail(i)->isVisible());
     QVERIFY(sub->width() <= area.viewport()->width() && sub->height() <= area.viewport()->height());
 
     // The size the operator gives it is kept for the next opening.

@@ -65,24 +65,24 @@ void TestMultiViews::viewButtonsAndClicks()
     QVERIFY(f.open(2));
     QVERIFY(f.start());
     MultiFrm* c = f.console;
-    c->button[2]->trigger();
-    QCOMPARE(c->ViewMode, qint16(0));
-    QVERIFY(c->TS[0]->TD->isVisible());
-    QVERIFY(!c->TS[0]->TP->isVisible());
-    c->button[3]->trigger();
-    QVERIFY(!c->TS[0]->TD->isVisible());
-    QVERIFY(c->TS[0]->TP->isVisible());
-    QVERIFY(c->button[3]->isChecked() && !c->button[2]->isChecked());
+    ToolbarButton(c, 2)->trigger();
+    QCOMPARE(c->viewMode(), qint16(0));
+    QVERIFY(c->thumbnail(0)->TD->isVisible());
+    QVERIFY(!c->thumbnail(0)->TP->isVisible());
+    ToolbarButton(c, 3)->trigger();
+    QVERIFY(!c->thumbnail(0)->TD->isVisible());
+    QVERIFY(c->thumbnail(0)->TP->isVisible());
+    QVERIFY(ToolbarButton(c, 3)->isChecked() && !ToolbarButton(c, 2)->isChecked());
     // A click on a piece selects its supply; a double click opens the large chart.
-    QTest::mouseClick(c->TS[1]->TP, Qt::LeftButton);
-    QCOMPARE(c->session().SelectedSupply, qint16(1));
-    QTest::mouseDClick(c->TS[1]->LabV[0], Qt::LeftButton);
-    QVERIFY(c->PBS->isVisible());
-    QVERIFY(!c->PBM->isVisible());
+    QTest::mouseClick(c->thumbnail(1)->TP, Qt::LeftButton);
+    QCOMPARE(c->selectedSupply(), qint16(1));
+    QTest::mouseDClick(c->thumbnail(1)->LabV[0], Qt::LeftButton);
+    QVERIFY(Control<QWidget>(c, "PBS")->isVisible());
+    QVERIFY(!c->thumbnailArea()->isVisible());
     QCOMPARE(c->findChild<QLabel*>(QStringLiteral("LabSV(10)"))->text(), QStringLiteral("40.0V"));
-    QTest::mouseClick(c->PBS, Qt::LeftButton, {}, QPoint(2, 2));
-    QVERIFY(c->PBM->isVisible());
-    QVERIFY(c->button[7]->isChecked());
+    QTest::mouseClick(Control<QWidget>(c, "PBS"), Qt::LeftButton, {}, QPoint(2, 2));
+    QVERIFY(c->thumbnailArea()->isVisible());
+    QVERIFY(ToolbarButton(c, 7)->isChecked());
 }
 
 void TestMultiViews::scalesPerRowAndForAll()
@@ -91,42 +91,42 @@ void TestMultiViews::scalesPerRowAndForAll()
     QVERIFY(f.open(3));
     QVERIFY(f.start());
     MultiFrm* c = f.console;
-    c->SelectSupply(1);
-    c->ShowSingleView();
-    QCOMPARE(c->CmbVMax->currentText(), QStringLiteral("40V"));
-    QCOMPARE(c->CmbTLen->currentText(), QStringLiteral("180S"));
-    ChooseEntry(c->CmbVMax, QStringLiteral("10V"));
+    c->selectSupply(1);
+    c->showSingleView();
+    QCOMPARE(Control<QComboBox>(c, "CmbVMax")->currentText(), QStringLiteral("40V"));
+    QCOMPARE(Control<QComboBox>(c, "CmbTLen")->currentText(), QStringLiteral("180S"));
+    ChooseEntry(Control<QComboBox>(c, "CmbVMax"), QStringLiteral("10V"));
     QCOMPARE(rowValue(*f.store, "01", "MaxV"), 10.0);
     QCOMPARE(rowValue(*f.store, "00", "MaxV"), 40.0);
     QCOMPARE(f.slot(1).MaxV, 10.0f);
-    QCOMPARE(c->TS[1]->LabV[2]->text(), QStringLiteral("10.0V"));
-    QCOMPARE(c->LabSV[10]->text(), QStringLiteral("10.0V"));
-    QCOMPARE(c->LabSV[5]->text(), QStringLiteral("5.0V"));
+    QCOMPARE(c->thumbnail(1)->LabV[2]->text(), QStringLiteral("10.0V"));
+    QCOMPARE(Control<QLabel>(c, "LabSV(10)")->text(), QStringLiteral("10.0V"));
+    QCOMPARE(Control<QLabel>(c, "LabSV(5)")->text(), QStringLiteral("5.0V"));
     // A minimum above the maximum moves to the last entry that keeps 1 V.
-    ChooseEntry(c->CmbVMin, QStringLiteral("20V"));
-    QCOMPARE(c->CmbVMin->currentText(), QStringLiteral("5V"));
+    ChooseEntry(Control<QComboBox>(c, "CmbVMin"), QStringLiteral("20V"));
+    QCOMPARE(Control<QComboBox>(c, "CmbVMin")->currentText(), QStringLiteral("5V"));
     QCOMPARE(rowValue(*f.store, "01", "MinV"), 5.0);
     // The time window: T.Min 60 s, T.Len 600 s.
-    ChooseEntry(c->CmbTMin, QStringLiteral("60S"));
-    ChooseEntry(c->CmbTLen, QStringLiteral("720S"));
-    c->CmbTLen->setCurrentText(QStringLiteral("600S"));
-    emit c->CmbTLen->lineEdit()->editingFinished();
-    QCOMPARE(c->LabST[2]->text(), QStringLiteral("660S"));
-    QCOMPARE(c->LabST[1]->text(), QStringLiteral("360S"));
-    QCOMPARE(c->LabST[0]->text(), QStringLiteral("60S"));
+    ChooseEntry(Control<QComboBox>(c, "CmbTMin"), QStringLiteral("60S"));
+    ChooseEntry(Control<QComboBox>(c, "CmbTLen"), QStringLiteral("720S"));
+    Control<QComboBox>(c, "CmbTLen")->setCurrentText(QStringLiteral("600S"));
+    emit Control<QComboBox>(c, "CmbTLen")->lineEdit()->editingFinished();
+    QCOMPARE(Control<QLabel>(c, "LabST(2)")->text(), QStringLiteral("660S"));
+    QCOMPARE(Control<QLabel>(c, "LabST(1)")->text(), QStringLiteral("360S"));
+    QCOMPARE(Control<QLabel>(c, "LabST(0)")->text(), QStringLiteral("60S"));
     QCOMPARE(rowValue(*f.store, "01", "MaxT"), 660.0);
     QCOMPARE(rowValue(*f.store, "01", "MinT"), 60.0);
     // "All SP": every row and slot takes the selected supply's scales.
-    c->CheckAll->click();
+    Control<QCheckBox>(c, "CheckAll")->click();
     for (const char* id : {"00", "02", "31"}) {
         QCOMPARE(rowValue(*f.store, id, "MaxV"), 10.0);
         QCOMPARE(rowValue(*f.store, id, "MinV"), 5.0);
         QCOMPARE(rowValue(*f.store, id, "MaxT"), 660.0);
     }
     QCOMPARE(f.slot(0).MinT, 60);
-    QCOMPARE(c->TS[0]->LabT[2]->text(), QStringLiteral("660S"));
+    QCOMPARE(c->thumbnail(0)->LabT[2]->text(), QStringLiteral("660S"));
     // Still ticked: a choice goes to every row.
-    ChooseEntry(c->CmbWMax, QStringLiteral("400W"));
+    ChooseEntry(Control<QComboBox>(c, "CmbWMax"), QStringLiteral("400W"));
     QCOMPARE(rowValue(*f.store, "00", "MaxW"), 400.0);
     QCOMPARE(rowValue(*f.store, "02", "MaxW"), 400.0);
 }
@@ -137,11 +137,11 @@ void TestMultiViews::thumbnailSetup()
     QVERIFY(f.open(1));
     QVERIFY(f.start());
     MultiFrm* c = f.console;
-    const int before = c->TS[0]->TP->width();
-    c->button[10]->trigger();
-    ThumbnailSetupPanel* pbt = c->PBT;
+    const int before = c->thumbnail(0)->TP->width();
+    ToolbarButton(c, 10)->trigger();
+    ThumbnailSetupPanel* pbt = Control<ThumbnailSetupPanel>(c, "PBT");
     QVERIFY(pbt->isVisible());
-    QVERIFY(!c->PBM->isVisible());
+    QVERIFY(!c->thumbnailArea()->isVisible());
     QCOMPARE(pbt->SliderH->value(), 35);
     QCOMPARE(pbt->SliderV->value(), 26);
     QVERIFY(!pbt->Check1->isChecked());
@@ -152,17 +152,17 @@ void TestMultiViews::thumbnailSetup()
     QCOMPARE(pbt->LabHeight->text(), QStringLiteral("45"));
     pbt->CmdOK->click();
     QVERIFY(!pbt->isVisible());
-    QVERIFY(c->PBM->isVisible());
+    QVERIFY(c->thumbnailArea()->isVisible());
     QCOMPARE(ReadSetting(f.store->sys(), "ThumbnailW").value_or(""), QStringLiteral("60"));
     QCOMPARE(ReadSetting(f.store->sys(), "ThumbnailH").value_or(""), QStringLiteral("45"));
     QCOMPARE(ReadSetting(f.store->sys(), "Scale43").value_or(""), QStringLiteral("Y"));
-    QVERIFY(c->TS[0]->TP->width() > before);
+    QVERIFY(c->thumbnail(0)->TP->width() > before);
     // Cancel stores nothing.
-    c->button[10]->trigger();
+    ToolbarButton(c, 10)->trigger();
     pbt->SliderH->setValue(20);
     pbt->CmdCancel->click();
     QCOMPARE(ReadSetting(f.store->sys(), "ThumbnailW").value_or(""), QStringLiteral("60"));
-    QVERIFY(!c->button[10]->isChecked());
+    QVERIFY(!ToolbarButton(c, 10)->isChecked());
 }
 
 QTEST_MAIN(TestMultiViews)

@@ -48,12 +48,12 @@ void TestMultiWire::identificationSweepAndPassOrder()
     QCOMPARE(f.slot(2).RatedC, 2.2f);
     QCOMPARE(f.slot(0).VulValue, qint16(16));
     QCOMPARE(f.slot(3).RatedV, 0.0f);
-    QCOMPARE(f.console->session().ConnectCount, qint16(3));
+    QCOMPARE(f.console->session().connectCount(), qint16(3));
     QCOMPARE(f.console->findChild<QLabel*>(QStringLiteral("StatusBar1Panel(8)"))->text(), QStringLiteral("Connect:3 "));
     QCOMPARE(f.console->findChild<QLabel*>(QStringLiteral("StatusBar1Panel(9)"))->text(), QStringLiteral("Visible:3 "));
     QCOMPARE(f.console->findChild<QLabel*>(QStringLiteral("StatusBar1Panel(4)"))->text(), QStringLiteral("MaxV:16"));
 
-    f.console->Toolbar1_Click(2); // digits
+    f.console->showDigitsView(); // digits
     // A second pass: exactly "GETD" to each connected supply in slot order,
     // at least the 0.1 s pause apart; each slot shifted once per pass.
     f.wire.clear();
@@ -72,7 +72,7 @@ void TestMultiWire::identificationSweepAndPassOrder()
     }
     // The unconnected slot never shifts.
     QCOMPARE(f.slot(3).Samples[0].voltage, LogEndMarker);
-    QCOMPARE(f.console->TS[1]->TD->text(), QStringLiteral("01_ 2.00V_0.200A"));
+    QCOMPARE(f.console->thumbnail(1)->TD->text(), QStringLiteral("01_ 2.00V_0.200A"));
 }
 
 void TestMultiWire::failedAndLatePollsStayWithTheirSupply()
@@ -83,7 +83,7 @@ void TestMultiWire::failedAndLatePollsStayWithTheirSupply()
     // Supply 0 goes silent; supply 1 answers late: after 150 ms its reply
     // lands in the pause after its own time-out, after 250 ms in its
     // neighbour's exchange.
-    f.console->Toolbar1_Click(2); // digits
+    f.console->showDigitsView(); // digits
     f.supplies[0]->faults().silent = true;
     for (int delay : {150, 250}) {
         f.supplies[1]->faults().delayMs = delay;
@@ -96,8 +96,8 @@ void TestMultiWire::failedAndLatePollsStayWithTheirSupply()
         QCOMPARE(f.slot(2).Samples[0].voltage, 3.0f);
         QCOMPARE(f.slot(2).Samples[0].current, 0.3f);
     }
-    QCOMPARE(f.console->TS[0]->TD->text(), QStringLiteral("00_    V_    A"));
-    QCOMPARE(f.console->TS[2]->TD->text(), QStringLiteral("02_ 3.00V_0.300A"));
+    QCOMPARE(f.console->thumbnail(0)->TD->text(), QStringLiteral("00_    V_    A"));
+    QCOMPARE(f.console->thumbnail(2)->TD->text(), QStringLiteral("02_ 3.00V_0.300A"));
     QVERIFY(f.console->session().link().Winsock1().droppedDatagrams() >= 1);
 
     // Back to normal: the slot's own reading again.
@@ -132,10 +132,10 @@ void TestMultiWire::setpointsGoToTheSelectedSupplyOnly()
     MultiFixture f;
     QVERIFY(f.open(3));
     QVERIFY(f.start());
-    f.console->SelectSupply(1);
+    f.console->selectSupply(1);
     QCOMPARE(f.console->findChild<QLabel*>(QStringLiteral("StatusBar1Panel(1)"))->text(), QStringLiteral("ID:01"));
-    QVERIFY(f.console->TS[1]->isSelected());
-    QVERIFY(!f.console->TS[0]->isSelected());
+    QVERIFY(f.console->thumbnail(1)->isSelected());
+    QVERIFY(!f.console->thumbnail(0)->isSelected());
     f.wire.clear();
     QLineEdit* v = f.console->findChild<QLineEdit*>(QStringLiteral("TextSetVC(0)"));
     QLineEdit* c = f.console->findChild<QLineEdit*>(QStringLiteral("TextSetVC(1)"));
@@ -190,7 +190,7 @@ void TestMultiWire::unloadSaysGoodbyeToEveryConnectedSupply()
     QVERIFY(f.open(3));
     QVERIFY(f.setRow(2, QStringLiteral("127.0.0.1"), f.supplies[2]->port(), false, false));
     QVERIFY(f.start());
-    f.console->Toolbar1_Click(4); // digits and log
+    f.console->showDigitsAndLogView(); // digits and log
     f.wire.clear();
     // Unloading in the middle of a pass: the pass ends, then the goodbyes.
     MultiSession& s = f.console->session();
@@ -218,7 +218,7 @@ void TestMultiWire::allOutputsOffReportsSilentSupplies()
     QVERIFY(f.start());
     f.supplies[1]->faults().silent = true;
     f.wire.clear();
-    f.console->AllOutputsOffAction->trigger();
+    Control<QAction>(f.console, "AllOutputsOff")->trigger();
     QTRY_COMPARE(f.prompter->texts(QStringLiteral("notice")).size(), 1);
     QCOMPARE(f.prompter->texts(QStringLiteral("question")),
              QStringList{QStringLiteral("Switch the output off on every connected supply?")});
@@ -236,7 +236,7 @@ void TestMultiWire::allOutputsOffReportsSilentSupplies()
     // Answered No: nothing is sent.
     f.prompter->answers = {Prompter::Answer::No};
     f.wire.clear();
-    f.console->AllOutputsOffAction->trigger();
+    Control<QAction>(f.console, "AllOutputsOff")->trigger();
     QTRY_COMPARE(f.prompter->texts(QStringLiteral("question")).size(), 2);
     QTest::qWait(100);
     QVERIFY(f.linesStarting(QStringLiteral("SOUT")).isEmpty());
@@ -247,8 +247,8 @@ void TestMultiWire::connectSetupWritesThrough()
     MultiFixture f;
     QVERIFY(f.open(2));
     QVERIFY(f.start());
-    f.console->button[9]->trigger();
-    ConnectPanel* pbc = f.console->PBC;
+    ToolbarButton(f.console, 9)->trigger();
+    ConnectPanel* pbc = Control<ConnectPanel>(f.console, "PBC");
     QVERIFY(pbc->isVisible());
     QTableWidget* grid = pbc->FGridMulti;
     QCOMPARE(grid->rowCount(), 32);
@@ -285,11 +285,11 @@ void TestMultiWire::connectSetupWritesThrough()
 
     // "Close": slot 0 leaves the passes with a fresh buffer.
     pbc->CmdOKConnect->click();
-    QTRY_COMPARE(f.console->session().ConnectCount, qint16(1));
+    QTRY_COMPARE(f.console->session().connectCount(), qint16(1));
     QCOMPARE(f.console->findChild<QLabel*>(QStringLiteral("StatusBar1Panel(8)"))->text(), QStringLiteral("Connect:1 "));
     QCOMPARE(f.console->findChild<QLabel*>(QStringLiteral("StatusBar1Panel(10)"))->text(), QStringLiteral("View:Now "));
     QCOMPARE(f.slot(0).Samples[0].voltage, LogEndMarker);
-    QCOMPARE(f.console->session().SelectedSupply, qint16(1));
+    QCOMPARE(f.console->selectedSupply(), qint16(1));
     f.wire.clear();
     QVERIFY(f.pass());
     QCOMPARE(f.wire.size(), 1);

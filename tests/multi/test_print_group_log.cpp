@@ -125,18 +125,18 @@ void TestPrintGroupLog::printActionThroughTheDialog()
     QVERIFY(f.start());
     QVERIFY(f.pass());
     MultiFrm* c = f.console;
-    c->Toolbar1_Click(17);
+    c->printLogClicked();
     OutPutFrm* d = c->groupDialog();
     QVERIFY(d);
     QCOMPARE(d->windowTitle(), QStringLiteral("Print Data Log"));
     QCOMPARE(d->CmdOK->text(), QStringLiteral("Print"));
-    QVERIFY(!c->session().PollingOn);
+    QVERIFY(!c->session().pollingOn());
     d->FGrid_Click(0, 3);
     d->FGrid_Click(2, 3);
     d->CmdOK->click();
     QTRY_COMPARE(jobs.size(), 1);
     // Polling comes back while the preview is up.
-    QTRY_VERIFY(c->session().PollingOn);
+    QTRY_VERIFY(c->session().pollingOn());
     SetPrintPreviewHook({});
 
     const QString pdf = f.dir.filePath(QStringLiteral("picked.pdf"));

@@ -113,7 +113,7 @@ QStringList TestDiskFaults::save(const QString& writer, const QString& target, F
         if (!f.open(1) || !f.start() || !f.pass())
             return {QStringLiteral("<no console>")};
         MultiFrm* c = f.console;
-        c->Toolbar1_Click(14);
+        c->exportXlsClicked();
         OutPutFrm* d = c->groupDialog();
         if (!d)
             return {QStringLiteral("<no dialog>")};

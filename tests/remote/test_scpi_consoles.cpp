@@ -145,7 +145,7 @@ out(i.query('SOUR:VOLT? (@0);SYST:ERR?'))
     for (int k = 0; k < 3; ++k)
         QVERIFY(!f.supplies[size_t(k)]->model().outputOn());
     // The selected supply's box shows what was sent to it; the others' not.
-    QCOMPARE(f.console->session().SelectedSupply, qint16(0));
+    QCOMPARE(f.console->selectedSupply(), qint16(0));
     QCOMPARE(f.console->findChild<QLineEdit*>(QStringLiteral("TextSetVC(0)"))->text(), QStringLiteral("16.0V"));
 }
 

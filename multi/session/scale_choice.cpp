@@ -1,4 +1,4 @@
-#include "multi/scale_choice.h"
+#include "multi/session/scale_choice.h"
 
 #include <algorithm>
 #include <cmath>
