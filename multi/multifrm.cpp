@@ -560,6 +560,13 @@ void MultiFrm::showDigitsAndLogView()
     setViewMode(int(ThumbnailView::DigitsAndLog));
 }
 
+void MultiFrm::hideViewsForSetup()
+{
+    thumbnailArea_->hide();
+    thumbnailScroll_->hide();
+    largeChartPanel_->hide();
+}
+
 void MultiFrm::toggleConnectSetup()
 {
     if (!connectSetupAction_->isChecked()) {
@@ -568,9 +575,7 @@ void MultiFrm::toggleConnectSetup()
     }
     if (thumbnailSetupPanel_->isVisible())
         closeThumbnailSetup();
-    thumbnailArea_->hide();
-    thumbnailScroll_->hide();
-    largeChartPanel_->hide();
+    hideViewsForSetup();
     connectPanel_->setGeometry(viewArea_->rect());
     connectPanel_->show();
     connectPanel_->raise();
@@ -586,9 +591,7 @@ void MultiFrm::toggleThumbnailSetup()
     }
     if (connectPanel_->isVisible())
         closeConnectSetup();
-    thumbnailArea_->hide();
-    thumbnailScroll_->hide();
-    largeChartPanel_->hide();
+    hideViewsForSetup();
     const double mm = PixelsPerMm(this);
     thumbnailSetupPanel_->setGeometry(viewArea_->rect());
     const std::optional<QString> scale = ReadSetting(store_.sys(), QLatin1String(SettingKey::Scale43));

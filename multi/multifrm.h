@@ -128,6 +128,8 @@ private:
     QCoro::Task<void> loadConsole();
     QCoro::Task<void> unloadConsole();
     void setViewMode(int mode);
+    // A set-up panel takes the view area: the thumbnails and the large chart go.
+    void hideViewsForSetup();
 
     // --- setpoints ---
     void setpointFocused(int index);
