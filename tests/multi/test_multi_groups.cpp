@@ -1,5 +1,5 @@
 // The multi-supply console's group logs through its real widgets: the
-// selection dialog and TimerOI, save / list / open / delete in the store,
+// selection dialog and the action run once it closes, save / list / open / delete in the store,
 // .xls export and import, and live polling stopped while a log is shown.
 #include <QComboBox>
 #include <QFile>
@@ -20,7 +20,7 @@ QString panel(MultiFrm* f, int i)
     return f->findChild<QLabel*>(QStringLiteral("StatusBar1Panel(%1)").arg(i))->text();
 }
 
-// Picks the dialog's rows and confirms; waits for TimerOI to run the action.
+// Picks the dialog's rows and confirms; waits until the action has run.
 bool confirmDialog(MultiFrm* console, QList<int> rows, const QString& name = {})
 {
     OutPutFrm* d = console->groupDialog();

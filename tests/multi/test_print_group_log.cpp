@@ -1,6 +1,6 @@
 // The group printout: one chart page per picked supply, from the roster's
 // own samples and scales, rendered to PDF and read back with pdftotext;
-// and the console's action 17 through the selection dialog and TimerOI.
+// and the console's action 17 through the selection dialog.
 #include <QPushButton>
 #include <QTemporaryDir>
 
