@@ -69,9 +69,9 @@ SingleLinkStateView::SingleLinkStateView(MainFrm* console, AlarmEngine& engine, 
     panel_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     panel_->setMinimumWidth(150);
     console->ui.StatusBar1->addPermanentWidget(panel_);
-    overlay_ = new LinkStateOverlay(console->LCD->parentWidget());
-    console->LCD->parentWidget()->installEventFilter(this);
-    console->LCD->installEventFilter(this);
+    overlay_ = new LinkStateOverlay(console->lcdPanel->parentWidget());
+    console->lcdPanel->parentWidget()->installEventFilter(this);
+    console->lcdPanel->installEventFilter(this);
     ageTimer_.setInterval(1000);
     connect(&ageTimer_, &QTimer::timeout, this, &SingleLinkStateView::refresh);
     connect(&engine, &AlarmEngine::linkChanged, this, [this](int supply) {
@@ -108,7 +108,7 @@ void SingleLinkStateView::place()
     if (!console_)
         return;
     // The panel keeps its place while hidden, so the overlay takes it.
-    overlay_->setGeometry(console_->LCD->geometry());
+    overlay_->setGeometry(console_->lcdPanel->geometry());
     overlay_->raise();
 }
 

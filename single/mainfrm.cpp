@@ -37,30 +37,29 @@ MainFrm::MainFrm(Store& store, SharedState& shared, ClosingSignal* closing, QWid
     setWindowTitle(QStringLiteral(" Single PS "));
     ui = BuildMainFrmUi(this);
 
-    LCD = new LcdPanel(this);
-    LCD->hide();
+    lcdPanel = new LcdPanel(this);
+    lcdPanel->hide();
     outputSwitch = new OutputSwitch(this);
     outputSwitch->SetOutputOn(false);
-    outputSwitch->SetMayHighlight([this] { return runStopCaption() != QLatin1String("Stop"); });
+    outputSwitch->SetMayHighlight([this] { return session_->outputTakesClicks(); });
     auto* readoutRow = new QHBoxLayout;
-    readoutRow->addWidget(LCD, 1);
+    readoutRow->addWidget(lcdPanel, 1);
     readoutRow->addWidget(outputSwitch, 0, Qt::AlignVCenter);
     ui.readoutHost->addLayout(readoutRow);
     // Keeps the column's height while the panel is hidden (before the first reading).
-    LCD->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    QSizePolicy keep = LCD->sizePolicy();
+    lcdPanel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    QSizePolicy keep = lcdPanel->sizePolicy();
     keep.setRetainSizeWhenHidden(true);
-    LCD->setSizePolicy(keep);
+    lcdPanel->setSizePolicy(keep);
 
-    PC = new SetpointDial(this);
-    PC->setSource(this);
-    ui.dialHost->addWidget(PC);
+    setpointDial = new SetpointDial(this);
+    setpointDial->setSource(this);
+    ui.dialHost->addWidget(setpointDial);
 
     dataLogger = new DataLogger(session_, this);
     dataLog = new DataLogTab(*dataLogger, ui.tabPage[3]);
     ui.dataLogHost->addWidget(dataLog);
 
-    session_->setControls(this, this);
     wireSession();
     wireControls();
     wireRequestControls();
@@ -68,7 +67,7 @@ MainFrm::MainFrm(Store& store, SharedState& shared, ClosingSignal* closing, QWid
     wireStepTab();
     wireWaveformTab();
     applyProgramLocks();
-    UnhighlightOutputSwitch();
+    unhighlightOutputSwitch();
     if (shared.alarms)
         AttachConsoleAlarms(this, *shared.alarms);
 }
@@ -85,7 +84,7 @@ void MainFrm::wireSession()
     connect(s, &SupplySession::identificationStarted, this, &MainFrm::identificationStarted);
     connect(s, &SupplySession::identified, this, &MainFrm::showIdentification);
     connect(s, &SupplySession::readoutChanged, this,
-            [this](const ReadoutAction& action) { LCD->ApplyReadoutAction(action, session_->readout); });
+            [this](const ReadoutAction& action) { lcdPanel->ApplyReadoutAction(action, session_->readout); });
     connect(s, &SupplySession::limitsApplied, this, &MainFrm::showAppliedLimits);
     connect(s, &SupplySession::presetRead, this, [this](int preset, float volts, float amps) {
         if (QString::number(preset) != session_->PresetIndex)
@@ -93,6 +92,13 @@ void MainFrm::wireSession()
         ui.TextSetVC[0]->setText(VoltageBoxText(volts));
         ui.TextSetVC[1]->setText(CurrentBoxText(amps));
     });
+    connect(s, &SupplySession::setpointTextShown, this,
+            [this](int index, const QString& text) { ui.TextSetVC[index]->setText(text); });
+    connect(s, &SupplySession::setpointsCleared, this, &MainFrm::clearSetpointBoxes);
+    connect(s, &SupplySession::outputStateChanged, outputSwitch, &OutputSwitch::ShowOutputSwitched);
+    connect(s, &SupplySession::linkSettingsChanged, this, &MainFrm::showLinkSettings);
+    connect(s, &SupplySession::serialPortsFound, this, &MainFrm::showSerialPorts);
+    connect(s, &SupplySession::addressChanging, dataLog, &DataLogTab::DrawLogGrid);
     connect(s, &SupplySession::tickDone, this, &MainFrm::tickDone);
     connect(s, &SupplySession::closingNoticed, this, &MainFrm::requestUnload);
     connect(s, &SupplySession::taskEnded, this, &MainFrm::finishIfIdle);
@@ -106,25 +112,25 @@ void MainFrm::wireSession()
 
 void MainFrm::wireControls()
 {
-    connect(ui.CmbAddr, &QComboBox::activated, this, [this] { launch(CmbAddr_Click()); });
+    connect(ui.CmbAddr, &QComboBox::activated, this, [this] { launch(addressChosen()); });
     for (int i = 0; i < 2; ++i) {
-        connect(ui.OptConnect[i], &QRadioButton::clicked, this, [this, i] { OptConnect_Click(i); });
+        connect(ui.OptConnect[i], &QRadioButton::clicked, this, [this, i] { showLinkMode(i); });
         ui.TxtIP[i]->installEventFilter(this);
     }
-    connect(ui.CmdSetPS_IP, &QPushButton::clicked, this, &MainFrm::CmdSetPS_IP_Click);
-    connect(ui.CboPort, &QComboBox::currentIndexChanged, this, &MainFrm::CboPort_Click);
-    connect(LCD, &LcdPanel::lightClicked, this, &MainFrm::P_Light_Click);
+    connect(ui.CmdSetPS_IP, &QPushButton::clicked, this, &MainFrm::applyLinkClicked);
+    connect(ui.CboPort, &QComboBox::currentIndexChanged, this, &MainFrm::showSerialDevice);
+    connect(lcdPanel, &LcdPanel::lightClicked, this, &MainFrm::lightClicked);
     connect(ui.Tab1, &QTabWidget::currentChanged, this, [this](int index) { dataLog->setTabShown(index == 3); });
     connect(dataLogger, &DataLogger::samplingTextChanged, this, [this](const QString& text) { SetPanel(ui, 6, text); });
-    connect(dataLog, &DataLogTab::descriptionShown, ui.TextDescrption, &QLineEdit::setText);
-    connect(dataLog, &DataLogTab::pointerOverChart, this, &MainFrm::UnhighlightOutputSwitch);
-    connect(PC, &SetpointDial::setpointTurned, this,
+    connect(dataLog, &DataLogTab::descriptionShown, ui.TextDescription, &QLineEdit::setText);
+    connect(dataLog, &DataLogTab::pointerOverChart, this, &MainFrm::unhighlightOutputSwitch);
+    connect(setpointDial, &SetpointDial::setpointTurned, this,
             [this](int index, const QString& text) { ui.TextSetVC[index]->setText(text); });
 
     // Pointer over the console background, the panel, the chart or the tabs
     // takes the highlight off the output switch.
     setMouseTracking(true);
-    for (QWidget* w : {static_cast<QWidget*>(LCD), static_cast<QWidget*>(ui.Tab1), dataLog->Picture1,
+    for (QWidget* w : {static_cast<QWidget*>(lcdPanel), static_cast<QWidget*>(ui.Tab1), dataLog->Picture1,
                        static_cast<QWidget*>(dataLog->PP)}) {
         if (w) {
             w->setMouseTracking(true);
@@ -141,16 +147,16 @@ void MainFrm::wireFileActions()
     ConsoleTextAccess texts;
     texts.ipText = [this] { return session_->link().Winsock1().localIp(); };
     texts.location = [this] { return ui.TextLocation->text(); };
-    texts.description = [this] { return ui.TextDescrption->text(); };
+    texts.description = [this] { return ui.TextDescription->text(); };
     texts.setLocation = [this](const QString& t) { ui.TextLocation->setText(t); };
-    texts.setDescription = [this](const QString& t) { ui.TextDescrption->setText(t); };
+    texts.setDescription = [this](const QString& t) { ui.TextDescription->setText(t); };
     fileActions->setConsoleTexts(std::move(texts));
     fileActions->setDataLogTab(dataLog);
     // Not counted among the window's tasks: an open file dialog must not hold
     // up the shut-down (it goes with the window, and the action ends there).
-    Toolbar2 = BuildToolbar2(this);
-    static_cast<QBoxLayout*>(layout())->insertWidget(0, Toolbar2);
-    fileActions->attachToolbar(Toolbar2, [this] { return ui.Tab1->currentIndex(); });
+    fileToolbar = BuildToolbar2(this);
+    static_cast<QBoxLayout*>(layout())->insertWidget(0, fileToolbar);
+    fileActions->attachToolbar(fileToolbar, [this] { return ui.Tab1->currentIndex(); });
     connect(ui.Tab1, &QTabWidget::currentChanged, fileActions, &FileActions::refreshButtons);
 }
 
@@ -160,11 +166,11 @@ bool MainFrm::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::FocusOut) {
         for (int i = 0; i < 2; ++i)
             if (watched == ui.TxtIP[i])
-                TxtIP_LostFocus(i);
+                trimAddressBox(i);
     }
     if (event->type() == QEvent::MouseMove || event->type() == QEvent::Enter) {
-        if (watched == LCD || watched == ui.Tab1 || watched == dataLog->Picture1 || watched == dataLog->PP)
-            UnhighlightOutputSwitch();
+        if (watched == lcdPanel || watched == ui.Tab1 || watched == dataLog->Picture1 || watched == dataLog->PP)
+            unhighlightOutputSwitch();
     }
     return QWidget::eventFilter(watched, event);
 }
@@ -192,15 +198,15 @@ void MainFrm::startLoad()
 QCoro::Task<void> MainFrm::loadAndActivate()
 {
     QPointer<MainFrm> self(this);
-    co_await Form_Load();
+    co_await loadSequence();
     if (self)
-        co_await Form_Activate();
+        co_await activateSequence();
 }
 
 void MainFrm::activate()
 {
     if (!unloading_ && !session_->Loading)
-        launch(Form_Activate());
+        launch(activateSequence());
 }
 
 void MainFrm::requestUnload()
@@ -208,7 +214,7 @@ void MainFrm::requestUnload()
     if (unloading_)
         return;
     unloading_ = true;
-    launch(Form_Unload());
+    launch(unloadSequence());
 }
 
 void MainFrm::closeEvent(QCloseEvent* event)
@@ -221,17 +227,12 @@ bool MainFrm::closing() const
     return closing_ && closing_->isSet();
 }
 
-QString MainFrm::runStopCaption() const
-{
-    return ui.CmdRunStop ? ui.CmdRunStop->text() : QString();
-}
-
-void MainFrm::UnhighlightOutputSwitch()
+void MainFrm::unhighlightOutputSwitch()
 {
     outputSwitch->UnhighlightOutputSwitch();
 }
 
-void MainFrm::P_Light_Click()
+void MainFrm::lightClicked()
 {
     dataLog->selectNow();
 }
@@ -251,53 +252,27 @@ SupplyLimits MainFrm::supplyLimits() const
     return identity().limits();
 }
 
-void MainFrm::setSetpointText(int index, const QString& text)
-{
-    ui.TextSetVC[index]->setText(text);
-}
-
-QString MainFrm::limitText(int index) const
-{
-    return index == 0 ? ui.TextUVL->text() : ui.TextUCL->text();
-}
-
 int MainFrm::outputPicture() const
 {
     return outputSwitch->ImageOnOff()->PictureIndex();
 }
 
-void MainFrm::setOutputPicture(int picture, const QString& tooltip)
-{
-    SwitchPicture* image = outputSwitch->ImageOnOff();
-    image->SetPictureIndex(picture);
-    image->setToolTip(tooltip);
-    outputSwitch->LcdOutput()->setToolTip(tooltip);
-}
-
-bool MainFrm::newestSampleNegative() const
-{
-    return dataLogger->data().LiveLog[0].voltage < 0;
-}
-
 // ---------------------------------------------------------------- shut-down
 
-QCoro::Task<void> MainFrm::Form_Unload()
+QCoro::Task<void> MainFrm::unloadSequence()
 {
     QPointer<MainFrm> self(this);
     SessionPtr session = session_;
-    session->Unloading = true;
     // The step table goes to the store in one transaction; on failure the
     // store keeps the rows it had.
     if (const StoreResult saved = stepRunner->save(); !saved) {
         qWarning("the step table was not saved: %s", qPrintable(saved.error));
         emit stepTableNotSaved(saved.error);
     }
-    session->link().Winsock1().close();
     dataLogger->stopSampling();
-    co_await session->SayGoodbye();
+    co_await session->shutDown();
     if (!self)
         co_return;
-    ClearSetpoints();
     dataLogger->stopSampling();
     shared_.MainFrmOpen = false;
     session->reportEvent(QStringLiteral("console_close"), QStringLiteral("console=single"));
@@ -305,10 +280,8 @@ QCoro::Task<void> MainFrm::Form_Unload()
     emit unloaded();
 }
 
-void MainFrm::ClearSetpoints()
+void MainFrm::clearSetpointBoxes()
 {
-    session_->requests.setpointPending[0] = false;
-    session_->requests.setpointPending[1] = false;
     ui.TextSetVC[0]->clear();
     ui.TextSetVC[1]->clear();
 }

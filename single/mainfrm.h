@@ -35,13 +35,13 @@ class Store;
 struct SharedState;
 
 // The single-supply console (" Single PS "): a view over one supply's
-// session. The session (SupplySession) runs every sequence that talks to the
-// supply and holds the identification, the requests and the readout; the
-// window shows that state, raises requests and reacts to the session's
-// signals. The window's own sequences (loading, "Apply", shut-down) check a
+// session. The session (SupplySession) owns the link settings, runs every
+// sequence that talks to the supply and holds the identification, the
+// requests and the readout; the window shows that state from the session's
+// signals and forwards the operator's actions with the values typed. The window's own sequences (loading, "Apply", shut-down) check a
 // guard after every suspension, so destroying the window at any moment is
 // safe: the session is abandoned and its pending waits end at once.
-class MainFrm : public QWidget, public SetpointDialSource, public SessionControls {
+class MainFrm : public QWidget, public SetpointDialSource {
     Q_OBJECT
 public:
     MainFrm(Store& store, SharedState& shared, ClosingSignal* closing, QWidget* parent = nullptr);
@@ -61,13 +61,9 @@ public:
 
     // Link settings given by the "Port Setup" dialog, applied as "Apply" does.
     void applyLinkSettings(int linkMode, QString remoteIp, QString remotePort);
-    // The default remote address: the local address with its last component
-    // replaced by a fixed host number, or a fixed address without one.
+    // The default remote address for `localIp` (see link_settings.h).
     static QString DefaultRemoteIp(const QString& localIp);
     QString defaultRemoteIp() const;
-
-    // Caption of the step runner's button ("Run" / "Stop").
-    QString runStopCaption() const;
 
     // --- the session ---
     SupplySession& session() { return *session_; }
@@ -79,11 +75,7 @@ public:
     ExchangeLock& exchangeLock() { return session_->exchangeLock(); }
     QTimer& TimerGETD() { return session_->TimerGETD(); }
 
-    // --- link settings ---
-    QString RemoteIp;
-    quint16 RemotePort = 4001;
-    QString LocalIp;
-    quint16 LocalPort = 6008;
+    // The roster row's descriptions of the tabs (waveform, steps, log).
     QString DescriptionW, DescriptionE, DescriptionL;
 
     // The live log's sampling and the logs the "Data Log" tab shows.
@@ -91,9 +83,9 @@ public:
 
     // --- controls ---
     MainFrmUi ui;
-    LcdPanel* LCD = nullptr;
+    LcdPanel* lcdPanel = nullptr;
     OutputSwitch* outputSwitch = nullptr;
-    SetpointDial* PC = nullptr;
+    SetpointDial* setpointDial = nullptr;
     DataLogTab* dataLog = nullptr;
     // Tab 2 "External Timed Program": the step program over the session and
     // its view; the output switch ignores clicks while the program runs.
@@ -105,50 +97,49 @@ public:
     WaveformTab* waveform = nullptr;
     DescriptionWriteThrough* descriptions = nullptr;
     // Toolbar2 and its save and open actions on the tables of the tabs.
-    QToolBar* Toolbar2 = nullptr;
+    QToolBar* fileToolbar = nullptr;
     FileActions* fileActions = nullptr;
+    // The serial ports the session's probe listed, as CboPort shows them.
     QList<SerialPortEntry> serialPorts;
 
     // --- handlers ---
-    QCoro::Task<void> CmbAddr_Click();
-    void OptConnect_Click(int index);
-    void CmdSetPS_IP_Click();
-    void TxtIP_LostFocus(int index);
-    void ClearSetpoints();
-    void UnhighlightOutputSwitch();
-    void P_Light_Click();
-    void CboPort_Click();
+    // CmbAddr: the supply address chosen; the session identifies it.
+    QCoro::Task<void> addressChosen();
+    // OptConnect(index): enables the boxes of the serial (0) or Ethernet (1) link.
+    void showLinkMode(int index);
+    // CmdSetPS_IP: checks the "PC Interface" boxes, then the session applies them.
+    void applyLinkClicked();
+    void trimAddressBox(int index);
+    void clearSetpointBoxes();
+    void unhighlightOutputSwitch();
+    void lightClicked();
+    // CboPort: shows the chosen port's device.
+    void showSerialDevice();
 
     // Setpoints, output switch, limits, range and presets.
-    void OptModeVC_Click(int index);
-    void TextSetVC_GotFocus(int index);
-    void TextSetVC_KeyUp(int index, int keyCode);
-    void TextSetVC_LostFocus(int index);
-    void ToolbarSetVolt_Click();
-    void ToolbarSetCurr_Click();
-    void ImageOnOff_Click();
-    void LcdOutput_Click();
-    void TextUVL_LostFocus();
-    void TextUCL_LostFocus();
-    void CmdSetUL_Click();
-    void Command1_Click();
-    void Command3_Click();
+    void chooseSetpointMode(int index);
+    void setpointBoxFocused(int index);
+    void setpointBoxKeyReleased(int index, int keyCode);
+    void setpointBoxLeft(int index);
+    void setVoltageClicked();
+    void setCurrentClicked();
+    void outputSwitchClicked();
+    void voltageLimitBoxLeft();
+    void currentLimitBoxLeft();
+    void applyLimitsClicked();
+    void applyRangeClicked();
+    void recallPresetClicked();
     // Enables the setpoint boxes, their buttons and the dial for the selected
     // mode: a box only while connected and its limit is not 0.
-    void EnableSetpointControls();
+    void enableSetpointControls();
 
     // SetpointDialSource
     int dialMode() const override;
     QString setpointText(int index) const override;
     SupplyLimits supplyLimits() const override;
 
-    // SessionControls
-    void setSetpointText(int index, const QString& text) override;
-    QString limitText(int index) const override;
-    int outputPicture() const override;
-    void setOutputPicture(int picture, const QString& tooltip) override;
-    bool newestSampleNegative() const override;
-    bool outputSwitchAccepted() const override { return OutputClickAccepted(runStopCaption()); }
+    // The output switch's picture index (the view of the session's output).
+    int outputPicture() const;
 
 signals:
     // The shut-down has finished (the "Single" entry may be enabled again).
@@ -172,14 +163,12 @@ private:
     // Runs one of the window's own sequences, counted among its tasks.
     void launch(QCoro::Task<void>&& task);
     QCoro::Task<void> loadAndActivate();
-    QCoro::Task<void> Form_Load();
-    QCoro::Task<void> Form_Activate();
-    QCoro::Task<void> Form_Unload();
-    QCoro::Task<void> applyPcInterface(bool serial, int portNumber, QString remoteIp, quint16 remotePort,
-                                       QString localIp, quint16 localPort);
+    QCoro::Task<void> loadSequence();
+    QCoro::Task<void> activateSequence();
+    QCoro::Task<void> unloadSequence();
     QCoro::Task<void> showNotice(QString text);
-    // The first problem of the "PC Interface" boxes, or empty.
-    QString pcInterfaceProblem(int* portNumber, quint16* remotePort, quint16* localPort) const;
+    // The "PC Interface" boxes as settings; the first problem of them, or empty.
+    QString typedLinkSettings(LinkSettings* typed) const;
     void finishIfIdle();
     void wireControls();
     void wireSession();
@@ -188,10 +177,10 @@ private:
     void wireWaveformTab();
     // Enables the controls the programs lock from the session's lock state.
     void applyProgramLocks();
-    void readLinkSettings();
-    void openTransports();
-    void BindLocalAddress();
-    void writeLinkPanels();
+    // The session's link settings in the "PC Interface" boxes.
+    void showLinkSettings();
+    void showSerialPorts(const QList<SerialPortEntry>& ports, int chosen);
+    void showLinkPanels();
     void identificationStarted();
     void showIdentification(bool ok);
     void lookUpRosterRow();

@@ -1,9 +1,9 @@
 // The operator's controls that change what the supply does: the setpoint
 // boxes and their mode, the output switch, the upper limits, the range and the
-// preset recall. Setpoints, output and limits only raise request flags; the
-// poll tick serves them (ServeRequests) so that one exchange is in flight at a
-// time. Range change and preset recall run their own sequence with the poll
-// timer stopped.
+// preset recall. Setpoints, output and limits become session requests that
+// carry the typed values; the poll tick serves them so that one exchange is in
+// flight at a time. Range change and preset recall run their own session
+// sequence with the poll timer stopped.
 #include "single/mainfrm.h"
 
 #include <QAction>
@@ -37,19 +37,19 @@ void selectAllLater(QLineEdit* box)
 void MainFrm::wireRequestControls()
 {
     for (int i = 0; i < 2; ++i) {
-        connect(ui.OptModeVC[i], &QRadioButton::clicked, this, [this, i] { OptModeVC_Click(i); });
+        connect(ui.OptModeVC[i], &QRadioButton::clicked, this, [this, i] { chooseSetpointMode(i); });
         ui.TextSetVC[i]->installEventFilter(this);
     }
-    connect(ui.actSetVolt, &QAction::triggered, this, &MainFrm::ToolbarSetVolt_Click);
-    connect(ui.actSetCurr, &QAction::triggered, this, &MainFrm::ToolbarSetCurr_Click);
-    connect(outputSwitch, &OutputSwitch::clicked, this, &MainFrm::ImageOnOff_Click);
+    connect(ui.actSetVolt, &QAction::triggered, this, &MainFrm::setVoltageClicked);
+    connect(ui.actSetCurr, &QAction::triggered, this, &MainFrm::setCurrentClicked);
+    connect(outputSwitch, &OutputSwitch::clicked, this, &MainFrm::outputSwitchClicked);
     outputSwitch->LcdOutput()->installEventFilter(this);
     ui.TextUVL->installEventFilter(this);
     ui.TextUCL->installEventFilter(this);
-    connect(ui.CmdSetUL, &QPushButton::clicked, this, &MainFrm::CmdSetUL_Click);
-    connect(ui.Command1, &QPushButton::clicked, this, &MainFrm::Command1_Click);
-    connect(ui.Command3, &QPushButton::clicked, this, &MainFrm::Command3_Click);
-    EnableSetpointControls();
+    connect(ui.CmdSetUL, &QPushButton::clicked, this, &MainFrm::applyLimitsClicked);
+    connect(ui.Command1, &QPushButton::clicked, this, &MainFrm::applyRangeClicked);
+    connect(ui.Command3, &QPushButton::clicked, this, &MainFrm::recallPresetClicked);
+    enableSetpointControls();
 }
 
 bool MainFrm::requestControlEvent(QObject* watched, QEvent* event)
@@ -59,11 +59,11 @@ bool MainFrm::requestControlEvent(QObject* watched, QEvent* event)
         if (watched != ui.TextSetVC[i])
             continue;
         if (type == QEvent::FocusIn)
-            TextSetVC_GotFocus(i);
+            setpointBoxFocused(i);
         else if (type == QEvent::FocusOut)
-            TextSetVC_LostFocus(i);
+            setpointBoxLeft(i);
         else if (type == QEvent::KeyRelease)
-            TextSetVC_KeyUp(i, static_cast<QKeyEvent*>(event)->key());
+            setpointBoxKeyReleased(i, static_cast<QKeyEvent*>(event)->key());
         return false;
     }
     if (watched == ui.TextUVL || watched == ui.TextUCL) {
@@ -71,26 +71,26 @@ bool MainFrm::requestControlEvent(QObject* watched, QEvent* event)
         if (type == QEvent::FocusIn)
             selectAllLater(box);
         else if (type == QEvent::FocusOut)
-            watched == ui.TextUVL ? TextUVL_LostFocus() : TextUCL_LostFocus();
+            watched == ui.TextUVL ? voltageLimitBoxLeft() : currentLimitBoxLeft();
         return false;
     }
     if (watched == outputSwitch->LcdOutput() && type == QEvent::MouseButtonRelease) {
         auto* mouse = static_cast<QMouseEvent*>(event);
         if (mouse->button() == Qt::LeftButton && outputSwitch->LcdOutput()->rect().contains(mouse->position().toPoint()))
-            LcdOutput_Click();
+            outputSwitchClicked();
     }
     return false;
 }
 
 // ---------------------------------------------------------------- mode frame
 
-void MainFrm::OptModeVC_Click(int index)
+void MainFrm::chooseSetpointMode(int index)
 {
     ui.OptModeVC[index]->setChecked(true);
-    EnableSetpointControls();
+    enableSetpointControls();
 }
 
-void MainFrm::EnableSetpointControls()
+void MainFrm::enableSetpointControls()
 {
     const int mode = dialMode();
     const SupplyIdentity& id = identity();
@@ -107,85 +107,75 @@ void MainFrm::EnableSetpointControls()
     }
     ui.actSetVolt->setEnabled(controls.setVoltEnabled);
     ui.actSetCurr->setEnabled(controls.setCurrEnabled);
-    PC->setEnabled(boxEnabled[mode]);
+    setpointDial->setEnabled(boxEnabled[mode]);
 }
 
-void MainFrm::TextSetVC_GotFocus(int index)
+void MainFrm::setpointBoxFocused(int index)
 {
     selectAllLater(ui.TextSetVC[index]);
 }
 
-void MainFrm::TextSetVC_KeyUp(int index, int keyCode)
+void MainFrm::setpointBoxKeyReleased(int index, int keyCode)
 {
     if (keyCode != Qt::Key_Return && keyCode != Qt::Key_Enter)
         return;
     if (index == VoltageSetpoint)
-        ToolbarSetVolt_Click();
+        setVoltageClicked();
     else
-        ToolbarSetCurr_Click();
+        setCurrentClicked();
 }
 
-void MainFrm::TextSetVC_LostFocus(int index)
+void MainFrm::setpointBoxLeft(int index)
 {
     QLineEdit* box = ui.TextSetVC[index];
     box->setText(ValidateSetpointText(index, box->text(), supplyLimits()));
 }
 
-void MainFrm::ToolbarSetVolt_Click()
+void MainFrm::setVoltageClicked()
 {
-    ui.TextSetVC[0]->setText(SetSetpointText(VoltageSetpoint, ui.TextSetVC[0]->text()));
-    session_->requests.setpointPending[0] = true;
+    // The session shows the text in the box (setpointTextShown).
+    session_->requestSetpoint(VoltageSetpoint, SetSetpointText(VoltageSetpoint, ui.TextSetVC[0]->text()));
 }
 
-void MainFrm::ToolbarSetCurr_Click()
+void MainFrm::setCurrentClicked()
 {
-    ui.TextSetVC[1]->setText(SetSetpointText(CurrentSetpoint, ui.TextSetVC[1]->text()));
-    session_->requests.setpointPending[1] = true;
+    session_->requestSetpoint(CurrentSetpoint, SetSetpointText(CurrentSetpoint, ui.TextSetVC[1]->text()));
 }
 
 // ------------------------------------------------------------- output switch
 
-void MainFrm::ImageOnOff_Click()
+void MainFrm::outputSwitchClicked()
 {
-    // While the step program runs it owns the output.
-    if (OutputClickAccepted(runStopCaption()))
-        session_->requests.outputToggleRequested = true;
-}
-
-void MainFrm::LcdOutput_Click()
-{
-    ImageOnOff_Click();
+    session_->requestOutputToggle();
 }
 
 // --------------------------------------------------------------- upper limits
 
-void MainFrm::TextUVL_LostFocus()
+void MainFrm::voltageLimitBoxLeft()
 {
     ui.TextUVL->setText(ValidateUvlText(ui.TextUVL->text(), identity().ratedV));
 }
 
-void MainFrm::TextUCL_LostFocus()
+void MainFrm::currentLimitBoxLeft()
 {
     ui.TextUCL->setText(ValidateUclText(ui.TextUCL->text(), identity().ratedC));
 }
 
-void MainFrm::CmdSetUL_Click()
+void MainFrm::applyLimitsClicked()
 {
-    if (session_->locks().locked(LockedControl::LimitsApply))
-        return;
-    session_->requests.limitsApplyRequested = true;
+    session_->requestLimits(ui.TextUVL->text(), ui.TextUCL->text());
 }
 
 void MainFrm::showAppliedLimits()
 {
     const SupplyIdentity& id = identity();
     SetPanel(ui, 7, AppliedLimitsPanelText(id.upperVoltageLimit, id.upperCurrentLimit));
-    EnableSetpointControls();
+    enableSetpointControls();
 }
 
 // ------------------------------------------------------------- range, presets
 
-void MainFrm::Command1_Click()
+void MainFrm::applyRangeClicked()
 {
     int range = identity().rangeIndex.toInt();
     for (int i = 0; i < 3; ++i)
@@ -196,7 +186,7 @@ void MainFrm::Command1_Click()
     session_->launch(session_->ChangeRange(range));
 }
 
-void MainFrm::Command3_Click()
+void MainFrm::recallPresetClicked()
 {
     int selected = session_->PresetIndex.toInt();
     for (int i = 0; i < 3; ++i)

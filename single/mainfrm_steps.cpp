@@ -10,6 +10,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include "single/output_switch.h"
 #include "single/tab_table_access.h"
 #include "single/session/setpoint_rules.h"
 #include "single/steps/description_write_through.h"
@@ -30,13 +31,8 @@ void MainFrm::wireStepTab()
     };
     connect(stepRunner, &StepRunner::panelText, this,
             [this](int panel, const QString& text) { SetPanel(ui, panel, text); });
-    connect(stepRunner, &StepRunner::outputSwitched, this, [this](bool on) {
-        // Shown as the operator's toggle does, keeping the highlight.
-        if (OutputIsOff(outputPicture()) != on)
-            return;
-        const OutputToggle toggle = OutputToggleFor(outputPicture());
-        setOutputPicture(toggle.imageOnOk, toggle.tooltip);
-    });
+    // Shown as the operator's toggle does, keeping the highlight.
+    connect(stepRunner, &StepRunner::outputSwitched, outputSwitch, &OutputSwitch::ShowOutputSwitched);
     connect(stepRunner, &StepRunner::runningChanged, this, &MainFrm::stepProgramRunning);
     connect(stepRunner, &StepRunner::stepShown, this, [this](const QString& text) { SetPanel(ui, StepPanel, text); });
     connect(&session_->locks(), &ProgramLocks::changed, this, &MainFrm::applyProgramLocks);
@@ -44,7 +40,7 @@ void MainFrm::wireStepTab()
     // The step file ("KRN_ETP") on Toolbar2; no file replaces a running program.
     ConnectStepTable(fileActions, stepTab);
 
-    descriptions = new DescriptionWriteThrough(store_, ui.TextDescrption, ui.TextLocation, this);
+    descriptions = new DescriptionWriteThrough(store_, ui.TextDescription, ui.TextLocation, this);
     descriptions->rosterKey = [this] { return rosterKey(); };
     descriptions->currentTab = [this] { return ui.Tab1->currentIndex(); };
     connect(descriptions, &DescriptionWriteThrough::panelText, this,

@@ -241,11 +241,11 @@ MainFrmUi BuildMainFrmUi(QWidget* form)
     // Location and description of the supply.
     auto* info = new QFormLayout;
     ui.TextLocation = named(new QLineEdit(form), QStringLiteral("TextLocation"));
-    ui.TextDescrption = named(new QLineEdit(form), QStringLiteral("TextDescrption"));
+    ui.TextDescription = named(new QLineEdit(form), QStringLiteral("TextDescrption"));
     ui.TextLocation->setMaxLength(20);
-    ui.TextDescrption->setMaxLength(255);
+    ui.TextDescription->setMaxLength(255);
     info->addRow(QStringLiteral("Location:"), ui.TextLocation);
-    info->addRow(QStringLiteral("Description:"), ui.TextDescrption);
+    info->addRow(QStringLiteral("Description:"), ui.TextDescription);
     outer->addLayout(info);
 
     ui.StatusBar1 = named(new QStatusBar(form), QStringLiteral("StatusBar1"));

@@ -73,7 +73,7 @@ struct MainFrmUi {
 
     // Description and location of the supply's roster row.
     QLineEdit* TextLocation = nullptr;
-    QLineEdit* TextDescrption = nullptr;
+    QLineEdit* TextDescription = nullptr; // objectName "TextDescrption"
 
     QStatusBar* StatusBar1 = nullptr;
     QLabel* panel[9] = {};               // panels 1..8 (index 0 unused)

@@ -75,6 +75,12 @@ void OutputSwitch::SetOutputOn(bool on)
         picture_->SetPictureIndex(highlighted ? SwitchImageList::kOffHighlighted : SwitchImageList::kOff);
 }
 
+void OutputSwitch::ShowOutputSwitched(bool on)
+{
+    SetOutputOn(on);
+    label_->setToolTip(picture_->toolTip());
+}
+
 bool OutputSwitch::IsOutputOn() const
 {
     const int i = picture_->PictureIndex();

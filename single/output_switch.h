@@ -35,10 +35,10 @@ private:
 
 // The output switch with its label "LcdOutput" ("OUTPUT").
 //
-// The console sets the output state after identification and after every
-// successful "SOUT" (SetOutputOn), raises its output-toggle request from
-// clicked(), and gives the "may highlight" test (false while the step program
-// runs). Pointing at the picture or the label highlights the switch when that
+// The console shows the session's output state after identification
+// (SetOutputOn) and after every successful "SOUT" (ShowOutputSwitched), raises
+// its output-toggle request from clicked(), and gives the "may highlight"
+// test (false while the step program runs). Pointing at the picture or the label highlights the switch when that
 // test allows it; the console unhighlights it from its other pointer handlers,
 // and leaving the switch unhighlights it as well.
 class OutputSwitch : public QWidget {
@@ -50,6 +50,9 @@ public:
     // highlighted), off picture 6 (8 when highlighted). Tooltip "Click to Output
     // Off" while on, "Click to Output On" while off.
     void SetOutputOn(bool on);
+    // As SetOutputOn after the output was switched: the label takes the
+    // picture's tooltip as well.
+    void ShowOutputSwitched(bool on);
     bool IsOutputOn() const;
     bool IsHighlighted() const;
 

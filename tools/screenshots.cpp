@@ -172,7 +172,7 @@ void shootPrintouts(MainFrm* console, const QString& outDir)
         console->ui.Tab1->setCurrentIndex(tab);
         pump(100);
         jobs.clear();
-        QAction* print = Toolbar2Button(console->Toolbar2, 6);
+        QAction* print = Toolbar2Button(console->fileToolbar, 6);
         if (print && print->isEnabled())
             print->trigger();
         if (jobs.isEmpty() && tab == 0) {
@@ -187,7 +187,7 @@ void shootPrintouts(MainFrm* console, const QString& outDir)
     }
     SetPrintPreviewHook({});
     // The real preview of the data log, as the operator sees it.
-    QAction* print = Toolbar2Button(console->Toolbar2, 6);
+    QAction* print = Toolbar2Button(console->fileToolbar, 6);
     if (print && print->isEnabled()) {
         print->trigger();
         pump(1500);

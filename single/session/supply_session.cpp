@@ -73,8 +73,6 @@ SupplySession::~SupplySession() = default;
 void SupplySession::abandon()
 {
     pollTimer_.stop();
-    controlsOwner_.clear();
-    controls_ = nullptr;
     participants_.clear();
     ConsoleSession::abandon();
 }
@@ -110,10 +108,10 @@ QCoro::Task<void> SupplySession::Exclusive(std::function<QCoro::Task<void>()> bo
         pollTimer_.start();
 }
 
-void SupplySession::setControls(QObject* owner, SessionControls* controls)
+void SupplySession::selectPreset(int preset)
 {
-    controlsOwner_ = owner;
-    controls_ = controls;
+    if (preset >= 0 && preset <= 2)
+        PresetIndex = QString::number(preset);
 }
 
 void SupplySession::addParticipant(QObject* owner, PollTickParticipant* participant)
@@ -131,11 +129,6 @@ SupplySession::BusyScope::~BusyScope()
 {
     if (--session_.busy_ == 0)
         emit session_.busyChanged(false);
-}
-
-SessionControls* SupplySession::controls() const
-{
-    return controlsOwner_ ? controls_ : nullptr;
 }
 
 QList<PollTickParticipant*> SupplySession::liveParticipants() const
@@ -223,8 +216,7 @@ QCoro::Task<void> SupplySession::PollTick()
     if (ok) {
         action = readout.ValidReading(reading.volts, reading.amps, reading.constantVoltage);
     } else {
-        SessionControls* c = controls();
-        action = readout.InvalidReading(c ? c->newestSampleNegative() : true);
+        action = readout.InvalidReading(newestSampleMissing_);
     }
     reportReading(ok);
     emit readoutChanged(action);
@@ -245,7 +237,7 @@ QCoro::Task<bool> SupplySession::ServeRequests()
         // A press made before a program locked the limits is dropped.
         if (locks_.locked(LockedControl::LimitsApply))
             co_return false;
-        co_await ApplyUpperLimits();
+        co_await ApplyUpperLimits(pendingLimitTexts_[0], pendingLimitTexts_[1]);
         co_return true;
     case PendingRequest::OutputToggle:
         co_await serveOutputToggle();
@@ -261,14 +253,13 @@ QCoro::Task<bool> SupplySession::serveSetpoint(int index)
     const bool voltage = index == VoltageSetpoint;
     const ExchangeTiming& timing = voltage ? VoltSingleTiming : CurrSingleTiming;
     co_await WaitSeconds(timing.pause);
-    // Cleared as the box is read: a press during the exchange is served on a
-    // later tick with the text it left.
+    // Cleared as the request's text is taken: a request made during the
+    // exchange is served on a later tick with its own text.
     requests.setpointPending[index] = false;
-    SessionControls* c = controls();
-    if (!c || closing())
+    if (closing())
         co_return true;
-    const SetpointSend send = SetpointToSend(index, c->setpointText(index), PresetIndex, identity_.limits());
-    c->setSetpointText(index, send.boxText);
+    const SetpointSend send = SetpointToSend(index, pendingSetpointTexts_[index], PresetIndex, identity_.limits());
+    emit setpointTextShown(index, send.boxText);
     co_await SendCommand(voltage ? QStringLiteral("VOLT") : QStringLiteral("CURR"), send.parameter,
                          timing.minLength, timing.timeout);
     reportEvent(QStringLiteral("setpoint"), QStringLiteral("%1=%2 preset=%3")
@@ -289,22 +280,18 @@ QCoro::Task<bool> SupplySession::serveSetpoint(int index)
 
 QCoro::Task<void> SupplySession::serveOutputToggle()
 {
-    SessionControls* c = controls();
-    if (!c)
-        co_return;
-    const int image = c->outputPicture();
-    const OutputToggle toggle = OutputToggleFor(image);
-    if (!OutputIsOff(image))
+    // Switching off waits the pause first; switching on goes at once.
+    const bool switchOn = !identity_.outputOn;
+    if (!switchOn)
         co_await WaitSeconds(SoutTiming.pause);
     const QString reply =
-        co_await SendCommand(QStringLiteral("SOUT"), toggle.parameter, SoutTiming.minLength, SoutTiming.timeout);
+        co_await SendCommand(QStringLiteral("SOUT"), SoutParameter(switchOn), SoutTiming.minLength, SoutTiming.timeout);
     // Without "OK" the request stays and the next tick tries again.
     if (ContainsOk(reply)) {
         requests.outputToggleRequested = false;
-        identity_.outputOn = toggle.parameter == SoutParameter(true);
+        identity_.outputOn = switchOn;
         reportEvent(QStringLiteral("output"), QStringLiteral("on=%1").arg(identity_.outputOn ? 1 : 0));
-        if (SessionControls* now = controls())
-            now->setOutputPicture(toggle.imageOnOk, toggle.tooltip);
+        emit outputStateChanged(identity_.outputOn);
         emit outputSwitched(identity_.outputOn);
     }
 }
@@ -329,15 +316,11 @@ QCoro::Task<float> SupplySession::readBackLimit(bool voltage)
     co_return value;
 }
 
-QCoro::Task<void> SupplySession::ApplyUpperLimits()
+QCoro::Task<void> SupplySession::ApplyUpperLimits(QString uvlText, QString uclText)
 {
-    SessionControls* c = controls();
-    if (!c)
-        co_return;
     BusyScope busy(*this);
-    // Both parameters are taken from the boxes as they stand now.
-    const QString uvl = SovpParameter(ParseUnitValue(c->limitText(0)));
-    const QString ucl = SocpParameter(ParseUnitValue(c->limitText(1)));
+    const QString uvl = SovpParameter(ParseUnitValue(uvlText));
+    const QString ucl = SocpParameter(ParseUnitValue(uclText));
 
     QString reply = co_await Exchange(QStringLiteral("SOVP"), uvl, SovpTiming);
     if (!ContainsOk(reply))
@@ -354,8 +337,8 @@ QCoro::Task<void> SupplySession::ApplyUpperLimits()
     reportEvent(QStringLiteral("limits"), QStringLiteral("uvl=%1 ucl=%2")
                                               .arg(ShortestText(identity_.upperVoltageLimit),
                                                    ShortestText(identity_.upperCurrentLimit)));
-    // The read-backs go to the status bar only: the boxes keep what the
-    // operator typed, so a failed read-back can never be applied next time.
+    // The read-backs go to the status bar only: the boxes keep what was
+    // typed, so a failed read-back can never be applied next time.
     emit limitsApplied();
 }
 
@@ -425,13 +408,7 @@ QCoro::Task<bool> SupplySession::SwitchOutputOff()
         co_return false;
     requests.outputToggleRequested = false;
     identity_.outputOn = false;
-    if (SessionControls* c = controls()) {
-        const int image = c->outputPicture();
-        if (!OutputIsOff(image)) {
-            const OutputToggle off = OutputToggleFor(image);
-            c->setOutputPicture(off.imageOnOk, off.tooltip);
-        }
-    }
+    emit outputStateChanged(false);
     co_return true;
 }
 

@@ -13,7 +13,9 @@
 #include "link/closing_signal.h"
 #include "link/command_set.h"
 #include "link/console_session.h"
+#include "link/serial_ports.h"
 #include "link/single_link.h"
+#include "single/session/link_settings.h"
 #include "single/session/program_locks.h"
 #include "single/session/readout.h"
 #include "single/session/setpoint_rules.h"
@@ -42,23 +44,6 @@ struct SupplyIdentity {
 // The identity a good "GALL" reply describes.
 SupplyIdentity IdentityFromGall(const GallStatus& status);
 
-// What the session reads from and writes to the operator's controls while it
-// serves a request. Implemented by the console window; the session reaches it
-// only while that window exists.
-class SessionControls {
-public:
-    virtual ~SessionControls() = default;
-    virtual QString setpointText(int index) const = 0; // TextSetVC(index)
-    virtual void setSetpointText(int index, const QString& text) = 0;
-    virtual QString limitText(int index) const = 0; // 0 TextUVL, 1 TextUCL
-    virtual int outputPicture() const = 0;          // the output switch's picture index
-    virtual void setOutputPicture(int picture, const QString& tooltip) = 0;
-    // The newest live-log sample has a negative voltage (no reading or end).
-    virtual bool newestSampleNegative() const = 0;
-    // The output switch takes a click now (the step program does not own it).
-    virtual bool outputSwitchAccepted() const { return true; }
-};
-
 // A component that takes part in the poll tick (the waveform tables, the step
 // runner). The hooks return tasks that must not touch the component after a
 // suspension: build them from free coroutines that take what they need by
@@ -79,9 +64,12 @@ public:
 // identification result, the request flags and the sequences that talk to
 // the supply (identification, poll tick, limits, range, presets, goodbye).
 //
+// It owns the link settings and the values the requests carry; it reads no
+// control: a window shows its state from its signals and forwards the
+// operator's actions with the values typed.
+//
 // Lifetime (ConsoleSession): made by create() and shared; the console window
-// holds it too and abandons it when it goes. The window is reached only
-// through guarded pointers and signals.
+// holds it too and abandons it when it goes.
 class SupplySession : public ConsoleSession {
     Q_OBJECT
 public:
@@ -113,6 +101,7 @@ public:
     const SupplyIdentity& identity() const { return identity_; }
     SupplyIdentity& identity() { return identity_; }
     bool Connected() const { return identity_.connected; }
+    // Set by load() and shutDown(); read by the components over the session.
     bool Loading = false;
     bool Unloading = false;
     // The active preset digit "0", "1", "2" (A, B, C).
@@ -132,19 +121,49 @@ public:
     Store& store() { return store_; }
     SharedState& shared() { return shared_; }
 
+    // The preset the console's "A B C" options show: setpoints go to its cells.
+    void selectPreset(int preset);
+    // The output switch takes the operator's click (the step program does
+    // not own the output).
+    bool outputTakesClicks() const { return !locks_.holds(LockHolder::StepProgram); }
+
+    // --- link settings ---
+    const LinkSettings& linkSettings() const { return settings_; }
+
     // --- collaborators ---
-    void setControls(QObject* owner, SessionControls* controls);
     void addParticipant(QObject* owner, PollTickParticipant* participant);
 
     // --- sequences ---
+    // Opening the console: the stored link settings and the transports, then
+    // the serial probe. Loading is set meanwhile.
+    QCoro::Task<void> load();
+    // Reads the link settings (adding missing ones), aims the socket at the
+    // supply and binds it to the local address (the stored one when this
+    // machine has it, else its first); linkSettingsChanged() follows.
+    void openLink();
+    // Under the exchange lock: the serial ports that open, each asked "GETD";
+    // serialPortsFound() tells which answered.
+    QCoro::Task<void> probeSerialPorts();
+    // The operator chose the supply address: with the poll stopped, the
+    // setpoint requests dropped (for an identified supply) and the supply
+    // identified again at `address`.
+    QCoro::Task<void> changeAddress(QString address);
+    // "Apply" of the "PC Interface" frame, already checked by the caller:
+    // under the exchange lock (not while a program locks it) switches the
+    // transport, stores what changed, aims and binds the socket, then
+    // identifies the supply again.
+    QCoro::Task<void> applyLinkSettings(LinkSettings wanted);
+    // The console's shut-down: no more polls, the socket closed, "ENDS" to
+    // an identified supply, the setpoint requests dropped.
+    QCoro::Task<void> shutDown();
     // Identifies the supply with "GALL" and its resends. Returns true when a
     // supply answered.
     QCoro::Task<bool> ConnectSupply();
     // One poll tick: at most one request, the timed program's step, "GETD".
     // The caller holds the exchange lock.
     QCoro::Task<void> PollTick();
-    // Applies the limit boxes ("SOVP", "GOVP", "SOCP", "GOCP").
-    QCoro::Task<void> ApplyUpperLimits();
+    // Applies the upper limits as typed ("SOVP", "GOVP", "SOCP", "GOCP").
+    QCoro::Task<void> ApplyUpperLimits(QString uvlText, QString uclText);
     // Range change ("SCHA" then a new identification), exclusive; the
     // operator's "Apply" (Command1), so not while a program locks it.
     QCoro::Task<void> ChangeRange(int rangeDigit);
@@ -161,20 +180,42 @@ public:
     // Stops polling and ends every pending wait: the window is going.
     void abandon() override;
 
-    // --- requests from outside the window (command server, MQTT) ---
-    // They take the operator's path: the box shows the text, the request
-    // flag is raised and the next tick serves it with the same clamp.
-    // False when no window is there to show it.
+    // --- requests, served by the poll tick ---
+    // A setpoint as its box reads: setpointTextShown() shows it, and the
+    // next tick sends it with the clamps. The operator's "Set" and the
+    // command server take this path. False once the session is closing.
     bool requestSetpoint(int index, const QString& boxText);
+    // Drops the setpoint requests not yet served; setpointsCleared() follows.
+    void clearSetpointRequests();
+    // The operator's output switch: toggles the output the session knows of,
+    // unless the step program owns it.
+    void requestOutputToggle();
     enum class OutputRequest { Refused, AlreadyThere, Raised };
-    // Refused without a window, or while the step program owns the output.
+    // Refused once closing, or while the step program owns the output.
     OutputRequest requestOutput(bool on);
+    // The limits "Apply" with the two texts typed; nothing while a program
+    // locks it.
+    void requestLimits(const QString& uvlText, const QString& uclText);
 
     // Tells the bench's listeners (recorder, alarms, remote) what happened
     // to this supply; nothing when nobody listens.
     void reportEvent(const QString& name, const QString& detail = {});
 
 signals:
+    // The text a setpoint box shows now (a request's, or the clamped text
+    // that went out).
+    void setpointTextShown(int index, const QString& text);
+    // The setpoint requests were dropped: the boxes are cleared.
+    void setpointsCleared();
+    // The output the session knows of changed (the operator's or a remote
+    // toggle, a safety switch-off).
+    void outputStateChanged(bool on);
+    // linkSettings() or the socket's addresses changed (opened, applied).
+    void linkSettingsChanged();
+    // The serial probe listed `ports`; `chosen` answered (-1: none did).
+    void serialPortsFound(const QList<SerialPortEntry>& ports, int chosen);
+    // An address change holds the link and is about to identify.
+    void addressChanging();
     // A setpoint went out ("VOLT" index 0, "CURR" index 1) with this value.
     void setpointSent(int index, float value);
     // "SOUT" was answered "OK": the output is now on (true) or off.
@@ -205,7 +246,9 @@ private:
     QList<PollTickParticipant*> liveParticipants() const;
     QCoro::Task<void> changeRangeLocked(int rangeDigit);
     QCoro::Task<void> recallPresetLocked(int preset);
-    SessionControls* controls() const;
+    // Binds the socket to `address` on the settings' local port; the bound
+    // address becomes the settings' local address.
+    void bindLocalAddress(const QString& address);
     // Marks the session busy for the lifetime of the object.
     class BusyScope {
     public:
@@ -229,8 +272,9 @@ private:
     bool connecting_ = false;
     bool newestSampleMissing_ = true;
     int busy_ = 0;
-    QPointer<QObject> controlsOwner_;
-    SessionControls* controls_ = nullptr;
+    LinkSettings settings_;
+    QString pendingSetpointTexts_[2];
+    QString pendingLimitTexts_[2];
     struct Participant {
         QPointer<QObject> owner;
         PollTickParticipant* hooks;

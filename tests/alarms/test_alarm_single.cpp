@@ -167,7 +167,7 @@ private slots:
         QVERIFY2(c.panel()->text().startsWith(QStringLiteral("Link: NO REPLY 00:00:0")), qPrintable(c.panel()->text()));
         QVERIFY(c.overlay()->isVisible());
         QCOMPARE(c.overlay()->state(), QStringLiteral("NO REPLY"));
-        QCOMPARE(c.overlay()->geometry(), c.f.console->LCD->geometry());
+        QCOMPARE(c.overlay()->geometry(), c.f.console->lcdPanel->geometry());
         const qint64 since = c.bench.engine.linkSinceMs(0);
         QVERIFY(QTest::qWaitFor([&] { return c.bench.engine.openCount() == 1; }, 5000));
         // Not before the outage has lasted its second.

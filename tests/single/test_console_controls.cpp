@@ -129,7 +129,7 @@ void TestConsoleControls::enterInASetpointBoxSendsOnTheNextTick()
     QLineEdit* other = f.box(QStringLiteral("TextSetVC(%1)").arg(1 - mode));
     QVERIFY(box->isEnabled());
     QVERIFY(!other->isEnabled());
-    QVERIFY(f.console->PC->isEnabled());
+    QVERIFY(f.console->setpointDial->isEnabled());
     QCOMPARE(f.console->ui.actSetVolt->isEnabled(), mode == 0);
     QCOMPARE(f.console->ui.actSetCurr->isEnabled(), mode == 1);
     QCOMPARE(other->palette().color(QPalette::Base), other->palette().color(QPalette::Window));
@@ -154,7 +154,7 @@ void TestConsoleControls::bothSetpointsPendingGoOutOnTwoTicks()
     // Both raised between two ticks.
     f.console->ui.TextSetVC[0]->setText(QStringLiteral("7"));
     f.console->ui.actSetVolt->trigger();
-    f.console->OptModeVC_Click(1);
+    f.console->chooseSetpointMode(1);
     f.console->ui.TextSetVC[1]->setText(QStringLiteral("0.75"));
     f.console->ui.actSetCurr->trigger();
 
@@ -442,7 +442,7 @@ void TestConsoleControls::dialTurnEditsTheBoxOnly()
     SupplyConsoleFixture f;
     QVERIFY(f.start());
     QTRY_VERIFY_WITH_TIMEOUT(f.console->connected(), kConnectMs);
-    SetpointDial* dial = f.console->PC;
+    SetpointDial* dial = f.console->setpointDial;
     QVERIFY(dial->isEnabled());
     QLineEdit* box = f.console->ui.TextSetVC[0];
     box->setText(QStringLiteral("1.0V"));

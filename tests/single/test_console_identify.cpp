@@ -84,7 +84,7 @@ void TestConsoleIdentify::zeroLimitLeavesItsSetpointDisabled()
     QVERIFY(!c->ui.TextSetVC[0]->isEnabled());
     // The dial sets the voltage in its default mode: disabled too.
     QCOMPARE(c->dialMode(), 0);
-    QVERIFY(!c->PC->isEnabled());
+    QVERIFY(!c->setpointDial->isEnabled());
     QVERIFY(f.closeConsole());
 }
 
@@ -126,7 +126,7 @@ void TestConsoleIdentify::silentSupplyIsNotConnected()
     QCOMPARE(c->ui.panel[1]->text(), QStringLiteral("Ethernet"));
     QVERIFY(c->ui.TextSetVC[0]->text().isEmpty());
     QVERIFY(c->ui.TextUVL->text().isEmpty());
-    QVERIFY(c->LCD->isHidden());
+    QVERIFY(c->lcdPanel->isHidden());
     QCOMPARE(CountReceived(supply, QStringLiteral("GALL")), 3);
     // Every pause and time-out of the three tries was waited out.
     QVERIFY2(ms >= 2000, qPrintable(QStringLiteral("took %1 ms").arg(ms)));
@@ -155,7 +155,7 @@ void TestConsoleIdentify::supplyThatComesBackIsIdentifiedByItself()
     QTRY_VERIFY_WITH_TIMEOUT(c->connected(), 5000);
     QCOMPARE(CountReceived(supply, QStringLiteral("GALL")), gallsBefore + 1);
     QCOMPARE(c->ui.panel[4]->text(), QStringLiteral("MaxV : 16V"));
-    QTRY_VERIFY_WITH_TIMEOUT(c->LCD->isVisible(), 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(c->lcdPanel->isVisible(), 3000);
     QVERIFY(f.closeConsole());
     QCOMPARE(CountReceived(supply, QStringLiteral("ENDS")), 1);
 }

@@ -121,7 +121,7 @@ void TestConsoleLink::applySerialPortMovesTheLink()
     const int udpLines = int(udp.received().size());
     QTRY_VERIFY_WITH_TIMEOUT(CountReceived(serial, QStringLiteral("GETD")) >= 2, 4000);
     QCOMPARE(int(udp.received().size()), udpLines);
-    QTRY_VERIFY_WITH_TIMEOUT(!c->LCD->isHidden(), 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(!c->lcdPanel->isHidden(), 3000);
 
     // Shut-down says goodbye over the serial port as well.
     QVERIFY(f.closeConsole());
@@ -153,7 +153,7 @@ void TestConsoleLink::applyLocalPortRewritesOnlyItsRow()
     QMap<QString, QString> expected = before;
     expected[QStringLiteral("Local_port")] = QString::number(port);
     QCOMPARE(linkRows(f), expected);
-    QCOMPARE(c->LocalPort, port);
+    QCOMPARE(c->session().linkSettings().localPort, port);
     QCOMPARE(c->link().Winsock1().localPort(), port);
     QCOMPARE(c->ui.TxtPort[1]->text(), QString::number(port));
     // Re-identified from the new port.
@@ -239,7 +239,7 @@ void TestConsoleLink::applyRefusesHalfTypedAddresses()
     QVERIFY(QTest::qWaitFor([&] { return ticks.count() >= 2; }, 4000));
     QCOMPARE(CountReceived(supply, QStringLiteral("GALL")), gallsBefore);
     QCOMPARE(linkRows(f), before);
-    QCOMPARE(c->RemoteIp, QStringLiteral("127.0.0.1"));
+    QCOMPARE(c->session().linkSettings().remoteIp, QStringLiteral("127.0.0.1"));
     QCOMPARE(c->link().Winsock1().remoteHost(), QStringLiteral("127.0.0.1"));
     QCOMPARE(c->link().Winsock1().remotePort(), supply.port());
     QVERIFY(c->connected());

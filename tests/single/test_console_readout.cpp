@@ -84,12 +84,12 @@ void TestConsoleReadout::rowsOfAReading()
     QVERIFY(f.startAndIdentify());
     MainFrm* c = f.console;
     QVERIFY(c->connected());
-    QTRY_VERIFY_WITH_TIMEOUT(!c->LCD->isHidden(), 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(!c->lcdPanel->isHidden(), 3000);
     QCOMPARE(c->session().readout.LastVoltageText, voltageText);
     QCOMPARE(c->session().readout.LastCurrentText, currentText);
-    const auto& drawn = c->LCD->PD()->Rows();
+    const auto& drawn = c->lcdPanel->PD()->Rows();
     QCOMPARE((QStringList{drawn[0], drawn[1], drawn[2]}), rows);
-    QVERIFY(!c->LCD->PD()->Strokes().isEmpty());
+    QVERIFY(!c->lcdPanel->PD()->Strokes().isEmpty());
     QVERIFY(f.closeConsole());
 }
 
@@ -121,11 +121,11 @@ void TestConsoleReadout::regulationLabel()
     QVERIFY(f.startAndIdentify());
     MainFrm* c = f.console;
     QVERIFY(c->connected());
-    QTRY_VERIFY_WITH_TIMEOUT(!c->LCD->isHidden(), 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(!c->lcdPanel->isHidden(), 3000);
     QVERIFY(nextTick(c));
-    QCOMPARE(c->LCD->LcdMd(label)->isVisible(), true);
-    QCOMPARE(c->LCD->LcdMd(1 - label)->isVisible(), false);
-    QCOMPARE(c->LCD->LcdMd(1)->text(), QStringLiteral("I - const"));
+    QCOMPARE(c->lcdPanel->LcdMd(label)->isVisible(), true);
+    QCOMPARE(c->lcdPanel->LcdMd(1 - label)->isVisible(), false);
+    QCOMPARE(c->lcdPanel->LcdMd(1)->text(), QStringLiteral("I - const"));
     QCOMPARE(c->session().readout.ConstantVoltageMode, label == 0);
     QVERIFY(f.closeConsole());
 }
@@ -143,21 +143,21 @@ void TestConsoleReadout::failedPollsNeedTwoTicks()
     QVERIFY(f.startAndIdentify());
     MainFrm* c = f.console;
     QVERIFY(c->connected());
-    QTRY_VERIFY_WITH_TIMEOUT(!c->LCD->isHidden(), 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(!c->lcdPanel->isHidden(), 3000);
     // Sampling is held so the newest log sample is what this test puts there.
     c->dataLogger->stopSampling();
     c->dataLogger->data().LiveLog[0] = LogSample{12.34f, 1.234f};
     QVERIFY(nextTick(c));
-    const bool light = c->LCD->P_Light()->isHidden();
-    const auto rows = c->LCD->PD()->Rows();
+    const bool light = c->lcdPanel->P_Light()->isHidden();
+    const auto rows = c->lcdPanel->PD()->Rows();
 
     // One failed tick between valid ones: nothing changes on screen.
     QVERIFY(failOneTick(c, dropper));
     QCOMPARE(c->session().readout.LastVoltageText, QStringLiteral("12.34"));
     QCOMPARE(c->session().readout.LastCurrentText, QStringLiteral("1.234"));
-    QCOMPARE(c->LCD->P_Light()->isHidden(), light);
-    QCOMPARE(c->LCD->PD()->Rows(), rows);
-    QVERIFY(!c->LCD->isHidden());
+    QCOMPARE(c->lcdPanel->P_Light()->isHidden(), light);
+    QCOMPARE(c->lcdPanel->PD()->Rows(), rows);
+    QVERIFY(!c->lcdPanel->isHidden());
     QVERIFY(nextTick(c));
     QCOMPARE(c->session().readout.LastVoltageText, QStringLiteral("12.34"));
 
@@ -167,15 +167,15 @@ void TestConsoleReadout::failedPollsNeedTwoTicks()
     QVERIFY(failOneTick(c, dropper));
     QCOMPARE(c->session().readout.LastVoltageText, QStringLiteral("-1"));
     QCOMPARE(c->session().readout.LastCurrentText, QStringLiteral("-1"));
-    QVERIFY(c->LCD->P_Light()->isHidden());
-    QVERIFY(!c->LCD->isHidden());
+    QVERIFY(c->lcdPanel->P_Light()->isHidden());
+    QVERIFY(!c->lcdPanel->isHidden());
     // A further failed tick with no reading in the log hides the panel.
     c->dataLogger->data().LiveLog[0] = LogSample{-1.0f, -1.0f};
     QVERIFY(failOneTick(c, dropper));
-    QVERIFY(c->LCD->isHidden());
+    QVERIFY(c->lcdPanel->isHidden());
     // The poll never disconnects by itself; the next answer shows the panel.
     QVERIFY(c->connected());
-    QTRY_VERIFY_WITH_TIMEOUT(!c->LCD->isHidden(), 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(!c->lcdPanel->isHidden(), 3000);
     QCOMPARE(c->session().readout.LastVoltageText, QStringLiteral("12.34"));
     QVERIFY(f.closeConsole());
 }
@@ -192,7 +192,7 @@ void TestConsoleReadout::logSamplesAtTheChosenInterval()
     QVERIFY(f.startAndIdentify());
     MainFrm* c = f.console;
     QVERIFY(c->connected());
-    QTRY_VERIFY_WITH_TIMEOUT(!c->LCD->isHidden(), 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(!c->lcdPanel->isHidden(), 3000);
     auto* prompter = new ScriptedPrompter;
     Prompter::install(std::unique_ptr<Prompter>(prompter));
 

@@ -59,7 +59,7 @@ void TestFilesConsole::liveLogSavedAndOpened()
     for (int i = 0; i < 3; ++i)
         c->dataLogger->TimerPVC_Timer();
     c->ui.TextLocation->setText(QStringLiteral("Rack 4"));
-    c->ui.TextDescrption->setText(QStringLiteral("Soak, 12 V"));
+    c->ui.TextDescription->setText(QStringLiteral("Soak, 12 V"));
     const QString file = f.dir.filePath(QStringLiteral("soak.txt"));
     prompter->fileNames = {file};
     QTest::mouseClick(save, Qt::LeftButton);
@@ -86,7 +86,7 @@ void TestFilesConsole::liveLogSavedAndOpened()
     QVERIFY(!c->dataLog->Option2[1]->isEnabled());
 
     // The saved log opens into the "Log" view; live sampling goes on.
-    c->ui.TextDescrption->setText(QStringLiteral("live"));
+    c->ui.TextDescription->setText(QStringLiteral("live"));
     prompter->fileNames = {saved.fileName()};
     QTest::mouseClick(open, Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(c->dataLog->Option2[1]->isChecked(), 2000);
@@ -95,7 +95,7 @@ void TestFilesConsole::liveLogSavedAndOpened()
     QCOMPARE(d.LoadedLog[2].voltage, 12.34f);
     QCOMPARE(d.LoadedLog[2].current, 1.234f);
     QCOMPARE(d.LoadedInterval, 3.0f);
-    QCOMPARE(c->ui.TextDescrption->text(), QStringLiteral("Soak, 12 V"));
+    QCOMPARE(c->ui.TextDescription->text(), QStringLiteral("Soak, 12 V"));
     QCOMPARE(c->ui.TextLocation->text(), QStringLiteral("Rack 4"));
     QCOMPARE(c->ui.panel[6]->text(), QStringLiteral("Log Sampling : 3S"));
     c->dataLogger->TimerPVC_Timer();

@@ -123,7 +123,7 @@ private slots:
         console->ui.Tab1->setCurrentIndex(2);
         console->ui.TextLocation->selectAll();
         QTest::keyClicks(console->ui.TextLocation, "rack 7");
-        QTest::keyClicks(console->ui.TextDescrption, "burn-in");
+        QTest::keyClicks(console->ui.TextDescription, "burn-in");
         QVERIFY(f.closeConsole());
 
         RecordSet rows(f.store->db(), "MultiPS");

@@ -115,7 +115,7 @@ void TestWaveformConsole::nothingEntersAStartingWaveform()
     c->stepTab->CmdRunStop_Click();
     QTest::mouseClick(c->findChild<QPushButton*>(QStringLiteral("CmdSDLT(0)")), Qt::LeftButton);
     c->waveform->CmdSDLT_Click(0);
-    c->Command3_Click();
+    c->recallPresetClicked();
     QVERIFY(!c->stepTab->isRunning());
 
     QTRY_COMPARE_WITH_TIMEOUT(b.waveRun->text(), QStringLiteral("Stop"), 6000);
@@ -134,8 +134,8 @@ void TestWaveformConsole::queuedTasksCheckTheLockAgain()
     MainFrm* c = b.c;
     ExchangeLock::Guard held = QCoro::waitFor(c->exchangeLock().guard());
     c->waveform->CmdSDLT_Click(0);
-    c->Command3_Click();
-    c->Command1_Click();
+    c->recallPresetClicked();
+    c->applyRangeClicked();
     c->session().locks().hold(LockHolder::WaveformRunning, true);
     const int from = int(b.supply.received().size());
     held.release();

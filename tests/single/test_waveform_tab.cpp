@@ -281,8 +281,7 @@ void TestWaveformTab::presetUploadAfterVoltageSetpoint()
     f.setSampleTables();
     QSignalSpy shown(f.waveform.get(), &WaveformProgram::activePresetVoltageShown);
     const int from = int(f.supply.received().size());
-    f.controls.texts[0] = QStringLiteral("7.5V");
-    f.session->requests.setpointPending[0] = true;
+    QVERIFY(f.session->requestSetpoint(0, QStringLiteral("7.5V")));
     QStringList expected = PresetLines;
     expected[0] = QStringLiteral("VOLT00750");
     QVERIFY(f.waitSequenceEnd(from, expected.last()));

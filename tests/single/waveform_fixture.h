@@ -26,20 +26,7 @@
 
 inline constexpr int kSequenceMs = 8000;
 
-// The console's controls as the session reads them during a poll tick.
-class FakeControls : public QObject, public SessionControls {
-public:
-    QString texts[2];
-    QString setpointText(int index) const override { return texts[index]; }
-    void setSetpointText(int index, const QString& text) override { texts[index] = text; }
-    QString limitText(int) const override { return QString(); }
-    int outputPicture() const override { return ImageOutputOn; }
-    void setOutputPicture(int, const QString&) override {}
-    bool newestSampleNegative() const override { return false; }
-};
-
 struct TabFixture : SessionOnSim {
-    FakeControls controls;
     std::unique_ptr<WaveformProgram> waveform;
     std::unique_ptr<QWidget> window;
     WaveformTab* tab = nullptr;
@@ -51,7 +38,6 @@ struct TabFixture : SessionOnSim {
         if (!openSession())
             return false;
         LeaveUnanswered(supply, unanswered);
-        session->setControls(&controls, &controls);
         window = std::make_unique<QWidget>();
         auto* layout = new QVBoxLayout(window.get());
         waveform = std::make_unique<WaveformProgram>(session);

@@ -1,0 +1,104 @@
+// The sequences over the link itself: opening it from the stored settings,
+// the serial probe, the supply address, "Apply" of new settings and the
+// shut-down.
+#include "single/session/supply_session.h"
+
+#include "link/local_addresses.h"
+#include "store/shared_state.h"
+#include "store/store.h"
+
+QCoro::Task<void> SupplySession::load()
+{
+    if (closing())
+        co_return;
+    Loading = true;
+    openLink();
+    SupplyAddress = QStringLiteral("00");
+    co_await probeSerialPorts();
+    Loading = false;
+}
+
+void SupplySession::openLink()
+{
+    const QStringList locals = LocalIpv4Addresses();
+    const QString first = locals.isEmpty() ? QString() : locals.first();
+    const QString socketIp = link_.Winsock1().localIp();
+    settings_ = LoadLinkSettings(store_.sys(), socketIp.isEmpty() ? first : socketIp, first);
+    link_.Winsock1().setRemote(settings_.remoteIp, settings_.remotePort);
+    link_.LocalPort = settings_.localPort;
+    if (!locals.isEmpty())
+        bindLocalAddress(locals.contains(settings_.localIp) ? settings_.localIp : first);
+    shared_.LinkMode = qint16(settings_.linkMode);
+    link_.LinkMode = settings_.linkMode;
+    emit linkSettingsChanged();
+}
+
+void SupplySession::bindLocalAddress(const QString& address)
+{
+    link_.LocalPort = settings_.localPort;
+    const QString bound = link_.BindLocalAddress(address);
+    if (!bound.isEmpty())
+        settings_.localIp = bound;
+}
+
+QCoro::Task<void> SupplySession::probeSerialPorts()
+{
+    auto guard = co_await exchangeLock().guard();
+    if (closing())
+        co_return;
+    link_.Comm1().close();
+    const QList<SerialPortEntry> ports = ListSerialPorts(shared_.serialDevices);
+    const int chosen = co_await ::ProbeSerialPorts(&link_, ports);
+    if (closing())
+        co_return;
+    emit serialPortsFound(ports, chosen);
+}
+
+QCoro::Task<void> SupplySession::changeAddress(QString address)
+{
+    auto guard = co_await exchangeLock().guard();
+    if (closing() || Unloading)
+        co_return;
+    emit addressChanging();
+    pollTimer_.stop();
+    if (identity_.ratedV > 0)
+        clearSetpointRequests();
+    SupplyAddress = address;
+    co_await ConnectSupply();
+    if (!closing() && !Unloading)
+        pollTimer_.start();
+}
+
+QCoro::Task<void> SupplySession::applyLinkSettings(LinkSettings wanted)
+{
+    auto guard = co_await exchangeLock().guard();
+    if (closing() || Unloading || locks_.locked(LockedControl::LinkApply))
+        co_return;
+    wanted.linkMode = wanted.linkMode == 0 ? 0 : 1;
+    if (wanted.linkMode == 0) {
+        link_.Comm1().close();
+        if (!wanted.serialDevice.isEmpty())
+            link_.Comm1().setDevicePath(wanted.serialDevice);
+    }
+    shared_.LinkMode = qint16(wanted.linkMode);
+    link_.LinkMode = wanted.linkMode;
+    SaveLinkSettings(store_.sys(), settings_, wanted);
+    settings_ = wanted;
+    link_.Winsock1().setRemote(settings_.remoteIp, settings_.remotePort);
+    bindLocalAddress(settings_.localIp);
+    emit linkSettingsChanged();
+
+    co_await WaitSeconds(0.2f);
+    if (closing())
+        co_return;
+    link_.Text1().clear();
+    co_await ConnectSupply();
+}
+
+QCoro::Task<void> SupplySession::shutDown()
+{
+    Unloading = true;
+    link_.Winsock1().close();
+    co_await SayGoodbye();
+    clearSetpointRequests();
+}
