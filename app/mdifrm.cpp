@@ -22,6 +22,7 @@
 #include "history/historyfrm.h"
 #include "multi/multifrm.h"
 #include "single/mainfrm.h"
+#include "single/session/link_settings.h"
 #include "store/bench_lock.h"
 #include "store/caption.h"
 #include "store/settings.h"
@@ -268,8 +269,9 @@ void MDIFrm::MnuSet_Comm_Click()
 {
     SetCommFrm::Values current;
     current.linkMode = shared_.LinkMode;
-    current.remoteIp = ReadSettingOrDefault(store_.sys(), QStringLiteral("Remote_IP"), QString());
-    current.remotePort = ReadSettingOrDefault(store_.sys(), QStringLiteral("Remote_Port"), QStringLiteral("4001"));
+    const PortSetupTexts stored = StoredPortSetup(store_.sys());
+    current.remoteIp = stored.remoteIp;
+    current.remotePort = stored.remotePort;
     SetCommFrm::Values defaults;
     defaults.linkMode = 1;
     defaults.remoteIp = MainFrm::DefaultRemoteIp(QString());
@@ -294,9 +296,7 @@ void MDIFrm::applyPortSetup(const SetCommFrm::Values& v)
         return;
     }
     shared_.LinkMode = static_cast<qint16>(v.linkMode);
-    WriteSetting(store_.sys(), QStringLiteral("UsbPort"), QString::number(v.linkMode));
-    WriteSetting(store_.sys(), QStringLiteral("Remote_IP"), v.remoteIp);
-    WriteSetting(store_.sys(), QStringLiteral("Remote_Port"), v.remotePort);
+    SavePortSetup(store_.sys(), v.linkMode, v.remoteIp, v.remotePort);
 }
 
 bool MDIFrm::singlePending() const

@@ -69,3 +69,16 @@ void SaveLinkSettings(RecordSet& sys, const LinkSettings& stored, const LinkSett
     if (wanted.localPort != stored.localPort)
         WriteSetting(sys, QLatin1String(SettingKey::LocalPort), QString::number(wanted.localPort));
 }
+
+PortSetupTexts StoredPortSetup(RecordSet& sys)
+{
+    return {ReadSettingOrDefault(sys, QLatin1String(SettingKey::RemoteIp), QString()),
+            ReadSettingOrDefault(sys, QLatin1String(SettingKey::RemotePort), QString::number(DefaultSupplyPort))};
+}
+
+void SavePortSetup(RecordSet& sys, int linkMode, const QString& remoteIp, const QString& remotePort)
+{
+    WriteSetting(sys, QLatin1String(SettingKey::UsbPort), QString::number(linkMode));
+    WriteSetting(sys, QLatin1String(SettingKey::RemoteIp), remoteIp);
+    WriteSetting(sys, QLatin1String(SettingKey::RemotePort), remotePort);
+}

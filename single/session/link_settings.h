@@ -26,6 +26,16 @@ LinkSettings LoadLinkSettings(RecordSet& sys, const QString& localIpForDefault, 
 // `stored`.
 void SaveLinkSettings(RecordSet& sys, const LinkSettings& stored, const LinkSettings& wanted);
 
+// The "Port Setup" dialog's part of the settings, as stored (texts), with
+// nothing added: the remote address (empty when none) and port ("4001").
+struct PortSetupTexts {
+    QString remoteIp;
+    QString remotePort;
+};
+PortSetupTexts StoredPortSetup(RecordSet& sys);
+// Stores the dialog's values while no console is open to apply them.
+void SavePortSetup(RecordSet& sys, int linkMode, const QString& remoteIp, const QString& remotePort);
+
 // The default remote address: the local address with its last component
 // replaced by a fixed host number, or a fixed address without one.
 QString DefaultRemoteIp(const QString& localIp);

@@ -37,7 +37,7 @@ ReadoutAction ReadoutState::ValidReading(double volts, double amps, bool constan
     return action;
 }
 
-ReadoutAction ReadoutState::InvalidReading(bool newestSampleNegative)
+ReadoutAction ReadoutState::InvalidReading(bool newestSampleMissing)
 {
     ReadoutAction action;
     if (HadReading) {
@@ -48,7 +48,7 @@ ReadoutAction ReadoutState::InvalidReading(bool newestSampleNegative)
     LastVoltageText = QStringLiteral("-1");
     LastCurrentText = QStringLiteral("-1");
     action.hideLight = true;
-    action.hideLcd = newestSampleNegative;
+    action.hideLcd = newestSampleMissing;
     return action;
 }
 

@@ -35,9 +35,9 @@ struct ReadoutState {
     // `constantVoltage` true for the regulation digits "0" and "2".
     ReadoutAction ValidReading(double volts, double amps, bool constantVoltage);
 
-    // A poll without a valid reply. `newestSampleNegative`: the newest sample
-    // of the live log has a negative voltage (no reading, or the end of data).
-    ReadoutAction InvalidReading(bool newestSampleNegative);
+    // A poll without a valid reply. `newestSampleMissing`: the newest sample
+    // of the live log is missing (no reading, or the end of data).
+    ReadoutAction InvalidReading(bool newestSampleMissing);
 };
 
 // Power text of a reading: the product of the voltage and current texts in

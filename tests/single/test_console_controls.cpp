@@ -273,7 +273,8 @@ void TestConsoleControls::outputSwitchClick()
     f.supply.model().setOutputOn(false);
     QVERIFY(f.start());
     QTRY_VERIFY_WITH_TIMEOUT(f.console->connected(), kConnectMs);
-    f.console->ui.CmdRunStop->setText(runStop);
+    // The step program owns the output while it runs ("Stop" on its button).
+    f.console->session().locks().hold(LockHolder::StepProgram, runStop == QLatin1String("Stop"));
 
     QTest::mouseClick(f.find<QWidget>(target), Qt::LeftButton);
     QCOMPARE(f.console->session().requests.outputToggleRequested, sends);

@@ -147,6 +147,8 @@ void TestConsoleReadout::failedPollsNeedTwoTicks()
     // Sampling is held so the newest log sample is what this test puts there.
     c->dataLogger->stopSampling();
     c->dataLogger->data().LiveLog[0] = LogSample{12.34f, 1.234f};
+    // The logger tells the session so when it takes a sample.
+    c->session().setNewestSampleMissing(false);
     QVERIFY(nextTick(c));
     const bool light = c->lcdPanel->P_Light()->isHidden();
     const auto rows = c->lcdPanel->PD()->Rows();
@@ -171,6 +173,8 @@ void TestConsoleReadout::failedPollsNeedTwoTicks()
     QVERIFY(!c->lcdPanel->isHidden());
     // A further failed tick with no reading in the log hides the panel.
     c->dataLogger->data().LiveLog[0] = LogSample{-1.0f, -1.0f};
+    // The logger tells the session so when it takes a sample.
+    c->session().setNewestSampleMissing(true);
     QVERIFY(failOneTick(c, dropper));
     QVERIFY(c->lcdPanel->isHidden());
     // The poll never disconnects by itself; the next answer shows the panel.
