@@ -140,9 +140,6 @@ public:
 
     // The output switch's picture index (the view of the session's output).
     int outputPicture() const;
-    // Tells the session whether the newest live-log sample is missing: after
-    // the tab's sampling, and after the log's newest sample was changed.
-    void pushNewestSample();
 
 signals:
     // The shut-down has finished (the "Single" entry may be enabled again).

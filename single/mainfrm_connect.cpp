@@ -19,6 +19,7 @@
 #include "single/lcd_panel.h"
 #include "single/log/data_log_tab.h"
 #include "single/output_switch.h"
+#include "single/session/data_logger.h"
 #include "single/session/link_settings.h"
 #include "single/session/roster_row.h"
 #include "single/steps/step_tab.h"
