@@ -1,56 +1,26 @@
 #pragma once
-// A single-supply session without any window, over a fresh store in a
-// temporary folder whose link settings reach an in-process simulated supply
-// on loopback UDP; the serial probe sees only the pseudo-terminals a test
-// names. Helpers run the session's sequences to their end.
+// A single-supply session without any window, as the console makes it: not
+// aimed anywhere until it loads the link settings from its store, which
+// reach the in-process simulated supply on loopback UDP. The serial probe
+// sees only the pseudo-terminals a test names (and this machine's ports).
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <QCoro/QCoroTask>
 
-#include <memory>
-
-#include "link/closing_signal.h"
-#include "sim/sim_udp_supply.h"
-#include "single/session/supply_session.h"
-#include "store/settings.h"
-#include "store/shared_state.h"
-#include "store/store.h"
-#include "store/store_location.h"
+#include "tests/single/session_fixture.h"
 
 inline constexpr int kSequenceMs = 8000;
 
-struct SingleSessionFixture {
-    QTemporaryDir dir;
-    std::unique_ptr<Store> store;
-    SharedState shared;
-    ClosingSignal closing;
-    SimUdpSupply supply;
-    SessionPtr session;
-
-    // Opens the store (with the UDP supply's address stored unless
-    // `withRows` is false) and the supply; makes the session, not loaded.
+struct SingleSessionFixture : SessionOnSim {
+    // Opens the store (with the supply's address stored unless `withRows`
+    // is false) and the supply; makes the session, not loaded.
     bool open(bool withRows = true)
     {
-        OpenStoreResult opened = OpenStore(dir.path(), QLatin1String(DefaultStorePassword));
-        if (!opened.store || !supply.listen())
+        if (!openStoreAndSupply())
             return false;
-        store = std::move(opened.store);
-        if (withRows) {
-            const std::pair<const char*, QString> rows[] = {
-                {"Remote_IP", QStringLiteral("127.0.0.1")},
-                {"Remote_Port", QString::number(supply.port())},
-                {"Local_IP", QStringLiteral("127.0.0.1")},
-                {"Local_port", QStringLiteral("0")},
-                {"UsbPort", QStringLiteral("1")},
-            };
-            for (const auto& [key, value] : rows)
-                if (!WriteSetting(store->sys(), QLatin1String(key), value))
-                    return false;
-        }
         session = SupplySession::create(*store, shared, &closing);
-        return true;
+        return !withRows || StoreLoopbackLinkRows(*store, supply.port());
     }
 
     // Loads the session and identifies the supply at address "00", as the
@@ -76,13 +46,5 @@ struct SingleSessionFixture {
         return QTest::qWaitFor([&] { return linesFrom(from).contains(line); }, kSequenceMs);
     }
 
-    ~SingleSessionFixture()
-    {
-        if (!session)
-            return;
-        session->abandon();
-        if (!QTest::qWaitFor([this] { return session->runningTasks() == 0; }, 3000))
-            qWarning("session tasks still running");
-    }
-
+    ~SingleSessionFixture() { closeSession(); }
 };

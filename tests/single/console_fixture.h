@@ -21,6 +21,7 @@
 #include "single/log/data_log_tab.h"
 #include "single/session/data_logger.h"
 #include "single/mainfrm.h"
+#include "tests/single/session_fixture.h"
 #include "store/settings.h"
 #include "store/shared_state.h"
 #include "store/store.h"
@@ -129,17 +130,7 @@ public:
             return false;
         }
         store = std::move(opened.store);
-        const std::pair<const char*, QString> rows[] = {
-            {"Remote_IP", QStringLiteral("127.0.0.1")},
-            {"Remote_Port", QString::number(remotePort)},
-            {"Local_IP", QStringLiteral("127.0.0.1")},
-            {"Local_port", QStringLiteral("0")},
-            {"UsbPort", QStringLiteral("1")},
-        };
-        for (const auto& [key, value] : rows)
-            if (!WriteSetting(store->sys(), QLatin1String(key), value))
-                return false;
-        return true;
+        return StoreLoopbackLinkRows(*store, remotePort);
     }
 
     QString setting(const QString& key) { return ReadSetting(store->sys(), key).value_or(QStringLiteral("<none>")); }

@@ -11,6 +11,7 @@
 #include "link/closing_signal.h"
 #include "sim/sim_udp_supply.h"
 #include "single/session/supply_session.h"
+#include "store/settings.h"
 #include "store/shared_state.h"
 #include "store/store.h"
 #include "store/store_location.h"
@@ -26,6 +27,23 @@ inline SessionPtr SessionAimedAt(Store& store, SharedState& shared, ClosingSigna
     link.BindLocalAddress(QStringLiteral("127.0.0.1"));
     link.Winsock1().setRemote(QStringLiteral("127.0.0.1"), port);
     return session;
+}
+
+// Stores link settings that reach 127.0.0.1:remotePort over UDP from any
+// free local port on 127.0.0.1; false when a row is not written.
+inline bool StoreLoopbackLinkRows(Store& store, quint16 remotePort)
+{
+    const std::pair<const char*, QString> rows[] = {
+        {"Remote_IP", QStringLiteral("127.0.0.1")},
+        {"Remote_Port", QString::number(remotePort)},
+        {"Local_IP", QStringLiteral("127.0.0.1")},
+        {"Local_port", QStringLiteral("0")},
+        {"UsbPort", QStringLiteral("1")},
+    };
+    for (const auto& [key, value] : rows)
+        if (!WriteSetting(store.sys(), QLatin1String(key), value))
+            return false;
+    return true;
 }
 
 // Abandons the session and lets its tasks see that and end.
@@ -50,11 +68,19 @@ struct SessionOnSim {
     // either does not start.
     bool openSession()
     {
+        if (!openStoreAndSupply())
+            return false;
+        session = SessionAimedAt(*store, shared, &closing, supply.port());
+        return true;
+    }
+
+    // Opens the store and starts the supply, making no session.
+    bool openStoreAndSupply()
+    {
         OpenStoreResult opened = OpenStore(dir.path(), QLatin1String(DefaultStorePassword));
         if (!opened.store || !supply.listen())
             return false;
         store = std::move(opened.store);
-        session = SessionAimedAt(*store, shared, &closing, supply.port());
         return true;
     }
 
