@@ -45,7 +45,7 @@ QString DialTurnedText(int mode, const QString& boxText, int steps, const Supply
 // direction. A pointer on the centre itself leaves the knob where it is.
 QPointF KnobTowards(QPointF knob, double x, double y);
 
-// One thing DrawDial draws, in the dial's units. Line widths are in pixels.
+// One thing the dial draws, in the dial's units. Line widths are in pixels.
 struct DialPrimitive {
     enum Kind { Circle, Line };
     Kind kind = Circle;
@@ -57,13 +57,13 @@ struct DialPrimitive {
     friend bool operator==(const DialPrimitive&, const DialPrimitive&) = default;
 };
 
-// What DrawDial draws, in its order, with the knob at `knob`: the three face
+// What the dial draws, in its order, with the knob at `knob`: the three face
 // circles (750, 720, 690; width 2; greys 64, 128, 224), the knob's inner
 // circle (90, grey 128), the knob's rim (100, width 1, foreground) and the
 // pointer line from the dial centre to the knob's rim point nearest it.
 QList<DialPrimitive> DrawDialPrimitives(QPointF knob);
 
-// The dial's mouse state: PC_MouseDown, PC_MouseMove and PC_MouseUp on the
+// The dial's mouse state: pressKnob, dragKnob and releaseKnob on the
 // dial's units, without drawing.
 class DialState {
 public:

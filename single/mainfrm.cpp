@@ -40,8 +40,8 @@ MainFrm::MainFrm(Store& store, SharedState& shared, ClosingSignal* closing, QWid
     lcdPanel = new LcdPanel(this);
     lcdPanel->hide();
     outputSwitch = new OutputSwitch(this);
-    outputSwitch->SetOutputOn(false);
-    outputSwitch->SetMayHighlight([this] { return session_->outputTakesClicks(); });
+    outputSwitch->showOutputOn(false);
+    outputSwitch->setMayHighlight([this] { return session_->outputTakesClicks(); });
     auto* readoutRow = new QHBoxLayout;
     readoutRow->addWidget(lcdPanel, 1);
     readoutRow->addWidget(outputSwitch, 0, Qt::AlignVCenter);
@@ -95,7 +95,7 @@ void MainFrm::wireSession()
     connect(s, &SupplySession::setpointTextShown, this,
             [this](int index, const QString& text) { ui.TextSetVC[index]->setText(text); });
     connect(s, &SupplySession::setpointsCleared, this, &MainFrm::clearSetpointBoxes);
-    connect(s, &SupplySession::outputStateChanged, outputSwitch, &OutputSwitch::ShowOutputSwitched);
+    connect(s, &SupplySession::outputStateChanged, outputSwitch, &OutputSwitch::showOutputSwitched);
     connect(s, &SupplySession::linkSettingsChanged, this, &MainFrm::showLinkSettings);
     connect(s, &SupplySession::serialPortsFound, this, &MainFrm::showSerialPorts);
     connect(s, &SupplySession::addressChanging, dataLog, &DataLogTab::DrawLogGrid);
@@ -229,7 +229,7 @@ bool MainFrm::closing() const
 
 void MainFrm::unhighlightOutputSwitch()
 {
-    outputSwitch->UnhighlightOutputSwitch();
+    outputSwitch->unhighlight();
 }
 
 void MainFrm::lightClicked()
@@ -254,7 +254,7 @@ SupplyLimits MainFrm::supplyLimits() const
 
 int MainFrm::outputPicture() const
 {
-    return outputSwitch->ImageOnOff()->PictureIndex();
+    return outputSwitch->picture()->pictureIndex();
 }
 
 // ---------------------------------------------------------------- shut-down

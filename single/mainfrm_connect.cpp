@@ -227,7 +227,7 @@ void MainFrm::showIdentification(bool ok)
             ui.Optionrange[range]->setChecked(true);
         ui.TextUVL->setText(ShortestText(id.upperVoltageLimit) + QLatin1Char('V'));
         ui.TextUCL->setText(ShortestText(id.upperCurrentLimit) + QLatin1Char('A'));
-        outputSwitch->SetOutputOn(id.outputOn);
+        outputSwitch->showOutputOn(id.outputOn);
         const int inUse = id.presetInUse >= 0 ? id.presetInUse : 0;
         ui.TextSetVC[0]->setText(FormatNumber(id.presetTable[inUse][0], QStringLiteral("0.0V")));
         ui.TextSetVC[1]->setText(FormatNumber(id.presetTable[inUse][1], QStringLiteral("0.00A")));

@@ -43,7 +43,7 @@ void MainFrm::wireRequestControls()
     connect(ui.actSetVolt, &QAction::triggered, this, &MainFrm::setVoltageClicked);
     connect(ui.actSetCurr, &QAction::triggered, this, &MainFrm::setCurrentClicked);
     connect(outputSwitch, &OutputSwitch::clicked, this, &MainFrm::outputSwitchClicked);
-    outputSwitch->LcdOutput()->installEventFilter(this);
+    outputSwitch->label()->installEventFilter(this);
     ui.TextUVL->installEventFilter(this);
     ui.TextUCL->installEventFilter(this);
     connect(ui.CmdSetUL, &QPushButton::clicked, this, &MainFrm::applyLimitsClicked);
@@ -74,9 +74,9 @@ bool MainFrm::requestControlEvent(QObject* watched, QEvent* event)
             watched == ui.TextUVL ? voltageLimitBoxLeft() : currentLimitBoxLeft();
         return false;
     }
-    if (watched == outputSwitch->LcdOutput() && type == QEvent::MouseButtonRelease) {
+    if (watched == outputSwitch->label() && type == QEvent::MouseButtonRelease) {
         auto* mouse = static_cast<QMouseEvent*>(event);
-        if (mouse->button() == Qt::LeftButton && outputSwitch->LcdOutput()->rect().contains(mouse->position().toPoint()))
+        if (mouse->button() == Qt::LeftButton && outputSwitch->label()->rect().contains(mouse->position().toPoint()))
             outputSwitchClicked();
     }
     return false;

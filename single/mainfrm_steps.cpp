@@ -32,7 +32,7 @@ void MainFrm::wireStepTab()
     connect(stepRunner, &StepRunner::panelText, this,
             [this](int panel, const QString& text) { SetPanel(ui, panel, text); });
     // Shown as the operator's toggle does, keeping the highlight.
-    connect(stepRunner, &StepRunner::outputSwitched, outputSwitch, &OutputSwitch::ShowOutputSwitched);
+    connect(stepRunner, &StepRunner::outputSwitched, outputSwitch, &OutputSwitch::showOutputSwitched);
     connect(stepRunner, &StepRunner::runningChanged, this, &MainFrm::stepProgramRunning);
     connect(stepRunner, &StepRunner::stepShown, this, [this](const QString& text) { SetPanel(ui, StepPanel, text); });
     connect(&session_->locks(), &ProgramLocks::changed, this, &MainFrm::applyProgramLocks);

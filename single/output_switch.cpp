@@ -13,10 +13,10 @@ SwitchPicture::SwitchPicture(const SwitchImageList* images, QWidget* parent)
     setObjectName(QStringLiteral("ImageOnOff"));
     setAttribute(Qt::WA_Hover);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    SetPictureIndex(SwitchImageList::kOff);
+    setPictureIndex(SwitchImageList::kOff);
 }
 
-void SwitchPicture::SetPictureIndex(int index)
+void SwitchPicture::setPictureIndex(int index)
 {
     if (!SwitchImageList::IsValidIndex(index))
         return;
@@ -66,52 +66,52 @@ OutputSwitch::OutputSwitch(QWidget* parent) : QWidget(parent)
     connect(picture_, &SwitchPicture::entered, this, &OutputSwitch::hovered);
 }
 
-void OutputSwitch::SetOutputOn(bool on)
+void OutputSwitch::showOutputOn(bool on)
 {
-    const bool highlighted = IsHighlighted();
+    const bool highlighted = isHighlighted();
     if (on)
-        picture_->SetPictureIndex(highlighted ? SwitchImageList::kOnHighlighted : SwitchImageList::kOn);
+        picture_->setPictureIndex(highlighted ? SwitchImageList::kOnHighlighted : SwitchImageList::kOn);
     else
-        picture_->SetPictureIndex(highlighted ? SwitchImageList::kOffHighlighted : SwitchImageList::kOff);
+        picture_->setPictureIndex(highlighted ? SwitchImageList::kOffHighlighted : SwitchImageList::kOff);
 }
 
-void OutputSwitch::ShowOutputSwitched(bool on)
+void OutputSwitch::showOutputSwitched(bool on)
 {
-    SetOutputOn(on);
+    showOutputOn(on);
     label_->setToolTip(picture_->toolTip());
 }
 
-bool OutputSwitch::IsOutputOn() const
+bool OutputSwitch::showsOutputOn() const
 {
-    const int i = picture_->PictureIndex();
+    const int i = picture_->pictureIndex();
     return i == SwitchImageList::kOn || i == SwitchImageList::kOnHighlighted;
 }
 
-bool OutputSwitch::IsHighlighted() const
+bool OutputSwitch::isHighlighted() const
 {
-    const int i = picture_->PictureIndex();
+    const int i = picture_->pictureIndex();
     return i == SwitchImageList::kOnHighlighted || i == SwitchImageList::kOffHighlighted;
 }
 
-void OutputSwitch::HighlightOutputSwitch()
+void OutputSwitch::highlight()
 {
     setLabelColour(QColor(128, 0, 0));
-    if (picture_->PictureIndex() == SwitchImageList::kOn)
-        picture_->SetPictureIndex(SwitchImageList::kOnHighlighted);
-    else if (picture_->PictureIndex() == SwitchImageList::kOff)
-        picture_->SetPictureIndex(SwitchImageList::kOffHighlighted);
+    if (picture_->pictureIndex() == SwitchImageList::kOn)
+        picture_->setPictureIndex(SwitchImageList::kOnHighlighted);
+    else if (picture_->pictureIndex() == SwitchImageList::kOff)
+        picture_->setPictureIndex(SwitchImageList::kOffHighlighted);
 }
 
-void OutputSwitch::UnhighlightOutputSwitch()
+void OutputSwitch::unhighlight()
 {
     setLabelColour(Qt::black);
-    if (picture_->PictureIndex() == SwitchImageList::kOnHighlighted)
-        picture_->SetPictureIndex(SwitchImageList::kOn);
-    else if (picture_->PictureIndex() == SwitchImageList::kOffHighlighted)
-        picture_->SetPictureIndex(SwitchImageList::kOff);
+    if (picture_->pictureIndex() == SwitchImageList::kOnHighlighted)
+        picture_->setPictureIndex(SwitchImageList::kOn);
+    else if (picture_->pictureIndex() == SwitchImageList::kOffHighlighted)
+        picture_->setPictureIndex(SwitchImageList::kOff);
 }
 
-void OutputSwitch::SetMayHighlight(std::function<bool()> mayHighlight)
+void OutputSwitch::setMayHighlight(std::function<bool()> mayHighlight)
 {
     mayHighlight_ = std::move(mayHighlight);
 }
@@ -119,7 +119,7 @@ void OutputSwitch::SetMayHighlight(std::function<bool()> mayHighlight)
 void OutputSwitch::hovered()
 {
     if (!mayHighlight_ || mayHighlight_())
-        HighlightOutputSwitch();
+        highlight();
 }
 
 bool OutputSwitch::eventFilter(QObject* watched, QEvent* event)
@@ -132,7 +132,7 @@ bool OutputSwitch::eventFilter(QObject* watched, QEvent* event)
 void OutputSwitch::leaveEvent(QEvent* event)
 {
     QWidget::leaveEvent(event);
-    UnhighlightOutputSwitch();
+    unhighlight();
 }
 
 void OutputSwitch::setLabelColour(const QColor& colour)

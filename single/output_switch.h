@@ -15,8 +15,8 @@ class SwitchPicture : public ClickableWidget {
 public:
     explicit SwitchPicture(const SwitchImageList* images, QWidget* parent = nullptr);
 
-    int PictureIndex() const { return index_; }
-    void SetPictureIndex(int index);
+    int pictureIndex() const { return index_; }
+    void setPictureIndex(int index);
 
     QSize sizeHint() const override { return SwitchImageList::PictureSize(); }
     QSize minimumSizeHint() const override { return sizeHint(); }
@@ -36,7 +36,7 @@ private:
 // The output switch with its label "LcdOutput" ("OUTPUT").
 //
 // The console shows the session's output state after identification
-// (SetOutputOn) and after every successful "SOUT" (ShowOutputSwitched), raises
+// (showOutputOn) and after every successful "SOUT" (showOutputSwitched), raises
 // its output-toggle request from clicked(), and gives the "may highlight"
 // test (false while the step program runs). Pointing at the picture or the label highlights the switch when that
 // test allows it; the console unhighlights it from its other pointer handlers,
@@ -49,24 +49,24 @@ public:
     // Shows the output state, keeping the highlight: on is picture 5 (7 when
     // highlighted), off picture 6 (8 when highlighted). Tooltip "Click to Output
     // Off" while on, "Click to Output On" while off.
-    void SetOutputOn(bool on);
-    // As SetOutputOn after the output was switched: the label takes the
+    void showOutputOn(bool on);
+    // As showOutputOn after the output was switched: the label takes the
     // picture's tooltip as well.
-    void ShowOutputSwitched(bool on);
-    bool IsOutputOn() const;
-    bool IsHighlighted() const;
+    void showOutputSwitched(bool on);
+    bool showsOutputOn() const;
+    bool isHighlighted() const;
 
     // Label dark red (128, 0, 0); picture 5 -> 7, 6 -> 8.
-    void HighlightOutputSwitch();
+    void highlight();
     // Label black; picture 7 -> 5, 8 -> 6.
-    void UnhighlightOutputSwitch();
+    void unhighlight();
 
     // The test asked before a hover highlight; none set means always allowed.
-    void SetMayHighlight(std::function<bool()> mayHighlight);
+    void setMayHighlight(std::function<bool()> mayHighlight);
 
-    SwitchPicture* ImageOnOff() const { return picture_; }
-    QLabel* LcdOutput() const { return label_; }
-    const SwitchImageList& ImageList1() const { return images_; }
+    SwitchPicture* picture() const { return picture_; }
+    QLabel* label() const { return label_; }
+    const SwitchImageList& images() const { return images_; }
 
 signals:
     // The picture was clicked (the console decides whether to toggle).

@@ -143,13 +143,13 @@ QPointF SetpointDial::toPixel(QPointF dial) const
     return origin() + dial * scale();
 }
 
-void SetpointDial::PC_MouseDown(Qt::MouseButton, Qt::KeyboardModifiers, double x, double y)
+void SetpointDial::pressKnob(Qt::MouseButton, Qt::KeyboardModifiers, double x, double y)
 {
     if (state_.press(x, y))
         setCursor(Qt::ClosedHandCursor);
 }
 
-void SetpointDial::PC_MouseMove(Qt::MouseButtons, Qt::KeyboardModifiers, double x, double y)
+void SetpointDial::dragKnob(Qt::MouseButtons, Qt::KeyboardModifiers, double x, double y)
 {
     const DialState::Move move = state_.move(x, y);
     if (!move.inside)
@@ -159,10 +159,10 @@ void SetpointDial::PC_MouseMove(Qt::MouseButtons, Qt::KeyboardModifiers, double 
         emit setpointTurned(mode, DialTurnedText(mode, source_->setpointText(mode), move.steps,
                                                  source_->supplyLimits()));
     }
-    DrawDial();
+    redraw();
 }
 
-void SetpointDial::PC_MouseUp()
+void SetpointDial::releaseKnob()
 {
     const bool wasHeld = state_.dragging();
     state_.release();
@@ -171,7 +171,7 @@ void SetpointDial::PC_MouseUp()
         emit knobReleased();
 }
 
-void SetpointDial::DrawDial()
+void SetpointDial::redraw()
 {
     update();
 }
@@ -179,20 +179,20 @@ void SetpointDial::DrawDial()
 void SetpointDial::mousePressEvent(QMouseEvent* event)
 {
     const QPointF at = toDial(event->position());
-    PC_MouseDown(event->button(), event->modifiers(), at.x(), at.y());
+    pressKnob(event->button(), event->modifiers(), at.x(), at.y());
     event->accept();
 }
 
 void SetpointDial::mouseMoveEvent(QMouseEvent* event)
 {
     const QPointF at = toDial(event->position());
-    PC_MouseMove(event->buttons(), event->modifiers(), at.x(), at.y());
+    dragKnob(event->buttons(), event->modifiers(), at.x(), at.y());
     event->accept();
 }
 
 void SetpointDial::mouseReleaseEvent(QMouseEvent* event)
 {
-    PC_MouseUp();
+    releaseKnob();
     event->accept();
 }
 

@@ -35,12 +35,12 @@ public:
 
     // Mouse handlers on the dial's own units (the widget's mouse events map
     // their pixels and call these).
-    void PC_MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, double x, double y);
-    void PC_MouseMove(Qt::MouseButtons button, Qt::KeyboardModifiers shift, double x, double y);
-    void PC_MouseUp();
+    void pressKnob(Qt::MouseButton button, Qt::KeyboardModifiers shift, double x, double y);
+    void dragKnob(Qt::MouseButtons button, Qt::KeyboardModifiers shift, double x, double y);
+    void releaseKnob();
 
     // Schedules a repaint of the dial and the knob at its current place.
-    void DrawDial();
+    void redraw();
 
     // Pixel <-> dial unit mapping for the widget's current size.
     QPointF toDial(QPointF pixel) const;

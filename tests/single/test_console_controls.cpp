@@ -216,15 +216,15 @@ void TestConsoleControls::outputToggleIsRepeatedUntilOk()
     f.supply.model().setOutputOn(true);
     QVERIFY(f.start());
     QTRY_VERIFY_WITH_TIMEOUT(f.console->connected(), kConnectMs);
-    SwitchPicture* picture = f.console->outputSwitch->ImageOnOff();
-    QVERIFY(!OutputIsOff(picture->PictureIndex()));
+    SwitchPicture* picture = f.console->outputSwitch->picture();
+    QVERIFY(!OutputIsOff(picture->pictureIndex()));
 
     f.supply.faults().garble = true;
     QTest::mouseClick(picture, Qt::LeftButton);
     QVERIFY(f.console->session().requests.outputToggleRequested);
     QTRY_VERIFY_WITH_TIMEOUT(countOf(f.received(), QStringLiteral("SOUT0")) >= 3, kSequenceMs);
     QVERIFY(f.console->session().requests.outputToggleRequested);
-    QVERIFY(!OutputIsOff(picture->PictureIndex()));
+    QVERIFY(!OutputIsOff(picture->pictureIndex()));
     // One attempt per tick: every tick since the click sent one.
     {
         const QStringList lines = f.received();
@@ -243,10 +243,10 @@ void TestConsoleControls::outputToggleIsRepeatedUntilOk()
 
     f.supply.faults().garble = false;
     QTRY_VERIFY_WITH_TIMEOUT(!f.console->session().requests.outputToggleRequested, kSequenceMs);
-    QVERIFY(OutputIsOff(picture->PictureIndex()));
+    QVERIFY(OutputIsOff(picture->pictureIndex()));
     QVERIFY(!f.supply.model().outputOn());
     QCOMPARE(picture->toolTip(), QStringLiteral("Click to Output On"));
-    QCOMPARE(f.console->outputSwitch->LcdOutput()->toolTip(), QStringLiteral("Click to Output On"));
+    QCOMPARE(f.console->outputSwitch->label()->toolTip(), QStringLiteral("Click to Output On"));
     const int tries = countOf(f.received(), QStringLiteral("SOUT0"));
     QVERIFY(f.waitTicks(3));
     QCOMPARE(countOf(f.received(), QStringLiteral("SOUT0")), tries);
@@ -280,8 +280,8 @@ void TestConsoleControls::outputSwitchClick()
     QCOMPARE(f.console->session().requests.outputToggleRequested, sends);
     if (sends) {
         QTRY_VERIFY_WITH_TIMEOUT(f.supply.model().outputOn(), kSequenceMs);
-        QTRY_VERIFY(!OutputIsOff(f.console->outputSwitch->ImageOnOff()->PictureIndex()));
-        QCOMPARE(f.console->outputSwitch->LcdOutput()->toolTip(), QStringLiteral("Click to Output Off"));
+        QTRY_VERIFY(!OutputIsOff(f.console->outputSwitch->picture()->pictureIndex()));
+        QCOMPARE(f.console->outputSwitch->label()->toolTip(), QStringLiteral("Click to Output Off"));
     } else {
         QVERIFY(f.waitTicks(3));
     }

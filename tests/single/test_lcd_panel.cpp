@@ -234,30 +234,30 @@ void TestLcdPanel::highlight()
     QFETCH(bool, red);
 
     OutputSwitch sw;
-    sw.SetOutputOn(on);
+    sw.showOutputOn(on);
     for (QChar op : ops)
-        op == u'H' ? sw.HighlightOutputSwitch() : sw.UnhighlightOutputSwitch();
-    QCOMPARE(sw.ImageOnOff()->PictureIndex(), picture);
-    const QColor label = sw.LcdOutput()->palette().color(QPalette::WindowText);
+        op == u'H' ? sw.highlight() : sw.unhighlight();
+    QCOMPARE(sw.picture()->pictureIndex(), picture);
+    const QColor label = sw.label()->palette().color(QPalette::WindowText);
     QCOMPARE(label, red ? QColor(128, 0, 0) : QColor(Qt::black));
-    QCOMPARE(sw.ImageOnOff()->toolTip(), on ? QString("Click to Output Off") : QString("Click to Output On"));
+    QCOMPARE(sw.picture()->toolTip(), on ? QString("Click to Output Off") : QString("Click to Output On"));
 }
 
 void TestLcdPanel::outputStateKeepsHighlight()
 {
     OutputSwitch sw;
-    sw.SetOutputOn(true);
-    sw.HighlightOutputSwitch();
-    sw.SetOutputOn(false);          // a successful "SOUT" while highlighted
-    QCOMPARE(sw.ImageOnOff()->PictureIndex(), 8);
-    QCOMPARE(sw.ImageOnOff()->toolTip(), QString("Click to Output On"));
-    sw.SetOutputOn(true);
-    QCOMPARE(sw.ImageOnOff()->PictureIndex(), 7);
-    QCOMPARE(sw.ImageOnOff()->toolTip(), QString("Click to Output Off"));
-    sw.UnhighlightOutputSwitch();
-    sw.SetOutputOn(false);
-    QCOMPARE(sw.ImageOnOff()->PictureIndex(), 6);
-    QVERIFY(!sw.IsOutputOn());
+    sw.showOutputOn(true);
+    sw.highlight();
+    sw.showOutputOn(false);          // a successful "SOUT" while highlighted
+    QCOMPARE(sw.picture()->pictureIndex(), 8);
+    QCOMPARE(sw.picture()->toolTip(), QString("Click to Output On"));
+    sw.showOutputOn(true);
+    QCOMPARE(sw.picture()->pictureIndex(), 7);
+    QCOMPARE(sw.picture()->toolTip(), QString("Click to Output Off"));
+    sw.unhighlight();
+    sw.showOutputOn(false);
+    QCOMPARE(sw.picture()->pictureIndex(), 6);
+    QVERIFY(!sw.showsOutputOn());
 }
 
 void TestLcdPanel::hoverAsksTheConsole()
@@ -265,24 +265,24 @@ void TestLcdPanel::hoverAsksTheConsole()
     OutputSwitch sw;
     sw.show();
     bool allowed = false;
-    sw.SetMayHighlight([&allowed] { return allowed; });
+    sw.setMayHighlight([&allowed] { return allowed; });
     auto enter = [](QWidget* w) {
         QEnterEvent e(QPointF(2, 2), w->mapToGlobal(QPointF(2, 2)), w->mapToGlobal(QPointF(2, 2)));
         QCoreApplication::sendEvent(w, &e);
     };
-    enter(sw.ImageOnOff());            // the step program runs
-    QCOMPARE(sw.ImageOnOff()->PictureIndex(), 6);
-    enter(sw.LcdOutput());
-    QCOMPARE(sw.ImageOnOff()->PictureIndex(), 6);
+    enter(sw.picture());            // the step program runs
+    QCOMPARE(sw.picture()->pictureIndex(), 6);
+    enter(sw.label());
+    QCOMPARE(sw.picture()->pictureIndex(), 6);
 
     allowed = true;
-    enter(sw.LcdOutput());             // the label highlights as well
-    QCOMPARE(sw.ImageOnOff()->PictureIndex(), 8);
+    enter(sw.label());             // the label highlights as well
+    QCOMPARE(sw.picture()->pictureIndex(), 8);
     QEvent leave(QEvent::Leave);
     QCoreApplication::sendEvent(&sw, &leave);
-    QCOMPARE(sw.ImageOnOff()->PictureIndex(), 6);
-    enter(sw.ImageOnOff());
-    QCOMPARE(sw.ImageOnOff()->PictureIndex(), 8);
+    QCOMPARE(sw.picture()->pictureIndex(), 6);
+    enter(sw.picture());
+    QCOMPARE(sw.picture()->pictureIndex(), 8);
 }
 
 void TestLcdPanel::clickIsReported()
@@ -290,9 +290,9 @@ void TestLcdPanel::clickIsReported()
     OutputSwitch sw;
     sw.show();
     QSignalSpy spy(&sw, &OutputSwitch::clicked);
-    QTest::mouseClick(sw.ImageOnOff(), Qt::LeftButton);
+    QTest::mouseClick(sw.picture(), Qt::LeftButton);
     QCOMPARE(spy.count(), 1);
-    QTest::mouseClick(sw.LcdOutput(), Qt::LeftButton);   // the label only highlights
+    QTest::mouseClick(sw.label(), Qt::LeftButton);   // the label only highlights
     QCOMPARE(spy.count(), 1);
 }
 
@@ -328,9 +328,9 @@ void TestLcdPanel::picturesAtEveryScale()
         ReadoutState state;
         state.ValidReading(12.34, 1.234, true);
         lcd->ApplyReadoutAction(state.ValidReading(12.34, 1.234, true), state);
-        on->SetOutputOn(true);
-        off->SetOutputOn(false);
-        off->HighlightOutputSwitch();
+        on->showOutputOn(true);
+        off->showOutputOn(false);
+        off->highlight();
         host.show();
         const QString scale = qEnvironmentVariable("QT_SCALE_FACTOR", "1");
         host.grab().save(dir + "/lcd_panel_x" + scale + ".png");

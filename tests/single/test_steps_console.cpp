@@ -67,7 +67,7 @@ private slots:
         QCOMPARE(run->text(), QString("Stop"));
 
         // The output switch belongs to the program while it runs.
-        QTest::mouseClick(console->outputSwitch->ImageOnOff(), Qt::LeftButton);
+        QTest::mouseClick(console->outputSwitch->picture(), Qt::LeftButton);
         QVERIFY(!console->session().requests.outputToggleRequested);
 
         // The status bar tells the step under way.
@@ -78,9 +78,9 @@ private slots:
 
         // Step 1 switches the output on, step 2 off again, twice; the
         // switch picture and the LCD follow, and the program ends by itself.
-        QTRY_VERIFY_WITH_TIMEOUT(!OutputIsOff(console->outputSwitch->ImageOnOff()->PictureIndex()), 6000);
+        QTRY_VERIFY_WITH_TIMEOUT(!OutputIsOff(console->outputSwitch->picture()->pictureIndex()), 6000);
         QTRY_VERIFY_WITH_TIMEOUT(!tab->isRunning(), 10000);
-        QVERIFY(OutputIsOff(console->outputSwitch->ImageOnOff()->PictureIndex()));
+        QVERIFY(OutputIsOff(console->outputSwitch->picture()->pictureIndex()));
         QCOMPARE(run->text(), QString("Run"));
         QVERIFY(console->ui.CmdSetUL->isEnabled());
         QCOMPARE(locks.count(), 2);
