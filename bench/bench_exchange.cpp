@@ -147,17 +147,17 @@ int main(int argc, char **argv)
     single.LocalPort = 0;
     single.Connected = true;
     single.BindLocalAddress(QStringLiteral("127.0.0.1"));
-    single.Winsock1().setRemote(QStringLiteral("127.0.0.1"), port);
+    single.udp().setRemote(QStringLiteral("127.0.0.1"), port);
     const double raw = PrintFigures("GETD, raw C round trip (socket per exchange)", TimeRaw(port, count));
     const double one = PrintFigures("GETD, single console (socket per exchange)", QCoro::waitFor(TimeSingle(&single, count)));
     std::printf("single console: %.1f x the raw round trip (goal <= 3 x)\n", one / raw);
 
     MultiLink multi(&closing);
-    multi.Winsock1().setLocal(QHostAddress::LocalHost, 0);
+    multi.udp().setLocal(QHostAddress::LocalHost, 0);
     multi.setRemote(QStringLiteral("127.0.0.1"), port);
     PrintFigures("GETD, multi console (socket kept open)", QCoro::waitFor(TimeMulti(&multi, count)));
 
-    single.Winsock1().setRemote(QStringLiteral("127.0.0.1"), silentPort);
+    single.udp().setRemote(QStringLiteral("127.0.0.1"), silentPort);
     QElapsedTimer wall;
     const double cpuBefore = CpuSeconds();
     wall.start();

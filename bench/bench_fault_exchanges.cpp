@@ -59,7 +59,7 @@ int main(int argc, char** argv)
         FaultySupplies supplies(8, 0.1, lateMs);
         ClosingSignal closing;
         MultiLink link(&closing);
-        link.Winsock1().setLocal(QHostAddress::LocalHost, 0);
+        link.udp().setLocal(QHostAddress::LocalHost, 0);
         FaultCounts counts;
         QElapsedTimer clock;
         clock.start();

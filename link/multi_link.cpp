@@ -5,7 +5,7 @@
 #include "link/wait.h"
 
 MultiLink::MultiLink(ClosingSignal *closing, QObject *parent)
-    : QObject(parent), closing_(closing), socket_(&text1_)
+    : QObject(parent), closing_(closing), socket_(&replies_)
 {
     socket_.setRemote(QString(), 4001);
     socket_.setLocalPort(4001);
@@ -17,11 +17,11 @@ QCoro::Task<QString> MultiLink::MultiSendCommand(QString command, QString parame
         qCDebug(krnLink).noquote() << "multi not sent, console closing:" << LinkLogText(command + parameter);
         co_return QString();
     }
-    const std::optional<QString> reply = co_await DatagramExchange(&socket_, &text1_, closing_, unloadConsole,
+    const std::optional<QString> reply = co_await DatagramExchange(&socket_, &replies_, closing_, unloadConsole,
                                                                    command + parameter, minLength, timeout);
     if (!reply)
         co_return QString();
-    text1_.clear();
+    replies_.clear();
     co_return *reply;
 }
 

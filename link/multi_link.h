@@ -10,8 +10,8 @@
 
 class ClosingSignal;
 
-// The multi-supply console's link: one datagram socket (Winsock1) that the
-// console aims at each supply in turn, and its reply buffer (Text1). The
+// The multi-supply console's link: one datagram socket (udp()) that the
+// console aims at each supply in turn, and its reply buffer (replies()). The
 // socket stays open once used. Ethernet only; it never starts an
 // identification.
 class MultiLink : public QObject {
@@ -24,10 +24,10 @@ public:
     // wait of an exchange.
     std::function<void()> unloadConsole;
 
-    UdpTransport &Winsock1() { return socket_; }
-    const UdpTransport &Winsock1() const { return socket_; }
-    ReplyBuffer &Text1() { return text1_; }
-    const ReplyBuffer &Text1() const { return text1_; }
+    UdpTransport &udp() { return socket_; }
+    const UdpTransport &udp() const { return socket_; }
+    ReplyBuffer &replies() { return replies_; }
+    const ReplyBuffer &replies() const { return replies_; }
     ClosingSignal *closingSignal() const { return closing_; }
     ExchangeLock &exchangeLock() { return lock_; }
 
@@ -45,7 +45,7 @@ public:
 
 private:
     ClosingSignal *closing_;
-    ReplyBuffer text1_;
+    ReplyBuffer replies_;
     UdpTransport socket_;
     ExchangeLock lock_;
 };

@@ -41,16 +41,16 @@ QList<SerialPortEntry> ListSerialPorts(const QStringList &extraDevicePaths)
 
 QCoro::Task<int> ProbeSerialPorts(SingleLink *link, QList<SerialPortEntry> entries)
 {
-    link->Comm1().close();
+    link->serial().close();
     for (int i = int(entries.size()) - 1; i >= 0; --i) {
-        link->Comm1().setDevicePath(entries[i].devicePath);
-        link->Comm1().open();
+        link->serial().setDevicePath(entries[i].devicePath);
+        link->serial().open();
         const QString reply = co_await link->SendCommand(QStringLiteral("GETD"), QString(), GetdProbeTiming.minLength, GetdProbeTiming.timeout);
         if (link->closingSignal() && link->closingSignal()->isSet())
             co_return -1;
         if (reply.contains(QLatin1String("OK")))
             co_return i;
-        link->Comm1().close();
+        link->serial().close();
     }
     co_return entries.isEmpty() ? -1 : int(entries.size()) - 1;
 }

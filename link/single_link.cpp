@@ -15,7 +15,7 @@ constexpr float SerialWaitSeconds = 0.15f;
 } // namespace
 
 SingleLink::SingleLink(ClosingSignal *closing, QObject *parent)
-    : QObject(parent), closing_(closing), socket_(&text1_), serial_()
+    : QObject(parent), closing_(closing), socket_(&replies_), serial_()
 {
     socket_.setRemote(QString(), 4001);
     socket_.setLocalPort(LocalPort);
@@ -46,13 +46,13 @@ QCoro::Task<QString> SingleLink::SendCommand(QString command, QString parameter,
         co_return QString();
 
     if (LinkMode != 0) {
-        const std::optional<QString> reply = co_await DatagramExchange(&socket_, &text1_, closing_, unloadConsole,
+        const std::optional<QString> reply = co_await DatagramExchange(&socket_, &replies_, closing_, unloadConsole,
                                                                        command + parameter, minLength, timeout);
         if (!reply)
             co_return QString(); // closing: the console unloads, the buffer is left alone
         if (mayIdentify(*reply))
             co_await identify();
-        text1_.clear();
+        replies_.clear();
         socket_.close();
         co_return *reply;
     }

@@ -11,8 +11,8 @@
 
 class ClosingSignal;
 
-// The single-supply console's link: its serial port (Comm1), its datagram
-// socket (Winsock1), its reply buffer (Text1) and the exchange over either.
+// The single-supply console's link: its serial port (serial()), its datagram
+// socket (udp()), its reply buffer (replies()) and the exchange over either.
 // It knows no widget: the console hands it its closing signal and two hooks.
 class SingleLink : public QObject {
     Q_OBJECT
@@ -45,12 +45,12 @@ public:
     // An automatic identification started by an exchange is running.
     bool Identifying() const { return identifying_; }
 
-    UdpTransport &Winsock1() { return socket_; }
-    const UdpTransport &Winsock1() const { return socket_; }
-    SerialTransport &Comm1() { return serial_; }
-    const SerialTransport &Comm1() const { return serial_; }
-    ReplyBuffer &Text1() { return text1_; }
-    const ReplyBuffer &Text1() const { return text1_; }
+    UdpTransport &udp() { return socket_; }
+    const UdpTransport &udp() const { return socket_; }
+    SerialTransport &serial() { return serial_; }
+    const SerialTransport &serial() const { return serial_; }
+    ReplyBuffer &replies() { return replies_; }
+    const ReplyBuffer &replies() const { return replies_; }
     ClosingSignal *closingSignal() const { return closing_; }
     // One exchange sequence at a time: the poll tick and every sequence take it.
     ExchangeLock &exchangeLock() { return lock_; }
@@ -76,7 +76,7 @@ private:
     QCoro::Task<void> identify();
 
     ClosingSignal *closing_;
-    ReplyBuffer text1_;
+    ReplyBuffer replies_;
     UdpTransport socket_;
     SerialTransport serial_;
     ExchangeLock lock_;

@@ -137,15 +137,15 @@ void MultiFrm::buildToolbar()
         connect(a, &QAction::triggered, this, b.clicked);
         next = b.position + 1;
     }
-    auto* views = new QActionGroup(this);
+    auto* panelViews = new QActionGroup(this);
     for (QAction* a : {digitsViewAction_, logViewAction_, digitsAndLogViewAction_}) {
         a->setCheckable(true);
-        views->addAction(a);
+        panelViews->addAction(a);
     }
-    auto* alleys = new QActionGroup(this);
+    auto* layouts = new QActionGroup(this);
     for (QAction* a : {singleViewAction_, multiViewAction_}) {
         a->setCheckable(true);
-        alleys->addAction(a);
+        layouts->addAction(a);
     }
     multiViewAction_->setChecked(true);
     connectSetupAction_->setCheckable(true);

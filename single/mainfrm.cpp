@@ -145,7 +145,7 @@ void MainFrm::wireFileActions()
 {
     fileActions = new FileActions(this);
     ConsoleTextAccess texts;
-    texts.ipText = [this] { return session_->link().Winsock1().localIp(); };
+    texts.ipText = [this] { return session_->link().udp().localIp(); };
     texts.location = [this] { return ui.TextLocation->text(); };
     texts.description = [this] { return ui.TextDescription->text(); };
     texts.setLocation = [this](const QString& t) { ui.TextLocation->setText(t); };

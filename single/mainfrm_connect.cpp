@@ -33,13 +33,13 @@ QString MainFrm::DefaultRemoteIp(const QString& localIp)
 
 QString MainFrm::defaultRemoteIp() const
 {
-    return ::DefaultRemoteIp(session_->link().Winsock1().localIp());
+    return ::DefaultRemoteIp(session_->link().udp().localIp());
 }
 
 void MainFrm::showLinkSettings()
 {
     const LinkSettings& settings = session_->linkSettings();
-    const UdpTransport& socket = session_->link().Winsock1();
+    const UdpTransport& socket = session_->link().udp();
     ui.CmbIP->clear();
     for (const QString& address : LocalIpv4Addresses())
         ui.CmbIP->addItem(address);
@@ -183,7 +183,7 @@ void MainFrm::applyLinkSettings(int linkMode, QString remoteIp, QString remotePo
 
 RosterKey MainFrm::rosterKey() const
 {
-    const UdpTransport& socket = session_->link().Winsock1();
+    const UdpTransport& socket = session_->link().udp();
     return {socket.remoteHost(), socket.remotePort(), session_->link().LinkMode == 1, ui.CmbAddr->currentText()};
 }
 

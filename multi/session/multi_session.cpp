@@ -37,7 +37,7 @@ MultiSession::~MultiSession() = default;
 
 bool MultiSession::openSocket()
 {
-    return link_.Winsock1().bind(QHostAddress(QHostAddress::AnyIPv4), LocalPort);
+    return link_.udp().bind(QHostAddress(QHostAddress::AnyIPv4), LocalPort);
 }
 
 void MultiSession::abandon()
@@ -56,7 +56,7 @@ QCoro::Task<QString> MultiSession::exchangeWith(int slot, QString command, QStri
         co_await link_.MultiWaitSeconds(float(waitMs) / 1000.0f);
     link_.setRemote(s.Remote_IP.trimmed(), quint16(s.Remote_Port));
     // Whatever came in before this send belongs to an earlier exchange.
-    link_.Text1().clear();
+    link_.replies().clear();
     pacing_.sent(slot);
     co_return co_await link_.MultiSendCommand(command, parameter, timing.minLength, timing.timeout);
 }

@@ -50,7 +50,7 @@ public:
     quint16 LocalPort = DefaultMultiLocalPort;
     // Binds the socket on LocalPort; false when the port cannot be had.
     bool openSocket();
-    bool socketOpen() const { return link_.Winsock1().isOpen(); }
+    bool socketOpen() const { return link_.udp().isOpen(); }
 
     // --- tasks ---
     QTimer& TimerGETD() { return pollTimer_; }
@@ -158,7 +158,7 @@ private:
     Store& store_;
     SharedState& shared_;
     MultiLink link_;
-    GatheredExchange gather_{&link_.Winsock1()};
+    GatheredExchange gather_{&link_.udp()};
     SupplyPacing pacing_;
     PassMode passMode_ = PassMode::OneByOne;
     QString sharedAddresses_;

@@ -22,9 +22,9 @@ void SupplySession::openLink()
 {
     const QStringList locals = LocalIpv4Addresses();
     const QString first = locals.isEmpty() ? QString() : locals.first();
-    const QString socketIp = link_.Winsock1().localIp();
+    const QString socketIp = link_.udp().localIp();
     settings_ = LoadLinkSettings(store_.sys(), socketIp.isEmpty() ? first : socketIp, first);
-    link_.Winsock1().setRemote(settings_.remoteIp, settings_.remotePort);
+    link_.udp().setRemote(settings_.remoteIp, settings_.remotePort);
     link_.LocalPort = settings_.localPort;
     if (!locals.isEmpty())
         bindLocalAddress(locals.contains(settings_.localIp) ? settings_.localIp : first);
@@ -46,7 +46,7 @@ QCoro::Task<void> SupplySession::probeSerialPorts()
     auto guard = co_await exchangeLock().guard();
     if (closing())
         co_return;
-    link_.Comm1().close();
+    link_.serial().close();
     const QList<SerialPortEntry> ports = ListSerialPorts(shared_.serialDevices);
     const int chosen = co_await ::ProbeSerialPorts(&link_, ports);
     if (closing())
@@ -76,29 +76,29 @@ QCoro::Task<void> SupplySession::applyLinkSettings(LinkSettings wanted)
         co_return;
     wanted.linkMode = wanted.linkMode == 0 ? 0 : 1;
     if (wanted.linkMode == 0) {
-        link_.Comm1().close();
+        link_.serial().close();
         if (!wanted.serialDevice.isEmpty())
-            link_.Comm1().setDevicePath(wanted.serialDevice);
+            link_.serial().setDevicePath(wanted.serialDevice);
     }
     shared_.LinkMode = qint16(wanted.linkMode);
     link_.LinkMode = wanted.linkMode;
     SaveLinkSettings(store_.sys(), settings_, wanted);
     settings_ = wanted;
-    link_.Winsock1().setRemote(settings_.remoteIp, settings_.remotePort);
+    link_.udp().setRemote(settings_.remoteIp, settings_.remotePort);
     bindLocalAddress(settings_.localIp);
     emit linkSettingsChanged();
 
     co_await WaitSeconds(0.2f);
     if (closing())
         co_return;
-    link_.Text1().clear();
+    link_.replies().clear();
     co_await ConnectSupply();
 }
 
 QCoro::Task<void> SupplySession::shutDown()
 {
     Unloading = true;
-    link_.Winsock1().close();
+    link_.udp().close();
     co_await SayGoodbye();
     clearSetpointRequests();
 }

@@ -455,8 +455,8 @@ void SupplySession::reportIdentification(bool ok)
     if (!shared_.events)
         return;
     const QString address = link_.LinkMode == 0
-                                ? link_.Comm1().devicePath()
-                                : QStringLiteral("%1:%2").arg(link_.Winsock1().remoteHost()).arg(link_.Winsock1().remotePort());
+                                ? link_.serial().devicePath()
+                                : QStringLiteral("%1:%2").arg(link_.udp().remoteHost()).arg(link_.udp().remotePort());
     shared_.events->describe({SingleSupplyName(), address, QString(), QString(), identity_.ratedV, identity_.ratedC});
     if (!ok) {
         reportEvent(QStringLiteral("identification_failed"), QStringLiteral("address=%1").arg(address));

@@ -14,7 +14,7 @@ struct MultiLinkFixture {
     MultiLinkFixture()
     {
         listening = supply.listen();
-        link.Winsock1().setLocal(QHostAddress::LocalHost, 0);
+        link.udp().setLocal(QHostAddress::LocalHost, 0);
         link.setRemote(QStringLiteral("127.0.0.1"), supply.port());
     }
 };

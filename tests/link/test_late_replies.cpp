@@ -45,7 +45,7 @@ struct LinkOnSupply {
             single = std::make_unique<SingleLink>(&closing);
             single->LinkMode = 0;
             single->Connected = true;
-            single->Comm1().setDevicePath(serial->slavePath());
+            single->serial().setDevicePath(serial->slavePath());
             supply = std::move(serial);
             return;
         }
@@ -56,7 +56,7 @@ struct LinkOnSupply {
         supply = std::move(udp);
         if (transport == QLatin1String("udp multi")) {
             multi = std::make_unique<MultiLink>(&closing);
-            multi->Winsock1().setLocal(QHostAddress::LocalHost, 0);
+            multi->udp().setLocal(QHostAddress::LocalHost, 0);
             return;
         }
         single = std::make_unique<SingleLink>(&closing);
@@ -67,7 +67,7 @@ struct LinkOnSupply {
             single->LocalPort = probe.localPort();
         }
         single->BindLocalAddress(QStringLiteral("127.0.0.1"));
-        single->Winsock1().setRemote(QStringLiteral("127.0.0.1"), supplyPort);
+        single->udp().setRemote(QStringLiteral("127.0.0.1"), supplyPort);
         single->Connected = true;
     }
     bool ready() const { return supply && (single || multi); }
@@ -79,7 +79,7 @@ struct LinkOnSupply {
                                                   Timeout);
         // As the multi console: aimed at the supply, buffer emptied, then sent.
         multi->setRemote(QStringLiteral("127.0.0.1"), supplyPort);
-        multi->Text1().clear();
+        multi->replies().clear();
         co_return co_await multi->MultiSendCommand(QStringLiteral("GETS"), GetsParameter(preset), GetsMinLength,
                                                    Timeout);
     }
@@ -93,9 +93,9 @@ struct LinkOnSupply {
     qint64 discarded() const
     {
         if (multi)
-            return multi->Winsock1().discardedLateReplies();
-        return single->LinkMode == 0 ? single->Comm1().discardedLateBytes()
-                                     : single->Winsock1().discardedLateReplies();
+            return multi->udp().discardedLateReplies();
+        return single->LinkMode == 0 ? single->serial().discardedLateBytes()
+                                     : single->udp().discardedLateReplies();
     }
 };
 

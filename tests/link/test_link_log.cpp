@@ -43,7 +43,7 @@ struct SerialOnSupply {
         opened = supply.open();
         link.LinkMode = 0;
         link.Connected = true;
-        link.Comm1().setDevicePath(supply.slavePath());
+        link.serial().setDevicePath(supply.slavePath());
     }
 };
 
@@ -110,7 +110,7 @@ void TestLinkLog::serialExchange()
     QVERIFY2(log.all().contains(QRegularExpression(R"(serial reply "OK\\r" from \S+ after \d+ ms)")),
              qPrintable(log.all()));
 
-    link.Comm1().setDevicePath(supply.slavePath() + QStringLiteral("-missing"));
+    link.serial().setDevicePath(supply.slavePath() + QStringLiteral("-missing"));
     QCoro::waitFor(link.SendCommand(QStringLiteral("GETD"), QString(), 13, 0.2f));
     QVERIFY2(log.all().contains(QStringLiteral("serial open ") + supply.slavePath() + QStringLiteral("-missing failed:")),
              qPrintable(log.all()));
@@ -124,7 +124,7 @@ QCoro::Task<int> ExchangeFor(MultiLink *link, int ms)
     clock.start();
     int answered = 0;
     while (clock.elapsed() < ms) {
-        link->Text1().clear();
+        link->replies().clear();
         if ((co_await link->MultiSendCommand(QStringLiteral("GETD"), QString(), 13, 2.0f)).size() == 13)
             ++answered;
     }
@@ -144,7 +144,7 @@ void TestLinkLog::floodOfForeignDatagramsIsSummarised()
         MultiLinkFixture f;
         QVERIFY(f.listening);
         QCOMPARE(QCoro::waitFor(f.link.MultiSendCommand(QStringLiteral("GETD"), QString(), 13, 2.0f)).size(), 13);
-        const quint16 linkPort = f.link.Winsock1().boundPort();
+        const quint16 linkPort = f.link.udp().boundPort();
         QUdpSocket flood;
         QVERIFY(flood.bind(QHostAddress::LocalHost, 0));
         QTimer burst;
@@ -157,7 +157,7 @@ void TestLinkLog::floodOfForeignDatagramsIsSummarised()
         burst.stop();
         QTest::qWait(50);
         QVERIFY(answered > 0);
-        dropped = f.link.Winsock1().droppedDatagrams();
+        dropped = f.link.udp().droppedDatagrams();
     } // the link's end logs what is still counted
     QVERIFY2(dropped > 1000, qPrintable(QString::number(dropped)));
     const QStringList lines = log.lines.filter(QStringLiteral("udp dropped"));
@@ -186,7 +186,7 @@ void TestLinkLog::serialDeviceGoneIsReportedOnce()
     QCOMPARE(QCoro::waitFor(link.SendCommand(QStringLiteral("GETD"), QString(), 13, 0.2f)), QString());
     const QStringList errors = log.lines.filter(QStringLiteral(" error:"));
     QVERIFY2(errors.size() == 1, qPrintable(QString::number(errors.size()) + u' ' + errors.value(0)));
-    QVERIFY(!link.Comm1().isOpen());
+    QVERIFY(!link.serial().isOpen());
 }
 
 void TestLinkLog::escapesControlCharacters()

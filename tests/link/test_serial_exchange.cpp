@@ -48,7 +48,7 @@ struct Fixture {
         supply.open();
         link.LinkMode = 0;
         link.Connected = true;
-        link.Comm1().setDevicePath(supply.slavePath());
+        link.serial().setDevicePath(supply.slavePath());
         link.unloadConsole = [this] { ++unloads; };
         link.identifySupply = [this] { return CountIdentification(&identifications); };
     }
@@ -91,7 +91,7 @@ void TestSerialExchange::exchangeTakesFixedWait()
     QCOMPARE(reply.size(), 13);
     QCOMPARE(reply.mid(10, 2), QStringLiteral("OK"));
     QCOMPARE(f.supply.received(), QStringList{QStringLiteral("GETD")});
-    QVERIFY(!f.link.Comm1().isOpen());
+    QVERIFY(!f.link.serial().isOpen());
 }
 
 void TestSerialExchange::closingDuringWaitLeavesPortOpen()
@@ -99,7 +99,7 @@ void TestSerialExchange::closingDuringWaitLeavesPortOpen()
     Fixture f;
     QTimer::singleShot(20, &f.closing, [&f] { f.closing.set(true); });
     QCOMPARE(QCoro::waitFor(f.link.SendCommand(QStringLiteral("GETD"), QString(), 13, 0.2f)), QString());
-    QVERIFY(f.link.Comm1().isOpen());
+    QVERIFY(f.link.serial().isOpen());
     QCOMPARE(f.unloads, 0);
 }
 
@@ -143,7 +143,7 @@ void TestSerialExchange::probeFindsTheAnsweringPort()
     QCOMPARE(QCoro::waitFor(ProbeSerialPorts(&link, entries)), answeringIndex);
     QCOMPARE(silentAfter.received(), QStringList{QStringLiteral("GETD")});
     QVERIFY(silentBefore.received().isEmpty()); // probing stopped at the answer
-    QCOMPARE(link.Comm1().devicePath(), answering.slavePath());
+    QCOMPARE(link.serial().devicePath(), answering.slavePath());
 
     // Nobody answers: the last entry is chosen.
     answering.faults().silent = true;

@@ -29,7 +29,7 @@ struct Fixture {
         supply.listen();
         link.LocalPort = 0;
         link.BindLocalAddress(QStringLiteral("127.0.0.1"));
-        link.Winsock1().setRemote(QStringLiteral("127.0.0.1"), supply.port());
+        link.udp().setRemote(QStringLiteral("127.0.0.1"), supply.port());
         link.Connected = true;
         link.unloadConsole = [this] { ++unloads; };
     }
@@ -107,8 +107,8 @@ void TestUdpExchange::replyAgainstMinimumLength()
     if (waitsFullTimeout)
         QVERIFY2(elapsed >= 300, qPrintable(QString::number(elapsed)));
     // Between exchanges the buffer is empty and the socket closed.
-    QVERIFY(f.link.Text1().text().isEmpty());
-    QVERIFY(!f.link.Winsock1().isOpen());
+    QVERIFY(f.link.replies().text().isEmpty());
+    QVERIFY(!f.link.udp().isOpen());
 }
 
 void TestUdpExchange::closingBeforeSendSendsNothing()
@@ -140,7 +140,7 @@ void TestUdpExchange::laterDatagramReplacesEarlier()
     // the supply answers both, and only the later reply is left.
     QObject::connect(&f.supply, &SimEndpoint::lineReceived, &f.supply, [&f](const QString &line) {
         if (line == QLatin1String("GETD"))
-            f.link.Winsock1().sendLine(QStringLiteral("GALL"));
+            f.link.udp().sendLine(QStringLiteral("GALL"));
     });
     const QString reply = f.send(QStringLiteral("GETD"), 100, 0.4f);
     QCOMPARE(reply.size(), 60);
@@ -152,11 +152,11 @@ void TestUdpExchange::datagramsFromOthersAreDropped()
     Fixture f;
     f.supply.faults().otherPort = true;
     QCOMPARE(f.send(QStringLiteral("GETD"), 13, 0.3f), QString());
-    QCOMPARE(f.link.Winsock1().droppedDatagrams(), 1);
+    QCOMPARE(f.link.udp().droppedDatagrams(), 1);
 
     f.supply.faults().otherPort = false;
     QVERIFY(IsGetdReply(f.send(QStringLiteral("GETD"), 13, 2.0f)));
-    QCOMPARE(f.link.Winsock1().droppedDatagrams(), 1);
+    QCOMPARE(f.link.udp().droppedDatagrams(), 1);
 }
 
 // Shortened forms such as "127.1" would reach 127.0.0.1, where the supply
@@ -178,12 +178,12 @@ void TestUdpExchange::onlyFullAddressesAreSentTo()
     QFETCH(QString, host);
     QFETCH(bool, sent);
     Fixture f;
-    f.link.Winsock1().setRemote(host, f.supply.port());
+    f.link.udp().setRemote(host, f.supply.port());
     const QString reply = f.send(QStringLiteral("GETD"), 13, sent ? 2.0f : 0.2f);
     QCOMPARE(IsGetdReply(reply), sent);
     QTest::qWait(sent ? 0 : 100);
     QCOMPARE(f.supply.received(), sent ? QStringList{QStringLiteral("GETD")} : QStringList());
-    QCOMPARE(f.link.Winsock1().remoteHost(), host);
+    QCOMPARE(f.link.udp().remoteHost(), host);
 }
 
 void TestUdpExchange::replyWhileNotConnectedIdentifiesOnce()
@@ -224,8 +224,8 @@ void TestUdpExchange::multiExchangeKeepsSocketOpen()
     SimUdpSupply &supply = f.supply;
     ClosingSignal &closing = f.closing;
     QVERIFY(IsGetdReply(QCoro::waitFor(link.MultiSendCommand(QStringLiteral("GETD"), QString(), 13, 0.5f))));
-    QVERIFY(link.Winsock1().isOpen());
-    QVERIFY(link.Text1().text().isEmpty());
+    QVERIFY(link.udp().isOpen());
+    QVERIFY(link.replies().text().isEmpty());
 
     // Closing during the wait unloads the multi console.
     int unloads = 0;

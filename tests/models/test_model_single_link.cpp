@@ -88,7 +88,7 @@ void TestModelSingleLink::loadAddsMissingSettingsOnce()
     QCOMPARE(s.localPort, quint16(6008));
     QCOMPARE(s.linkMode, 1);
     QCOMPARE(f.shared.LinkMode, qint16(1));
-    QCOMPARE(f.session->link().Winsock1().remotePort(), quint16(4001));
+    QCOMPARE(f.session->link().udp().remotePort(), quint16(4001));
 
     const QStringList rows = linkRows(f);
     SessionPtr again = SupplySession::create(*f.store, f.shared, &f.closing);
@@ -141,7 +141,7 @@ void TestModelSingleLink::probeFindsTheSerialSupply()
     const int entry = entryFor(ports, serial.slavePath());
     QVERIFY(entry >= 0);
     QCOMPARE(found.first().at(1).toInt(), entry);
-    QCOMPARE(f.session->link().Comm1().devicePath(), serial.slavePath());
+    QCOMPARE(f.session->link().serial().devicePath(), serial.slavePath());
     QCOMPARE(f.session->link().LinkMode, 0);
     QCOMPARE(serial.received().mid(0, 2), (QStringList{QStringLiteral("GETD"), QStringLiteral("GALL")}));
     QCOMPARE(f.session->identity().ratedV, 36.0f);
@@ -202,7 +202,7 @@ void TestModelSingleLink::applyMovesTheLinkAndIsReloaded()
     QVERIFY(f.session->Connected());
     QCOMPARE(other.received().first(), QStringLiteral("GALL"));
     QCOMPARE(int(f.supply.received().count(QStringLiteral("GALL"))), gallsBefore);
-    QCOMPARE(f.session->link().Winsock1().localPort(), local);
+    QCOMPARE(f.session->link().udp().localPort(), local);
 
     rows[1] = QString::number(other.port());
     rows[3] = QString::number(local);
@@ -255,7 +255,7 @@ void TestModelSingleLink::applyWaitsForNoProgram()
     f.session->launch(f.session->applyLinkSettings(wanted));
     QVERIFY(QTest::qWaitFor([&] { return ticks.count() >= 2; }, kSequenceMs));
     QCOMPARE(linkRows(f), rows);
-    QCOMPARE(f.session->link().Winsock1().remotePort(), f.supply.port());
+    QCOMPARE(f.session->link().udp().remotePort(), f.supply.port());
     QCOMPARE(f.supply.received().count(QStringLiteral("GALL")), 1);
     f.session->locks().hold(LockHolder::WaveformRunning, false);
 }

@@ -98,7 +98,7 @@ void TestMultiWire::failedAndLatePollsStayWithTheirSupply()
     }
     QCOMPARE(f.console->thumbnail(0)->TD->text(), QStringLiteral("00_    V_    A"));
     QCOMPARE(f.console->thumbnail(2)->TD->text(), QStringLiteral("02_ 3.00V_0.300A"));
-    QVERIFY(f.console->session().link().Winsock1().droppedDatagrams() >= 1);
+    QVERIFY(f.console->session().link().udp().droppedDatagrams() >= 1);
 
     // Back to normal: the slot's own reading again.
     f.supplies[1]->faults().delayMs = 0;

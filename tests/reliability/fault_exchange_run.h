@@ -186,7 +186,7 @@ inline QCoro::Task<void> RunSingleLinkFaults(SingleLink* link, SimEndpoint* supp
         const QString reply = co_await link->SendCommand(command, parameter, c.minLength, timeout);
         Judge(*counts, command, reply, expected, faults->last);
     }
-    counts->droppedDatagrams = link->Winsock1().droppedDatagrams();
+    counts->droppedDatagrams = link->udp().droppedDatagrams();
 }
 
 // The multi console's link over several supplies, aimed at each in turn; the
@@ -208,11 +208,11 @@ inline QCoro::Task<void> RunMultiLinkFaults(MultiLink* link, std::vector<MultiTa
         const QString parameter = QLatin1String(c.parameter);
         const QByteArray expected = t.supply->model().handle((command + parameter).toLatin1());
         link->setRemote(t.host, t.port);
-        link->Text1().clear();
+        link->replies().clear();
         const QString reply = co_await link->MultiSendCommand(command, parameter, c.minLength, timeout);
         Judge(*counts, command, reply, expected, t.faults->last);
     }
-    counts->droppedDatagrams = link->Winsock1().droppedDatagrams();
+    counts->droppedDatagrams = link->udp().droppedDatagrams();
 }
 
 // Aims the single console's link at a supply on UDP from one fixed free
@@ -225,7 +225,7 @@ inline void AimSingleLinkUdp(SingleLink& link, const SimUdpSupply& supply)
         link.LocalPort = probe.localPort();
     }
     link.BindLocalAddress(QStringLiteral("127.0.0.1"));
-    link.Winsock1().setRemote(QStringLiteral("127.0.0.1"), supply.port());
+    link.udp().setRemote(QStringLiteral("127.0.0.1"), supply.port());
     link.Connected = true;
 }
 
@@ -234,7 +234,7 @@ inline void AimSingleLinkSerial(SingleLink& link, const SimSerialSupply& supply)
 {
     link.LinkMode = 0;
     link.Connected = true;
-    link.Comm1().setDevicePath(supply.slavePath());
+    link.serial().setDevicePath(supply.slavePath());
 }
 
 // `count` signed supplies on loopback with random faults, as targets of the

@@ -52,7 +52,7 @@ void TestFaultExchanges::multiLinkOverSeveralSupplies()
     QVERIFY(!supplies.targets.empty());
     ClosingSignal closing;
     MultiLink link(&closing);
-    link.Winsock1().setLocal(QHostAddress::LocalHost, 0);
+    link.udp().setLocal(QHostAddress::LocalHost, 0);
 
     FaultCounts counts;
     QCoro::waitFor(RunMultiLinkFaults(&link, supplies.targets, 1000, Timeout, &counts));

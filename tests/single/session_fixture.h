@@ -25,7 +25,7 @@ inline SessionPtr SessionAimedAt(Store& store, SharedState& shared, ClosingSigna
     link.LinkMode = 1;
     link.LocalPort = 0;
     link.BindLocalAddress(QStringLiteral("127.0.0.1"));
-    link.Winsock1().setRemote(QStringLiteral("127.0.0.1"), port);
+    link.udp().setRemote(QStringLiteral("127.0.0.1"), port);
     return session;
 }
 

@@ -57,7 +57,7 @@ struct StepWireFixture : LineHooks {
         supply.listen();
         link.LocalPort = 0;
         link.BindLocalAddress(QStringLiteral("127.0.0.1"));
-        link.Winsock1().setRemote(QStringLiteral("127.0.0.1"), supply.port());
+        link.udp().setRemote(QStringLiteral("127.0.0.1"), supply.port());
         link.Connected = true;
         link.unloadConsole = [] {};
         attach(supply);

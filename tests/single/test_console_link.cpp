@@ -154,7 +154,7 @@ void TestConsoleLink::applyLocalPortRewritesOnlyItsRow()
     expected[QStringLiteral("Local_port")] = QString::number(port);
     QCOMPARE(linkRows(f), expected);
     QCOMPARE(c->session().linkSettings().localPort, port);
-    QCOMPARE(c->link().Winsock1().localPort(), port);
+    QCOMPARE(c->link().udp().localPort(), port);
     QCOMPARE(c->ui.TxtPort[1]->text(), QString::number(port));
     // Re-identified from the new port.
     QVERIFY(c->connected());
@@ -240,8 +240,8 @@ void TestConsoleLink::applyRefusesHalfTypedAddresses()
     QCOMPARE(CountReceived(supply, QStringLiteral("GALL")), gallsBefore);
     QCOMPARE(linkRows(f), before);
     QCOMPARE(c->session().linkSettings().remoteIp, QStringLiteral("127.0.0.1"));
-    QCOMPARE(c->link().Winsock1().remoteHost(), QStringLiteral("127.0.0.1"));
-    QCOMPARE(c->link().Winsock1().remotePort(), supply.port());
+    QCOMPARE(c->link().udp().remoteHost(), QStringLiteral("127.0.0.1"));
+    QCOMPARE(c->link().udp().remotePort(), supply.port());
     QVERIFY(c->connected());
     QCOMPARE(prompter->asked.size(), 1);
     QVERIFY(f.closeConsole());

@@ -76,7 +76,7 @@ void TestFilesTabs::init()
     Prompter::install(std::move(p));
     actions = new FileActions(window.get());
     ConsoleTextAccess texts;
-    texts.ipText = [this] { return session->link().Winsock1().localIp(); };
+    texts.ipText = [this] { return session->link().udp().localIp(); };
     actions->setConsoleTexts(texts);
     ConnectWaveformTable(actions, waveform, [this] { return session->identity().ratedV; });
     ConnectStepTable(actions, steps);

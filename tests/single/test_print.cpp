@@ -128,7 +128,7 @@ void TestPrint::init()
     Prompter::install(std::move(p));
     actions = new FileActions(window.get());
     ConsoleTextAccess texts;
-    texts.ipText = [this] { return session->link().Winsock1().localIp(); };
+    texts.ipText = [this] { return session->link().udp().localIp(); };
     texts.location = [this] { return location->text(); };
     texts.description = [this] { return description->text(); };
     texts.setLocation = [this](const QString& t) { location->setText(t); };
