@@ -195,10 +195,23 @@ void MDIFrm::MnuSC_S_Click()
 void MDIFrm::showSingleConsole()
 {
     if (!mainFrm_) {
+        // One owner of the single supply per store: this console or the bench
+        // service run for it. A lock that cannot be made for another reason
+        // (a folder not writable) does not keep the console closed.
+        StoreLockResult owned = LockSingleSupply(QFileInfo(store_.path()).absolutePath());
+        if (!owned.heldElsewhere.isEmpty()) {
+            MnuSC_S->setEnabled(true);
+            showNotice(owned.heldElsewhere);
+            return;
+        }
+        singleSupplyLock_ = std::move(owned.lock);
         mainFrm_ = new MainFrm(store_, shared_, &singleClosing_);
         // The last step of the console's shut-down: "Single" is offered again,
         // which is also the signal that ends every wait the console still has.
-        connect(mainFrm_, &MainFrm::unloaded, this, [this] { MnuSC_S->setEnabled(true); });
+        connect(mainFrm_, &MainFrm::unloaded, this, [this] {
+            singleSupplyLock_.reset();
+            MnuSC_S->setEnabled(true);
+        });
         connect(mainFrm_, &MainFrm::stepTableNotSaved, this, [this](const QString& reason) {
             showNotice(QStringLiteral("The step table could not be saved: %1").arg(reason));
         });

@@ -2,6 +2,9 @@
 #include <QMainWindow>
 #include <QHash>
 #include <QPointer>
+#include <QLockFile>
+
+#include <memory>
 
 #include <QCoro/QCoroTask>
 
@@ -104,6 +107,8 @@ private:
     ClosingSignal singleClosing_;
     ClosingSignal multiClosing_;
     QPointer<MainFrm> mainFrm_;
+    // Held while the single console is open (see showSingleConsole).
+    std::unique_ptr<QLockFile> singleSupplyLock_;
     QPointer<QMdiSubWindow> mainFrmWindow_;
     QPointer<MultiFrm> multiFrm_;
     QPointer<QMdiSubWindow> multiFrmWindow_;

@@ -10,7 +10,8 @@ const QStringList& valueOptions()
         QStringLiteral("store-dir"),    QStringLiteral("record-dir"),    QStringLiteral("record-keep-days"),
         QStringLiteral("record-max-gb"), QStringLiteral("record-url"),   QStringLiteral("bench-name"),
         QStringLiteral("sample-period"), QStringLiteral("local-port"),   QStringLiteral("config"),
-        QStringLiteral("scpi"),          QStringLiteral("scpi-token"),   QStringLiteral("mqtt")};
+        QStringLiteral("scpi"),          QStringLiteral("scpi-token"),   QStringLiteral("mqtt"),
+        QStringLiteral("cycles")};
     return names;
 }
 
@@ -100,13 +101,19 @@ BenchdOptions ReadBenchdOptions(const QStringList& arguments)
         given = filed + given;
     }
     o.arguments = QStringList{arguments.value(0)} + fromFile + arguments.mid(1);
+    QStringList benchOnly;
+    bool cyclesGiven = false;
     for (const auto& [name, value] : given) {
+        if (name == QLatin1String("sample-period") || name == QLatin1String("local-port"))
+            benchOnly << name;
         if (name == QLatin1String("sample-period") && !wholeNumber(value, 1, 3600, &o.samplePeriod))
             o.error = QStringLiteral("--sample-period takes whole seconds from 1 to 3600");
         else if (name == QLatin1String("local-port") && !wholeNumber(value, 0, 65535, &o.localPort))
             o.error = QStringLiteral("--local-port takes a port number from 0 to 65535");
         else if ((name == QLatin1String("store-dir") || name == QLatin1String("record-dir")) && value.isEmpty())
             o.error = QStringLiteral("--%1 needs a folder").arg(name);
+        else if (name == QLatin1String("cycles") && !(cyclesGiven = wholeNumber(value, 0, 999, &o.cycles)))
+            o.error = QStringLiteral("--cycles takes a whole number from 0 (endless) to 999");
         else if (name == QLatin1String("single"))
             o.single = true;
         else if (name == QLatin1String("run-steps"))
@@ -118,6 +125,12 @@ BenchdOptions ReadBenchdOptions(const QStringList& arguments)
     }
     if (o.runSteps && !o.single)
         o.error = QStringLiteral("--run-steps goes with --single");
+    else if (cyclesGiven && !o.runSteps)
+        o.error = QStringLiteral("--cycles goes with --run-steps");
+    else if (o.single && !benchOnly.isEmpty())
+        o.error = QStringLiteral("--%1 is the bench's: the single supply is polled by its console's own timer, "
+                                 "from the link settings in the store")
+                      .arg(benchOnly.constFirst());
     return o;
 }
 
@@ -125,7 +138,8 @@ QString BenchdUsage()
 {
     return QStringLiteral(
         "Usage: krn-benchd [options]\n"
-        "Runs the multi-supply bench of the store's roster without a display.\n"
+        "Runs the multi-supply bench of the store's roster without a display, or with --single the\n"
+        "single-supply console's supply from the store's link settings.\n"
         "  --store-dir DIR         folder of the store KRN.DB\n"
         "  --record-dir DIR        folder of the recording (default: recordings/ beside the store)\n"
         "  --no-record             no recording\n"
@@ -136,7 +150,12 @@ QString BenchdUsage()
         "  --sample-period S       seconds between poll passes, 1..3600 (default 6)\n"
         "  --local-port P          the bench's local UDP port (default 4001)\n"
         "  --config FILE           options from an INI or JSON file\n"
-        "  --single [--run-steps]  the single-supply console's supply\n"
+        "  --single                the single-supply console's supply instead of the bench: identified at\n"
+        "                          address 00 over the console's link (serial or UDP), polled and recorded\n"
+        "  --run-steps             with --single: the step program of the store's step table, started once the\n"
+        "                          supply is identified, with the active preset; when it ends the supply is\n"
+        "                          still polled until the service stops\n"
+        "  --cycles N              with --run-steps: the program's cycles, 0 (endless) to 999 (default 1)\n"
         "  --scpi [HOST:]PORT      the command server (--scpi-read-only, --scpi-token T)\n"
         "  --mqtt URL              MQTT telemetry (--mqtt-commands takes commands from the broker)\n");
 }

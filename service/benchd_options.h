@@ -11,7 +11,8 @@
 //                          the multi console's own default)
 //   --local-port P         the bench's local UDP port (default 4001; 0: any)
 //   --config FILE          more options from an INI or JSON file (below)
-//   --single, --run-steps  the single-supply console's supply
+//   --single               the single-supply console's supply, not the bench
+//   --run-steps, --cycles N   its step program from the store (with --single)
 //   --scpi [HOST:]PORT, --scpi-read-only, --scpi-token T, --mqtt URL,
 //   --mqtt-commands        the command server and MQTT, as in the GUI
 //                          (remote/consoles/remote_options.h)
@@ -32,6 +33,8 @@ struct BenchdOptions {
     int localPort = 4001;
     bool single = false;
     bool runSteps = false;
+    // The step program's cycles (0: endless), as the console's cycle box.
+    int cycles = 1;
     bool help = false;
     // Why the options cannot be used (exit code 2); empty when all are fine.
     QString error;

@@ -1,17 +1,20 @@
-// krn-benchd: the multi-supply bench as a service, without a display. See
-// benchd_options.h for the options and the configuration file.
+// krn-benchd: the multi-supply bench, or with --single the single-supply
+// console's supply, as a service without a display. See benchd_options.h
+// for the options and the configuration file.
 //
 // Start-up: the store is opened as the GUI opens it (same folder, password
-// and store lock), the bench lock beside it is taken, the bench's local
-// port is bound and the recording folder made; any of these failing ends
-// the program with its reason and exit code 1 (2 for refused options).
-// The store lock is let go once the bench runs, so the GUI may open the
-// store meanwhile (its history window, the roster); the bench lock stays.
+// and store lock), the owner's lock beside it is taken (the bench lock, or
+// the single supply's), the bench's local port is bound and the recording
+// folder made; any of these failing ends the program with its reason and
+// exit code 1 (2 for refused options). The store lock is let go once the
+// bench runs (once the single supply's first identification has finished),
+// so the GUI may open the store meanwhile (its history window, the roster);
+// the owner's lock stays.
 //
-// SIGTERM/SIGINT: the pass in flight finishes, "ENDS" goes to every
-// connected supply, the recording is flushed, exit 0. SIGHUP reads the
-// configuration file, the roster and the alarm rules again; the recording
-// goes on.
+// SIGTERM/SIGINT: the pass in flight finishes (the step program stops),
+// "ENDS" goes to every connected supply, the recording is flushed, exit 0.
+// SIGHUP reads the configuration file, the roster and the alarm rules again
+// (the single supply's link settings); the recording goes on.
 #include <QCoreApplication>
 #include <QDir>
 #include <QHostInfo>
@@ -27,10 +30,12 @@
 #include "record/recorder.h"
 #include "remote/consoles/multi_console_control.h"
 #include "remote/consoles/remote_interfaces.h"
+#include "remote/consoles/single_console_control.h"
 #include "service/bench_service.h"
 #include "service/benchd_options.h"
 #include "service/journal_log.h"
 #include "service/service_signals.h"
+#include "service/single_service.h"
 #include "service/systemd_notify.h"
 #include "store/bench_lock.h"
 #include "store/store.h"
@@ -50,13 +55,6 @@ int fail(const QString& why)
     return 1;
 }
 
-// What cannot run without the consoles yet.
-QString unavailable(const BenchdOptions& o)
-{
-    if (o.single)
-        return QStringLiteral("--single is not available yet: the single supply's step program runs only in its console");
-    return QString();
-}
 } // namespace
 
 int main(int argc, char** argv)
@@ -70,8 +68,6 @@ int main(int argc, char** argv)
         std::fputs(qPrintable(BenchdUsage()), stdout);
         return 0;
     }
-    if (const QString why = unavailable(options); !why.isEmpty())
-        return refuse(why);
 
     // The store's default folder is the GUI's: its data folder is named
     // after the GUI's application name.
@@ -91,11 +87,14 @@ int main(int argc, char** argv)
     StoreLockResult storeLock = LockStoreFolder(location.folder);
     if (!storeLock.heldElsewhere.isEmpty())
         return fail(storeLock.heldElsewhere);
-    const StoreLockResult benchLock = LockBench(location.folder);
-    if (!benchLock.lock)
-        return fail(benchLock.heldElsewhere.isEmpty()
-                        ? QStringLiteral("%1: the bench lock cannot be made").arg(location.folder)
-                        : benchLock.heldElsewhere);
+    const StoreLockResult ownerLock =
+        options.single ? LockSingleSupply(location.folder) : LockBench(location.folder);
+    if (!ownerLock.lock)
+        return fail(ownerLock.heldElsewhere.isEmpty()
+                        ? QStringLiteral("%1: the %2 lock cannot be made")
+                              .arg(location.folder, options.single ? QStringLiteral("single supply's")
+                                                                   : QStringLiteral("bench"))
+                        : ownerLock.heldElsewhere);
     OpenStoreResult opened = OpenStore(location.folder, location.password);
     if (!opened.store)
         return fail(opened.error);
@@ -127,46 +126,77 @@ int main(int argc, char** argv)
             uploader = std::make_unique<PgUploader>(recording.url, recording.folder, recording.bench, recorder.get());
     }
 
-    BenchService bench(*opened.store, events, options.samplePeriod, quint16(options.localPort));
-    QString error;
-    if (!bench.start(&error))
-        return fail(error);
+    std::unique_ptr<BenchService> bench;
+    std::unique_ptr<SingleService> single;
+    QObject* service = nullptr;
+    if (options.single) {
+        single = std::make_unique<SingleService>(*opened.store, events,
+                                                 SingleService::Program{options.runSteps, options.cycles});
+        service = single.get();
+    } else {
+        bench = std::make_unique<BenchService>(*opened.store, events, options.samplePeriod,
+                                               quint16(options.localPort));
+        QString error;
+        if (!bench->start(&error))
+            return fail(error);
+        service = bench.get();
+    }
     const QString version =
         QStringLiteral("%1.%2.%3").arg(KRN_VERSION_MAJOR).arg(KRN_VERSION_MINOR).arg(KRN_VERSION_PATCH);
     RemoteInterfaces remote(&events, *remoteOptions, QStringLiteral("KRN Control"), version);
-    remote.bench().attach(std::make_shared<MultiConsoleControl>(bench.sessionPtr()));
-    remote.bench().setAlarmSource(&bench.alarms().remoteAlarms());
+    if (single) {
+        remote.bench().attach(std::make_shared<SingleConsoleControl>(single->sessionPtr()));
+    } else {
+        remote.bench().attach(std::make_shared<MultiConsoleControl>(bench->sessionPtr()));
+        remote.bench().setAlarmSource(&bench->alarms().remoteAlarms());
+    }
     if (!remote.start(&remoteError))
         return fail(remoteError);
     ServiceSignals signals_;
     int rc = 0;
-    QObject::connect(&bench, &BenchService::started, &app, [&storeLock] {
-        // The bench runs: the GUI may open the store now.
+    auto started = [&storeLock] {
+        // The supplies run: the GUI may open the store now.
         storeLock.lock.reset();
         SystemdNotify::ready();
-    });
-    QObject::connect(&signals_, &ServiceSignals::terminate, &app, [&bench] {
+    };
+    auto stopped = [&rc] { QCoreApplication::exit(rc); };
+    if (single) {
+        QObject::connect(single.get(), &SingleService::started, &app, started);
+        QObject::connect(single.get(), &SingleService::stopped, &app, stopped);
+    } else {
+        QObject::connect(bench.get(), &BenchService::started, &app, started);
+        QObject::connect(bench.get(), &BenchService::stopped, &app, stopped);
+    }
+    QObject::connect(&signals_, &ServiceSignals::terminate, service, [&bench, &single] {
         qInfo("stopping");
         SystemdNotify::stopping();
-        bench.stop();
+        if (single)
+            single->stop();
+        else
+            bench->stop();
     });
-    QObject::connect(&bench, &BenchService::stopped, &app, [&rc] { QCoreApplication::exit(rc); });
-    QObject::connect(&signals_, &ServiceSignals::reload, &app, [&bench, &options] {
+    QObject::connect(&signals_, &ServiceSignals::reload, service, [&bench, &single, &options] {
         SystemdNotify::reloading();
         const BenchdOptions again = ReadBenchdOptions(QCoreApplication::arguments());
         if (!again.error.isEmpty()) {
             qWarning("reload: %s; the configuration stays as it was", qPrintable(again.error));
+        } else if (single) {
+            if (again.arguments != options.arguments)
+                qInfo("reload: the link settings are taken over; other changes take a restart");
+            single->reload();
         } else {
             if (again.arguments != options.arguments)
                 qInfo("reload: the sample period and the roster are taken over; other changes take a restart");
             qInfo("reload: reading the roster and the alarm rules again");
-            bench.reload(again.samplePeriod);
+            bench->reload(again.samplePeriod);
         }
     });
     if (recorder)
         qInfo("recording to %s", qPrintable(recording.folder));
     events.reportEvent(QString(), QStringLiteral("program_start"),
                        QStringLiteral("program=krn-benchd version=%1").arg(version));
+    if (single)
+        single->start();
     rc = app.exec();
     events.reportEvent(QString(), QStringLiteral("program_stop"), QStringLiteral("exit=%1").arg(rc));
     if (recorder)

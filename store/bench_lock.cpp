@@ -27,3 +27,17 @@ QString BenchHolder(const QString& folder)
         .arg(holder.application)
         .arg(holder.pid);
 }
+
+StoreLockResult LockSingleSupply(const QString& folder)
+{
+    StoreLockResult result;
+    LockInfo holder;
+    result.lock = LockFileInFolder(folder, QLatin1String(SingleSupplyLockFileName), &holder);
+    if (!result.lock && holder.held)
+        result.heldElsewhere =
+            QStringLiteral("%1: the single-supply console's supply is run by another process (%2, process %3). "
+                           "Close that console or stop that service to run it here.")
+                .arg(QDir::toNativeSeparators(folder), holder.application)
+                .arg(holder.pid);
+    return result;
+}

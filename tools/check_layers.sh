@@ -41,7 +41,7 @@ rules=(
   "remote/consoles:common link store alarms single/session multi/session remote remote/consoles"
   "app:common link store alarms ui single/session single/log single/waveform single/steps single multi/session multi history/model history remote remote/consoles app record"
   "fuzz:common link store alarms record single/session single/log single/waveform single/steps single multi/session multi fuzz"
-  "service:common link store alarms alarms/consoles record multi/session remote remote/consoles service"
+  "service:common link store alarms alarms/consoles record multi/session single/session remote remote/consoles service"
   "history/model:common store record history/model"
   "history:common store record ui history/model history"
 )

@@ -1,0 +1,67 @@
+#pragma once
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+#include "single/session/supply_session.h"
+#include "store/shared_state.h"
+
+class BenchEvents;
+class Store;
+class StepRunner;
+
+// The single-supply console's supply without a window: the session loads
+// the link settings from the store, opens the link (the serial probe runs as
+// in the console), identifies the supply at address 00 and polls it on its
+// own timer; every reading and event goes to the bench's hub (the recorder
+// listens there). With a step program, the store's step table is started
+// with the session's active preset once the supply is first identified; one
+// log line per step and one at the program's end, after which the supply is
+// still polled.
+class SingleService : public QObject {
+    Q_OBJECT
+public:
+    struct Program {
+        bool run = false;
+        int cycles = 1; // 0: endless
+    };
+
+    SingleService(Store& store, BenchEvents& events, Program program, QObject* parent = nullptr);
+    ~SingleService() override;
+
+    // Loads the link and identifies the supply; started() follows once the
+    // first identification has finished (whether a supply answered or not:
+    // the link identifies it again when it replies later).
+    void start();
+    // Reads the link settings from the store again; when they changed, the
+    // link is switched to them and the supply identified again. Refused
+    // while the step program runs (it holds the link's "Apply").
+    void reload();
+    // Stops the step program (nothing is sent for it), says "ENDS" to an
+    // identified supply as the console's shut-down does, then stopped().
+    void stop();
+
+    SupplySession& session() { return *session_; }
+    SessionPtr sessionPtr() const { return session_; }
+    StepRunner& steps() { return *steps_; }
+
+signals:
+    void started();
+    void stopped();
+
+private:
+    QCoro::Task<void> loadAndIdentify();
+    QCoro::Task<void> shutDown();
+    void onIdentified(bool ok);
+    void onStepShown(int step);
+    QString linkText() const;
+
+    SharedState shared_;
+    SessionPtr session_;
+    std::unique_ptr<StepRunner> steps_;
+    Program program_;
+    bool programStarted_ = false;
+    bool stopping_ = false;
+    int cycle_ = 0;
+};
