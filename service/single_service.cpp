@@ -64,12 +64,12 @@ QString SingleService::linkText() const
     const LinkSettings& s = session_->linkSettings();
     if (s.linkMode == 0)
         return QStringLiteral("serial link %1, supply address %2")
-            .arg(session_->link().Comm1().devicePath(), FirstSupplyAddress);
+            .arg(session_->link().serial().devicePath(), FirstSupplyAddress);
     return QStringLiteral("UDP link to %1:%2 from %3:%4, supply address %5")
         .arg(s.remoteIp)
         .arg(s.remotePort)
-        .arg(session_->link().Winsock1().localIp())
-        .arg(session_->link().Winsock1().boundPort())
+        .arg(session_->link().udp().localIp())
+        .arg(session_->link().udp().boundPort())
         .arg(FirstSupplyAddress);
 }
 
@@ -110,7 +110,7 @@ void SingleService::reload()
         return;
     const QStringList locals = LocalIpv4Addresses();
     const QString first = locals.isEmpty() ? QString() : locals.first();
-    const QString socketIp = session_->link().Winsock1().localIp();
+    const QString socketIp = session_->link().udp().localIp();
     LinkSettings stored = LoadLinkSettings(session_->store().sys(), socketIp.isEmpty() ? first : socketIp, first);
     if (SameLink(stored, session_->linkSettings())) {
         qInfo("reload: the link settings are unchanged");

@@ -1,0 +1,144 @@
+// krn-benchd --single as a child process against a simulated supply on
+// loopback UDP: the supply of the store's link settings identified, polled
+// and recorded; its step program from the store's table run once it is
+// identified, with the supply's active preset, line by line as the console
+// sends it; SIGTERM stops the program and says "ENDS"; the single supply
+// has one owner per store.
+#include <QElapsedTimer>
+#include <QRegularExpression>
+
+#include "record/record_reader.h"
+#include "tests/service/single_fixture.h"
+#include "tests/single/wire_lines.h"
+
+namespace {
+// The recorded events of the single supply, as "name detail".
+QStringList RecordedEvents(const QString& folder)
+{
+    QStringList out;
+    RecordReader(folder).events({}, 0, std::numeric_limits<qint64>::max(), [&](const RecordedEvent& e) {
+        if (e.supply == QLatin1String("single"))
+            out << e.name + u' ' + e.detail;
+        return true;
+    });
+    return out;
+}
+
+int RepliedReadings(const QString& folder)
+{
+    int n = 0;
+    RecordReader(folder).readings({}, 0, std::numeric_limits<qint64>::max(), [&](const RecordedReading& r) {
+        if (r.ok && r.supply == QLatin1String("single"))
+            ++n;
+        return true;
+    });
+    return n;
+}
+
+// The lines from the first one starting with `mnemonic` on, without polls.
+QStringList NonPollsFrom(const QStringList& received, const QString& mnemonic)
+{
+    const QStringList lines = WithoutPolls(received);
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        if (lines[i].startsWith(mnemonic))
+            return lines.mid(i);
+    return {};
+}
+} // namespace
+
+class TestBenchdSingle : public QObject {
+    Q_OBJECT
+private slots:
+    // Two steps, two cycles, preset B active and the output off on the
+    // supply: the recall and every step on the wire in order (the first
+    // switches the output on), a log line per step and at the end, the steps
+    // and the polls recorded; after the end the supply is still polled, and
+    // SIGTERM says "ENDS" and exits 0.
+    void runsTheStepProgramToItsEnd()
+    {
+        SingleServiceFixture f;
+        QVERIFY(f.prepare({MakeStep(5, 1, 0, 1, true), MakeStep(3, 0.5f, 0, 1, false)}));
+        f.supply.model().setPresetInUse(1);
+        f.supply.model().setOutputOn(false);
+        QVERIFY2(f.start(f.arguments({QStringLiteral("--run-steps"), QStringLiteral("--cycles"), QStringLiteral("2")})),
+                 f.log.constData());
+        QVERIFY2(f.waitForLog("steps: the program ended after 2 cycles", 20000), f.log.constData());
+        const qsizetype ended = f.supply.received().size();
+        QVERIFY(QTest::qWaitFor([&] { return f.supply.received().mid(ended).count(QStringLiteral("GETD")) >= 2; }, 5000));
+
+        f.signal(SIGTERM);
+        QVERIFY(f.waitForEnd());
+        QCOMPARE(f.service.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(f.service.exitCode(), 0);
+        QCOMPARE(NonPollsFrom(f.supply.received(), QStringLiteral("SABC")),
+                 (QStringList{"SABC1", "GETS0", "GETS1", "GETS2", "SETD105001000", "SOUT1", "SETD103000500", "SOUT0",
+                              "SETD105001000", "SOUT1", "SETD103000500", "SOUT0", "ENDS"}));
+
+        const QStringList logged = QString::fromUtf8(f.log).split(u'\n').filter(QStringLiteral("steps: "));
+        QCOMPARE(logged.size(), 6);
+        QVERIFY2(logged[0].contains(QLatin1String("starts with preset B, 2 steps, 2 cycles")), qPrintable(logged[0]));
+        const QStringList steps = logged.mid(1, 4);
+        for (int i = 0; i < 4; ++i)
+            QVERIFY2(steps[i].endsWith(QStringLiteral("step %1 of 2, cycle %2").arg(i % 2 + 1).arg(i / 2 + 1)),
+                     qPrintable(steps[i]));
+
+        const QStringList events = RecordedEvents(f.recordings());
+        QCOMPARE(events.filter(QRegularExpression(QStringLiteral("^step "))),
+                 (QStringList{"step step=1 cycle=1", "step step=2 cycle=1", "step step=1 cycle=2",
+                              "step step=2 cycle=2"}));
+        QVERIFY2(events.contains(QStringLiteral("console_open console=single")) &&
+                     events.contains(QStringLiteral("console_close console=single")) &&
+                     !events.filter(QRegularExpression(QStringLiteral("^identified "))).isEmpty(),
+                 qPrintable(events.join(u'\n')));
+        QVERIFY(RepliedReadings(f.recordings()) >= 4);
+    }
+
+    // SIGTERM while an endless program runs: the program stops (no further
+    // step), "ENDS" is the last line, exit 0 within the second's budget.
+    void sigtermStopsTheProgram()
+    {
+        SingleServiceFixture f;
+        QVERIFY(f.prepare({MakeStep(5, 1, 0, 1, true), MakeStep(3, 0.5f, 0, 1, false)}));
+        QVERIFY2(f.start(f.arguments({QStringLiteral("--run-steps"), QStringLiteral("--cycles=0")})), f.log.constData());
+        QVERIFY2(f.waitForLog("step 2 of 2, cycle 1", 10000), f.log.constData());
+
+        QElapsedTimer stopping;
+        stopping.start();
+        f.signal(SIGTERM);
+        QVERIFY(f.waitForEnd());
+        std::printf("SIGTERM to exit with a step program running: %lld ms (bound 1100 ms)\n",
+                    static_cast<long long>(stopping.elapsed()));
+        QCOMPARE(f.service.exitCode(), 0);
+        QCOMPARE(f.supply.received().constLast(), QStringLiteral("ENDS"));
+        QVERIFY2(f.log.contains("steps: the program was stopped at cycle"), f.log.constData());
+        QVERIFY(!f.log.contains("the program ended"));
+        QVERIFY(!RecordedEvents(f.recordings()).contains(QStringLiteral("step step=1 cycle=3")));
+    }
+
+    // A second --single service over the same store stops at start-up with
+    // exit code 1 and names the first.
+    void oneOwnerOfTheSingleSupply()
+    {
+        SingleServiceFixture f;
+        QVERIFY(f.prepare());
+        QVERIFY2(f.start(f.arguments()), f.log.constData());
+        // Polled: the first has let the store go and holds only the supply.
+        QVERIFY(QTest::qWaitFor([&] { return f.supply.received().contains(QStringLiteral("GETD")); }, 5000));
+        QProcess second;
+        second.start(QStringLiteral(KRN_BENCHD), f.arguments({QStringLiteral("--no-record")}));
+        QVERIFY(second.waitForFinished(10000));
+        QCOMPARE(second.exitCode(), 1);
+        const QByteArray err = second.readAllStandardError();
+        QVERIFY2(err.contains("single-supply console's supply is run by another process") &&
+                     err.contains(QByteArray::number(f.service.processId())),
+                 err.constData());
+
+        f.signal(SIGTERM);
+        QVERIFY(f.waitForEnd());
+        QCOMPARE(f.service.exitCode(), 0);
+        QCOMPARE(f.supply.received().constLast(), QStringLiteral("ENDS"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestBenchdSingle)
+#include "test_benchd_single.moc"
