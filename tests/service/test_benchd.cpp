@@ -246,6 +246,14 @@ private slots:
                                            << QByteArray("--local-port");
         QTest::newRow("steps without single") << QStringList{QStringLiteral("--run-steps")} << QByteArray()
                                               << QByteArray("--single");
+        QTest::newRow("cycles without steps") << QStringList{QStringLiteral("--single"), QStringLiteral("--cycles=2")}
+                                              << QByteArray() << QByteArray("--cycles goes with --run-steps");
+        QTest::newRow("cycles out of range")
+            << QStringList{QStringLiteral("--single"), QStringLiteral("--run-steps"), QStringLiteral("--cycles=1000")}
+            << QByteArray() << QByteArray("--cycles takes");
+        QTest::newRow("single with the bench's period")
+            << QStringList{QStringLiteral("--single"), QStringLiteral("--sample-period=5")} << QByteArray()
+            << QByteArray("--sample-period is the bench's");
         QTest::newRow("record keep days") << QStringList{QStringLiteral("--record-keep-days=-1")} << QByteArray()
                                           << QByteArray("--record-keep-days");
         QTest::newRow("no config file") << QStringList{QStringLiteral("--config"), QStringLiteral("/nonexistent/b.ini")}

@@ -2,8 +2,8 @@
 // loopback UDP: the supply of the store's link settings identified, polled
 // and recorded; its step program from the store's table run once it is
 // identified, with the supply's active preset, line by line as the console
-// sends it; SIGTERM stops the program and says "ENDS"; the single supply
-// has one owner per store.
+// sends it; SIGTERM stops the program and says "ENDS"; SIGHUP takes new link
+// settings from the store; the single supply has one owner per store.
 #include <QElapsedTimer>
 #include <QRegularExpression>
 
@@ -113,6 +113,34 @@ private slots:
         QVERIFY2(f.log.contains("steps: the program was stopped at cycle"), f.log.constData());
         QVERIFY(!f.log.contains("the program ended"));
         QVERIFY(!RecordedEvents(f.recordings()).contains(QStringLiteral("step step=1 cycle=3")));
+    }
+
+    // SIGHUP after the stored remote port changed: the supply there is
+    // identified and polled, the first one no more; "ENDS" goes to the new one.
+    void reloadTakesTheNewLinkSettings()
+    {
+        SingleServiceFixture f;
+        QVERIFY(f.prepare());
+        SimUdpSupply other;
+        QVERIFY(other.listen());
+        QVERIFY2(f.start(f.arguments({QStringLiteral("--no-record")})), f.log.constData());
+        QVERIFY(QTest::qWaitFor([&] { return f.supply.received().contains(QStringLiteral("GETD")); }, 5000));
+        {
+            OpenStoreResult opened = OpenStore(f.dir.path(), QLatin1String(DefaultStorePassword));
+            QVERIFY2(opened.store, qPrintable(opened.error));
+            QVERIFY(StoreLoopbackLinkRows(*opened.store, other.port()));
+        }
+        f.signal(SIGHUP);
+        QVERIFY(QTest::qWaitFor([&] { return other.received().contains(QStringLiteral("GETD")); }, 10000));
+        const qsizetype before = f.supply.received().size();
+        QVERIFY(QTest::qWaitFor([&] { return other.received().count(QStringLiteral("GETD")) >= 3; }, 5000));
+        QCOMPARE(f.supply.received().size(), before);
+        QVERIFY2(f.log.contains("reload: the link settings changed"), f.log.constData());
+
+        f.signal(SIGTERM);
+        QVERIFY(f.waitForEnd());
+        QCOMPARE(f.service.exitCode(), 0);
+        QCOMPARE(other.received().constLast(), QStringLiteral("ENDS"));
     }
 
     // A second --single service over the same store stops at start-up with
