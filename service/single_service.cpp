@@ -1,6 +1,7 @@
 #include "service/single_service.h"
 
 #include "link/local_addresses.h"
+#include "service/systemd_notify.h"
 #include "single/session/link_settings.h"
 #include "single/session/step_runner.h"
 #include "store/store.h"
@@ -23,6 +24,14 @@ SingleService::SingleService(Store& store, BenchEvents& events, Program program,
     session_ = SupplySession::create(store, shared_, nullptr);
     steps_ = std::make_unique<StepRunner>(session_, store);
     connect(session_.get(), &SupplySession::identified, this, &SingleService::onIdentified);
+    // The watchdog is petted after a poll, at most every few seconds.
+    watchdogPetted_.start();
+    connect(session_.get(), &SupplySession::tickDone, this, [this] {
+        if (watchdogPetted_.elapsed() < WatchdogPetIntervalMs)
+            return;
+        watchdogPetted_.restart();
+        SystemdNotify::watchdog();
+    });
     connect(steps_.get(), &StepRunner::currentStepChanged, this, &SingleService::onStepShown);
     connect(steps_.get(), &StepRunner::finished, this, [this] {
         qInfo("steps: the program ended after %d cycles; the supply is still polled", cycle_);

@@ -1,4 +1,5 @@
 #pragma once
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 
@@ -64,4 +65,6 @@ private:
     bool programStarted_ = false;
     bool stopping_ = false;
     int cycle_ = 0;
+    QElapsedTimer watchdogPetted_;
+    static constexpr int WatchdogPetIntervalMs = 5000;
 };
