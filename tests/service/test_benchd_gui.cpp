@@ -87,9 +87,10 @@ private slots:
         const QByteArray err = refused.readAllStandardError();
         QVERIFY2(err.contains(QByteArray::number(QCoreApplication::applicationPid())), err.constData());
 
-        QSignalSpy unloaded(window.singleConsole(), &MainFrm::unloaded);
-        window.MnuSC_S->setEnabled(true);
-        QVERIFY(unloaded.wait(10000));
+        // Closed as the operator closes it: its supply is free again.
+        QPointer<MainFrm> console = window.singleConsole();
+        console->parentWidget()->close();
+        QVERIFY(QTest::qWaitFor([&] { return console.isNull(); }, 10000));
         QVERIFY2(f.start(f.arguments({QStringLiteral("--no-record")})), f.log.constData());
         f.signal(SIGTERM);
         QVERIFY(f.waitForEnd());
