@@ -4,15 +4,14 @@
 // written before the service starts and closed again, as an operator's GUI
 // leaves it.
 #include <QElapsedTimer>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <csignal>
 #include <memory>
 #include <vector>
 
 #include "sim/sim_udp_supply.h"
+#include "tests/service/service_child.h"
 #include "tests/multi/multi_fixture.h"
 #include "store/record_set.h"
 #include "store/store.h"
@@ -25,28 +24,15 @@ struct BenchLine {
     qint64 atMs;
 };
 
-class BenchdFixture {
+class BenchdFixture : public ServiceChild {
 public:
     QTemporaryDir dir;
     std::vector<std::unique_ptr<SimUdpSupply>> supplies; // supply k serves slot k
     QList<BenchLine> wire;
     QElapsedTimer clock;
-    QProcess service;
-    QByteArray log;
 
-    BenchdFixture()
-    {
-        clock.start();
-        service.setProcessChannelMode(QProcess::SeparateChannels);
-        QObject::connect(&service, &QProcess::readyReadStandardError, [this] { log += service.readAllStandardError(); });
-    }
-    ~BenchdFixture()
-    {
-        if (service.state() != QProcess::NotRunning) {
-            service.kill();
-            service.waitForFinished(5000);
-        }
-    }
+    BenchdFixture() { clock.start(); }
+    ~BenchdFixture() { killService(); }
 
     QString recordings() const { return dir.filePath(QStringLiteral("recordings")); }
 
@@ -97,27 +83,7 @@ public:
     }
 
     // Starts the service; true once it has loaded its roster.
-    bool start(const QStringList& args)
-    {
-        log.clear();
-        service.start(QStringLiteral(KRN_BENCHD), args);
-        return service.waitForStarted(5000) && waitForLog("supplies connected", 10000);
-    }
-
-    bool waitForLog(const char* text, int timeoutMs)
-    {
-        return QTest::qWaitFor([&] { return log.contains(text) || service.state() == QProcess::NotRunning; },
-                               timeoutMs) &&
-               log.contains(text);
-    }
-
-    void signal(int number) { ::kill(pid_t(service.processId()), number); }
-
-    // Waits for the service to end; true once it has.
-    bool waitForEnd(int timeoutMs = 10000)
-    {
-        return QTest::qWaitFor([&] { return service.state() == QProcess::NotRunning; }, timeoutMs);
-    }
+    bool start(const QStringList& args) { return startService(args, "supplies connected"); }
 
     // "GETD" lines supply k received after `sinceMs`.
     int polls(int k, qint64 sinceMs = 0) const

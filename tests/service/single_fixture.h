@@ -3,38 +3,22 @@
 // whose link settings reach an in-process simulated supply on loopback UDP,
 // and whose step table E_ holds the rows a test gives. The store is written
 // before the service starts and closed again, as an operator's GUI leaves it.
-#include <QProcess>
 #include <QTemporaryDir>
-#include <QtTest>
-
-#include <csignal>
 
 #include "sim/sim_udp_supply.h"
 #include "single/session/step_table_store.h"
 #include "store/store.h"
 #include "store/store_location.h"
 #include "tests/single/session_fixture.h"
+#include "tests/service/service_child.h"
 #include "tests/single/step_rows.h"
 
-class SingleServiceFixture {
+class SingleServiceFixture : public ServiceChild {
 public:
     QTemporaryDir dir;
     SimUdpSupply supply;
-    QProcess service;
-    QByteArray log;
 
-    SingleServiceFixture()
-    {
-        service.setProcessChannelMode(QProcess::SeparateChannels);
-        QObject::connect(&service, &QProcess::readyReadStandardError, [this] { log += service.readAllStandardError(); });
-    }
-    ~SingleServiceFixture()
-    {
-        if (service.state() != QProcess::NotRunning) {
-            service.kill();
-            service.waitForFinished(5000);
-        }
-    }
+    ~SingleServiceFixture() { killService(); }
 
     QString recordings() const { return dir.filePath(QStringLiteral("recordings")); }
 
@@ -59,24 +43,5 @@ public:
     }
 
     // Starts the service; true once its first identification has finished.
-    bool start(const QStringList& args)
-    {
-        log.clear();
-        service.start(QStringLiteral(KRN_BENCHD), args);
-        return service.waitForStarted(5000) && waitForLog("single: supply", 10000);
-    }
-
-    bool waitForLog(const char* text, int timeoutMs)
-    {
-        return QTest::qWaitFor([&] { return log.contains(text) || service.state() == QProcess::NotRunning; },
-                               timeoutMs) &&
-               log.contains(text);
-    }
-
-    void signal(int number) { ::kill(pid_t(service.processId()), number); }
-
-    bool waitForEnd(int timeoutMs = 10000)
-    {
-        return QTest::qWaitFor([&] { return service.state() == QProcess::NotRunning; }, timeoutMs);
-    }
+    bool start(const QStringList& args) { return startService(args, "single: supply"); }
 };
