@@ -117,11 +117,6 @@ OutputToggle OutputToggleFor(int image)
             QStringLiteral("Click to Output On")};
 }
 
-bool OutputClickAccepted(const QString& runStopCaption)
-{
-    return runStopCaption != QStringLiteral("Stop");
-}
-
 ModeControls ModeControlsFor(int modeIndex, bool connected)
 {
     ModeControls c;

@@ -88,10 +88,6 @@ struct OutputToggle {
 // Off: "1"; picture 6 -> 5, otherwise -> 7; "Click to Output Off".
 OutputToggle OutputToggleFor(int image);
 
-// Output switch clicks are ignored while the step program runs, that is
-// while the run button's caption is "Stop".
-bool OutputClickAccepted(const QString& runStopCaption);
-
 // OptModeVC_Click(index): which setpoint controls are enabled.
 struct ModeControls {
     bool voltageBoxEnabled = false;  // TextSetVC(0)

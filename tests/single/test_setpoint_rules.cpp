@@ -236,9 +236,6 @@ void TestSetpointRules::modeControls()
     // Not connected: the selected box stays disabled, its button does not.
     const ModeControls offline = ModeControlsFor(0, false);
     QVERIFY(!offline.voltageBoxEnabled && !offline.currentBoxEnabled && offline.setVoltEnabled);
-
-    QVERIFY(OutputClickAccepted("Run"));
-    QVERIFY(!OutputClickAccepted("Stop"));
 }
 
 void TestSetpointRules::presetReadBack()
