@@ -186,10 +186,10 @@ int main(int argc, char** argv)
             idleCpu.push_back(idle.cpuPercent);
             idleRss.push_back(idle.rssMb);
 
-            console->ui.Tab1->setCurrentIndex(3);
-            console->dataLog->Option2[0]->setChecked(true);
-            console->dataLog->CboAS->setCurrentIndex(console->dataLog->CboAS->findText(QStringLiteral("0.5S")));
-            console->dataLog->Command4->click();
+            console->ui.tabs->setCurrentIndex(3);
+            console->dataLog->viewButtons[0]->setChecked(true);
+            console->dataLog->intervalBox->setCurrentIndex(console->dataLog->intervalBox->findText(QStringLiteral("0.5S")));
+            console->dataLog->applyIntervalButton->click();
             QTest::qWait(1000);
             const Figures log = measure(logSeconds, console);
             std::printf("run %d data log: %5.2f %% of one core, VmRSS %6.1f MB, %d polls, %d samples in %d s\n",

@@ -92,10 +92,10 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "the single console did not identify its supply\n");
         return 1;
     }
-    single->ui.Tab1->setCurrentIndex(3);
-    single->dataLog->Option2[0]->setChecked(true);
-    single->dataLog->CboAS->setCurrentIndex(single->dataLog->CboAS->findText(QStringLiteral("0.5S")));
-    single->dataLog->Command4->click();
+    single->ui.tabs->setCurrentIndex(3);
+    single->dataLog->viewButtons[0]->setChecked(true);
+    single->dataLog->intervalBox->setCurrentIndex(single->dataLog->intervalBox->findText(QStringLiteral("0.5S")));
+    single->dataLog->applyIntervalButton->click();
 
     // The multi console's store: 32 roster rows, connected and visible.
     QTemporaryDir multiDir;

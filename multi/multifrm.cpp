@@ -466,7 +466,7 @@ void MultiFrm::refreshPanels()
             continue;
         showDigits(i);
         if (viewMode_ != 0)
-            thumbnails_[size_t(i)]->TP->setSlot(&s, period, i, viewMode_ == 1);
+            thumbnails_[size_t(i)]->logPicture->setSlot(&s, period, i, viewMode_ == 1);
     }
 }
 
@@ -475,7 +475,7 @@ void MultiFrm::showDigits(int i)
     const SupplySlot& s = slot(i);
     SupplyThumbnail* t = thumbnails_[size_t(i)];
     if (viewMode_ != 1)
-        t->TD->setText(DigitPanelText(s.ID, s.Samples[0]));
+        t->digitPanel->setText(DigitPanelText(s.ID, s.Samples[0]));
     // A loaded log has no polls to judge.
     const bool live = showing() == Showing::Live;
     t->setHealth(live ? int(HealthOf(s)) : int(SlotHealth::Answering),

@@ -88,7 +88,7 @@ SlotAlarmMarks::SlotAlarmMarks(MultiFrm* console, AlarmEngine& engine, const Mul
 {
     for (int i = 0; i < MaxSupplies; ++i) {
         handles_[size_t(i)] = feed.supplyHandle(i);
-        marks_[size_t(i)] = new SlotStateMark(i, console->thumbnail(i), console->thumbnail(i)->TD);
+        marks_[size_t(i)] = new SlotStateMark(i, console->thumbnail(i), console->thumbnail(i)->digitPanel);
     }
     ageTimer_.setInterval(1000);
     connect(&ageTimer_, &QTimer::timeout, this, &SlotAlarmMarks::refresh);
@@ -112,7 +112,7 @@ void SlotAlarmMarks::refresh()
         anyDown = anyDown || down;
         marks_[size_t(i)]->setState(down ? LinkStateText(status, engine_->linkSinceMs(h), now) : QString(),
                                     alarmed);
-        DigitPanel* panel = console_->thumbnail(i)->TD;
+        DigitPanel* panel = console_->thumbnail(i)->digitPanel;
         const QColor background = alarmed ? kAlarmPanel : QColor(Qt::black);
         if (panel->backgroundColour != background) {
             panel->backgroundColour = background;

@@ -110,18 +110,18 @@ SupplyThumbnail::SupplyThumbnail(int index, QWidget* parent)
 {
     setObjectName(QStringLiteral("TS(%1)").arg(index));
     setAttribute(Qt::WA_OpaquePaintEvent);
-    TD = new DigitPanel(this);
-    TD->setObjectName(QStringLiteral("TD(%1)").arg(index));
-    TP = new LogPicture(this);
-    TP->setObjectName(QStringLiteral("TP(%1)").arg(index));
-    connect(TD, &DigitPanel::clicked, this, [this] { emit clicked(index_); });
-    connect(TD, &DigitPanel::doubleClicked, this, [this] { emit doubleClicked(index_); });
-    connect(TP, &LogPicture::clicked, this, [this] { emit clicked(index_); });
-    connect(TP, &LogPicture::doubleClicked, this, [this] { emit doubleClicked(index_); });
+    digitPanel = new DigitPanel(this);
+    digitPanel->setObjectName(QStringLiteral("TD(%1)").arg(index));
+    logPicture = new LogPicture(this);
+    logPicture->setObjectName(QStringLiteral("TP(%1)").arg(index));
+    connect(digitPanel, &DigitPanel::clicked, this, [this] { emit clicked(index_); });
+    connect(digitPanel, &DigitPanel::doubleClicked, this, [this] { emit doubleClicked(index_); });
+    connect(logPicture, &LogPicture::clicked, this, [this] { emit clicked(index_); });
+    connect(logPicture, &LogPicture::doubleClicked, this, [this] { emit doubleClicked(index_); });
     QFont small = font();
     small.setPointSizeF(6.5);
     const char* families[4] = {"LabV", "LabC", "LabW", "LabT"};
-    std::array<QLabel*, 3>* sets[4] = {&LabV, &LabC, &LabW, &LabT};
+    std::array<QLabel*, 3>* sets[4] = {&voltageScaleLabels, &currentScaleLabels, &powerScaleLabels, &timeScaleLabels};
     const QColor colours[4] = {LogVoltageColour, LogCurrentColour, LogPowerColour, QColor(200, 200, 200)};
     for (int f = 0; f < 4; ++f)
         for (int k = 0; k < 3; ++k) {
@@ -150,18 +150,18 @@ void SupplyThumbnail::writeScaleLabels(const SupplySlot& s)
     const auto c = [](double x) { return FormatNumber(x, QStringLiteral("0.00")) + QLatin1Char('A'); };
     const auto w = [](double x) { return FormatNumber(x, QStringLiteral("0")) + QLatin1Char('W'); };
     const auto t = [](double x) { return FormatNumber(x, QStringLiteral("0")) + QLatin1Char('S'); };
-    LabV[0]->setText(v(s.MinV));
-    LabV[1]->setText(v(s.MinV + (s.MaxV - s.MinV) / 2.0));
-    LabV[2]->setText(v(s.MaxV));
-    LabC[0]->setText(c(s.MinC));
-    LabC[1]->setText(c(s.MinC + (s.MaxC - s.MinC) / 2.0));
-    LabC[2]->setText(c(s.MaxC));
-    LabW[0]->setText(w(s.MinW));
-    LabW[1]->setText(w(s.MinW + (s.MaxW - s.MinW) / 2.0));
-    LabW[2]->setText(w(s.MaxW));
-    LabT[0]->setText(t(s.MinT));
-    LabT[1]->setText(t(s.MinT + (double(s.MaxT) - s.MinT) / 2.0));
-    LabT[2]->setText(t(s.MaxT));
+    voltageScaleLabels[0]->setText(v(s.MinV));
+    voltageScaleLabels[1]->setText(v(s.MinV + (s.MaxV - s.MinV) / 2.0));
+    voltageScaleLabels[2]->setText(v(s.MaxV));
+    currentScaleLabels[0]->setText(c(s.MinC));
+    currentScaleLabels[1]->setText(c(s.MinC + (s.MaxC - s.MinC) / 2.0));
+    currentScaleLabels[2]->setText(c(s.MaxC));
+    powerScaleLabels[0]->setText(w(s.MinW));
+    powerScaleLabels[1]->setText(w(s.MinW + (s.MaxW - s.MinW) / 2.0));
+    powerScaleLabels[2]->setText(w(s.MaxW));
+    timeScaleLabels[0]->setText(t(s.MinT));
+    timeScaleLabels[1]->setText(t(s.MinT + (double(s.MaxT) - s.MinT) / 2.0));
+    timeScaleLabels[2]->setText(t(s.MaxT));
 }
 
 void SupplyThumbnail::layoutFor(ThumbnailView view, double widthMm, double heightMm)
@@ -176,21 +176,21 @@ void SupplyThumbnail::layoutFor(ThumbnailView view, double widthMm, double heigh
     const bool digits = view != ThumbnailView::Log;
     const bool log = view != ThumbnailView::Digits;
     int y = m;
-    TD->setVisible(digits);
+    digitPanel->setVisible(digits);
     if (digits) {
-        TD->setGeometry(m, y, tw, tdH);
+        digitPanel->setGeometry(m, y, tw, tdH);
         y += tdH + m;
     }
-    TP->setVisible(log);
-    for (auto* set : {&LabV, &LabC, &LabW, &LabT})
+    logPicture->setVisible(log);
+    for (auto* set : {&voltageScaleLabels, &currentScaleLabels, &powerScaleLabels, &timeScaleLabels})
         for (QLabel* l : *set)
             l->setVisible(log);
     if (log) {
-        TP->setGeometry(m, y, tw, th);
+        logPicture->setGeometry(m, y, tw, th);
         // Three columns beside the picture: maximum at the top, middle,
         // minimum at the bottom.
         const int colW = int(kLabelAreaMm * mm / 3);
-        const std::array<QLabel*, 3>* cols[3] = {&LabV, &LabC, &LabW};
+        const std::array<QLabel*, 3>* cols[3] = {&voltageScaleLabels, &currentScaleLabels, &powerScaleLabels};
         for (int c = 0; c < 3; ++c) {
             const int x = m + tw + 2 + c * colW;
             for (int k = 0; k < 3; ++k) {
@@ -199,12 +199,12 @@ void SupplyThumbnail::layoutFor(ThumbnailView view, double widthMm, double heigh
                 l->setGeometry(x, ly, colW, rowH);
             }
         }
-        LabT[2]->setGeometry(m, y + th, tw / 2, rowH);
-        LabT[2]->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-        LabT[1]->setGeometry(m + tw / 4, y + th, tw / 2, rowH);
-        LabT[1]->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
-        LabT[0]->setGeometry(m + tw / 2, y + th, tw / 2, rowH);
-        LabT[0]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        timeScaleLabels[2]->setGeometry(m, y + th, tw / 2, rowH);
+        timeScaleLabels[2]->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        timeScaleLabels[1]->setGeometry(m + tw / 4, y + th, tw / 2, rowH);
+        timeScaleLabels[1]->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
+        timeScaleLabels[0]->setGeometry(m + tw / 2, y + th, tw / 2, rowH);
+        timeScaleLabels[0]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         y += th + rowH + m;
     }
     resize(frameW, y);
@@ -212,10 +212,10 @@ void SupplyThumbnail::layoutFor(ThumbnailView view, double widthMm, double heigh
 
 void SupplyThumbnail::setHealth(int health, const QString& tip)
 {
-    TD->setHealth(health);
+    digitPanel->setHealth(health);
     setToolTip(tip);
-    TD->setToolTip(tip);
-    TP->setToolTip(tip);
+    digitPanel->setToolTip(tip);
+    logPicture->setToolTip(tip);
     if (health == health_)
         return;
     health_ = health;

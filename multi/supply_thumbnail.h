@@ -12,7 +12,7 @@ struct SupplySlot;
 // What a thumbnail shows (ViewMode).
 enum class ThumbnailView { Digits = 0, Log = 1, DigitsAndLog = 2 };
 
-// The log picture TP(i) of a thumbnail, and the large chart TPS: the
+// The log picture of a thumbnail (objectName TP(i)), and the large chart TPS: the
 // slot's samples as voltage, current and power curves.
 class LogPicture : public ClickableSurface {
     Q_OBJECT
@@ -34,8 +34,10 @@ private:
     ThumbnailPolylines polylines_;
 };
 
-// One supply's thumbnail TS(i): the digit panel TD(i), the log picture TP(i)
-// and its scale labels LabV/LabC/LabW/LabT(3i .. 3i+2). Sizes are in
+// One supply's thumbnail TS(i): the digit panel digitPanel (TD(i)), the log
+// picture logPicture (TP(i)) and its scale labels voltageScaleLabels,
+// currentScaleLabels, powerScaleLabels and timeScaleLabels (LabV, LabC, LabW,
+// LabT(3i .. 3i+2)). Sizes are in
 // millimetres converted with the screen's resolution.
 class SupplyThumbnail : public QWidget {
     Q_OBJECT
@@ -43,9 +45,9 @@ public:
     SupplyThumbnail(int index, QWidget* parent = nullptr);
 
     int index() const { return index_; }
-    DigitPanel* TD = nullptr;
-    LogPicture* TP = nullptr;
-    std::array<QLabel*, 3> LabV{}, LabC{}, LabW{}, LabT{};
+    DigitPanel* digitPanel = nullptr;
+    LogPicture* logPicture = nullptr;
+    std::array<QLabel*, 3> voltageScaleLabels{}, currentScaleLabels{}, powerScaleLabels{}, timeScaleLabels{};
 
     void setSelected(bool selected);
     bool isSelected() const { return selected_; }

@@ -19,7 +19,7 @@ void AttachConsoleAlarms(MainFrm* console, AlarmEngine& engine)
                          if (a->rule.action == AlarmAction::OutputOff && a->supply != SingleSupplyName())
                              return;
                          if (console->stepTab && console->stepTab->isRunning())
-                             console->stepTab->CmdRunStop_Click();
+                             console->stepTab->runStopClicked();
                      });
     auto* feed = new SingleAlarmFeed(console->sessionPtr(), engine, console);
     new SingleLinkStateView(console, engine, feed->supplyHandle());

@@ -64,11 +64,11 @@ void LinkStateOverlay::paintEvent(QPaintEvent*)
 SingleLinkStateView::SingleLinkStateView(MainFrm* console, AlarmEngine& engine, int supplyHandle)
     : QObject(console), console_(console), engine_(&engine), handle_(supplyHandle)
 {
-    panel_ = new QLabel(console->ui.StatusBar1);
+    panel_ = new QLabel(console->ui.statusBar);
     panel_->setObjectName(QStringLiteral("LinkState"));
     panel_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     panel_->setMinimumWidth(150);
-    console->ui.StatusBar1->addPermanentWidget(panel_);
+    console->ui.statusBar->addPermanentWidget(panel_);
     overlay_ = new LinkStateOverlay(console->lcdPanel->parentWidget());
     console->lcdPanel->parentWidget()->installEventFilter(this);
     console->lcdPanel->installEventFilter(this);

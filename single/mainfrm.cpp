@@ -89,16 +89,16 @@ void MainFrm::wireSession()
     connect(s, &SupplySession::presetRead, this, [this](int preset, float volts, float amps) {
         if (QString::number(preset) != session_->PresetIndex)
             return;
-        ui.TextSetVC[0]->setText(VoltageBoxText(volts));
-        ui.TextSetVC[1]->setText(CurrentBoxText(amps));
+        ui.setpointBoxes[0]->setText(VoltageBoxText(volts));
+        ui.setpointBoxes[1]->setText(CurrentBoxText(amps));
     });
     connect(s, &SupplySession::setpointTextShown, this,
-            [this](int index, const QString& text) { ui.TextSetVC[index]->setText(text); });
+            [this](int index, const QString& text) { ui.setpointBoxes[index]->setText(text); });
     connect(s, &SupplySession::setpointsCleared, this, &MainFrm::clearSetpointBoxes);
     connect(s, &SupplySession::outputStateChanged, outputSwitch, &OutputSwitch::showOutputSwitched);
     connect(s, &SupplySession::linkSettingsChanged, this, &MainFrm::showLinkSettings);
     connect(s, &SupplySession::serialPortsFound, this, &MainFrm::showSerialPorts);
-    connect(s, &SupplySession::addressChanging, dataLog, &DataLogTab::DrawLogGrid);
+    connect(s, &SupplySession::addressChanging, dataLog, &DataLogTab::drawLogGrid);
     connect(s, &SupplySession::tickDone, this, &MainFrm::tickDone);
     connect(s, &SupplySession::closingNoticed, this, &MainFrm::requestUnload);
     connect(s, &SupplySession::taskEnded, this, &MainFrm::finishIfIdle);
@@ -112,32 +112,32 @@ void MainFrm::wireSession()
 
 void MainFrm::wireControls()
 {
-    connect(ui.CmbAddr, &QComboBox::activated, this, [this] { launch(addressChosen()); });
+    connect(ui.addressBox, &QComboBox::activated, this, [this] { launch(addressChosen()); });
     for (int i = 0; i < 2; ++i) {
-        connect(ui.OptConnect[i], &QRadioButton::clicked, this, [this, i] { showLinkMode(i); });
-        ui.TxtIP[i]->installEventFilter(this);
+        connect(ui.linkModeButtons[i], &QRadioButton::clicked, this, [this, i] { showLinkMode(i); });
+        ui.ipAddressBoxes[i]->installEventFilter(this);
     }
-    connect(ui.CmdSetPS_IP, &QPushButton::clicked, this, &MainFrm::applyLinkClicked);
-    connect(ui.CboPort, &QComboBox::currentIndexChanged, this, &MainFrm::showSerialDevice);
+    connect(ui.applyLinkButton, &QPushButton::clicked, this, &MainFrm::applyLinkClicked);
+    connect(ui.serialPortBox, &QComboBox::currentIndexChanged, this, &MainFrm::showSerialDevice);
     connect(lcdPanel, &LcdPanel::lightClicked, this, &MainFrm::lightClicked);
-    connect(ui.Tab1, &QTabWidget::currentChanged, this, [this](int index) { dataLog->setTabShown(index == 3); });
+    connect(ui.tabs, &QTabWidget::currentChanged, this, [this](int index) { dataLog->setTabShown(index == 3); });
     connect(dataLogger, &DataLogger::samplingTextChanged, this, [this](const QString& text) { SetPanel(ui, 6, text); });
-    connect(dataLog, &DataLogTab::descriptionShown, ui.TextDescription, &QLineEdit::setText);
+    connect(dataLog, &DataLogTab::descriptionShown, ui.descriptionBox, &QLineEdit::setText);
     connect(dataLog, &DataLogTab::pointerOverChart, this, &MainFrm::unhighlightOutputSwitch);
     connect(setpointDial, &SetpointDial::setpointTurned, this,
-            [this](int index, const QString& text) { ui.TextSetVC[index]->setText(text); });
+            [this](int index, const QString& text) { ui.setpointBoxes[index]->setText(text); });
 
     // Pointer over the console background, the panel, the chart or the tabs
     // takes the highlight off the output switch.
     setMouseTracking(true);
-    for (QWidget* w : {static_cast<QWidget*>(lcdPanel), static_cast<QWidget*>(ui.Tab1), dataLog->Picture1,
-                       static_cast<QWidget*>(dataLog->PP)}) {
+    for (QWidget* w : {static_cast<QWidget*>(lcdPanel), static_cast<QWidget*>(ui.tabs), dataLog->chartFrame,
+                       static_cast<QWidget*>(dataLog->chartSurface)}) {
         if (w) {
             w->setMouseTracking(true);
             w->installEventFilter(this);
         }
     }
-    dataLog->setTabShown(ui.Tab1->currentIndex() == 3);
+    dataLog->setTabShown(ui.tabs->currentIndex() == 3);
     SetPanel(ui, 6, dataLogger->samplingText());
 }
 
@@ -146,18 +146,18 @@ void MainFrm::wireFileActions()
     fileActions = new FileActions(this);
     ConsoleTextAccess texts;
     texts.ipText = [this] { return session_->link().udp().localIp(); };
-    texts.location = [this] { return ui.TextLocation->text(); };
-    texts.description = [this] { return ui.TextDescription->text(); };
-    texts.setLocation = [this](const QString& t) { ui.TextLocation->setText(t); };
-    texts.setDescription = [this](const QString& t) { ui.TextDescription->setText(t); };
+    texts.location = [this] { return ui.locationBox->text(); };
+    texts.description = [this] { return ui.descriptionBox->text(); };
+    texts.setLocation = [this](const QString& t) { ui.locationBox->setText(t); };
+    texts.setDescription = [this](const QString& t) { ui.descriptionBox->setText(t); };
     fileActions->setConsoleTexts(std::move(texts));
     fileActions->setDataLogTab(dataLog);
     // Not counted among the window's tasks: an open file dialog must not hold
     // up the shut-down (it goes with the window, and the action ends there).
     fileToolbar = BuildToolbar2(this);
     static_cast<QBoxLayout*>(layout())->insertWidget(0, fileToolbar);
-    fileActions->attachToolbar(fileToolbar, [this] { return ui.Tab1->currentIndex(); });
-    connect(ui.Tab1, &QTabWidget::currentChanged, fileActions, &FileActions::refreshButtons);
+    fileActions->attachToolbar(fileToolbar, [this] { return ui.tabs->currentIndex(); });
+    connect(ui.tabs, &QTabWidget::currentChanged, fileActions, &FileActions::refreshButtons);
 }
 
 bool MainFrm::eventFilter(QObject* watched, QEvent* event)
@@ -165,11 +165,11 @@ bool MainFrm::eventFilter(QObject* watched, QEvent* event)
     requestControlEvent(watched, event);
     if (event->type() == QEvent::FocusOut) {
         for (int i = 0; i < 2; ++i)
-            if (watched == ui.TxtIP[i])
+            if (watched == ui.ipAddressBoxes[i])
                 trimAddressBox(i);
     }
     if (event->type() == QEvent::MouseMove || event->type() == QEvent::Enter) {
-        if (watched == lcdPanel || watched == ui.Tab1 || watched == dataLog->Picture1 || watched == dataLog->PP)
+        if (watched == lcdPanel || watched == ui.tabs || watched == dataLog->chartFrame || watched == dataLog->chartSurface)
             unhighlightOutputSwitch();
     }
     return QWidget::eventFilter(watched, event);
@@ -239,12 +239,12 @@ void MainFrm::lightClicked()
 
 int MainFrm::dialMode() const
 {
-    return ui.OptModeVC[1]->isChecked() ? 1 : 0;
+    return ui.setpointModeButtons[1]->isChecked() ? 1 : 0;
 }
 
 QString MainFrm::setpointText(int index) const
 {
-    return ui.TextSetVC[index]->text();
+    return ui.setpointBoxes[index]->text();
 }
 
 SupplyLimits MainFrm::supplyLimits() const
@@ -282,6 +282,6 @@ QCoro::Task<void> MainFrm::unloadSequence()
 
 void MainFrm::clearSetpointBoxes()
 {
-    ui.TextSetVC[0]->clear();
-    ui.TextSetVC[1]->clear();
+    ui.setpointBoxes[0]->clear();
+    ui.setpointBoxes[1]->clear();
 }

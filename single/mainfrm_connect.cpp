@@ -40,34 +40,34 @@ void MainFrm::showLinkSettings()
 {
     const LinkSettings& settings = session_->linkSettings();
     const UdpTransport& socket = session_->link().udp();
-    ui.CmbIP->clear();
+    ui.localIpBox->clear();
     for (const QString& address : LocalIpv4Addresses())
-        ui.CmbIP->addItem(address);
-    const int local = ui.CmbIP->findText(settings.localIp);
-    if (ui.CmbIP->count() > 0)
-        ui.CmbIP->setCurrentIndex(local >= 0 ? local : 0);
-    ui.TxtIP[0]->setText(settings.remoteIp);
-    ui.TxtIP[1]->setText(socket.localIp());
-    ui.TxtPort[0]->setText(QString::number(socket.remotePort()));
-    ui.TxtPort[1]->setText(QString::number(socket.localPort()));
+        ui.localIpBox->addItem(address);
+    const int local = ui.localIpBox->findText(settings.localIp);
+    if (ui.localIpBox->count() > 0)
+        ui.localIpBox->setCurrentIndex(local >= 0 ? local : 0);
+    ui.ipAddressBoxes[0]->setText(settings.remoteIp);
+    ui.ipAddressBoxes[1]->setText(socket.localIp());
+    ui.portBoxes[0]->setText(QString::number(socket.remotePort()));
+    ui.portBoxes[1]->setText(QString::number(socket.localPort()));
     showLinkPanels();
 }
 
 void MainFrm::showSerialPorts(const QList<SerialPortEntry>& ports, int chosen)
 {
     serialPorts = ports;
-    ui.CboPort->clear();
+    ui.serialPortBox->clear();
     for (const SerialPortEntry& entry : serialPorts)
-        ui.CboPort->addItem(entry.name);
+        ui.serialPortBox->addItem(entry.name);
     if (chosen >= 0)
-        ui.CboPort->setCurrentIndex(chosen);
+        ui.serialPortBox->setCurrentIndex(chosen);
     showSerialDevice();
 }
 
 void MainFrm::showLinkPanels()
 {
     const bool serial = session_->linkSettings().linkMode == 0;
-    ui.OptConnect[serial ? 0 : 1]->setChecked(true);
+    ui.linkModeButtons[serial ? 0 : 1]->setChecked(true);
     showLinkMode(serial ? 0 : 1);
     SetPanel(ui, 1, serial ? QStringLiteral("USB") : QStringLiteral("Ethernet"));
 }
@@ -90,7 +90,7 @@ QCoro::Task<void> MainFrm::activateSequence()
     QPointer<MainFrm> self(this);
     if (closing() || unloading_)
         co_return;
-    ui.CmbAddr->setCurrentIndex(0);
+    ui.addressBox->setCurrentIndex(0);
     co_await addressChosen();
     if (self)
         showLinkPanels();
@@ -99,39 +99,39 @@ QCoro::Task<void> MainFrm::activateSequence()
 QCoro::Task<void> MainFrm::addressChosen()
 {
     SessionPtr session = session_;
-    co_await session->changeAddress(ui.CmbAddr->currentText());
+    co_await session->changeAddress(ui.addressBox->currentText());
 }
 
 void MainFrm::showLinkMode(int index)
 {
     const bool ethernet = index == 1;
-    ui.TxtIP[0]->setEnabled(ethernet);
-    ui.TxtPort[0]->setEnabled(ethernet);
-    ui.TxtPort[1]->setEnabled(ethernet);
-    ui.CmbIP->setEnabled(ethernet);
+    ui.ipAddressBoxes[0]->setEnabled(ethernet);
+    ui.portBoxes[0]->setEnabled(ethernet);
+    ui.portBoxes[1]->setEnabled(ethernet);
+    ui.localIpBox->setEnabled(ethernet);
     for (int label : {0, 1, 2, 3})
-        ui.LabLAN[label]->setEnabled(ethernet);
-    ui.CboPort->setEnabled(!ethernet);
-    ui.LabLAN[4]->setEnabled(!ethernet);
+        ui.linkLabels[label]->setEnabled(ethernet);
+    ui.serialPortBox->setEnabled(!ethernet);
+    ui.linkLabels[4]->setEnabled(!ethernet);
 }
 
 void MainFrm::showSerialDevice()
 {
-    const int i = ui.CboPort->currentIndex();
+    const int i = ui.serialPortBox->currentIndex();
     ui.portDevice->setText(i >= 0 && i < serialPorts.size() ? serialPorts[i].devicePath : QString());
 }
 
 void MainFrm::trimAddressBox(int index)
 {
-    ui.TxtIP[index]->setText(ui.TxtIP[index]->text().trimmed());
+    ui.ipAddressBoxes[index]->setText(ui.ipAddressBoxes[index]->text().trimmed());
 }
 
 QString MainFrm::typedLinkSettings(LinkSettings* typed) const
 {
-    typed->linkMode = ui.OptConnect[0]->isChecked() ? 0 : 1;
+    typed->linkMode = ui.linkModeButtons[0]->isChecked() ? 0 : 1;
     if (typed->linkMode == 0) {
-        const int portNumber = ui.CboPort->currentText().mid(3).toInt();
-        if (ui.CboPort->count() == 0 || portNumber <= 0)
+        const int portNumber = ui.serialPortBox->currentText().mid(3).toInt();
+        if (ui.serialPortBox->count() == 0 || portNumber <= 0)
             return QStringLiteral("No serial port is available. Connect the supply's serial cable, or choose "
                                   "\"Ethernet\".");
         for (const SerialPortEntry& entry : serialPorts)
@@ -140,14 +140,14 @@ QString MainFrm::typedLinkSettings(LinkSettings* typed) const
     }
     // Only four dotted decimal parts count as an address: shortened forms
     // such as "192.168.1" would reach another host.
-    typed->remoteIp = ui.TxtIP[0]->text().trimmed();
+    typed->remoteIp = ui.ipAddressBoxes[0]->text().trimmed();
     if (!IsDottedIpv4(typed->remoteIp))
         return QStringLiteral("The remote IP \"%1\" is not an IPv4 address.").arg(typed->remoteIp);
-    if (!ParsePortText(ui.TxtPort[0]->text(), &typed->remotePort) || typed->remotePort == 0)
-        return QStringLiteral("The remote port \"%1\" is not a port number (1 to 65535).").arg(ui.TxtPort[0]->text());
-    if (!ParsePortText(ui.TxtPort[1]->text(), &typed->localPort))
-        return QStringLiteral("The local port \"%1\" is not a port number (0 to 65535).").arg(ui.TxtPort[1]->text());
-    typed->localIp = ui.CmbIP->currentText();
+    if (!ParsePortText(ui.portBoxes[0]->text(), &typed->remotePort) || typed->remotePort == 0)
+        return QStringLiteral("The remote port \"%1\" is not a port number (1 to 65535).").arg(ui.portBoxes[0]->text());
+    if (!ParsePortText(ui.portBoxes[1]->text(), &typed->localPort))
+        return QStringLiteral("The local port \"%1\" is not a port number (0 to 65535).").arg(ui.portBoxes[1]->text());
+    typed->localIp = ui.localIpBox->currentText();
     return QString();
 }
 
@@ -174,25 +174,25 @@ QCoro::Task<void> MainFrm::showNotice(QString text)
 
 void MainFrm::applyLinkSettings(int linkMode, QString remoteIp, QString remotePort)
 {
-    ui.OptConnect[linkMode == 0 ? 0 : 1]->setChecked(true);
+    ui.linkModeButtons[linkMode == 0 ? 0 : 1]->setChecked(true);
     showLinkMode(linkMode == 0 ? 0 : 1);
-    ui.TxtIP[0]->setText(remoteIp.trimmed());
-    ui.TxtPort[0]->setText(remotePort.trimmed());
+    ui.ipAddressBoxes[0]->setText(remoteIp.trimmed());
+    ui.portBoxes[0]->setText(remotePort.trimmed());
     applyLinkClicked();
 }
 
 RosterKey MainFrm::rosterKey() const
 {
     const UdpTransport& socket = session_->link().udp();
-    return {socket.remoteHost(), socket.remotePort(), session_->link().LinkMode == 1, ui.CmbAddr->currentText()};
+    return {socket.remoteHost(), socket.remotePort(), session_->link().LinkMode == 1, ui.addressBox->currentText()};
 }
 
 void MainFrm::lookUpRosterRow()
 {
     RecordSet& roster = store_.multiPs();
     if (!FindRosterRow(roster, rosterKey())) {
-        ui.TextDescription->clear();
-        ui.TextLocation->clear();
+        ui.descriptionBox->clear();
+        ui.locationBox->clear();
         DescriptionW.clear();
         DescriptionE.clear();
         DescriptionL.clear();
@@ -203,14 +203,14 @@ void MainFrm::lookUpRosterRow()
     DescriptionE = row.text(QStringLiteral("DescriptionE"));
     DescriptionL = row.text(QStringLiteral("DescriptionL"));
     const QString location = row.text(QStringLiteral("Location"));
-    ui.TextLocation->setText(location);
+    ui.locationBox->setText(location);
     SetPanel(ui, 2, QStringLiteral("Location: ") + location);
 }
 
 void MainFrm::identificationStarted()
 {
     setCursor(Qt::BusyCursor);
-    ui.CmbAddr->setEnabled(false);
+    ui.addressBox->setEnabled(false);
     dataLogger->markNewestNotRead();
     lcdPanel->hide();
     lookUpRosterRow();
@@ -221,22 +221,22 @@ void MainFrm::showIdentification(bool ok)
     const SupplyIdentity& id = identity();
     if (ok) {
         if (id.presetInUse >= 0)
-            ui.OptionABC[id.presetInUse]->setChecked(true);
+            ui.presetButtons[id.presetInUse]->setChecked(true);
         const int range = id.rangeIndex.toInt();
         if (id.rangeIndex.size() == 1 && range >= 0 && range <= 2)
-            ui.Optionrange[range]->setChecked(true);
-        ui.TextUVL->setText(ShortestText(id.upperVoltageLimit) + QLatin1Char('V'));
-        ui.TextUCL->setText(ShortestText(id.upperCurrentLimit) + QLatin1Char('A'));
+            ui.rangeButtons[range]->setChecked(true);
+        ui.voltageLimitBox->setText(ShortestText(id.upperVoltageLimit) + QLatin1Char('V'));
+        ui.currentLimitBox->setText(ShortestText(id.upperCurrentLimit) + QLatin1Char('A'));
         outputSwitch->showOutputOn(id.outputOn);
         const int inUse = id.presetInUse >= 0 ? id.presetInUse : 0;
-        ui.TextSetVC[0]->setText(FormatNumber(id.presetTable[inUse][0], QStringLiteral("0.0V")));
-        ui.TextSetVC[1]->setText(FormatNumber(id.presetTable[inUse][1], QStringLiteral("0.00A")));
+        ui.setpointBoxes[0]->setText(FormatNumber(id.presetTable[inUse][0], QStringLiteral("0.0V")));
+        ui.setpointBoxes[1]->setText(FormatNumber(id.presetTable[inUse][1], QStringLiteral("0.00A")));
     } else {
         lcdPanel->hide();
-        ui.TextSetVC[0]->clear();
-        ui.TextSetVC[1]->clear();
-        ui.TextUVL->clear();
-        ui.TextUCL->clear();
+        ui.setpointBoxes[0]->clear();
+        ui.setpointBoxes[1]->clear();
+        ui.voltageLimitBox->clear();
+        ui.currentLimitBox->clear();
     }
     showLinkPanels();
     if (ok) {
@@ -255,9 +255,9 @@ void MainFrm::showIdentification(bool ok)
     enableSetpointControls();
     dataLogger->markNewestNotRead();
     dataLogger->restartSampling();
-    ui.CmbAddr->setEnabled(true);
+    ui.addressBox->setEnabled(true);
     for (int i = 0; i < 3; ++i)
-        if (ui.OptionABC[i]->isChecked())
+        if (ui.presetButtons[i]->isChecked())
             session_->selectPreset(i);
     unsetCursor();
     emit identified();

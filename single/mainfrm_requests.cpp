@@ -37,18 +37,18 @@ void selectAllLater(QLineEdit* box)
 void MainFrm::wireRequestControls()
 {
     for (int i = 0; i < 2; ++i) {
-        connect(ui.OptModeVC[i], &QRadioButton::clicked, this, [this, i] { chooseSetpointMode(i); });
-        ui.TextSetVC[i]->installEventFilter(this);
+        connect(ui.setpointModeButtons[i], &QRadioButton::clicked, this, [this, i] { chooseSetpointMode(i); });
+        ui.setpointBoxes[i]->installEventFilter(this);
     }
-    connect(ui.actSetVolt, &QAction::triggered, this, &MainFrm::setVoltageClicked);
-    connect(ui.actSetCurr, &QAction::triggered, this, &MainFrm::setCurrentClicked);
+    connect(ui.setVoltageAction, &QAction::triggered, this, &MainFrm::setVoltageClicked);
+    connect(ui.setCurrentAction, &QAction::triggered, this, &MainFrm::setCurrentClicked);
     connect(outputSwitch, &OutputSwitch::clicked, this, &MainFrm::outputSwitchClicked);
     outputSwitch->label()->installEventFilter(this);
-    ui.TextUVL->installEventFilter(this);
-    ui.TextUCL->installEventFilter(this);
-    connect(ui.CmdSetUL, &QPushButton::clicked, this, &MainFrm::applyLimitsClicked);
-    connect(ui.Command1, &QPushButton::clicked, this, &MainFrm::applyRangeClicked);
-    connect(ui.Command3, &QPushButton::clicked, this, &MainFrm::recallPresetClicked);
+    ui.voltageLimitBox->installEventFilter(this);
+    ui.currentLimitBox->installEventFilter(this);
+    connect(ui.applyLimitsButton, &QPushButton::clicked, this, &MainFrm::applyLimitsClicked);
+    connect(ui.applyRangeButton, &QPushButton::clicked, this, &MainFrm::applyRangeClicked);
+    connect(ui.recallPresetButton, &QPushButton::clicked, this, &MainFrm::recallPresetClicked);
     enableSetpointControls();
 }
 
@@ -56,7 +56,7 @@ bool MainFrm::requestControlEvent(QObject* watched, QEvent* event)
 {
     const QEvent::Type type = event->type();
     for (int i = 0; i < 2; ++i) {
-        if (watched != ui.TextSetVC[i])
+        if (watched != ui.setpointBoxes[i])
             continue;
         if (type == QEvent::FocusIn)
             setpointBoxFocused(i);
@@ -66,12 +66,12 @@ bool MainFrm::requestControlEvent(QObject* watched, QEvent* event)
             setpointBoxKeyReleased(i, static_cast<QKeyEvent*>(event)->key());
         return false;
     }
-    if (watched == ui.TextUVL || watched == ui.TextUCL) {
+    if (watched == ui.voltageLimitBox || watched == ui.currentLimitBox) {
         auto* box = static_cast<QLineEdit*>(watched);
         if (type == QEvent::FocusIn)
             selectAllLater(box);
         else if (type == QEvent::FocusOut)
-            watched == ui.TextUVL ? voltageLimitBoxLeft() : currentLimitBoxLeft();
+            watched == ui.voltageLimitBox ? voltageLimitBoxLeft() : currentLimitBoxLeft();
         return false;
     }
     if (watched == outputSwitch->label() && type == QEvent::MouseButtonRelease) {
@@ -86,7 +86,7 @@ bool MainFrm::requestControlEvent(QObject* watched, QEvent* event)
 
 void MainFrm::chooseSetpointMode(int index)
 {
-    ui.OptModeVC[index]->setChecked(true);
+    ui.setpointModeButtons[index]->setChecked(true);
     enableSetpointControls();
 }
 
@@ -98,21 +98,21 @@ void MainFrm::enableSetpointControls()
     const bool boxEnabled[2] = {controls.voltageBoxEnabled && id.upperVoltageLimit != 0,
                                 controls.currentBoxEnabled && id.upperCurrentLimit != 0};
     for (int i = 0; i < 2; ++i) {
-        ui.TextSetVC[i]->setEnabled(boxEnabled[i]);
+        ui.setpointBoxes[i]->setEnabled(boxEnabled[i]);
         // The box of the other mode takes the window's background colour.
-        QPalette palette = QApplication::palette(ui.TextSetVC[i]);
+        QPalette palette = QApplication::palette(ui.setpointBoxes[i]);
         if (i != mode)
             palette.setColor(QPalette::Base, palette.color(QPalette::Window));
-        ui.TextSetVC[i]->setPalette(palette);
+        ui.setpointBoxes[i]->setPalette(palette);
     }
-    ui.actSetVolt->setEnabled(controls.setVoltEnabled);
-    ui.actSetCurr->setEnabled(controls.setCurrEnabled);
+    ui.setVoltageAction->setEnabled(controls.setVoltEnabled);
+    ui.setCurrentAction->setEnabled(controls.setCurrEnabled);
     setpointDial->setEnabled(boxEnabled[mode]);
 }
 
 void MainFrm::setpointBoxFocused(int index)
 {
-    selectAllLater(ui.TextSetVC[index]);
+    selectAllLater(ui.setpointBoxes[index]);
 }
 
 void MainFrm::setpointBoxKeyReleased(int index, int keyCode)
@@ -127,19 +127,19 @@ void MainFrm::setpointBoxKeyReleased(int index, int keyCode)
 
 void MainFrm::setpointBoxLeft(int index)
 {
-    QLineEdit* box = ui.TextSetVC[index];
+    QLineEdit* box = ui.setpointBoxes[index];
     box->setText(ValidateSetpointText(index, box->text(), supplyLimits()));
 }
 
 void MainFrm::setVoltageClicked()
 {
     // The session shows the text in the box (setpointTextShown).
-    session_->requestSetpoint(VoltageSetpoint, SetSetpointText(VoltageSetpoint, ui.TextSetVC[0]->text()));
+    session_->requestSetpoint(VoltageSetpoint, SetSetpointText(VoltageSetpoint, ui.setpointBoxes[0]->text()));
 }
 
 void MainFrm::setCurrentClicked()
 {
-    session_->requestSetpoint(CurrentSetpoint, SetSetpointText(CurrentSetpoint, ui.TextSetVC[1]->text()));
+    session_->requestSetpoint(CurrentSetpoint, SetSetpointText(CurrentSetpoint, ui.setpointBoxes[1]->text()));
 }
 
 // ------------------------------------------------------------- output switch
@@ -153,17 +153,17 @@ void MainFrm::outputSwitchClicked()
 
 void MainFrm::voltageLimitBoxLeft()
 {
-    ui.TextUVL->setText(ValidateUvlText(ui.TextUVL->text(), identity().ratedV));
+    ui.voltageLimitBox->setText(ValidateUvlText(ui.voltageLimitBox->text(), identity().ratedV));
 }
 
 void MainFrm::currentLimitBoxLeft()
 {
-    ui.TextUCL->setText(ValidateUclText(ui.TextUCL->text(), identity().ratedC));
+    ui.currentLimitBox->setText(ValidateUclText(ui.currentLimitBox->text(), identity().ratedC));
 }
 
 void MainFrm::applyLimitsClicked()
 {
-    session_->requestLimits(ui.TextUVL->text(), ui.TextUCL->text());
+    session_->requestLimits(ui.voltageLimitBox->text(), ui.currentLimitBox->text());
 }
 
 void MainFrm::showAppliedLimits()
@@ -179,7 +179,7 @@ void MainFrm::applyRangeClicked()
 {
     int range = identity().rangeIndex.toInt();
     for (int i = 0; i < 3; ++i)
-        if (ui.Optionrange[i]->isChecked())
+        if (ui.rangeButtons[i]->isChecked())
             range = i;
     if (unloading_ || session_->locks().locked(LockedControl::RangeApply))
         return;
@@ -190,7 +190,7 @@ void MainFrm::recallPresetClicked()
 {
     int selected = session_->PresetIndex.toInt();
     for (int i = 0; i < 3; ++i)
-        if (ui.OptionABC[i]->isChecked())
+        if (ui.presetButtons[i]->isChecked())
             selected = i;
     if (unloading_ || session_->locks().locked(LockedControl::PresetRecall))
         return;

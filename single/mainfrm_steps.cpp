@@ -22,10 +22,10 @@ void MainFrm::wireStepTab()
     stepTab = new StepTab(*stepRunner, ui.tabPage[2]);
     ui.stepsHost->addWidget(stepTab);
     // The run button lives in the tab; the console reads its caption.
-    ui.CmdRunStop = stepTab->CmdRunStop;
+    ui.runStopButton = stepTab->runStopButton;
     stepTab->selectedPreset = [this] {
         for (int i = 0; i < 3; ++i)
-            if (ui.OptionABC[i]->isChecked())
+            if (ui.presetButtons[i]->isChecked())
                 return i;
         return session_->PresetIndex.toInt();
     };
@@ -40,9 +40,9 @@ void MainFrm::wireStepTab()
     // The step file ("KRN_ETP") on Toolbar2; no file replaces a running program.
     ConnectStepTable(fileActions, stepTab);
 
-    descriptions = new DescriptionWriteThrough(store_, ui.TextDescription, ui.TextLocation, this);
+    descriptions = new DescriptionWriteThrough(store_, ui.descriptionBox, ui.locationBox, this);
     descriptions->rosterKey = [this] { return rosterKey(); };
-    descriptions->currentTab = [this] { return ui.Tab1->currentIndex(); };
+    descriptions->currentTab = [this] { return ui.tabs->currentIndex(); };
     connect(descriptions, &DescriptionWriteThrough::panelText, this,
             [this](int panel, const QString& text) { SetPanel(ui, panel, text); });
     connect(descriptions, &DescriptionWriteThrough::written, this, [this](const QString& field, const QString& text) {
@@ -67,10 +67,10 @@ void MainFrm::applyProgramLocks()
         control->setToolTip(why);
     };
     apply(ui.frameMode, LockedControl::Setpoints);
-    apply(ui.Command3, LockedControl::PresetRecall);
-    apply(ui.Command1, LockedControl::RangeApply);
-    apply(ui.CmdSetPS_IP, LockedControl::LinkApply);
-    apply(ui.CmdSetUL, LockedControl::LimitsApply);
-    for (QRadioButton* option : ui.OptionABC)
+    apply(ui.recallPresetButton, LockedControl::PresetRecall);
+    apply(ui.applyRangeButton, LockedControl::RangeApply);
+    apply(ui.applyLinkButton, LockedControl::LinkApply);
+    apply(ui.applyLimitsButton, LockedControl::LimitsApply);
+    for (QRadioButton* option : ui.presetButtons)
         apply(option, LockedControl::PresetOptions);
 }

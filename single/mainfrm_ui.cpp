@@ -49,21 +49,21 @@ void buildModeFrame(MainFrmUi& ui, QWidget* parent)
     const char* captions[2] = {"Voltage", "Current"};
     auto* group = new QButtonGroup(ui.frameMode);
     for (int i = 0; i < 2; ++i) {
-        ui.OptModeVC[i] = named(new QRadioButton(QLatin1String(captions[i]), ui.frameMode), indexed("OptModeVC", i));
-        group->addButton(ui.OptModeVC[i], i);
-        ui.TextSetVC[i] = named(new QLineEdit(ui.frameMode), indexed("TextSetVC", i));
-        ui.TextSetVC[i]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        ui.TextSetVC[i]->setMinimumWidth(80);
-        grid->addWidget(ui.OptModeVC[i], i, 0);
-        grid->addWidget(ui.TextSetVC[i], i, 1);
+        ui.setpointModeButtons[i] = named(new QRadioButton(QLatin1String(captions[i]), ui.frameMode), indexed("OptModeVC", i));
+        group->addButton(ui.setpointModeButtons[i], i);
+        ui.setpointBoxes[i] = named(new QLineEdit(ui.frameMode), indexed("TextSetVC", i));
+        ui.setpointBoxes[i]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        ui.setpointBoxes[i]->setMinimumWidth(80);
+        grid->addWidget(ui.setpointModeButtons[i], i, 0);
+        grid->addWidget(ui.setpointBoxes[i], i, 1);
     }
-    ui.OptModeVC[0]->setChecked(true);
-    ui.ToolbarSetVolt = oneButtonToolbar(ui.frameMode, QStringLiteral("ToolbarSetVolt"),
-                                         QStringLiteral("Set Voltage"), &ui.actSetVolt);
-    ui.ToolbarSetCurr = oneButtonToolbar(ui.frameMode, QStringLiteral("ToolbarSetCurr"),
-                                         QStringLiteral("Set Current"), &ui.actSetCurr);
-    grid->addWidget(ui.ToolbarSetVolt, 0, 2);
-    grid->addWidget(ui.ToolbarSetCurr, 1, 2);
+    ui.setpointModeButtons[0]->setChecked(true);
+    ui.setVoltageToolbar = oneButtonToolbar(ui.frameMode, QStringLiteral("ToolbarSetVolt"),
+                                         QStringLiteral("Set Voltage"), &ui.setVoltageAction);
+    ui.setCurrentToolbar = oneButtonToolbar(ui.frameMode, QStringLiteral("ToolbarSetCurr"),
+                                         QStringLiteral("Set Current"), &ui.setCurrentAction);
+    grid->addWidget(ui.setVoltageToolbar, 0, 2);
+    grid->addWidget(ui.setCurrentToolbar, 1, 2);
     ui.dialHost = new QVBoxLayout;
     grid->addLayout(ui.dialHost, 2, 0, 1, 3);
 }
@@ -80,13 +80,13 @@ QWidget* buildWaveformTab(MainFrmUi& ui, QWidget* parent)
     auto* group = new QButtonGroup(ui.frameAbc);
     const char* letters[3] = {"A", "B", "C"};
     for (int i = 0; i < 3; ++i) {
-        ui.OptionABC[i] = named(new QRadioButton(QLatin1String(letters[i]), ui.frameAbc), indexed("OptionABC", i));
-        group->addButton(ui.OptionABC[i], i);
-        row->addWidget(ui.OptionABC[i]);
+        ui.presetButtons[i] = named(new QRadioButton(QLatin1String(letters[i]), ui.frameAbc), indexed("OptionABC", i));
+        group->addButton(ui.presetButtons[i], i);
+        row->addWidget(ui.presetButtons[i]);
     }
-    ui.OptionABC[0]->setChecked(true);
-    ui.Command3 = named(new QPushButton(QStringLiteral("Recall"), ui.frameAbc), QStringLiteral("Command3"));
-    row->addWidget(ui.Command3);
+    ui.presetButtons[0]->setChecked(true);
+    ui.recallPresetButton = named(new QPushButton(QStringLiteral("Recall"), ui.frameAbc), QStringLiteral("Command3"));
+    row->addWidget(ui.recallPresetButton);
     row->addStretch(1);
     column->addWidget(ui.frameAbc);
     column->addStretch(1);
@@ -95,7 +95,7 @@ QWidget* buildWaveformTab(MainFrmUi& ui, QWidget* parent)
 
 QWidget* buildStepsTab(MainFrmUi& ui, QWidget* parent)
 {
-    // The step tab (with CmdRunStop) is placed here by the console.
+    // The step tab (with runStopButton) is placed here by the console.
     auto* page = new QWidget(parent);
     ui.stepsHost = new QVBoxLayout(page);
     ui.stepsHost->setContentsMargins(0, 0, 0, 0);
@@ -109,41 +109,41 @@ QGroupBox* buildPcInterface(MainFrmUi& ui, QWidget* parent)
     auto* group = new QButtonGroup(ui.framePcInterface);
     const char* options[2] = {"Serial ports", "Ethernet"};
     for (int i = 0; i < 2; ++i) {
-        ui.OptConnect[i] = named(new QRadioButton(QLatin1String(options[i]), ui.framePcInterface), indexed("OptConnect", i));
-        group->addButton(ui.OptConnect[i], i);
+        ui.linkModeButtons[i] = named(new QRadioButton(QLatin1String(options[i]), ui.framePcInterface), indexed("OptConnect", i));
+        group->addButton(ui.linkModeButtons[i], i);
     }
     const char* labels[5] = {"Remote IP", "Local Port", "Remote Port", "Local IP", "COM Port"};
     for (int i = 0; i < 5; ++i)
-        ui.LabLAN[i] = named(new QLabel(QLatin1String(labels[i]), ui.framePcInterface), indexed("LabLAN", i));
-    ui.CboPort = named(new QComboBox(ui.framePcInterface), QStringLiteral("CboPort"));
-    ui.CboPort->setMinimumContentsLength(6);
+        ui.linkLabels[i] = named(new QLabel(QLatin1String(labels[i]), ui.framePcInterface), indexed("LabLAN", i));
+    ui.serialPortBox = named(new QComboBox(ui.framePcInterface), QStringLiteral("CboPort"));
+    ui.serialPortBox->setMinimumContentsLength(6);
     ui.portDevice = named(new QLabel(ui.framePcInterface), QStringLiteral("PortDevice"));
     ui.portDevice->setTextInteractionFlags(Qt::TextSelectableByMouse);
     for (int i = 0; i < 2; ++i) {
-        ui.TxtIP[i] = named(new QLineEdit(ui.framePcInterface), indexed("TxtIP", i));
-        ui.TxtPort[i] = named(new QLineEdit(ui.framePcInterface), indexed("TxtPort", i));
-        ui.TxtPort[i]->setMaximumWidth(90);
+        ui.ipAddressBoxes[i] = named(new QLineEdit(ui.framePcInterface), indexed("TxtIP", i));
+        ui.portBoxes[i] = named(new QLineEdit(ui.framePcInterface), indexed("TxtPort", i));
+        ui.portBoxes[i]->setMaximumWidth(90);
     }
-    ui.TxtIP[1]->setReadOnly(true);
-    ui.CmbIP = named(new QComboBox(ui.framePcInterface), QStringLiteral("CmbIP"));
-    ui.CmbIP->setMinimumContentsLength(15);
-    ui.CmdSetPS_IP = named(new QPushButton(QStringLiteral("Apply"), ui.framePcInterface), QStringLiteral("CmdSetPS_IP"));
+    ui.ipAddressBoxes[1]->setReadOnly(true);
+    ui.localIpBox = named(new QComboBox(ui.framePcInterface), QStringLiteral("CmbIP"));
+    ui.localIpBox->setMinimumContentsLength(15);
+    ui.applyLinkButton = named(new QPushButton(QStringLiteral("Apply"), ui.framePcInterface), QStringLiteral("CmdSetPS_IP"));
 
-    grid->addWidget(ui.OptConnect[0], 0, 0);
-    grid->addWidget(ui.LabLAN[4], 0, 1);
-    grid->addWidget(ui.CboPort, 0, 2);
+    grid->addWidget(ui.linkModeButtons[0], 0, 0);
+    grid->addWidget(ui.linkLabels[4], 0, 1);
+    grid->addWidget(ui.serialPortBox, 0, 2);
     grid->addWidget(ui.portDevice, 0, 3, 1, 2);
-    grid->addWidget(ui.OptConnect[1], 1, 0);
-    grid->addWidget(ui.LabLAN[0], 1, 1);
-    grid->addWidget(ui.TxtIP[0], 1, 2);
-    grid->addWidget(ui.LabLAN[2], 1, 3);
-    grid->addWidget(ui.TxtPort[0], 1, 4);
-    grid->addWidget(ui.LabLAN[3], 2, 1);
-    grid->addWidget(ui.CmbIP, 2, 2);
-    grid->addWidget(ui.LabLAN[1], 2, 3);
-    grid->addWidget(ui.TxtPort[1], 2, 4);
-    grid->addWidget(ui.TxtIP[1], 3, 2);
-    grid->addWidget(ui.CmdSetPS_IP, 3, 4);
+    grid->addWidget(ui.linkModeButtons[1], 1, 0);
+    grid->addWidget(ui.linkLabels[0], 1, 1);
+    grid->addWidget(ui.ipAddressBoxes[0], 1, 2);
+    grid->addWidget(ui.linkLabels[2], 1, 3);
+    grid->addWidget(ui.portBoxes[0], 1, 4);
+    grid->addWidget(ui.linkLabels[3], 2, 1);
+    grid->addWidget(ui.localIpBox, 2, 2);
+    grid->addWidget(ui.linkLabels[1], 2, 3);
+    grid->addWidget(ui.portBoxes[1], 2, 4);
+    grid->addWidget(ui.ipAddressBoxes[1], 3, 2);
+    grid->addWidget(ui.applyLinkButton, 3, 4);
     grid->setColumnStretch(2, 1);
     return ui.framePcInterface;
 }
@@ -152,16 +152,16 @@ QGroupBox* buildUpperLimit(MainFrmUi& ui, QWidget* parent)
 {
     ui.frameUpperLimit = named(new QGroupBox(QStringLiteral("Upper Limit"), parent), QStringLiteral("FrameUpperLimit"));
     auto* grid = new QGridLayout(ui.frameUpperLimit);
-    ui.TextUVL = named(new QLineEdit(ui.frameUpperLimit), QStringLiteral("TextUVL"));
-    ui.TextUCL = named(new QLineEdit(ui.frameUpperLimit), QStringLiteral("TextUCL"));
-    ui.TextUVL->setMaximumWidth(90);
-    ui.TextUCL->setMaximumWidth(90);
-    ui.CmdSetUL = named(new QPushButton(QStringLiteral("Apply"), ui.frameUpperLimit), QStringLiteral("CmdSetUL"));
+    ui.voltageLimitBox = named(new QLineEdit(ui.frameUpperLimit), QStringLiteral("TextUVL"));
+    ui.currentLimitBox = named(new QLineEdit(ui.frameUpperLimit), QStringLiteral("TextUCL"));
+    ui.voltageLimitBox->setMaximumWidth(90);
+    ui.currentLimitBox->setMaximumWidth(90);
+    ui.applyLimitsButton = named(new QPushButton(QStringLiteral("Apply"), ui.frameUpperLimit), QStringLiteral("CmdSetUL"));
     grid->addWidget(new QLabel(QStringLiteral("Voltage Upper Limit (UVL) Setting :"), ui.frameUpperLimit), 0, 0);
-    grid->addWidget(ui.TextUVL, 0, 1);
+    grid->addWidget(ui.voltageLimitBox, 0, 1);
     grid->addWidget(new QLabel(QStringLiteral("Current Upper Limit (UCL) Setting :"), ui.frameUpperLimit), 1, 0);
-    grid->addWidget(ui.TextUCL, 1, 1);
-    grid->addWidget(ui.CmdSetUL, 1, 2);
+    grid->addWidget(ui.currentLimitBox, 1, 1);
+    grid->addWidget(ui.applyLimitsButton, 1, 2);
     grid->setColumnStretch(3, 1);
     return ui.frameUpperLimit;
 }
@@ -173,12 +173,12 @@ QGroupBox* buildRange(MainFrmUi& ui, QWidget* parent)
     auto* group = new QButtonGroup(ui.frameRange);
     const char* captions[3] = {"16V/5A", "27V/3A", "36V/2.2A"};
     for (int i = 0; i < 3; ++i) {
-        ui.Optionrange[i] = named(new QRadioButton(QLatin1String(captions[i]), ui.frameRange), indexed("Optionrange", i));
-        group->addButton(ui.Optionrange[i], i);
-        row->addWidget(ui.Optionrange[i]);
+        ui.rangeButtons[i] = named(new QRadioButton(QLatin1String(captions[i]), ui.frameRange), indexed("Optionrange", i));
+        group->addButton(ui.rangeButtons[i], i);
+        row->addWidget(ui.rangeButtons[i]);
     }
-    ui.Command1 = named(new QPushButton(QStringLiteral("Apply"), ui.frameRange), QStringLiteral("Command1"));
-    row->addWidget(ui.Command1);
+    ui.applyRangeButton = named(new QPushButton(QStringLiteral("Apply"), ui.frameRange), QStringLiteral("Command1"));
+    row->addWidget(ui.applyRangeButton);
     row->addStretch(1);
     return ui.frameRange;
 }
@@ -208,10 +208,10 @@ MainFrmUi BuildMainFrmUi(QWidget* form)
     auto* left = new QVBoxLayout;
     auto* addrRow = new QHBoxLayout;
     addrRow->addWidget(new QLabel(QStringLiteral("Address :"), form));
-    ui.CmbAddr = named(new QComboBox(form), QStringLiteral("CmbAddr"));
+    ui.addressBox = named(new QComboBox(form), QStringLiteral("CmbAddr"));
     for (int i = 0; i < 32; ++i)
-        ui.CmbAddr->addItem(QStringLiteral("%1").arg(i, 2, 10, QLatin1Char('0')));
-    addrRow->addWidget(ui.CmbAddr);
+        ui.addressBox->addItem(QStringLiteral("%1").arg(i, 2, 10, QLatin1Char('0')));
+    addrRow->addWidget(ui.addressBox);
     addrRow->addStretch(1);
     left->addLayout(addrRow);
     ui.readoutHost = new QVBoxLayout;
@@ -221,44 +221,44 @@ MainFrmUi BuildMainFrmUi(QWidget* form)
     body->addLayout(left, 0);
 
     // Right: the tab control.
-    ui.Tab1 = named(new QTabWidget(form), QStringLiteral("Tab1"));
-    ui.tabPage[0] = buildWaveformTab(ui, ui.Tab1);
-    ui.tabPage[1] = new QWidget(ui.Tab1);
-    ui.tabPage[2] = buildStepsTab(ui, ui.Tab1);
-    ui.tabPage[3] = new QWidget(ui.Tab1);
+    ui.tabs = named(new QTabWidget(form), QStringLiteral("Tab1"));
+    ui.tabPage[0] = buildWaveformTab(ui, ui.tabs);
+    ui.tabPage[1] = new QWidget(ui.tabs);
+    ui.tabPage[2] = buildStepsTab(ui, ui.tabs);
+    ui.tabPage[3] = new QWidget(ui.tabs);
     ui.dataLogHost = new QVBoxLayout(ui.tabPage[3]);
     ui.dataLogHost->setContentsMargins(0, 0, 0, 0);
-    ui.tabPage[4] = buildSettingTab(ui, ui.Tab1);
-    ui.Tab1->addTab(ui.tabPage[0], QStringLiteral("Wave Form Generator"));
-    ui.Tab1->addTab(ui.tabPage[1], QString());
-    ui.Tab1->addTab(ui.tabPage[2], QStringLiteral("External Timed Program"));
-    ui.Tab1->addTab(ui.tabPage[3], QStringLiteral("Data Log"));
-    ui.Tab1->addTab(ui.tabPage[4], QStringLiteral("Setting"));
+    ui.tabPage[4] = buildSettingTab(ui, ui.tabs);
+    ui.tabs->addTab(ui.tabPage[0], QStringLiteral("Wave Form Generator"));
+    ui.tabs->addTab(ui.tabPage[1], QString());
+    ui.tabs->addTab(ui.tabPage[2], QStringLiteral("External Timed Program"));
+    ui.tabs->addTab(ui.tabPage[3], QStringLiteral("Data Log"));
+    ui.tabs->addTab(ui.tabPage[4], QStringLiteral("Setting"));
     // Tab 1 has no controls; it keeps its index but is not offered.
-    ui.Tab1->setTabVisible(1, false);
-    body->addWidget(ui.Tab1, 1);
+    ui.tabs->setTabVisible(1, false);
+    body->addWidget(ui.tabs, 1);
 
     // Location and description of the supply.
     auto* info = new QFormLayout;
-    ui.TextLocation = named(new QLineEdit(form), QStringLiteral("TextLocation"));
-    ui.TextDescription = named(new QLineEdit(form), QStringLiteral("TextDescrption"));
-    ui.TextLocation->setMaxLength(20);
-    ui.TextDescription->setMaxLength(255);
-    info->addRow(QStringLiteral("Location:"), ui.TextLocation);
-    info->addRow(QStringLiteral("Description:"), ui.TextDescription);
+    ui.locationBox = named(new QLineEdit(form), QStringLiteral("TextLocation"));
+    ui.descriptionBox = named(new QLineEdit(form), QStringLiteral("TextDescrption"));
+    ui.locationBox->setMaxLength(20);
+    ui.descriptionBox->setMaxLength(255);
+    info->addRow(QStringLiteral("Location:"), ui.locationBox);
+    info->addRow(QStringLiteral("Description:"), ui.descriptionBox);
     outer->addLayout(info);
 
-    ui.StatusBar1 = named(new QStatusBar(form), QStringLiteral("StatusBar1"));
-    ui.StatusBar1->setSizeGripEnabled(false);
+    ui.statusBar = named(new QStatusBar(form), QStringLiteral("StatusBar1"));
+    ui.statusBar->setSizeGripEnabled(false);
     const int stretch[9] = {0, 0, 2, 0, 1, 1, 2, 3, 1};
     for (int i = 1; i <= StepPanel; ++i) {
-        ui.panel[i] = named(new QLabel(ui.StatusBar1), QStringLiteral("StatusBar1Panel(%1)").arg(i));
+        ui.panel[i] = named(new QLabel(ui.statusBar), QStringLiteral("StatusBar1Panel(%1)").arg(i));
         ui.panel[i]->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         ui.panel[i]->setMinimumWidth(40);
-        ui.StatusBar1->addWidget(ui.panel[i], stretch[i]);
+        ui.statusBar->addWidget(ui.panel[i], stretch[i]);
     }
     ui.panel[StepPanel]->hide(); // shown while a step program runs
-    outer->addWidget(ui.StatusBar1);
+    outer->addWidget(ui.statusBar);
     return ui;
 }
 

@@ -21,31 +21,31 @@ class QWidget;
 // so the tests find them by name.
 struct MainFrmUi {
     // Address and readout column.
-    QComboBox* CmbAddr = nullptr;
+    QComboBox* addressBox = nullptr;
     QVBoxLayout* readoutHost = nullptr;   // the LCD panel and output switch go here
     QVBoxLayout* dialHost = nullptr;      // the setpoint dial goes here
 
     // Frame "Mode (Set Voltage or Current)".
     QGroupBox* frameMode = nullptr;
-    QRadioButton* OptModeVC[2] = {};
-    QLineEdit* TextSetVC[2] = {};
-    QToolBar* ToolbarSetVolt = nullptr;
-    QToolBar* ToolbarSetCurr = nullptr;
-    QAction* actSetVolt = nullptr;
-    QAction* actSetCurr = nullptr;
+    QRadioButton* setpointModeButtons[2] = {};
+    QLineEdit* setpointBoxes[2] = {};
+    QToolBar* setVoltageToolbar = nullptr;
+    QToolBar* setCurrentToolbar = nullptr;
+    QAction* setVoltageAction = nullptr;
+    QAction* setCurrentAction = nullptr;
 
-    QTabWidget* Tab1 = nullptr;
+    QTabWidget* tabs = nullptr;
     QWidget* tabPage[5] = {};
 
     // Tab 0 "Wave Form Generator": frame "A B C Recalls".
     QGroupBox* frameAbc = nullptr;
-    QRadioButton* OptionABC[3] = {};
-    QPushButton* Command3 = nullptr;
+    QRadioButton* presetButtons[3] = {};
+    QPushButton* recallPresetButton = nullptr;
     QVBoxLayout* waveformHost = nullptr;
 
     // Tab 2 "External Timed Program": the step tab goes into stepsHost;
-    // CmdRunStop is its run button (set by the console).
-    QPushButton* CmdRunStop = nullptr;
+    // runStopButton is its run button (set by the console).
+    QPushButton* runStopButton = nullptr;
     QVBoxLayout* stepsHost = nullptr;
 
     // Tab 3 "Data Log".
@@ -53,29 +53,29 @@ struct MainFrmUi {
 
     // Tab 4 "Setting": frames "PC Interface", "Upper Limit", "Range Selection".
     QGroupBox* framePcInterface = nullptr;
-    QRadioButton* OptConnect[2] = {};
-    QComboBox* CboPort = nullptr;
+    QRadioButton* linkModeButtons[2] = {};
+    QComboBox* serialPortBox = nullptr;
     QLabel* portDevice = nullptr;        // device path of the chosen "Com" entry
-    QLineEdit* TxtIP[2] = {};
-    QComboBox* CmbIP = nullptr;
-    QLineEdit* TxtPort[2] = {};
-    QLabel* LabLAN[5] = {};
-    QPushButton* CmdSetPS_IP = nullptr;
+    QLineEdit* ipAddressBoxes[2] = {};
+    QComboBox* localIpBox = nullptr;
+    QLineEdit* portBoxes[2] = {};
+    QLabel* linkLabels[5] = {};
+    QPushButton* applyLinkButton = nullptr;
 
     QGroupBox* frameUpperLimit = nullptr;
-    QLineEdit* TextUVL = nullptr;
-    QLineEdit* TextUCL = nullptr;
-    QPushButton* CmdSetUL = nullptr;
+    QLineEdit* voltageLimitBox = nullptr;
+    QLineEdit* currentLimitBox = nullptr;
+    QPushButton* applyLimitsButton = nullptr;
 
     QGroupBox* frameRange = nullptr;
-    QRadioButton* Optionrange[3] = {};
-    QPushButton* Command1 = nullptr;
+    QRadioButton* rangeButtons[3] = {};
+    QPushButton* applyRangeButton = nullptr;
 
     // Description and location of the supply's roster row.
-    QLineEdit* TextLocation = nullptr;
-    QLineEdit* TextDescription = nullptr; // objectName "TextDescrption"
+    QLineEdit* locationBox = nullptr;
+    QLineEdit* descriptionBox = nullptr; // objectName "TextDescrption"
 
-    QStatusBar* StatusBar1 = nullptr;
+    QStatusBar* statusBar = nullptr;
     QLabel* panel[9] = {};               // panels 1..8 (index 0 unused)
 };
 

@@ -16,7 +16,7 @@ void MainFrm::wireWaveformTab()
     waveformProgram = new WaveformProgram(session_, this);
     waveform = new WaveformTab(*waveformProgram, ui.tabPage[0]);
     ui.waveformHost->addWidget(waveform);
-    connect(waveformProgram, &WaveformProgram::activePresetVoltageShown, ui.TextSetVC[0], &QLineEdit::setText);
+    connect(waveformProgram, &WaveformProgram::activePresetVoltageShown, ui.setpointBoxes[0], &QLineEdit::setText);
     // The waveform file ("KRN_WFG") and printout on Toolbar2.
     ConnectWaveformTable(fileActions, waveform, [this] { return session_->identity().ratedV; });
 }

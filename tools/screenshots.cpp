@@ -117,7 +117,7 @@ PrintJob standInWaveformJob()
 // The waveform tab with the preview of each pair of CmbSW.
 void shootWaveformPairs(MainFrm* console, const QString& outDir)
 {
-    console->ui.Tab1->setCurrentIndex(0);
+    console->ui.tabs->setCurrentIndex(0);
     auto* pairs = console->waveform ? console->waveform->findChild<QComboBox*>(QStringLiteral("CmbSW")) : nullptr;
     if (!pairs) {
         QTextStream(stdout) << "FAILED: no waveform tab\n";
@@ -142,7 +142,7 @@ void shootStepProgram(MainFrm* console, const QString& outDir)
         QTextStream(stdout) << "FAILED: no step table\n";
         return;
     }
-    console->ui.Tab1->setCurrentIndex(2);
+    console->ui.tabs->setCurrentIndex(2);
     StepRows rows = tab->steps();
     const float over = console->identity().upperVoltageLimit + 5;
     const char* cells[3][5] = {{"5.0", "1.00", "0", "20", " "}, {"2.5", "0.50", "1", "30", "\t"}, {"", "2.00", "0", "10", " "}};
@@ -153,10 +153,10 @@ void shootStepProgram(MainFrm* console, const QString& outDir)
     tab->replaceSteps(rows, QStringLiteral("2"));
     pump(200);
     save(console->window(), outDir + QStringLiteral("/console_tab2_steps_program.png"));
-    tab->CmdRunStop->click();
+    tab->runStopButton->click();
     pump(2500);
     save(console->window(), outDir + QStringLiteral("/console_tab2_steps_running.png"));
-    tab->CmdRunStop->click();
+    tab->runStopButton->click();
     pump(200);
 }
 
@@ -169,7 +169,7 @@ void shootPrintouts(MainFrm* console, const QString& outDir)
     const std::pair<int, const char*> tabs[] = {{0, "print_tab0_waveform"}, {2, "print_tab2_steps"},
                                                 {3, "print_tab3_datalog"}};
     for (const auto& [tab, name] : tabs) {
-        console->ui.Tab1->setCurrentIndex(tab);
+        console->ui.tabs->setCurrentIndex(tab);
         pump(100);
         jobs.clear();
         QAction* print = Toolbar2Button(console->fileToolbar, 6);
@@ -478,14 +478,14 @@ int main(int argc, char** argv)
 
     const char* names[5] = {"tab0_waveform", "tab1", "tab2_steps", "tab3_datalog", "tab4_setting"};
     for (int i : {0, 2, 3, 4}) {
-        console->ui.Tab1->setCurrentIndex(i);
+        console->ui.tabs->setCurrentIndex(i);
         pump(400);
         save(&window, outDir + QStringLiteral("/console_%1.png").arg(QLatin1String(names[i])));
     }
     shootWaveformPairs(console, outDir);
     shootStepProgram(console, outDir);
     shootPrintouts(console, outDir);
-    console->ui.Tab1->setCurrentIndex(3);
+    console->ui.tabs->setCurrentIndex(3);
     shootLinkState(&window, supply, outDir);
     return shootMultiConsole(store, shared, outDir);
 }

@@ -82,7 +82,7 @@ DataLogTab::~DataLogTab()
     // is no longer a DataLogTab, so stop listening first.
     for (QComboBox* c : combos_)
         c->removeEventFilter(this);
-    Picture1->removeEventFilter(this);
+    chartFrame->removeEventFilter(this);
 }
 
 void DataLogTab::buildUi()
@@ -90,31 +90,31 @@ void DataLogTab::buildUi()
     auto* outer = new QHBoxLayout(this);
     outer->setContentsMargins(4, 4, 4, 4);
 
-    // The chart frame: PP with the scale labels around it, laid out on resize.
-    Picture1 = named(new QWidget(this), QStringLiteral("Picture1"));
-    Picture1->setAutoFillBackground(true);
-    QPalette pal = Picture1->palette();
+    // The chart frame: chartSurface with the scale labels around it, laid out on resize.
+    chartFrame = named(new QWidget(this), QStringLiteral("Picture1"));
+    chartFrame->setAutoFillBackground(true);
+    QPalette pal = chartFrame->palette();
     // A shade lighter than the chart, so the chart's edges stand out.
     pal.setColor(QPalette::Window, QColor(40, 40, 40));
-    Picture1->setPalette(pal);
-    Picture1->setMouseTracking(true);
-    Picture1->setMinimumSize(320, 200);
-    Picture1->installEventFilter(this);
-    PP = new LogChartSurface(this, Picture1);
-    connect(PP, &LogChartSurface::pointerMoved, this, &DataLogTab::pointerOverChart);
+    chartFrame->setPalette(pal);
+    chartFrame->setMouseTracking(true);
+    chartFrame->setMinimumSize(320, 200);
+    chartFrame->installEventFilter(this);
+    chartSurface = new LogChartSurface(this, chartFrame);
+    connect(chartSurface, &LogChartSurface::pointerMoved, this, &DataLogTab::pointerOverChart);
     const auto makeLabels = [this](std::array<QLabel*, 3>& labels, const char* name, const QColor& colour) {
         for (int i = 0; i < 3; ++i) {
-            labels[std::size_t(i)] = named(new QLabel(Picture1), indexed(name, i));
+            labels[std::size_t(i)] = named(new QLabel(chartFrame), indexed(name, i));
             QPalette lp = labels[std::size_t(i)]->palette();
             lp.setColor(QPalette::WindowText, colour);
             labels[std::size_t(i)]->setPalette(lp);
         }
     };
-    makeLabels(PLabV, "PLabV", LogVoltageColour);
-    makeLabels(PLabC, "PLabC", LogCurrentColour);
-    makeLabels(PLabW, "PLabW", LogPowerColour);
-    makeLabels(PLabT, "PLabT", QColor(220, 220, 220));
-    outer->addWidget(Picture1, 1);
+    makeLabels(voltageScaleLabels, "PLabV", LogVoltageColour);
+    makeLabels(currentScaleLabels, "PLabC", LogCurrentColour);
+    makeLabels(powerScaleLabels, "PLabW", LogPowerColour);
+    makeLabels(timeScaleLabels, "PLabT", QColor(220, 220, 220));
+    outer->addWidget(chartFrame, 1);
 
     // Right column: scales, sampling interval, view.
     auto* column = new QVBoxLayout;
@@ -128,7 +128,7 @@ void DataLogTab::buildUi()
         combo->addItems(ScaleComboEntries(which));
         combo->setMinimumContentsLength(7);
         combo->installEventFilter(this);
-        connect(combo, &QComboBox::activated, this, [this, which] { CmbScale_Click(which); });
+        connect(combo, &QComboBox::activated, this, [this, which] { scaleChosen(which); });
         combos_[std::size_t(k)] = combo;
         auto* caption = new QLabel(ScaleComboCaption(which), this);
         caption->setBuddy(combo);
@@ -140,32 +140,32 @@ void DataLogTab::buildUi()
     frameSampling = named(new QGroupBox(QStringLiteral("Data Log Sampling Time"), this),
                           QStringLiteral("frameSampling"));
     auto* samplingRow = new QHBoxLayout(frameSampling);
-    CboAS = named(new QComboBox(frameSampling), QStringLiteral("CboAS"));
-    CboAS->addItems(SamplingIntervalEntries());
-    CboAS->setCurrentIndex(DefaultSamplingEntry);
+    intervalBox = named(new QComboBox(frameSampling), QStringLiteral("CboAS"));
+    intervalBox->addItems(SamplingIntervalEntries());
+    intervalBox->setCurrentIndex(DefaultSamplingEntry);
     showSamplingInterval();
-    Command4 = named(new QPushButton(QStringLiteral("Apply"), frameSampling), QStringLiteral("Command4"));
-    connect(Command4, &QPushButton::clicked, this, &DataLogTab::Command4_Click);
-    samplingRow->addWidget(CboAS, 1);
-    samplingRow->addWidget(Command4);
+    applyIntervalButton = named(new QPushButton(QStringLiteral("Apply"), frameSampling), QStringLiteral("Command4"));
+    connect(applyIntervalButton, &QPushButton::clicked, this, &DataLogTab::applyIntervalClicked);
+    samplingRow->addWidget(intervalBox, 1);
+    samplingRow->addWidget(applyIntervalButton);
     column->addWidget(frameSampling);
 
     auto* viewRow = new QHBoxLayout;
     auto* group = new QButtonGroup(this);
     for (int i = 0; i < 2; ++i) {
-        Option2[std::size_t(i)] =
+        viewButtons[std::size_t(i)] =
             named(new QRadioButton(LogViewCaption(static_cast<LogView>(i)), this), indexed("Option2", i));
-        group->addButton(Option2[std::size_t(i)], i);
-        viewRow->addWidget(Option2[std::size_t(i)]);
+        group->addButton(viewButtons[std::size_t(i)], i);
+        viewRow->addWidget(viewButtons[std::size_t(i)]);
     }
     showLoggerView(); // "Log" is enabled once a log file is opened
     // However a button gets checked, the logger shows its log.
     for (int i = 0; i < 2; ++i)
-        connect(Option2[std::size_t(i)], &QRadioButton::toggled, this, [this, i](bool on) {
+        connect(viewButtons[std::size_t(i)], &QRadioButton::toggled, this, [this, i](bool on) {
             if (on)
                 logger_.selectView(static_cast<LogView>(i));
         });
-    connect(group, &QButtonGroup::idClicked, this, &DataLogTab::Option2_Click);
+    connect(group, &QButtonGroup::idClicked, this, &DataLogTab::viewClicked);
     viewRow->addStretch(1);
     column->addLayout(viewRow);
     column->addStretch(1);
@@ -176,38 +176,38 @@ void DataLogTab::wireLogger()
 {
     connect(&logger_, &DataLogger::sampled, this, [this] {
         if (logger_.view() == LogView::Now)
-            DrawLogChart();
+            drawLogChart();
     });
     // The erased samples must not stay on screen until the next tick.
-    connect(&logger_, &DataLogger::liveLogCleared, PP, qOverload<>(&QWidget::update));
+    connect(&logger_, &DataLogger::liveLogCleared, chartSurface, qOverload<>(&QWidget::update));
     connect(&logger_, &DataLogger::samplingIntervalChanged, this, &DataLogTab::showSamplingInterval);
     connect(&logger_, &DataLogger::viewChanged, this, [this] {
         showLoggerView();
-        DrawLogChart();
+        drawLogChart();
     });
 }
 
 void DataLogTab::showSamplingInterval()
 {
     const float interval = logger_.samplingInterval();
-    if (ParseUnitValue(CboAS->currentText()) == interval)
+    if (ParseUnitValue(intervalBox->currentText()) == interval)
         return;
-    for (int i = 0; i < CboAS->count(); ++i)
-        if (ParseUnitValue(CboAS->itemText(i)) == interval)
-            CboAS->setCurrentIndex(i);
+    for (int i = 0; i < intervalBox->count(); ++i)
+        if (ParseUnitValue(intervalBox->itemText(i)) == interval)
+            intervalBox->setCurrentIndex(i);
 }
 
 void DataLogTab::showLoggerView()
 {
-    Option2[1]->setEnabled(logger_.loadedLogAvailable());
+    viewButtons[1]->setEnabled(logger_.loadedLogAvailable());
     const LogView v = logger_.view();
-    if (v != LogView::None && !Option2[std::size_t(v)]->isChecked())
-        Option2[std::size_t(v)]->setChecked(true);
+    if (v != LogView::None && !viewButtons[std::size_t(v)]->isChecked())
+        viewButtons[std::size_t(v)]->setChecked(true);
 }
 
 // ---------------------------------------------------------------- sampling interval
 
-void DataLogTab::Command4_Click()
+void DataLogTab::applyIntervalClicked()
 {
     changeSamplingInterval();
 }
@@ -215,7 +215,7 @@ void DataLogTab::Command4_Click()
 QCoro::Task<void> DataLogTab::changeSamplingInterval()
 {
     QPointer<DataLogTab> self(this);
-    const float interval = ParseUnitValue(CboAS->currentText());
+    const float interval = ParseUnitValue(intervalBox->currentText());
     if (interval == logger_.samplingInterval())
         co_return;
     const QString question = QStringLiteral(
@@ -230,37 +230,37 @@ QCoro::Task<void> DataLogTab::changeSamplingInterval()
 
 // ---------------------------------------------------------------- views
 
-void DataLogTab::Option2_Click(int index)
+void DataLogTab::viewClicked(int index)
 {
-    Option2[std::size_t(index)]->setChecked(true);
-    DrawLogChart();
+    viewButtons[std::size_t(index)]->setChecked(true);
+    drawLogChart();
     emit descriptionShown(logger_.data().description(logger_.view()));
 }
 
 void DataLogTab::selectNow()
 {
-    Option2_Click(0);
+    viewClicked(0);
 }
 
 void DataLogTab::setTabShown(bool shown)
 {
     tabShown_ = shown;
-    DrawLogChart();
+    drawLogChart();
 }
 
 // ---------------------------------------------------------------- drawing
 
-void DataLogTab::DrawLogGrid()
+void DataLogTab::drawLogGrid()
 {
     gridOnly_ = true;
-    PP->update();
+    chartSurface->update();
 }
 
-void DataLogTab::DrawLogChart()
+void DataLogTab::drawLogChart()
 {
     gridOnly_ = false;
     logger_.refreshSamplingText();
-    PP->update();
+    chartSurface->update();
 }
 
 void DataLogTab::paintChart(QPainter& painter, const QRectF& area)
@@ -273,44 +273,44 @@ void DataLogTab::paintChart(QPainter& painter, const QRectF& area)
 
 void DataLogTab::layoutChart()
 {
-    const QFontMetrics fm(PLabV[0]->font());
+    const QFontMetrics fm(voltageScaleLabels[0]->font());
     const int lineH = fm.height();
     const int wV = fm.horizontalAdvance(QStringLiteral("000.0V")) + 6;
     const int wC = fm.horizontalAdvance(QStringLiteral("00.00A")) + 6;
     const int wW = fm.horizontalAdvance(QStringLiteral("0000.0W")) + 6;
     const int top = lineH / 2 + 2;
     const int bottom = lineH + 4;
-    const QRect area(wV + wC, top, qMax(10, Picture1->width() - wV - wC - wW), qMax(10, Picture1->height() - top - bottom));
-    PP->setGeometry(area);
+    const QRect area(wV + wC, top, qMax(10, chartFrame->width() - wV - wC - wW), qMax(10, chartFrame->height() - top - bottom));
+    chartSurface->setGeometry(area);
 
     for (int k = 0; k < 3; ++k) {
         const int y = area.bottom() - (area.height() * k) / 2 - lineH / 2;
-        PLabV[std::size_t(k)]->setGeometry(0, y, wV - 4, lineH);
-        PLabV[std::size_t(k)]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        PLabC[std::size_t(k)]->setGeometry(wV, y, wC - 4, lineH);
-        PLabC[std::size_t(k)]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        PLabW[std::size_t(k)]->setGeometry(area.right() + 4, y, wW - 4, lineH);
-        PLabW[std::size_t(k)]->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        voltageScaleLabels[std::size_t(k)]->setGeometry(0, y, wV - 4, lineH);
+        voltageScaleLabels[std::size_t(k)]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        currentScaleLabels[std::size_t(k)]->setGeometry(wV, y, wC - 4, lineH);
+        currentScaleLabels[std::size_t(k)]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        powerScaleLabels[std::size_t(k)]->setGeometry(area.right() + 4, y, wW - 4, lineH);
+        powerScaleLabels[std::size_t(k)]->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     }
     // Time: index 0 at the right end, 1 in the middle, 2 at the left end.
     const int ty = area.bottom() + 3;
     const int tw = qMax(10, area.width() / 3);
-    PLabT[0]->setGeometry(area.right() - tw + 1, ty, tw, lineH);
-    PLabT[0]->setAlignment(Qt::AlignRight | Qt::AlignTop);
-    PLabT[1]->setGeometry(area.left() + (area.width() - tw) / 2, ty, tw, lineH);
-    PLabT[1]->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    PLabT[2]->setGeometry(area.left(), ty, tw, lineH);
-    PLabT[2]->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    timeScaleLabels[0]->setGeometry(area.right() - tw + 1, ty, tw, lineH);
+    timeScaleLabels[0]->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    timeScaleLabels[1]->setGeometry(area.left() + (area.width() - tw) / 2, ty, tw, lineH);
+    timeScaleLabels[1]->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    timeScaleLabels[2]->setGeometry(area.left(), ty, tw, lineH);
+    timeScaleLabels[2]->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 }
 
 void DataLogTab::writeLabels()
 {
     const LogScaleLabels l = LogScaleLabelTexts(scales_);
     for (std::size_t k = 0; k < 3; ++k) {
-        PLabV[k]->setText(l.PLabV[k]);
-        PLabC[k]->setText(l.PLabC[k]);
-        PLabW[k]->setText(l.PLabW[k]);
-        PLabT[k]->setText(l.PLabT[k]);
+        voltageScaleLabels[k]->setText(l.PLabV[k]);
+        currentScaleLabels[k]->setText(l.PLabC[k]);
+        powerScaleLabels[k]->setText(l.PLabW[k]);
+        timeScaleLabels[k]->setText(l.PLabT[k]);
     }
 }
 
@@ -338,7 +338,7 @@ void DataLogTab::resetChartScales(bool identified, float ratedV, float ratedC)
     setComboTexts(texts);
     writeLabels();
     setScaleBoxesEnabled(identified);
-    DrawLogChart();
+    drawLogChart();
 }
 
 void DataLogTab::setScaleBoxesEnabled(bool enabled)
@@ -347,36 +347,36 @@ void DataLogTab::setScaleBoxesEnabled(bool enabled)
         c->setEnabled(enabled);
 }
 
-void DataLogTab::CmbScale_Click(ScaleCombo which)
+void DataLogTab::scaleChosen(ScaleCombo which)
 {
     ScaleTexts texts = comboTexts();
     ApplyScaleClick(which, texts, scales_);
     setComboTexts(texts);
     writeLabels();
-    DrawLogChart();
+    drawLogChart();
 }
 
-void DataLogTab::CmbScale_KeyUp(ScaleCombo which, int key)
+void DataLogTab::scaleBoxKeyReleased(ScaleCombo which, int key)
 {
     if (key != Qt::Key_Return && key != Qt::Key_Enter)
         return;
     QComboBox* combo = scaleCombo(which);
     combo->setEditText(NormalizeScaleEntry(which, combo->currentText()));
-    CmbScale_Click(which);
+    scaleChosen(which);
     if (combo->lineEdit())
         combo->lineEdit()->selectAll();
 }
 
-void DataLogTab::CmbScale_LostFocus(ScaleCombo which)
+void DataLogTab::scaleBoxLeft(ScaleCombo which)
 {
     QComboBox* combo = scaleCombo(which);
     combo->setEditText(NormalizeScaleEntry(which, combo->currentText()));
-    CmbScale_Click(which);
+    scaleChosen(which);
 }
 
 bool DataLogTab::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == Picture1) {
+    if (watched == chartFrame) {
         if (event->type() == QEvent::Resize)
             layoutChart();
         else if (event->type() == QEvent::MouseMove)
@@ -390,11 +390,11 @@ bool DataLogTab::eventFilter(QObject* watched, QEvent* event)
         if (event->type() == QEvent::KeyRelease) {
             auto* key = static_cast<QKeyEvent*>(event);
             if (!key->isAutoRepeat())
-                CmbScale_KeyUp(which, key->key());
+                scaleBoxKeyReleased(which, key->key());
         } else if (event->type() == QEvent::FocusOut) {
             // Opening the combo's own list is not leaving the box.
             if (static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason)
-                CmbScale_LostFocus(which);
+                scaleBoxLeft(which);
         }
         break;
     }

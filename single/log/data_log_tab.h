@@ -17,7 +17,7 @@ class QRadioButton;
 class DataLogger;
 class DataLogTab;
 
-// The chart surface PP: paints the tab's chart into its whole rectangle, so
+// The chart surface (objectName PP): paints the tab's chart into its whole rectangle, so
 // a resize only re-maps the chart coordinates onto the new pixels.
 class LogChartSurface : public QWidget {
     Q_OBJECT
@@ -35,10 +35,11 @@ private:
     DataLogTab* tab_;
 };
 
-// The console's "Data Log" tab, a view of a DataLogger: the strip chart PP
-// with its twelve scale labels and eight scale combos, the sampling-interval
-// list CboAS with its "Apply" button Command4, and the view buttons
-// Option2(0) "Now" and Option2(1) "Log". It redraws from the logger's
+// The console's "Data Log" tab, a view of a DataLogger: the strip chart
+// chartSurface with its twelve scale labels and eight scale combos, the
+// sampling-interval list intervalBox with its "Apply" button
+// applyIntervalButton, and the view buttons viewButtons[0] "Now" and
+// viewButtons[1] "Log". It redraws from the logger's
 // signals and hands the operator's choices to it; the chart scales are its
 // own (they only shape the picture and its printout).
 //
@@ -68,43 +69,43 @@ public:
     void selectNow();
 
     // --- drawing ---
-    // Clears PP to the bare grid.
-    void DrawLogGrid();
+    // Clears chartSurface to the bare grid.
+    void drawLogGrid();
     // Grid and curves of the selected view; updates the sampling text.
-    void DrawLogChart();
-    // Paints the current chart (as PP shows it) into any paint device.
+    void drawLogChart();
+    // Paints the current chart (as chartSurface shows it) into any paint device.
     void paintChart(QPainter& painter, const QRectF& area);
 
     // --- handlers ---
-    void Command4_Click();
+    void applyIntervalClicked();
     // Asks before the interval changes (the live log is erased); sampling
     // goes on while the question is up.
     QCoro::Task<void> changeSamplingInterval();
-    void Option2_Click(int index);
-    void CmbVMax_Click() { CmbScale_Click(ScaleCombo::VMax); }
-    void CmbVMin_Click() { CmbScale_Click(ScaleCombo::VMin); }
-    void CmbCMax_Click() { CmbScale_Click(ScaleCombo::CMax); }
-    void CmbCMin_Click() { CmbScale_Click(ScaleCombo::CMin); }
-    void CmbWMax_Click() { CmbScale_Click(ScaleCombo::WMax); }
-    void CmbWMin_Click() { CmbScale_Click(ScaleCombo::WMin); }
-    void CmbTMin_Click() { CmbScale_Click(ScaleCombo::TMin); }
-    void CmbTLen_Click() { CmbScale_Click(ScaleCombo::TLen); }
+    void viewClicked(int index);
+    void voltageMaxChosen() { scaleChosen(ScaleCombo::VMax); }
+    void voltageMinChosen() { scaleChosen(ScaleCombo::VMin); }
+    void currentMaxChosen() { scaleChosen(ScaleCombo::CMax); }
+    void currentMinChosen() { scaleChosen(ScaleCombo::CMin); }
+    void powerMaxChosen() { scaleChosen(ScaleCombo::WMax); }
+    void powerMinChosen() { scaleChosen(ScaleCombo::WMin); }
+    void timeMinChosen() { scaleChosen(ScaleCombo::TMin); }
+    void timeLengthChosen() { scaleChosen(ScaleCombo::TLen); }
     // A scale combo's list choice: correction, scales, labels, redraw.
-    void CmbScale_Click(ScaleCombo which);
+    void scaleChosen(ScaleCombo which);
     // Key released in a scale combo; acts on Enter only.
-    void CmbScale_KeyUp(ScaleCombo which, int key);
+    void scaleBoxKeyReleased(ScaleCombo which, int key);
     // A scale combo lost the focus.
-    void CmbScale_LostFocus(ScaleCombo which);
+    void scaleBoxLeft(ScaleCombo which);
 
     // --- controls (objectName = the control's name) ---
     QComboBox* scaleCombo(ScaleCombo which) const { return combos_[std::size_t(which)]; }
-    QWidget* Picture1 = nullptr;
-    LogChartSurface* PP = nullptr;
-    std::array<QLabel*, 3> PLabV{}, PLabC{}, PLabW{}, PLabT{};
+    QWidget* chartFrame = nullptr;
+    LogChartSurface* chartSurface = nullptr;
+    std::array<QLabel*, 3> voltageScaleLabels{}, currentScaleLabels{}, powerScaleLabels{}, timeScaleLabels{};
     QGroupBox* frameSampling = nullptr; // "Data Log Sampling Time"
-    QComboBox* CboAS = nullptr;
-    QPushButton* Command4 = nullptr;
-    std::array<QRadioButton*, 2> Option2{};
+    QComboBox* intervalBox = nullptr;
+    QPushButton* applyIntervalButton = nullptr;
+    std::array<QRadioButton*, 2> viewButtons{};
 
 signals:
     // A view was chosen: the description that belongs to it, for the console's
@@ -125,7 +126,7 @@ private:
     void wireLogger();
     // The view buttons as the logger's view and loaded log say.
     void showLoggerView();
-    // CboAS on the logger's interval (when it was changed elsewhere).
+    // intervalBox on the logger's interval (when it was changed elsewhere).
     void showSamplingInterval();
 
     DataLogger& logger_;

@@ -31,7 +31,7 @@ StepTab::StepTab(StepRunner& runner, QWidget* parent) : QWidget(parent), runner_
 {
     setObjectName(QStringLiteral("StepTab"));
     buildControls();
-    TextCycle->setText(runner_.cycleText());
+    cycleBox->setText(runner_.cycleText());
     wireControls();
     showRows();
     showChecks();
@@ -41,61 +41,61 @@ StepTab::StepTab(StepRunner& runner, QWidget* parent) : QWidget(parent), runner_
 void StepTab::buildControls()
 {
     auto* column = new QVBoxLayout(this);
-    FGridE = new QTableWidget(0, StepColumnCount, this);
-    FGridE->setObjectName(QStringLiteral("FGridE"));
-    FGridE->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    FGridE->setSelectionMode(QAbstractItemView::SingleSelection);
-    FGridE->verticalHeader()->hide();
+    stepGrid = new QTableWidget(0, StepColumnCount, this);
+    stepGrid->setObjectName(QStringLiteral("FGridE"));
+    stepGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    stepGrid->setSelectionMode(QAbstractItemView::SingleSelection);
+    stepGrid->verticalHeader()->hide();
     QStringList titles;
     for (int c = 0; c < StepColumnCount; ++c) {
         titles << StepColumnTitle(c);
-        FGridE->setColumnWidth(c, StepColumnTwips(c) / TwipsPerPixel);
+        stepGrid->setColumnWidth(c, StepColumnTwips(c) / TwipsPerPixel);
     }
-    FGridE->setHorizontalHeaderLabels(titles);
-    FGridE->setItemDelegateForColumn(OutputColumn, new OutputMarkerDelegate(FGridE));
-    column->addWidget(FGridE, 1);
+    stepGrid->setHorizontalHeaderLabels(titles);
+    stepGrid->setItemDelegateForColumn(OutputColumn, new OutputMarkerDelegate(stepGrid));
+    column->addWidget(stepGrid, 1);
 
-    TextE = new QLineEdit(FGridE->viewport());
-    TextE->setObjectName(QStringLiteral("TextE"));
-    TextE->setAlignment(Qt::AlignCenter);
-    TextE->setFrame(false);
-    TextE->hide();
+    stepCellEditor = new QLineEdit(stepGrid->viewport());
+    stepCellEditor->setObjectName(QStringLiteral("TextE"));
+    stepCellEditor->setAlignment(Qt::AlignCenter);
+    stepCellEditor->setFrame(false);
+    stepCellEditor->hide();
 
     auto* buttons = new QHBoxLayout;
-    CmdCT = new QPushButton(QStringLiteral("Clear Table"), this);
-    CmdCT->setObjectName(QStringLiteral("CmdCT"));
-    CmdRS = new QPushButton(QStringLiteral("Read Fro PS"), this);
-    CmdRS->setObjectName(QStringLiteral("CmdRS"));
-    CmdSS = new QPushButton(QStringLiteral("Save To PS"), this);
-    CmdSS->setObjectName(QStringLiteral("CmdSS"));
-    buttons->addWidget(CmdCT);
-    buttons->addWidget(CmdRS);
-    buttons->addWidget(CmdSS);
+    clearTableButton = new QPushButton(QStringLiteral("Clear Table"), this);
+    clearTableButton->setObjectName(QStringLiteral("CmdCT"));
+    readFromSupplyButton = new QPushButton(QStringLiteral("Read Fro PS"), this);
+    readFromSupplyButton->setObjectName(QStringLiteral("CmdRS"));
+    saveToSupplyButton = new QPushButton(QStringLiteral("Save To PS"), this);
+    saveToSupplyButton->setObjectName(QStringLiteral("CmdSS"));
+    buttons->addWidget(clearTableButton);
+    buttons->addWidget(readFromSupplyButton);
+    buttons->addWidget(saveToSupplyButton);
     buttons->addStretch(1);
-    LabelCycle = new QLabel(QStringLiteral("Running Cycle :"), this);
-    LabelCycle->setObjectName(QStringLiteral("LabelCycle"));
-    TextCycle = new QLineEdit(QStringLiteral("1"), this);
-    TextCycle->setObjectName(QStringLiteral("TextCycle"));
-    TextCycle->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    TextCycle->setMaximumWidth(60);
-    CmdRunStop = new QPushButton(QStringLiteral("Run"), this);
-    CmdRunStop->setObjectName(QStringLiteral("CmdRunStop"));
-    buttons->addWidget(LabelCycle);
-    buttons->addWidget(TextCycle);
-    buttons->addWidget(CmdRunStop);
+    cycleLabel = new QLabel(QStringLiteral("Running Cycle :"), this);
+    cycleLabel->setObjectName(QStringLiteral("LabelCycle"));
+    cycleBox = new QLineEdit(QStringLiteral("1"), this);
+    cycleBox->setObjectName(QStringLiteral("TextCycle"));
+    cycleBox->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    cycleBox->setMaximumWidth(60);
+    runStopButton = new QPushButton(QStringLiteral("Run"), this);
+    runStopButton->setObjectName(QStringLiteral("CmdRunStop"));
+    buttons->addWidget(cycleLabel);
+    buttons->addWidget(cycleBox);
+    buttons->addWidget(runStopButton);
     column->addLayout(buttons);
 }
 
 void StepTab::wireControls()
 {
-    connect(FGridE, &QTableWidget::cellClicked, this, &StepTab::FGridE_Click);
-    connect(CmdRunStop, &QPushButton::clicked, this, &StepTab::CmdRunStop_Click);
-    connect(CmdCT, &QPushButton::clicked, this, &StepTab::CmdCT_Click);
-    connect(CmdSS, &QPushButton::clicked, this, &StepTab::CmdSS_Click);
-    connect(CmdRS, &QPushButton::clicked, this, &StepTab::CmdRS_Click);
-    connect(TextCycle, &QLineEdit::textChanged, &runner_, &StepRunner::setCycleText);
-    TextE->installEventFilter(this);
-    TextCycle->installEventFilter(this);
+    connect(stepGrid, &QTableWidget::cellClicked, this, &StepTab::stepCellClicked);
+    connect(runStopButton, &QPushButton::clicked, this, &StepTab::runStopClicked);
+    connect(clearTableButton, &QPushButton::clicked, this, &StepTab::clearTableClicked);
+    connect(saveToSupplyButton, &QPushButton::clicked, this, &StepTab::saveToSupplyClicked);
+    connect(readFromSupplyButton, &QPushButton::clicked, this, &StepTab::readFromSupplyClicked);
+    connect(cycleBox, &QLineEdit::textChanged, &runner_, &StepRunner::setCycleText);
+    stepCellEditor->installEventFilter(this);
+    cycleBox->installEventFilter(this);
 
     connect(&runner_, &StepRunner::stepsChanged, this, [this] {
         showRows();
@@ -103,8 +103,8 @@ void StepTab::wireControls()
         refreshControls();
     });
     connect(&runner_, &StepRunner::cycleTextChanged, this, [this](const QString& text) {
-        if (TextCycle->text() != text)
-            TextCycle->setText(text);
+        if (cycleBox->text() != text)
+            cycleBox->setText(text);
     });
     connect(&runner_, &StepRunner::limitsChanged, this, &StepTab::showChecks);
     connect(&runner_, &StepRunner::availabilityChanged, this, &StepTab::refreshControls);
@@ -112,23 +112,23 @@ void StepTab::wireControls()
     connect(&runner_, &StepRunner::currentStepChanged, this, &StepTab::showCurrentStep);
     connect(&runner_, &StepRunner::finished, this, [this] {
         // The program's end puts the grid back on its first row.
-        if (FGridE->rowCount() > 0)
-            FGridE->setCurrentCell(0, std::max(0, FGridE->currentColumn()));
+        if (stepGrid->rowCount() > 0)
+            stepGrid->setCurrentCell(0, std::max(0, stepGrid->currentColumn()));
     });
 }
 
 bool StepTab::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == TextE) {
+    if (watched == stepCellEditor) {
         if (event->type() == QEvent::KeyRelease)
-            TextE_KeyUp(static_cast<QKeyEvent*>(event)->key());
+            stepEditorKeyReleased(static_cast<QKeyEvent*>(event)->key());
         else if (event->type() == QEvent::FocusOut)
-            TextE->hide();
-    } else if (watched == TextCycle) {
+            stepCellEditor->hide();
+    } else if (watched == cycleBox) {
         if (event->type() == QEvent::FocusIn)
-            SelectAllLater(TextCycle);
+            SelectAllLater(cycleBox);
         else if (event->type() == QEvent::FocusOut)
-            TextCycle_LostFocus();
+            cycleBoxLeft();
     }
     return QWidget::eventFilter(watched, event);
 }
@@ -141,14 +141,14 @@ void StepTab::showEvent(QShowEvent* event)
 
 QString StepTab::runStopCaption() const
 {
-    return CmdRunStop->text();
+    return runStopButton->text();
 }
 
 bool StepTab::replaceSteps(const StepRows& rows, const QString& cycles)
 {
     if (runner_.isRunning())
         return false;
-    TextE->hide();
+    stepCellEditor->hide();
     return runner_.replaceSteps(rows, cycles);
 }
 
@@ -157,15 +157,15 @@ bool StepTab::replaceSteps(const StepRows& rows, const QString& cycles)
 void StepTab::showRows()
 {
     const StepRows& rows = runner_.steps();
-    FGridE->setRowCount(int(rows.size()));
+    stepGrid->setRowCount(int(rows.size()));
     for (int r = 0; r < rows.size(); ++r) {
         for (int c = 0; c < StepColumnCount; ++c) {
-            QTableWidgetItem* item = FGridE->item(r, c);
+            QTableWidgetItem* item = stepGrid->item(r, c);
             if (!item) {
                 item = new QTableWidgetItem;
                 item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
                 item->setTextAlignment(Qt::AlignCenter);
-                FGridE->setItem(r, c, item);
+                stepGrid->setItem(r, c, item);
             }
             item->setText(rows[r][c]);
         }
@@ -176,90 +176,90 @@ void StepTab::showChecks()
 {
     const QList<StepRowCheck> checks = runner_.checks();
     // Rows below the program's end are no steps of it: their colours go.
-    for (int r = 0; r < FGridE->rowCount(); ++r)
+    for (int r = 0; r < stepGrid->rowCount(); ++r)
         for (int c = VoltageColumn; c <= OutputColumn; ++c)
-            if (QTableWidgetItem* item = FGridE->item(r, c))
+            if (QTableWidgetItem* item = stepGrid->item(r, c))
                 item->setForeground(r < checks.size() ? QBrush(StepCheckColour(checks[r], c)) : QBrush());
 }
 
-void StepTab::FGridE_Click(int row, int column)
+void StepTab::stepCellClicked(int row, int column)
 {
     if (runner_.isRunning() || row < 0 || row >= runner_.steps().size())
         return;
     if (column == OutputColumn)
         runner_.toggleOutput(row);
     else if (column >= VoltageColumn && column <= SecondColumn)
-        OpenStepEditor();
+        openStepEditor();
 }
 
-void StepTab::OpenStepEditor()
+void StepTab::openStepEditor()
 {
-    const int row = FGridE->currentRow();
-    const int column = FGridE->currentColumn();
+    const int row = stepGrid->currentRow();
+    const int column = stepGrid->currentColumn();
     const StepRows& rows = runner_.steps();
     if (runner_.isRunning() || !isVisible() || row < 0 || row >= rows.size() || column < VoltageColumn ||
         column > SecondColumn)
         return;
-    QTableWidgetItem* item = FGridE->item(row, column);
-    FGridE->scrollToItem(item);
+    QTableWidgetItem* item = stepGrid->item(row, column);
+    stepGrid->scrollToItem(item);
     editRow_ = row;
     editColumn_ = column;
-    TextE->setGeometry(FGridE->visualItemRect(item));
-    TextE->setText(rows[row][column]);
-    TextE->selectAll();
-    TextE->show();
-    TextE->setFocus();
+    stepCellEditor->setGeometry(stepGrid->visualItemRect(item));
+    stepCellEditor->setText(rows[row][column]);
+    stepCellEditor->selectAll();
+    stepCellEditor->show();
+    stepCellEditor->setFocus();
 }
 
-void StepTab::TextE_KeyUp(int key)
+void StepTab::stepEditorKeyReleased(int key)
 {
     if (key == Qt::Key_Return || key == Qt::Key_Enter || runner_.isRunning() || editRow_ < 0 ||
         editRow_ >= runner_.steps().size())
         return;
-    const std::optional<StepEdit> edit = runner_.editCell(editRow_, editColumn_, TextE->text());
+    const std::optional<StepEdit> edit = runner_.editCell(editRow_, editColumn_, stepCellEditor->text());
     if (!edit)
         return;
     if (edit->editorReplaced) {
-        TextE->setText(edit->editorText);
-        TextE->setCursorPosition(int(edit->editorText.size()));
+        stepCellEditor->setText(edit->editorText);
+        stepCellEditor->setCursorPosition(int(edit->editorText.size()));
     }
     int row = editRow_;
     int column = editColumn_;
     if (MoveStepCell(key, int(runner_.steps().size()), &row, &column)) {
-        FGridE->setCurrentCell(row, column);
-        OpenStepEditor();
+        stepGrid->setCurrentCell(row, column);
+        openStepEditor();
     }
     // The row the editor is on now (the one it moved to, after an arrow key).
     runner_.ensureOutputMarker(editRow_);
 }
 
-void StepTab::CmdCT_Click()
+void StepTab::clearTableClicked()
 {
     if (runner_.isRunning())
         return;
-    TextE->hide();
+    stepCellEditor->hide();
     runner_.clear();
 }
 
-void StepTab::CmdSS_Click()
+void StepTab::saveToSupplyClicked()
 {
     // Nothing is transferred to the supply.
     if (runner_.isRunning())
         return;
-    CmdRunStop->setEnabled(false);
-    CmdRS->setEnabled(false);
-    CmdSS->setEnabled(false);
-    CmdCT->setEnabled(false);
+    runStopButton->setEnabled(false);
+    readFromSupplyButton->setEnabled(false);
+    saveToSupplyButton->setEnabled(false);
+    clearTableButton->setEnabled(false);
 }
 
-void StepTab::CmdRS_Click()
+void StepTab::readFromSupplyClicked()
 {
     // Nothing is read from the supply.
 }
 
-void StepTab::TextCycle_LostFocus()
+void StepTab::cycleBoxLeft()
 {
-    runner_.setCycleText(TextCycle->text());
+    runner_.setCycleText(cycleBox->text());
     runner_.finishCycleText();
 }
 
@@ -270,22 +270,22 @@ void StepTab::refreshControls()
     const bool running = runner_.isRunning();
     const SupplySession& session = runner_.session();
     const bool connected = session.Connected();
-    CmdRunStop->setText(running ? QStringLiteral("Stop") : QStringLiteral("Run"));
+    runStopButton->setText(running ? QStringLiteral("Stop") : QStringLiteral("Run"));
     const QString why = running ? QString() : runner_.runDisabledReason();
-    CmdRunStop->setEnabled(why.isEmpty());
-    CmdRunStop->setToolTip(why);
-    CmdRS->setEnabled(connected && !running);
-    CmdSS->setEnabled(connected && !running);
-    CmdCT->setEnabled(!running);
-    TextCycle->setEnabled(!running);
-    LabelCycle->setEnabled(!running);
+    runStopButton->setEnabled(why.isEmpty());
+    runStopButton->setToolTip(why);
+    readFromSupplyButton->setEnabled(connected && !running);
+    saveToSupplyButton->setEnabled(connected && !running);
+    clearTableButton->setEnabled(!running);
+    cycleBox->setEnabled(!running);
+    cycleLabel->setEnabled(!running);
     const bool tableOpen = !running && !session.locks().locked(LockedControl::StepTable);
-    FGridE->setEnabled(tableOpen);
+    stepGrid->setEnabled(tableOpen);
     if (!tableOpen)
-        TextE->hide();
+        stepCellEditor->hide();
 }
 
-void StepTab::CmdRunStop_Click()
+void StepTab::runStopClicked()
 {
     if (runner_.isRunning())
         runner_.stop();
@@ -295,7 +295,7 @@ void StepTab::CmdRunStop_Click()
 
 void StepTab::runningChanged(bool)
 {
-    TextE->hide();
+    stepCellEditor->hide();
     refreshControls();
 }
 
@@ -304,14 +304,14 @@ void StepTab::showCurrentStep(int step)
     if (shownStep_ == step)
         return;
     for (int row : {shownStep_ - 1, step - 1}) {
-        if (row < 0 || row >= FGridE->rowCount())
+        if (row < 0 || row >= stepGrid->rowCount())
             continue;
         const QBrush background = row == step - 1 ? QBrush(CurrentStepBackground) : QBrush();
         for (int c = 0; c < StepColumnCount; ++c)
-            if (QTableWidgetItem* item = FGridE->item(row, c))
+            if (QTableWidgetItem* item = stepGrid->item(row, c))
                 item->setBackground(background);
     }
     shownStep_ = step;
     if (step > 0)
-        FGridE->scrollToItem(FGridE->item(step - 1, 0));
+        stepGrid->scrollToItem(stepGrid->item(step - 1, 0));
 }

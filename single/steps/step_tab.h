@@ -11,12 +11,13 @@ class QPushButton;
 class QTableWidget;
 
 // The "External Timed Program" tab, a view of a StepRunner: the step table
-// FGridE with its editor TextE, "Clear Table", CmdRS, CmdSS, the cycle box
-// TextCycle and the run button CmdRunStop. The runner owns the rows, the
+// stepGrid with its editor stepCellEditor, "Clear Table", "Read Fro PS"
+// (readFromSupplyButton), "Save To PS" (saveToSupplyButton), the cycle box
+// cycleBox and the run button runStopButton. The runner owns the rows, the
 // cycle text and the run; the tab shows them and forwards the operator's
 // edits and clicks.
 //
-// CmdRunStop is enabled exactly when a program runs ("Stop"), or when the
+// runStopButton is enabled exactly when a program runs ("Stop"), or when the
 // runner may start one ("Run"); a disabled "Run" says why in its tool tip.
 // While a program runs the table is not editable. The step under way is
 // marked in the grid.
@@ -41,24 +42,24 @@ public:
     std::function<int()> selectedPreset;
 
     // Controls, named as the operator's tests find them.
-    QTableWidget* FGridE = nullptr;
-    QLineEdit* TextE = nullptr;
-    QPushButton* CmdCT = nullptr;
-    QPushButton* CmdRS = nullptr;
-    QPushButton* CmdSS = nullptr;
-    QLineEdit* TextCycle = nullptr;
-    QLabel* LabelCycle = nullptr;
-    QPushButton* CmdRunStop = nullptr;
+    QTableWidget* stepGrid = nullptr;
+    QLineEdit* stepCellEditor = nullptr;
+    QPushButton* clearTableButton = nullptr;
+    QPushButton* readFromSupplyButton = nullptr;
+    QPushButton* saveToSupplyButton = nullptr;
+    QLineEdit* cycleBox = nullptr;
+    QLabel* cycleLabel = nullptr;
+    QPushButton* runStopButton = nullptr;
 
     // Handlers.
-    void CmdRunStop_Click();
-    void CmdCT_Click();
-    void CmdSS_Click();
-    void CmdRS_Click();
-    void FGridE_Click(int row, int column);
-    void OpenStepEditor();
-    void TextE_KeyUp(int key);
-    void TextCycle_LostFocus();
+    void runStopClicked();
+    void clearTableClicked();
+    void saveToSupplyClicked();
+    void readFromSupplyClicked();
+    void stepCellClicked(int row, int column);
+    void openStepEditor();
+    void stepEditorKeyReleased(int key);
+    void cycleBoxLeft();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

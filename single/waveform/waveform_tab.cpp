@@ -82,7 +82,7 @@ WaveformTab::WaveformTab(WaveformProgram& program, QWidget* parent)
         // A cell the program wrote on its own (the setpoint's preset) shows
         // in the editor open on it.
         if (!forwarding_ && editorOpen_[grid] && editorIndex_[grid] == index)
-            TextS[grid]->setText(program_.tables().cell(grid, index));
+            cellEditors[grid]->setText(program_.tables().cell(grid, index));
     });
     connect(&program_, &WaveformProgram::tablesReplaced, this, &WaveformTab::showTables);
     connect(&program_, &WaveformProgram::sequenceChanged, this, &WaveformTab::showSequence);
@@ -97,7 +97,7 @@ WaveformTab::WaveformTab(WaveformProgram& program, QWidget* parent)
         else
             uploadBusy_.reset();
     });
-    connect(&program_, &WaveformProgram::runStopFinished, this, [this] { CmdRunStopSWT->setFocus(); });
+    connect(&program_, &WaveformProgram::runStopFinished, this, [this] { waveformRunStopButton->setFocus(); });
     showModel();
 }
 
@@ -126,48 +126,48 @@ void WaveformTab::buildUi()
         frame->setObjectName(indexed("FrameSDLT", g));
         *frames[g] = frame;
         auto* box = new QVBoxLayout(frame);
-        FGrid1[g] = makeGrid(g, frame);
-        box->addWidget(FGrid1[g]);
-        CmdSDLT[g] = new QPushButton(QStringLiteral("Apply"), frame);
-        CmdSDLT[g]->setObjectName(indexed("CmdSDLT", g));
-        box->addWidget(CmdSDLT[g], 0, Qt::AlignRight);
+        tableGrids[g] = makeGrid(g, frame);
+        box->addWidget(tableGrids[g]);
+        uploadButtons[g] = new QPushButton(QStringLiteral("Apply"), frame);
+        uploadButtons[g]->setObjectName(indexed("CmdSDLT", g));
+        box->addWidget(uploadButtons[g], 0, Qt::AlignRight);
         row->addWidget(frame);
 
-        TextS[g] = new QLineEdit(FGrid1[g]->viewport());
-        TextS[g]->setObjectName(indexed("TextS", g));
-        TextS[g]->setAlignment(Qt::AlignCenter);
-        TextS[g]->hide();
-        TextS[g]->installEventFilter(this);
-        connect(TextS[g], &QLineEdit::textEdited, this, [this, g] { TextS_Change(g); });
-        connect(FGrid1[g], &QTableWidget::cellClicked, this, [this, g](int r, int c) {
-            FGrid1[g]->setCurrentCell(r, c);
-            FGrid1_Click(g);
+        cellEditors[g] = new QLineEdit(tableGrids[g]->viewport());
+        cellEditors[g]->setObjectName(indexed("TextS", g));
+        cellEditors[g]->setAlignment(Qt::AlignCenter);
+        cellEditors[g]->hide();
+        cellEditors[g]->installEventFilter(this);
+        connect(cellEditors[g], &QLineEdit::textEdited, this, [this, g] { cellEditorChanged(g); });
+        connect(tableGrids[g], &QTableWidget::cellClicked, this, [this, g](int r, int c) {
+            tableGrids[g]->setCurrentCell(r, c);
+            tableClicked(g);
         });
-        connect(CmdSDLT[g], &QPushButton::clicked, this, [this, g] { CmdSDLT_Click(g); });
+        connect(uploadButtons[g], &QPushButton::clicked, this, [this, g] { uploadClicked(g); });
     }
 
     frameRun_ = new QGroupBox(QStringLiteral("Run"), this);
     frameRun_->setObjectName(QStringLiteral("FrameRun"));
     auto* runBox = new QVBoxLayout(frameRun_);
-    CmbSW = new QComboBox(frameRun_);
-    CmbSW->setObjectName(QStringLiteral("CmbSW"));
-    CmbSW->addItems(WaveSequenceNames());
-    runBox->addWidget(CmbSW);
-    CmdRunStopSWT = new QPushButton(QStringLiteral("Run"), frameRun_);
-    CmdRunStopSWT->setObjectName(QStringLiteral("CmdRunStopSWT"));
-    runBox->addWidget(CmdRunStopSWT);
+    pairBox = new QComboBox(frameRun_);
+    pairBox->setObjectName(QStringLiteral("CmbSW"));
+    pairBox->addItems(WaveSequenceNames());
+    runBox->addWidget(pairBox);
+    waveformRunStopButton = new QPushButton(QStringLiteral("Run"), frameRun_);
+    waveformRunStopButton->setObjectName(QStringLiteral("CmdRunStopSWT"));
+    runBox->addWidget(waveformRunStopButton);
     runBox->addStretch(1);
     row->addWidget(frameRun_);
     row->addStretch(1);
-    connect(CmbSW, &QComboBox::currentIndexChanged, this, [this] { CmbSW_Click(); });
-    connect(CmdRunStopSWT, &QPushButton::clicked, this, &WaveformTab::CmdRunStopSWT_Click);
+    connect(pairBox, &QComboBox::currentIndexChanged, this, [this] { pairChosen(); });
+    connect(waveformRunStopButton, &QPushButton::clicked, this, &WaveformTab::waveformRunStopClicked);
 
-    PSW = new PreviewWidget(this);
-    PSW->setObjectName(QStringLiteral("PSW"));
-    column->addWidget(PSW, 1);
-    connect(PSW, &PreviewWidget::pointerMoved, this, &WaveformTab::PSW_MouseMove);
-    connect(PSW, &PreviewWidget::pointerReleased, this, &WaveformTab::PSW_MouseUp);
-    connect(PSW, &PreviewWidget::pointerLeft, this, [this] {
+    preview = new PreviewWidget(this);
+    preview->setObjectName(QStringLiteral("PSW"));
+    column->addWidget(preview, 1);
+    connect(preview, &PreviewWidget::pointerMoved, this, &WaveformTab::previewPointerMoved);
+    connect(preview, &PreviewWidget::pointerReleased, this, &WaveformTab::previewReleased);
+    connect(preview, &PreviewWidget::pointerLeft, this, [this] {
         editor_.leave();
         redrawPreview();
     });
@@ -176,7 +176,7 @@ void WaveformTab::buildUi()
 void WaveformTab::showCell(int grid, int index)
 {
     const int columns = GridColumns(grid);
-    if (QTableWidgetItem* item = FGrid1[grid]->item(index / columns, index % columns))
+    if (QTableWidgetItem* item = tableGrids[grid]->item(index / columns, index % columns))
         item->setText(program_.tables().cell(grid, index));
 }
 
@@ -191,10 +191,10 @@ void WaveformTab::showTables()
 
 void WaveformTab::showSequence()
 {
-    const int item = CmbSW->findText(program_.sequence());
-    if (item >= 0 && item != CmbSW->currentIndex()) {
-        const QSignalBlocker quiet(CmbSW);
-        CmbSW->setCurrentIndex(item);
+    const int item = pairBox->findText(program_.sequence());
+    if (item >= 0 && item != pairBox->currentIndex()) {
+        const QSignalBlocker quiet(pairBox);
+        pairBox->setCurrentIndex(item);
     }
 }
 
@@ -203,16 +203,16 @@ void WaveformTab::dropEditors()
     for (int g = 0; g < 2; ++g) {
         // Closed before it hides, so losing the focus writes nothing.
         editorOpen_[g] = false;
-        TextS[g]->hide();
+        cellEditors[g]->hide();
     }
 }
 
 // ------------------------------------------------------------- cell editor
 
-void WaveformTab::FGrid1_Click(int grid)
+void WaveformTab::tableClicked(int grid)
 {
-    const int row = FGrid1[grid]->currentRow();
-    const int column = FGrid1[grid]->currentColumn();
+    const int row = tableGrids[grid]->currentRow();
+    const int column = tableGrids[grid]->currentColumn();
     if (!CellEditable(grid, row, column))
         return;
     openEditor(grid);
@@ -220,13 +220,13 @@ void WaveformTab::FGrid1_Click(int grid)
 
 void WaveformTab::openEditor(int grid)
 {
-    QTableWidget* t = FGrid1[grid];
+    QTableWidget* t = tableGrids[grid];
     const int row = t->currentRow();
     const int column = t->currentColumn();
     editorIndex_[grid] = CellIndex(grid, row, column);
     editorOpen_[grid] = true;
     const QRect cell = t->visualRect(t->model()->index(row, column));
-    QLineEdit* e = TextS[grid];
+    QLineEdit* e = cellEditors[grid];
     e->setGeometry(cell.adjusted(2, 2, -2, -2));
     e->setText(program_.tables().cell(grid, editorIndex_[grid]));
     e->selectAll();
@@ -240,14 +240,14 @@ void WaveformTab::closeEditor(int grid)
         return;
     editorOpen_[grid] = false;
     const QScopedValueRollback<bool> own(forwarding_, true);
-    program_.finishCell(grid, editorIndex_[grid], TextS[grid]->text());
+    program_.finishCell(grid, editorIndex_[grid], cellEditors[grid]->text());
 }
 
-void WaveformTab::TextS_Change(int grid)
+void WaveformTab::cellEditorChanged(int grid)
 {
     if (!editorOpen_[grid])
         return;
-    QLineEdit* e = TextS[grid];
+    QLineEdit* e = cellEditors[grid];
     std::optional<CellEdit> edit;
     {
         const QScopedValueRollback<bool> own(forwarding_, true);
@@ -268,40 +268,40 @@ void WaveformTab::TextS_Change(int grid)
         QToolTip::hideText();
 }
 
-void WaveformTab::TextS_KeyUp(int grid, int key)
+void WaveformTab::cellEditorKeyReleased(int grid, int key)
 {
     if (!editorOpen_[grid])
         return;
-    QTableWidget* t = FGrid1[grid];
+    QTableWidget* t = tableGrids[grid];
     const auto to = MoveCell(grid, {t->currentRow(), t->currentColumn()}, key);
     if (!to)
         return;
     closeEditor(grid);
     t->setCurrentCell(to->row, to->column);
-    FGrid1_Click(grid);
+    tableClicked(grid);
 }
 
-void WaveformTab::TextS_LostFocus(int grid)
+void WaveformTab::cellEditorLeft(int grid)
 {
     closeEditor(grid);
-    TextS[grid]->hide();
+    cellEditors[grid]->hide();
 }
 
 bool WaveformTab::eventFilter(QObject* watched, QEvent* event)
 {
     for (int g = 0; g < 2; ++g) {
-        if (watched != TextS[g])
+        if (watched != cellEditors[g])
             continue;
         if (event->type() == QEvent::KeyPress) {
             const int key = static_cast<QKeyEvent*>(event)->key();
             // The moving keys go to the grid, not to the caret.
             if (key == Qt::Key_Enter || key == Qt::Key_Return || key == Qt::Key_Left || key == Qt::Key_Right ||
                 key == Qt::Key_Up || key == Qt::Key_Down) {
-                TextS_KeyUp(g, key);
+                cellEditorKeyReleased(g, key);
                 return true;
             }
         } else if (event->type() == QEvent::FocusOut) {
-            TextS_LostFocus(g);
+            cellEditorLeft(g);
         }
     }
     return QWidget::eventFilter(watched, event);
@@ -309,9 +309,9 @@ bool WaveformTab::eventFilter(QObject* watched, QEvent* event)
 
 // ------------------------------------------------------- model and preview
 
-void WaveformTab::CmbSW_Click()
+void WaveformTab::pairChosen()
 {
-    if (!program_.selectSequence(CmbSW->currentText()))
+    if (!program_.selectSequence(pairBox->currentText()))
         showSequence();
 }
 
@@ -333,52 +333,52 @@ void WaveformTab::redrawPreview()
     picture.scale = scale_;
     picture.model = program_.model();
     picture.uvl = program_.upperVoltageLimit();
-    if (editor_.readoutShown() && PSW->isEnabled()) {
+    if (editor_.readoutShown() && preview->isEnabled()) {
         picture.readout = editor_.readout();
         picture.readoutAt = editor_.readoutAt();
     }
-    PSW->setPicture(picture);
+    preview->setPicture(picture);
 }
 
 void WaveformTab::updateEnables()
 {
     const QString uploadLock = program_.uploadBlockedReason();
-    for (QPushButton* b : CmdSDLT) {
+    for (QPushButton* b : uploadButtons) {
         b->setEnabled(uploadLock.isEmpty());
         b->setToolTip(uploadLock);
     }
     const QString runStopReason = program_.runStopBlockedReason();
-    CmdRunStopSWT->setText(program_.running() ? QStringLiteral("Stop") : QStringLiteral("Run"));
-    CmdRunStopSWT->setEnabled(runStopReason.isEmpty());
-    CmdRunStopSWT->setToolTip(runStopReason);
+    waveformRunStopButton->setText(program_.running() ? QStringLiteral("Stop") : QStringLiteral("Run"));
+    waveformRunStopButton->setEnabled(runStopReason.isEmpty());
+    waveformRunStopButton->setToolTip(runStopReason);
     const bool tablesOpen = program_.tablesEditable();
-    CmbSW->setEnabled(tablesOpen);
+    pairBox->setEnabled(tablesOpen);
     for (int g = 0; g < 2; ++g) {
-        FGrid1[g]->setEnabled(tablesOpen);
+        tableGrids[g]->setEnabled(tablesOpen);
         if (!tablesOpen && editorOpen_[g]) {
             editorOpen_[g] = false;
-            TextS[g]->hide();
+            cellEditors[g]->hide();
         }
     }
     const bool previewOn = program_.previewEditable();
-    PSW->setEnabled(previewOn);
+    preview->setEnabled(previewOn);
     if (!previewOn) {
         editor_.disarm();
         editor_.leave();
     }
 }
 
-void WaveformTab::PSW_MouseMove(double x, double y)
+void WaveformTab::previewPointerMoved(double x, double y)
 {
-    if (!PSW->isEnabled())
+    if (!preview->isEnabled())
         return;
     editor_.mouseMove(program_.model(), program_.upperVoltageLimit(), x, y);
     redrawPreview();
 }
 
-void WaveformTab::PSW_MouseUp(Qt::MouseButton button, double x, double y)
+void WaveformTab::previewReleased(Qt::MouseButton button, double x, double y)
 {
-    if (!PSW->isEnabled())
+    if (!preview->isEnabled())
         return;
     const bool wasArmed = editor_.armed();
     const QList<CellWrite> writes =
@@ -395,12 +395,12 @@ void WaveformTab::PSW_MouseUp(Qt::MouseButton button, double x, double y)
 
 // ---------------------------------------------------------------- exchanges
 
-void WaveformTab::CmdSDLT_Click(int index)
+void WaveformTab::uploadClicked(int index)
 {
     program_.upload(index);
 }
 
-void WaveformTab::CmdRunStopSWT_Click()
+void WaveformTab::waveformRunStopClicked()
 {
     if (program_.running()) {
         program_.stop();

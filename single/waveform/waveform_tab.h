@@ -15,11 +15,11 @@ class QLineEdit;
 class QPushButton;
 class QTableWidget;
 
-// The "Wave Form Generator" tab, a view over a WaveformProgram: FGrid1(0)
-// "Setting Func. A,B,C" and FGrid1(1) "Setting Transit Time" with their
-// editors TextS(0), TextS(1) and "Apply" buttons CmdSDLT(0), CmdSDLT(1); the
-// pair selector CmbSW and CmdRunStopSWT ("Run"/"Stop") in frame "Run"; the
-// preview PSW.
+// The "Wave Form Generator" tab, a view over a WaveformProgram: tableGrids[0]
+// "Setting Func. A,B,C" and tableGrids[1] "Setting Transit Time" with their
+// editors cellEditors[i] and "Apply" buttons uploadButtons[i]; the pair
+// selector pairBox and waveformRunStopButton ("Run"/"Stop") in frame "Run";
+// the preview.
 //
 // The grids, the pair and the button show the program's state; the
 // operator's edits, uploads and run/stop go to the program. What stays here
@@ -34,15 +34,15 @@ public:
     WaveformProgram& program() const { return program_; }
 
     // --- handlers ---
-    void FGrid1_Click(int index);
-    void TextS_Change(int index);
-    void TextS_KeyUp(int index, int key);
-    void TextS_LostFocus(int index);
-    void CmbSW_Click();
-    void CmdSDLT_Click(int index);
-    void CmdRunStopSWT_Click();
-    void PSW_MouseMove(double x, double y);
-    void PSW_MouseUp(Qt::MouseButton button, double x, double y);
+    void tableClicked(int index);
+    void cellEditorChanged(int index);
+    void cellEditorKeyReleased(int index, int key);
+    void cellEditorLeft(int index);
+    void pairChosen();
+    void uploadClicked(int index);
+    void waveformRunStopClicked();
+    void previewPointerMoved(double x, double y);
+    void previewReleased(Qt::MouseButton button, double x, double y);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -73,10 +73,10 @@ private:
     QGroupBox* framePresets_ = nullptr;
     QGroupBox* frameTransits_ = nullptr;
     QGroupBox* frameRun_ = nullptr;
-    QTableWidget* FGrid1[2] = {};
-    QLineEdit* TextS[2] = {};
-    QPushButton* CmdSDLT[2] = {};
-    QComboBox* CmbSW = nullptr;
-    QPushButton* CmdRunStopSWT = nullptr;
-    PreviewWidget* PSW = nullptr;
+    QTableWidget* tableGrids[2] = {};
+    QLineEdit* cellEditors[2] = {};
+    QPushButton* uploadButtons[2] = {};
+    QComboBox* pairBox = nullptr;
+    QPushButton* waveformRunStopButton = nullptr;
+    PreviewWidget* preview = nullptr;
 };

@@ -109,8 +109,8 @@ private slots:
         rows[1] = MakeStepRow(2, "7.0", "1.00", "0", "2", OutputOnMarker);
         rows[2] = MakeStepRow(3, "4.0", "1.00", "0", "3", OutputOnMarker);
         QVERIFY(tab->replaceSteps(rows, "1"));
-        c.f.console->ui.Tab1->setCurrentIndex(2);
-        QTest::mouseClick(c.f.console->ui.CmdRunStop, Qt::LeftButton);
+        c.f.console->ui.tabs->setCurrentIndex(2);
+        QTest::mouseClick(c.f.console->ui.runStopButton, Qt::LeftButton);
         QVERIFY(tab->isRunning());
         QVERIFY(QTest::qWaitFor([&] { return c.bench.engine.openCount() == 1; }, 8000));
         QVERIFY(!tab->isRunning());

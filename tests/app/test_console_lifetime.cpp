@@ -118,15 +118,15 @@ void TestConsoleLifetime::endingInTheMiddle()
         QVERIFY(c);
         break;
     case Phase::Apply:
-        QTest::mouseClick(c->ui.CmdSetPS_IP, Qt::LeftButton);
+        QTest::mouseClick(c->ui.applyLinkButton, Qt::LeftButton);
         break;
     case Phase::PresetRecall:
-        QTest::mouseClick(c->ui.OptionABC[1], Qt::LeftButton);
-        QTest::mouseClick(c->ui.Command3, Qt::LeftButton);
+        QTest::mouseClick(c->ui.presetButtons[1], Qt::LeftButton);
+        QTest::mouseClick(c->ui.recallPresetButton, Qt::LeftButton);
         break;
     case Phase::RangeChange:
-        QTest::mouseClick(c->ui.Optionrange[1], Qt::LeftButton);
-        QTest::mouseClick(c->ui.Command1, Qt::LeftButton);
+        QTest::mouseClick(c->ui.rangeButtons[1], Qt::LeftButton);
+        QTest::mouseClick(c->ui.applyRangeButton, Qt::LeftButton);
         break;
     }
     if (mnemonic.isEmpty())

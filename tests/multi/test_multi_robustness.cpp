@@ -129,8 +129,8 @@ void TestMultiRobustness::lateAndSilentSuppliesShown()
     const QImage frames[3] = {c->thumbnail(0)->grab().toImage(), c->thumbnail(1)->grab().toImage(), c->thumbnail(2)->grab().toImage()};
     QVERIFY(frames[1].pixel(1, 1) != frames[0].pixel(1, 1));
     QVERIFY(frames[1].pixel(1, 1) != frames[2].pixel(1, 1));
-    QVERIFY(c->thumbnail(1)->TD->drawColour != c->thumbnail(2)->TD->drawColour);
-    QVERIFY(c->thumbnail(1)->TD->drawColour != c->thumbnail(0)->TD->drawColour);
+    QVERIFY(c->thumbnail(1)->digitPanel->drawColour != c->thumbnail(2)->digitPanel->drawColour);
+    QVERIFY(c->thumbnail(1)->digitPanel->drawColour != c->thumbnail(0)->digitPanel->drawColour);
 }
 
 void TestMultiRobustness::goodbyeEndsOnEachOk()

@@ -67,16 +67,16 @@ void TestMultiViews::viewButtonsAndClicks()
     MultiFrm* c = f.console;
     ToolbarButton(c, 2)->trigger();
     QCOMPARE(c->viewMode(), qint16(0));
-    QVERIFY(c->thumbnail(0)->TD->isVisible());
-    QVERIFY(!c->thumbnail(0)->TP->isVisible());
+    QVERIFY(c->thumbnail(0)->digitPanel->isVisible());
+    QVERIFY(!c->thumbnail(0)->logPicture->isVisible());
     ToolbarButton(c, 3)->trigger();
-    QVERIFY(!c->thumbnail(0)->TD->isVisible());
-    QVERIFY(c->thumbnail(0)->TP->isVisible());
+    QVERIFY(!c->thumbnail(0)->digitPanel->isVisible());
+    QVERIFY(c->thumbnail(0)->logPicture->isVisible());
     QVERIFY(ToolbarButton(c, 3)->isChecked() && !ToolbarButton(c, 2)->isChecked());
     // A click on a piece selects its supply; a double click opens the large chart.
-    QTest::mouseClick(c->thumbnail(1)->TP, Qt::LeftButton);
+    QTest::mouseClick(c->thumbnail(1)->logPicture, Qt::LeftButton);
     QCOMPARE(c->selectedSupply(), qint16(1));
-    QTest::mouseDClick(c->thumbnail(1)->LabV[0], Qt::LeftButton);
+    QTest::mouseDClick(c->thumbnail(1)->voltageScaleLabels[0], Qt::LeftButton);
     QVERIFY(Control<QWidget>(c, "PBS")->isVisible());
     QVERIFY(!c->thumbnailArea()->isVisible());
     QCOMPARE(c->findChild<QLabel*>(QStringLiteral("LabSV(10)"))->text(), QStringLiteral("40.0V"));
@@ -99,7 +99,7 @@ void TestMultiViews::scalesPerRowAndForAll()
     QCOMPARE(rowValue(*f.store, "01", "MaxV"), 10.0);
     QCOMPARE(rowValue(*f.store, "00", "MaxV"), 40.0);
     QCOMPARE(f.slot(1).MaxV, 10.0f);
-    QCOMPARE(c->thumbnail(1)->LabV[2]->text(), QStringLiteral("10.0V"));
+    QCOMPARE(c->thumbnail(1)->voltageScaleLabels[2]->text(), QStringLiteral("10.0V"));
     QCOMPARE(Control<QLabel>(c, "LabSV(10)")->text(), QStringLiteral("10.0V"));
     QCOMPARE(Control<QLabel>(c, "LabSV(5)")->text(), QStringLiteral("5.0V"));
     // A minimum above the maximum moves to the last entry that keeps 1 V.
@@ -124,7 +124,7 @@ void TestMultiViews::scalesPerRowAndForAll()
         QCOMPARE(rowValue(*f.store, id, "MaxT"), 660.0);
     }
     QCOMPARE(f.slot(0).MinT, 60);
-    QCOMPARE(c->thumbnail(0)->LabT[2]->text(), QStringLiteral("660S"));
+    QCOMPARE(c->thumbnail(0)->timeScaleLabels[2]->text(), QStringLiteral("660S"));
     // Still ticked: a choice goes to every row.
     ChooseEntry(Control<QComboBox>(c, "CmbWMax"), QStringLiteral("400W"));
     QCOMPARE(rowValue(*f.store, "00", "MaxW"), 400.0);
@@ -137,7 +137,7 @@ void TestMultiViews::thumbnailSetup()
     QVERIFY(f.open(1));
     QVERIFY(f.start());
     MultiFrm* c = f.console;
-    const int before = c->thumbnail(0)->TP->width();
+    const int before = c->thumbnail(0)->logPicture->width();
     ToolbarButton(c, 10)->trigger();
     ThumbnailSetupPanel* pbt = Control<ThumbnailSetupPanel>(c, "PBT");
     QVERIFY(pbt->isVisible());
@@ -156,7 +156,7 @@ void TestMultiViews::thumbnailSetup()
     QCOMPARE(ReadSetting(f.store->sys(), "ThumbnailW").value_or(""), QStringLiteral("60"));
     QCOMPARE(ReadSetting(f.store->sys(), "ThumbnailH").value_or(""), QStringLiteral("45"));
     QCOMPARE(ReadSetting(f.store->sys(), "Scale43").value_or(""), QStringLiteral("Y"));
-    QVERIFY(c->thumbnail(0)->TP->width() > before);
+    QVERIFY(c->thumbnail(0)->logPicture->width() > before);
     // Cancel stores nothing.
     ToolbarButton(c, 10)->trigger();
     pbt->SliderH->setValue(20);

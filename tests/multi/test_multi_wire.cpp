@@ -72,7 +72,7 @@ void TestMultiWire::identificationSweepAndPassOrder()
     }
     // The unconnected slot never shifts.
     QCOMPARE(f.slot(3).Samples[0].voltage, LogEndMarker);
-    QCOMPARE(f.console->thumbnail(1)->TD->text(), QStringLiteral("01_ 2.00V_0.200A"));
+    QCOMPARE(f.console->thumbnail(1)->digitPanel->text(), QStringLiteral("01_ 2.00V_0.200A"));
 }
 
 void TestMultiWire::failedAndLatePollsStayWithTheirSupply()
@@ -96,8 +96,8 @@ void TestMultiWire::failedAndLatePollsStayWithTheirSupply()
         QCOMPARE(f.slot(2).Samples[0].voltage, 3.0f);
         QCOMPARE(f.slot(2).Samples[0].current, 0.3f);
     }
-    QCOMPARE(f.console->thumbnail(0)->TD->text(), QStringLiteral("00_    V_    A"));
-    QCOMPARE(f.console->thumbnail(2)->TD->text(), QStringLiteral("02_ 3.00V_0.300A"));
+    QCOMPARE(f.console->thumbnail(0)->digitPanel->text(), QStringLiteral("00_    V_    A"));
+    QCOMPARE(f.console->thumbnail(2)->digitPanel->text(), QStringLiteral("02_ 3.00V_0.300A"));
     QVERIFY(f.console->session().link().udp().droppedDatagrams() >= 1);
 
     // Back to normal: the slot's own reading again.

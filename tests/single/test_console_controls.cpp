@@ -130,8 +130,8 @@ void TestConsoleControls::enterInASetpointBoxSendsOnTheNextTick()
     QVERIFY(box->isEnabled());
     QVERIFY(!other->isEnabled());
     QVERIFY(f.console->setpointDial->isEnabled());
-    QCOMPARE(f.console->ui.actSetVolt->isEnabled(), mode == 0);
-    QCOMPARE(f.console->ui.actSetCurr->isEnabled(), mode == 1);
+    QCOMPARE(f.console->ui.setVoltageAction->isEnabled(), mode == 0);
+    QCOMPARE(f.console->ui.setCurrentAction->isEnabled(), mode == 1);
     QCOMPARE(other->palette().color(QPalette::Base), other->palette().color(QPalette::Window));
 
     typeInto(box, typed);
@@ -152,11 +152,11 @@ void TestConsoleControls::bothSetpointsPendingGoOutOnTwoTicks()
     QTRY_VERIFY_WITH_TIMEOUT(f.console->connected(), kConnectMs);
 
     // Both raised between two ticks.
-    f.console->ui.TextSetVC[0]->setText(QStringLiteral("7"));
-    f.console->ui.actSetVolt->trigger();
+    f.console->ui.setpointBoxes[0]->setText(QStringLiteral("7"));
+    f.console->ui.setVoltageAction->trigger();
     f.console->chooseSetpointMode(1);
-    f.console->ui.TextSetVC[1]->setText(QStringLiteral("0.75"));
-    f.console->ui.actSetCurr->trigger();
+    f.console->ui.setpointBoxes[1]->setText(QStringLiteral("0.75"));
+    f.console->ui.setCurrentAction->trigger();
 
     QTRY_VERIFY_WITH_TIMEOUT(f.received().contains(QStringLiteral("CURR00750")), kSequenceMs);
     const QStringList lines = f.received();
@@ -201,11 +201,11 @@ void TestConsoleControls::leavingABoxNormalisesIt()
     QVERIFY(f.start());
     QTRY_VERIFY_WITH_TIMEOUT(f.console->connected(), kConnectMs);
     if (tab >= 0)
-        f.console->ui.Tab1->setCurrentIndex(tab);
+        f.console->ui.tabs->setCurrentIndex(tab);
 
     QLineEdit* edit = f.box(box);
     typeInto(edit, typed);
-    f.console->ui.CmbAddr->setFocus(Qt::TabFocusReason);
+    f.console->ui.addressBox->setFocus(Qt::TabFocusReason);
     QTRY_VERIFY(!edit->hasFocus());
     QCOMPARE(edit->text(), shown);
 }
@@ -320,7 +320,7 @@ void TestConsoleControls::applyLimitsReadsThemBack()
     SupplyConsoleFixture f;
     QVERIFY(f.start());
     QTRY_VERIFY_WITH_TIMEOUT(f.console->connected(), kConnectMs);
-    f.console->ui.Tab1->setCurrentIndex(4);
+    f.console->ui.tabs->setCurrentIndex(4);
     f.box(QStringLiteral("TextUVL"))->setText(uvl);
     f.box(QStringLiteral("TextUCL"))->setText(ucl);
     f.supply.faults().silent = silent;
@@ -354,7 +354,7 @@ void TestConsoleControls::applyLimitsReadsThemBack()
         QCOMPARE(f.supply.model().upperVoltageLimit(), 12.0f);
     }
     // The limits just read rule the setpoint boxes.
-    QCOMPARE(f.console->ui.TextSetVC[0]->isEnabled(), f.console->identity().upperVoltageLimit != 0);
+    QCOMPARE(f.console->ui.setpointBoxes[0]->isEnabled(), f.console->identity().upperVoltageLimit != 0);
 }
 
 void TestConsoleControls::rangeChangeIdentifiesWithTheNewRating_data()
@@ -376,7 +376,7 @@ void TestConsoleControls::rangeChangeIdentifiesWithTheNewRating()
     QVERIFY(f.start());
     QTRY_VERIFY_WITH_TIMEOUT(f.console->connected(), kConnectMs);
     QCOMPARE(f.console->ui.panel[4]->text(), QStringLiteral("MaxV : 16V"));
-    f.console->ui.Tab1->setCurrentIndex(4);
+    f.console->ui.tabs->setCurrentIndex(4);
 
     QSignalSpy identified(f.console.data(), &MainFrm::identified);
     QTest::mouseClick(f.find<QRadioButton>(QStringLiteral("Optionrange(%1)").arg(range)), Qt::LeftButton);
@@ -413,7 +413,7 @@ void TestConsoleControls::presetRecallReadsThePresets()
     QVERIFY(f.start());
     QTRY_VERIFY_WITH_TIMEOUT(f.console->connected(), kConnectMs);
     QCOMPARE(f.console->session().PresetIndex, QStringLiteral("0"));
-    f.console->ui.Tab1->setCurrentIndex(0);
+    f.console->ui.tabs->setCurrentIndex(0);
     f.supply.faults().truncate = truncate;
 
     QTest::mouseClick(f.find<QRadioButton>(QStringLiteral("OptionABC(2)")), Qt::LeftButton);
@@ -431,8 +431,8 @@ void TestConsoleControls::presetRecallReadsThePresets()
     QCOMPARE(f.console->session().PresetIndex, QStringLiteral("2"));
     QCOMPARE(f.supply.model().presetInUse(), 2);
     if (!truncate) {
-        QCOMPARE(f.console->ui.TextSetVC[0]->text(), QStringLiteral("7.5V"));
-        QCOMPARE(f.console->ui.TextSetVC[1]->text(), QStringLiteral("1.25A"));
+        QCOMPARE(f.console->ui.setpointBoxes[0]->text(), QStringLiteral("7.5V"));
+        QCOMPARE(f.console->ui.setpointBoxes[1]->text(), QStringLiteral("1.25A"));
         QCOMPARE(f.console->identity().presetTable[1][0], 12.0f);
         QCOMPARE(f.console->identity().presetTable[1][1], 2.0f);
     }
@@ -445,7 +445,7 @@ void TestConsoleControls::dialTurnEditsTheBoxOnly()
     QTRY_VERIFY_WITH_TIMEOUT(f.console->connected(), kConnectMs);
     SetpointDial* dial = f.console->setpointDial;
     QVERIFY(dial->isEnabled());
-    QLineEdit* box = f.console->ui.TextSetVC[0];
+    QLineEdit* box = f.console->ui.setpointBoxes[0];
     box->setText(QStringLiteral("1.0V"));
     const qsizetype before = f.received().size();
 

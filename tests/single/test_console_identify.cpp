@@ -55,7 +55,7 @@ void TestConsoleIdentify::ratingsOfEachRange()
     QCOMPARE(c->ui.panel[4]->text(), maxV);
     QCOMPARE(c->ui.panel[5]->text(), maxC);
     QCOMPARE(c->identity().rangeIndex, QString::number(range));
-    QVERIFY(c->ui.Optionrange[range]->isChecked());
+    QVERIFY(c->ui.rangeButtons[range]->isChecked());
     const float uvl = supply.model().upperVoltageLimit();
     const float ucl = supply.model().upperCurrentLimit();
     QCOMPARE(c->ui.panel[7]->text(), QStringLiteral("UVL : %1V , UCL : %2A").arg(uvl).arg(ucl));
@@ -64,9 +64,9 @@ void TestConsoleIdentify::ratingsOfEachRange()
     QCOMPARE(c->dataLog->scales().CMax, SupplyModel::ratedAmps(range));
     QCOMPARE(c->dataLog->scales().WMax, powerTop);
     // The preset in use (A) fills the setpoint boxes.
-    QCOMPARE(c->ui.TextSetVC[0]->text(), QStringLiteral("5.0V"));
-    QCOMPARE(c->ui.TextSetVC[1]->text(), QStringLiteral("1.00A"));
-    QVERIFY(c->ui.TextSetVC[0]->isEnabled());
+    QCOMPARE(c->ui.setpointBoxes[0]->text(), QStringLiteral("5.0V"));
+    QCOMPARE(c->ui.setpointBoxes[1]->text(), QStringLiteral("1.00A"));
+    QVERIFY(c->ui.setpointBoxes[0]->isEnabled());
     QVERIFY(f.closeConsole());
 }
 
@@ -81,7 +81,7 @@ void TestConsoleIdentify::zeroLimitLeavesItsSetpointDisabled()
     MainFrm* c = f.console;
     QVERIFY(c->connected());
     QCOMPARE(c->identity().upperVoltageLimit, 0.0f);
-    QVERIFY(!c->ui.TextSetVC[0]->isEnabled());
+    QVERIFY(!c->ui.setpointBoxes[0]->isEnabled());
     // The dial sets the voltage in its default mode: disabled too.
     QCOMPARE(c->dialMode(), 0);
     QVERIFY(!c->setpointDial->isEnabled());
@@ -124,8 +124,8 @@ void TestConsoleIdentify::silentSupplyIsNotConnected()
     QCOMPARE(c->ui.panel[5]->text(), QStringLiteral("MaxC : 0A"));
     QCOMPARE(c->ui.panel[7]->text(), QStringLiteral("No Connection"));
     QCOMPARE(c->ui.panel[1]->text(), QStringLiteral("Ethernet"));
-    QVERIFY(c->ui.TextSetVC[0]->text().isEmpty());
-    QVERIFY(c->ui.TextUVL->text().isEmpty());
+    QVERIFY(c->ui.setpointBoxes[0]->text().isEmpty());
+    QVERIFY(c->ui.voltageLimitBox->text().isEmpty());
     QVERIFY(c->lcdPanel->isHidden());
     QCOMPARE(CountReceived(supply, QStringLiteral("GALL")), 3);
     // Every pause and time-out of the three tries was waited out.
@@ -204,11 +204,11 @@ void TestConsoleIdentify::serialFirstAnsweredGallIdentifies()
         QCOMPARE(CountReceived(serial, QStringLiteral("GALL")), 0);
         const int entry = SerialEntryFor(c, serial.slavePath());
         QVERIFY(entry >= 0);
-        c->ui.CboPort->setCurrentIndex(entry);
-        c->ui.TxtIP[0]->setText(QStringLiteral("127.0.0.1"));
-        QTest::mouseClick(c->ui.OptConnect[0], Qt::LeftButton);
+        c->ui.serialPortBox->setCurrentIndex(entry);
+        c->ui.ipAddressBoxes[0]->setText(QStringLiteral("127.0.0.1"));
+        QTest::mouseClick(c->ui.linkModeButtons[0], Qt::LeftButton);
         seen.clear();
-        QTest::mouseClick(c->ui.CmdSetPS_IP, Qt::LeftButton);
+        QTest::mouseClick(c->ui.applyLinkButton, Qt::LeftButton);
         QVERIFY(QTest::qWaitFor([&] { return !seen.isEmpty(); }, 6000));
     }
 

@@ -100,15 +100,15 @@ void TestConsoleLink::applySerialPortMovesTheLink()
     // Choose the pseudo-terminal's entry; the frame shows its device.
     const int entry = SerialEntryFor(c, serial.slavePath());
     QVERIFY(entry >= 0);
-    c->ui.CboPort->setCurrentIndex(entry);
+    c->ui.serialPortBox->setCurrentIndex(entry);
     QCOMPARE(c->ui.portDevice->text(), serial.slavePath());
-    QVERIFY(c->ui.CboPort->currentText().startsWith(QLatin1String("Com")));
+    QVERIFY(c->ui.serialPortBox->currentText().startsWith(QLatin1String("Com")));
 
-    QTest::mouseClick(c->ui.OptConnect[0], Qt::LeftButton);
-    QVERIFY(c->ui.CboPort->isEnabled());
-    QVERIFY(!c->ui.TxtIP[0]->isEnabled());
+    QTest::mouseClick(c->ui.linkModeButtons[0], Qt::LeftButton);
+    QVERIFY(c->ui.serialPortBox->isEnabled());
+    QVERIFY(!c->ui.ipAddressBoxes[0]->isEnabled());
     QSignalSpy identified(c, &MainFrm::identified);
-    QTest::mouseClick(c->ui.CmdSetPS_IP, Qt::LeftButton);
+    QTest::mouseClick(c->ui.applyLinkButton, Qt::LeftButton);
     QVERIFY(QTest::qWaitFor([&] { return identified.count() > 0; }, 5000));
     QCOMPARE(f.setting(QStringLiteral("UsbPort")), QStringLiteral("0"));
     QCOMPARE(f.shared.LinkMode, qint16(0));
@@ -138,7 +138,7 @@ void TestConsoleLink::applyLocalPortRewritesOnlyItsRow()
     // Apply what the frame shows once, so the local port row holds the
     // bound port rather than "0" (any port) before the change under test.
     QSignalSpy identified(c, &MainFrm::identified);
-    QTest::mouseClick(c->ui.CmdSetPS_IP, Qt::LeftButton);
+    QTest::mouseClick(c->ui.applyLinkButton, Qt::LeftButton);
     QVERIFY(QTest::qWaitFor([&] { return identified.count() == 1; }, 5000));
     const QMap<QString, QString> before = linkRows(f);
     const int gallsBefore = CountReceived(supply, QStringLiteral("GALL"));
@@ -146,8 +146,8 @@ void TestConsoleLink::applyLocalPortRewritesOnlyItsRow()
     const quint16 port = freePort();
     QVERIFY(port != 0);
     QVERIFY(QString::number(port) != before[QStringLiteral("Local_port")]);
-    c->ui.TxtPort[1]->setText(QString::number(port));
-    QTest::mouseClick(c->ui.CmdSetPS_IP, Qt::LeftButton);
+    c->ui.portBoxes[1]->setText(QString::number(port));
+    QTest::mouseClick(c->ui.applyLinkButton, Qt::LeftButton);
     QVERIFY(QTest::qWaitFor([&] { return identified.count() == 2; }, 5000));
 
     QMap<QString, QString> expected = before;
@@ -155,7 +155,7 @@ void TestConsoleLink::applyLocalPortRewritesOnlyItsRow()
     QCOMPARE(linkRows(f), expected);
     QCOMPARE(c->session().linkSettings().localPort, port);
     QCOMPARE(c->link().udp().localPort(), port);
-    QCOMPARE(c->ui.TxtPort[1]->text(), QString::number(port));
+    QCOMPARE(c->ui.portBoxes[1]->text(), QString::number(port));
     // Re-identified from the new port.
     QVERIFY(c->connected());
     QCOMPARE(CountReceived(supply, QStringLiteral("GALL")), gallsBefore + 1);
@@ -169,15 +169,15 @@ void TestConsoleLink::applySerialWithoutPortChangesNothing()
     QVERIFY(startIdentified(f, supply));
     MainFrm* c = f.console;
     // This machine's own serial ports (if any open) do not count here.
-    c->ui.CboPort->clear();
+    c->ui.serialPortBox->clear();
     c->serialPorts.clear();
     auto* prompter = new ScriptedPrompter;
     Prompter::install(std::unique_ptr<Prompter>(prompter));
     const QMap<QString, QString> before = linkRows(f);
     const int gallsBefore = CountReceived(supply, QStringLiteral("GALL"));
 
-    QTest::mouseClick(c->ui.OptConnect[0], Qt::LeftButton);
-    QTest::mouseClick(c->ui.CmdSetPS_IP, Qt::LeftButton);
+    QTest::mouseClick(c->ui.linkModeButtons[0], Qt::LeftButton);
+    QTest::mouseClick(c->ui.applyLinkButton, Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(prompter->asked.size(), 1, 2000);
     QCOMPARE(prompter->asked[0].kind, QStringLiteral("notice"));
     QVERIFY(prompter->asked[0].text.contains(QLatin1String("serial port")));
@@ -225,8 +225,8 @@ void TestConsoleLink::applyRefusesHalfTypedAddresses()
     if (byPortSetup) {
         c->applyLinkSettings(1, typed, QString::number(supply.port()));
     } else {
-        c->ui.TxtIP[0]->setText(typed);
-        QTest::mouseClick(c->ui.CmdSetPS_IP, Qt::LeftButton);
+        c->ui.ipAddressBoxes[0]->setText(typed);
+        QTest::mouseClick(c->ui.applyLinkButton, Qt::LeftButton);
     }
     QTRY_COMPARE_WITH_TIMEOUT(prompter->asked.size(), 1, 2000);
     QCOMPARE(prompter->asked[0].kind, QStringLiteral("notice"));
@@ -280,8 +280,8 @@ void TestConsoleLink::noticeNeverStopsThePoll()
     const QMap<QString, QString> before = linkRows(f);
     const int gallsBefore = CountReceived(supply, QStringLiteral("GALL"));
 
-    c->ui.TxtIP[0]->setText(QStringLiteral("192.168.1"));
-    QTest::mouseClick(c->ui.CmdSetPS_IP, Qt::LeftButton);
+    c->ui.ipAddressBoxes[0]->setText(QStringLiteral("192.168.1"));
+    QTest::mouseClick(c->ui.applyLinkButton, Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(prompter->shown, 1, 2000);
     const int getds = CountReceived(supply, QStringLiteral("GETD"));
     QVERIFY(QTest::qWaitFor([&] { return CountReceived(supply, QStringLiteral("GETD")) >= getds + 3; }, 5000));

@@ -200,10 +200,10 @@ void TestConsoleReadout::logSamplesAtTheChosenInterval()
     auto* prompter = new ScriptedPrompter;
     Prompter::install(std::unique_ptr<Prompter>(prompter));
 
-    c->ui.Tab1->setCurrentIndex(3);
+    c->ui.tabs->setCurrentIndex(3);
     QVERIFY(c->dataLog->tabShown());
-    c->dataLog->CboAS->setCurrentIndex(c->dataLog->CboAS->findText(QStringLiteral("0.5S")));
-    QTest::mouseClick(c->dataLog->Command4, Qt::LeftButton);
+    c->dataLog->intervalBox->setCurrentIndex(c->dataLog->intervalBox->findText(QStringLiteral("0.5S")));
+    QTest::mouseClick(c->dataLog->applyIntervalButton, Qt::LeftButton);
     QCOMPARE(prompter->asked.size(), 1);
     QCOMPARE(prompter->asked[0].kind, QStringLiteral("question"));
     QCOMPARE(c->dataLogger->data().SamplingInterval, 0.5f);

@@ -48,7 +48,7 @@ void TestFilesConsole::liveLogSavedAndOpened()
     auto* open = c->findChild<QToolButton*>(QStringLiteral("Toolbar2(2)"));
     QVERIFY(save && open);
     for (int tab : {4, 0, 2, 3}) {
-        c->ui.Tab1->setCurrentIndex(tab);
+        c->ui.tabs->setCurrentIndex(tab);
         // The waveform tables (tab 0), the step table (tab 2) and the data
         // log (tab 3) have files; "Setting" (tab 4) has none.
         QCOMPARE(save->isEnabled(), tab != 4);
@@ -58,8 +58,8 @@ void TestFilesConsole::liveLogSavedAndOpened()
     // Three samples of the live reading at the default 3 s interval.
     for (int i = 0; i < 3; ++i)
         c->dataLogger->TimerPVC_Timer();
-    c->ui.TextLocation->setText(QStringLiteral("Rack 4"));
-    c->ui.TextDescription->setText(QStringLiteral("Soak, 12 V"));
+    c->ui.locationBox->setText(QStringLiteral("Rack 4"));
+    c->ui.descriptionBox->setText(QStringLiteral("Soak, 12 V"));
     const QString file = f.dir.filePath(QStringLiteral("soak.txt"));
     prompter->fileNames = {file};
     QTest::mouseClick(save, Qt::LeftButton);
@@ -83,20 +83,20 @@ void TestFilesConsole::liveLogSavedAndOpened()
     QTest::mouseClick(open, Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(prompter->texts(QStringLiteral("notice")),
                               QStringList{WrongTableMessage(TableKind::DataLog)}, 2000);
-    QVERIFY(!c->dataLog->Option2[1]->isEnabled());
+    QVERIFY(!c->dataLog->viewButtons[1]->isEnabled());
 
     // The saved log opens into the "Log" view; live sampling goes on.
-    c->ui.TextDescription->setText(QStringLiteral("live"));
+    c->ui.descriptionBox->setText(QStringLiteral("live"));
     prompter->fileNames = {saved.fileName()};
     QTest::mouseClick(open, Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(c->dataLog->Option2[1]->isChecked(), 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(c->dataLog->viewButtons[1]->isChecked(), 2000);
     const DataLogData& d = c->dataLogger->data();
     QCOMPARE(d.LoadedLog.dataCount(), 3);
     QCOMPARE(d.LoadedLog[2].voltage, 12.34f);
     QCOMPARE(d.LoadedLog[2].current, 1.234f);
     QCOMPARE(d.LoadedInterval, 3.0f);
-    QCOMPARE(c->ui.TextDescription->text(), QStringLiteral("Soak, 12 V"));
-    QCOMPARE(c->ui.TextLocation->text(), QStringLiteral("Rack 4"));
+    QCOMPARE(c->ui.descriptionBox->text(), QStringLiteral("Soak, 12 V"));
+    QCOMPARE(c->ui.locationBox->text(), QStringLiteral("Rack 4"));
     QCOMPARE(c->ui.panel[6]->text(), QStringLiteral("Log Sampling : 3S"));
     c->dataLogger->TimerPVC_Timer();
     QCOMPARE(d.LiveLog.dataCount(), 4);
@@ -114,7 +114,7 @@ void TestFilesConsole::stepTableSavedAndOpened()
     QVERIFY(f.startAndIdentify());
     MainFrm* c = f.console;
     QVERIFY(c->stepTab);
-    c->ui.Tab1->setCurrentIndex(2);
+    c->ui.tabs->setCurrentIndex(2);
     auto* save = c->findChild<QToolButton*>(QStringLiteral("Toolbar2(1)"));
     auto* open = c->findChild<QToolButton*>(QStringLiteral("Toolbar2(2)"));
     QVERIFY(save->isEnabled() && open->isEnabled());
@@ -129,7 +129,7 @@ void TestFilesConsole::stepTableSavedAndOpened()
     QTest::mouseClick(save, Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(file), 2000);
 
-    c->stepTab->CmdCT_Click();
+    c->stepTab->clearTableClicked();
     prompter->fileNames = {file};
     QTest::mouseClick(open, Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(c->stepTab->steps(), saved, 2000);
@@ -149,7 +149,7 @@ void TestFilesConsole::waveformTablesSavedAndOpened()
     QVERIFY(f.startAndIdentify());
     MainFrm* c = f.console;
     QVERIFY(c->waveform);
-    c->ui.Tab1->setCurrentIndex(0);
+    c->ui.tabs->setCurrentIndex(0);
     auto* save = c->findChild<QToolButton*>(QStringLiteral("Toolbar2(1)"));
     auto* open = c->findChild<QToolButton*>(QStringLiteral("Toolbar2(2)"));
     QVERIFY(save->isEnabled() && open->isEnabled());

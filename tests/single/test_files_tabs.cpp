@@ -164,8 +164,8 @@ void TestFilesTabs::stepRoundTrip()
                                   "Step,Voltage(mV),Current(mA),Minute,Second,Output\n1,12500,1250,0,30,Off\n2,")));
     QCOMPARE(bytes.count("\r\n"), 6 + StepRowCount);
 
-    steps->CmdCT_Click();
-    steps->TextCycle->setText(QStringLiteral("7"));
+    steps->clearTableClicked();
+    steps->cycleBox->setText(QStringLiteral("7"));
     prompter->fileNames = {path(QStringLiteral("steps.csv"))};
     actions->OpenTableFile(2);
     QCOMPARE(steps->steps(), saved);
@@ -178,14 +178,14 @@ void TestFilesTabs::runningStepProgramRefusesOpen()
     rows[0] = {"1", "5.0", "1.00", "10", "0", OutputOnMarker};
     QVERIFY(steps->replaceSteps(rows, QStringLiteral("0")));
     QVERIFY(actions->canOpen(2));
-    steps->CmdRunStop_Click();
+    steps->runStopClicked();
     QTRY_VERIFY_WITH_TIMEOUT(steps->isRunning(), 3000);
     QVERIFY(!actions->canOpen(2));
     QVERIFY(actions->canSave(2));
     prompter->fileNames = {path(QStringLiteral("x.csv"))};
     actions->OpenTableFile(2);
     QVERIFY(prompter->asked.isEmpty());
-    steps->CmdRunStop_Click();
+    steps->runStopClicked();
     QTRY_VERIFY_WITH_TIMEOUT(!steps->isRunning(), 3000);
     QVERIFY(actions->canOpen(2));
 }

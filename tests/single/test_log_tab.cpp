@@ -183,11 +183,11 @@ void TestLogTab::realTimerSamplesAtTheChosenInterval()
     readout().LastVoltageText = "7.50";
     readout().LastCurrentText = "0.250";
     logger->restartSampling();
-    tab->CboAS->setCurrentIndex(0); // "0.5S"
+    tab->intervalBox->setCurrentIndex(0); // "0.5S"
     prompter->answers = {Prompter::Answer::Yes};
     QElapsedTimer elapsed;
     elapsed.start();
-    QTest::mouseClick(tab->Command4, Qt::LeftButton);
+    QTest::mouseClick(tab->applyIntervalButton, Qt::LeftButton);
     QCOMPARE(logger->data().SamplingInterval, 0.5f);
     QCOMPARE(logger->samplingTimer()->interval(), 500);
     QTRY_VERIFY_WITH_TIMEOUT(logger->data().LiveLog.dataCount() >= 3, 10000);
@@ -243,7 +243,7 @@ void TestLogTab::sameIntervalAsksNothing()
     logger->restartSampling();
     logger->TimerPVC_Timer();
     const int period = logger->samplingTimer()->interval();
-    QTest::mouseClick(tab->Command4, Qt::LeftButton);
+    QTest::mouseClick(tab->applyIntervalButton, Qt::LeftButton);
     QVERIFY(prompter->asked.isEmpty());
     QCOMPARE(logger->data().LiveLog.dataCount(), 1);
     QCOMPARE(logger->samplingTimer()->interval(), period);
@@ -347,7 +347,7 @@ void TestLogTab::chartShowsCurvesOnlyOnItsTab()
     for (int n = 0; n < 60; ++n)
         logger->TimerPVC_Timer();
     const auto yellowPixels = [this] {
-        const QImage img = tab->PP->grab().toImage();
+        const QImage img = tab->chartSurface->grab().toImage();
         int n = 0;
         for (int y = 0; y < img.height(); ++y)
             for (int x = 0; x < img.width(); ++x)
@@ -356,13 +356,13 @@ void TestLogTab::chartShowsCurvesOnlyOnItsTab()
     };
     QCOMPARE(yellowPixels(), 0); // another tab is shown: grid only
     tab->setTabShown(true);
-    QVERIFY(yellowPixels() > tab->PP->width() / 2);
-    tab->DrawLogGrid();
+    QVERIFY(yellowPixels() > tab->chartSurface->width() / 2);
+    tab->drawLogGrid();
     QCOMPARE(yellowPixels(), 0);
     logger->TimerPVC_Timer();
     QVERIFY(yellowPixels() > 0);
     logger->markNewestNotRead();
-    tab->DrawLogChart();
+    tab->drawLogChart();
     QCOMPARE(yellowPixels(), 0); // the marker at 0 hides the whole log
 }
 
@@ -408,20 +408,20 @@ void TestLogTab::followsChangesMadeOnTheLogger()
 {
     // A change that does not come through the tab's own controls.
     logger->changeSamplingInterval(10.0f);
-    QCOMPARE(tab->CboAS->currentText(), QStringLiteral("10S"));
+    QCOMPARE(tab->intervalBox->currentText(), QStringLiteral("10S"));
     QVERIFY(prompter->asked.isEmpty());
-    QTest::mouseClick(tab->Command4, Qt::LeftButton);
+    QTest::mouseClick(tab->applyIntervalButton, Qt::LeftButton);
     QVERIFY(prompter->asked.isEmpty()); // the list already names the interval
 
     logger->data().LoadedInterval = 2.0f;
     logger->showLoadedLog();
-    QVERIFY(tab->Option2[1]->isEnabled());
-    QVERIFY(tab->Option2[1]->isChecked());
+    QVERIFY(tab->viewButtons[1]->isEnabled());
+    QVERIFY(tab->viewButtons[1]->isChecked());
     logger->selectView(LogView::Now);
-    QVERIFY(tab->Option2[0]->isChecked());
+    QVERIFY(tab->viewButtons[0]->isChecked());
     QCOMPARE(logger->samplingText(), QStringLiteral("Now Sampling : 10S"));
     // The operator's button drives the logger the other way.
-    tab->Option2[1]->setChecked(true);
+    tab->viewButtons[1]->setChecked(true);
     QCOMPARE(logger->view(), LogView::Log);
     QCOMPARE(logger->samplingText(), QStringLiteral("Log Sampling : 2S"));
 }

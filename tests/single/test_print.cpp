@@ -367,12 +367,12 @@ void TestPrint::consoleButtonPrintsTheShownTab()
     QVERIFY(c->connected());
     for (int i = 0; i < 3; ++i)
         c->dataLogger->TimerPVC_Timer();
-    c->ui.TextLocation->setText(QStringLiteral("Rack 4"));
+    c->ui.locationBox->setText(QStringLiteral("Rack 4"));
     auto* print = c->findChild<QToolButton*>(QStringLiteral("Toolbar2(6)"));
     QVERIFY(print);
-    c->ui.Tab1->setCurrentIndex(1);
+    c->ui.tabs->setCurrentIndex(1);
     QVERIFY(!print->isEnabled());
-    c->ui.Tab1->setCurrentIndex(3);
+    c->ui.tabs->setCurrentIndex(3);
     QVERIFY(print->isEnabled());
     QTest::mouseClick(print, Qt::LeftButton);
     QCOMPARE(jobs.size(), 1);

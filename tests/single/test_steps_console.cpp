@@ -35,7 +35,7 @@ private slots:
         StepTab* tab = console->stepTab;
         QVERIFY(tab);
         QCOMPARE(tab->steps().size(), StepRowCount);
-        console->ui.Tab1->setCurrentIndex(2);
+        console->ui.tabs->setCurrentIndex(2);
 
         StepRows rows = tab->steps();
         rows[0] = MakeStepRow(1, "4.0", "0.50", "0", "1", OutputOnMarker);
@@ -56,13 +56,13 @@ private slots:
         QTest::mouseClick(run, Qt::LeftButton);
         QCOMPARE(run->text(), QString("Stop"));
         QVERIFY(!console->ui.frameMode->isEnabled());
-        QVERIFY(!console->ui.CmdSetUL->isEnabled());
-        QVERIFY(!console->ui.Command3->isEnabled());
+        QVERIFY(!console->ui.applyLimitsButton->isEnabled());
+        QVERIFY(!console->ui.recallPresetButton->isEnabled());
         QCOMPARE(locks.count(), 1);
 
         // Changing tabs leaves the running program alone.
-        console->ui.Tab1->setCurrentIndex(0);
-        console->ui.Tab1->setCurrentIndex(2);
+        console->ui.tabs->setCurrentIndex(0);
+        console->ui.tabs->setCurrentIndex(2);
         QVERIFY(run->isEnabled());
         QCOMPARE(run->text(), QString("Stop"));
 
@@ -82,7 +82,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!tab->isRunning(), 10000);
         QVERIFY(OutputIsOff(console->outputSwitch->picture()->pictureIndex()));
         QCOMPARE(run->text(), QString("Run"));
-        QVERIFY(console->ui.CmdSetUL->isEnabled());
+        QVERIFY(console->ui.applyLimitsButton->isEnabled());
         QCOMPARE(locks.count(), 2);
         QCOMPARE(stepPanel->text(), QString());
         QVERIFY(!stepPanel->isVisibleTo(console));
@@ -118,12 +118,12 @@ private slots:
         }
         QVERIFY(f.startAndIdentify());
         MainFrm* console = f.console;
-        QCOMPARE(console->ui.CmbAddr->currentText(), QString("00"));
-        QCOMPARE(console->ui.TextLocation->text(), QString("shelf 05"));
-        console->ui.Tab1->setCurrentIndex(2);
-        console->ui.TextLocation->selectAll();
-        QTest::keyClicks(console->ui.TextLocation, "rack 7");
-        QTest::keyClicks(console->ui.TextDescription, "burn-in");
+        QCOMPARE(console->ui.addressBox->currentText(), QString("00"));
+        QCOMPARE(console->ui.locationBox->text(), QString("shelf 05"));
+        console->ui.tabs->setCurrentIndex(2);
+        console->ui.locationBox->selectAll();
+        QTest::keyClicks(console->ui.locationBox, "rack 7");
+        QTest::keyClicks(console->ui.descriptionBox, "burn-in");
         QVERIFY(f.closeConsole());
 
         RecordSet rows(f.store->db(), "MultiPS");
@@ -134,7 +134,7 @@ private slots:
         QCOMPARE(rows.current().text("Location"), QString("shelf 02"));
 
         QVERIFY(f.startAndIdentify());
-        QCOMPARE(f.console->ui.TextLocation->text(), QString("rack 7"));
+        QCOMPARE(f.console->ui.locationBox->text(), QString("rack 7"));
         QCOMPARE(f.console->DescriptionE, QString("burn-in"));
     }
 
@@ -153,7 +153,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(f.console->connected(), 6000);
         MainFrm* console = f.console;
         StepTab* tab = console->stepTab;
-        console->ui.Tab1->setCurrentIndex(2);
+        console->ui.tabs->setCurrentIndex(2);
         StepRows rows = tab->steps();
         rows[0] = MakeStepRow(1, "4.0", "0.50", "1", "30", OutputOffMarker);
         QVERIFY(tab->replaceSteps(rows, "7"));
@@ -166,18 +166,18 @@ private slots:
         QTest::mouseClick(save, Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(file), 2000);
 
-        QTest::mouseClick(tab->CmdCT, Qt::LeftButton);
-        tab->TextCycle->setText("1");
+        QTest::mouseClick(tab->clearTableButton, Qt::LeftButton);
+        tab->cycleBox->setText("1");
         prompter->fileNames = {file};
         QTest::mouseClick(open, Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(tab->steps().at(0), rows.at(0), 2000);
         QCOMPARE(tab->cycleText(), QString("7"));
-        QVERIFY(tab->CmdRunStop->isEnabled());
+        QVERIFY(tab->runStopButton->isEnabled());
 
-        QTest::mouseClick(tab->CmdRunStop, Qt::LeftButton);
+        QTest::mouseClick(tab->runStopButton, Qt::LeftButton);
         QVERIFY(tab->isRunning());
         QVERIFY(!open->isEnabled());
-        QTest::mouseClick(tab->CmdRunStop, Qt::LeftButton);
+        QTest::mouseClick(tab->runStopButton, Qt::LeftButton);
         QVERIFY(open->isEnabled());
     }
 };

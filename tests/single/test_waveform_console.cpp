@@ -36,8 +36,8 @@ void TestWaveformConsole::runLocksTheConsole()
     auto* runStop = c->findChild<QPushButton*>(QStringLiteral("CmdRunStopSWT"));
     QVERIFY(runStop);
     QVERIFY(c->waveform->isVisibleTo(c));
-    const QList<QWidget*> locked = {c->ui.Command3, c->ui.Command1, c->ui.CmdSetPS_IP, c->ui.CmdSetUL,
-                                    c->ui.OptionABC[0], c->ui.OptionABC[2], c->ui.CmdRunStop};
+    const QList<QWidget*> locked = {c->ui.recallPresetButton, c->ui.applyRangeButton, c->ui.applyLinkButton, c->ui.applyLimitsButton,
+                                    c->ui.presetButtons[0], c->ui.presetButtons[2], c->ui.runStopButton};
 
     QTest::mouseClick(runStop, Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(runStop->text(), QStringLiteral("Stop"), 6000);
@@ -49,8 +49,8 @@ void TestWaveformConsole::runLocksTheConsole()
     QTRY_COMPARE_WITH_TIMEOUT(runStop->text(), QStringLiteral("Run"), 4000);
     QVERIFY(!supply.model().running());
     QCOMPARE(supply.received().filter(QStringLiteral("STOP")), QStringList{QStringLiteral("STOP01")});
-    for (QWidget* w : QList<QWidget*>{c->ui.Command3, c->ui.Command1, c->ui.CmdSetPS_IP, c->ui.CmdSetUL,
-                                      c->ui.OptionABC[1]})
+    for (QWidget* w : QList<QWidget*>{c->ui.recallPresetButton, c->ui.applyRangeButton, c->ui.applyLinkButton, c->ui.applyLimitsButton,
+                                      c->ui.presetButtons[1]})
         QVERIFY2(w->isEnabled(), qPrintable(w->objectName()));
 
 }
@@ -87,7 +87,7 @@ struct BothPrograms {
     }
     QList<QWidget*> sharedLocks() const
     {
-        return {c->ui.Command3, c->ui.Command1, c->ui.CmdSetPS_IP, c->ui.CmdSetUL};
+        return {c->ui.recallPresetButton, c->ui.applyRangeButton, c->ui.applyLinkButton, c->ui.applyLimitsButton};
     }
 };
 
@@ -112,9 +112,9 @@ void TestWaveformConsole::nothingEntersAStartingWaveform()
     // What the operator presses meanwhile: the step program's Run, the
     // preset Apply, the recall.
     QTest::mouseClick(b.stepRun, Qt::LeftButton);
-    c->stepTab->CmdRunStop_Click();
+    c->stepTab->runStopClicked();
     QTest::mouseClick(c->findChild<QPushButton*>(QStringLiteral("CmdSDLT(0)")), Qt::LeftButton);
-    c->waveform->CmdSDLT_Click(0);
+    c->waveform->uploadClicked(0);
     c->recallPresetClicked();
     QVERIFY(!c->stepTab->isRunning());
 
@@ -133,7 +133,7 @@ void TestWaveformConsole::queuedTasksCheckTheLockAgain()
     QVERIFY(b.open());
     MainFrm* c = b.c;
     ExchangeLock::Guard held = QCoro::waitFor(c->exchangeLock().guard());
-    c->waveform->CmdSDLT_Click(0);
+    c->waveform->uploadClicked(0);
     c->recallPresetClicked();
     c->applyRangeClicked();
     c->session().locks().hold(LockHolder::WaveformRunning, true);
@@ -159,13 +159,13 @@ void TestWaveformConsole::oneProgramEndingKeepsTheOthersLocks()
     // A waveform lock taken and given back while the program runs (as a
     // run's end would) leaves the program's locks in place.
     locks.hold(LockHolder::WaveformRunning, true);
-    QVERIFY(!c->ui.OptionABC[0]->isEnabled());
+    QVERIFY(!c->ui.presetButtons[0]->isEnabled());
     locks.hold(LockHolder::WaveformRunning, false);
-    QVERIFY(c->ui.OptionABC[0]->isEnabled());
+    QVERIFY(c->ui.presetButtons[0]->isEnabled());
     for (QWidget* w : b.sharedLocks())
         QVERIFY2(!w->isEnabled(), qPrintable(w->objectName()));
     QVERIFY(!c->ui.frameMode->isEnabled());
-    QCOMPARE(c->ui.CmdSetUL->toolTip(), ProgramLocks::Reason(LockHolder::StepProgram));
+    QCOMPARE(c->ui.applyLimitsButton->toolTip(), ProgramLocks::Reason(LockHolder::StepProgram));
 
     QTest::mouseClick(b.stepRun, Qt::LeftButton);
     QVERIFY(!c->stepTab->isRunning());

@@ -266,7 +266,7 @@ void TestWaveformTab::stepRunnerLock()
     QCOMPARE(f.runStop()->toolTip(), ProgramLocks::Reason(LockHolder::StepProgram));
     QVERIFY(!f.preview()->isEnabled());
     QVERIFY(f.grid(0)->isEnabled() && f.pairs()->isEnabled());
-    f.tab->CmdRunStopSWT_Click(); // ignored while locked
+    f.tab->waveformRunStopClicked(); // ignored while locked
     QTest::qWait(400);
     for (const QString& line : f.supply.received())
         QVERIFY(!line.startsWith(QLatin1String("RUNP")));
