@@ -17,8 +17,8 @@ class QRadioButton;
 class DataLogger;
 class DataLogTab;
 
-// The chart surface (objectName PP): paints the tab's chart into its whole rectangle, so
-// a resize only re-maps the chart coordinates onto the new pixels.
+// The chart surface (objectName PP): paints the tab's chart into its whole
+// rectangle, so a resize only re-maps the chart coordinates onto the new pixels.
 class LogChartSurface : public QWidget {
     Q_OBJECT
 public:

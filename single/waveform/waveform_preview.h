@@ -70,9 +70,9 @@ QList<CellWrite> ApplyDrop(const WaveformTables& tables, const WaveformModel& mo
 // The preview's mouse editing: idle, armed (a point picked), dropped.
 class PreviewEditor {
 public:
-    // PSW_MouseMove at (x, y) in user units.
+    // The pointer moved over the preview to (x, y), in user units.
     void mouseMove(const WaveformModel& model, float uvl, double x, double y);
-    // PSW_MouseUp at (x, y); returns the cells to rewrite when a point was
+    // A button released over the preview at (x, y); returns the cells to rewrite when a point was
     // dropped (then RecomputeWaveform must run), else nothing.
     QList<CellWrite> mouseUp(bool leftButton, const WaveformTables& tables, const WaveformModel& model, float ratedV,
                              double x, double y);
