@@ -85,7 +85,7 @@ int main(int argc, char** argv)
     SharedState shared;
     ClosingSignal closing;
     QPointer<MultiFrm> console = new MultiFrm(store, shared, &closing);
-    console->session().LocalPort = 0;
+    console->session().setLocalPort(0);
     console->resize(1280, 800);
     console->show();
     console->startLoad();

@@ -107,7 +107,7 @@ int main(int argc, char** argv)
     SharedState multiShared;
     ClosingSignal multiClosing;
     QPointer<MultiFrm> multi = new MultiFrm(*multiStore, multiShared, &multiClosing);
-    multi->session().LocalPort = 0;
+    multi->session().setLocalPort(0);
     multi->resize(1280, 800);
     multi->show();
     multi->startLoad();

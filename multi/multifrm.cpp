@@ -320,7 +320,7 @@ QCoro::Task<void> MultiFrm::loadConsole()
         co_await Prompter::current().notice(
             this, QStringLiteral("The multi-supply console cannot open local UDP port %1: another program is "
                                  "using it. The console closes; free the port and open it again.")
-                      .arg(session->LocalPort));
+                      .arg(session->localPort()));
         if (self)
             requestUnload();
         co_return;
@@ -396,8 +396,7 @@ void MultiFrm::requestUnload()
     groupLogs_->stop();
     if (groupDialog_)
         groupDialog_->reject();
-    session_->Unloading = true;
-    session_->TimerGETD().stop();
+    session_->beginUnloading();
     launch(unloadConsole());
 }
 

@@ -18,7 +18,7 @@ BenchService::BenchService(Store& store, BenchEvents& events, int samplePeriod, 
 {
     shared_.events = &events;
     session_ = MultiSession::create(store, shared_, nullptr);
-    session_->LocalPort = localPort;
+    session_->setLocalPort(localPort);
     // Before the alarms' feed: a supply's first reply is logged before what it raises.
     connect(session_.get(), &MultiSession::slotPolled, this, &BenchService::onSlotPolled);
     alarms_ = std::make_unique<BenchAlarms>(store, events, session_);

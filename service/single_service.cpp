@@ -86,7 +86,7 @@ void SingleService::onIdentified(bool ok)
 {
     const SupplyIdentity& id = session_->identity();
     if (!ok) {
-        qWarning("single: no supply answered at address %s", qPrintable(session_->SupplyAddress));
+        qWarning("single: no supply answered at address %s", qPrintable(session_->supplyAddress()));
         return;
     }
     qInfo("single: supply %s identified (%g V, %g A)", qPrintable(id.modelCode), double(id.ratedV),
@@ -99,7 +99,7 @@ void SingleService::onIdentified(bool ok)
         qWarning("steps: the program does not start: %s", qPrintable(refused));
         return;
     }
-    qInfo("steps: the program starts with preset %c, %d steps, %s", char('A' + session_->PresetIndex.toInt()),
+    qInfo("steps: the program starts with preset %c, %d steps, %s", char('A' + session_->presetIndex().toInt()),
           StepCount(steps_->steps()),
           steps_->cycles() == 0 ? "endless" : qPrintable(QStringLiteral("%1 cycles").arg(steps_->cycles())));
 }

@@ -87,7 +87,7 @@ void MainFrm::wireSession()
             [this](const ReadoutAction& action) { lcdPanel->ApplyReadoutAction(action, session_->readout); });
     connect(s, &SupplySession::limitsApplied, this, &MainFrm::showAppliedLimits);
     connect(s, &SupplySession::presetRead, this, [this](int preset, float volts, float amps) {
-        if (QString::number(preset) != session_->PresetIndex)
+        if (QString::number(preset) != session_->presetIndex())
             return;
         ui.setpointBoxes[0]->setText(VoltageBoxText(volts));
         ui.setpointBoxes[1]->setText(CurrentBoxText(amps));
@@ -205,7 +205,7 @@ QCoro::Task<void> MainFrm::loadAndActivate()
 
 void MainFrm::activate()
 {
-    if (!unloading_ && !session_->Loading)
+    if (!unloading_ && !session_->loading())
         launch(activateSequence());
 }
 

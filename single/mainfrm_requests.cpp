@@ -188,7 +188,7 @@ void MainFrm::applyRangeClicked()
 
 void MainFrm::recallPresetClicked()
 {
-    int selected = session_->PresetIndex.toInt();
+    int selected = session_->presetIndex().toInt();
     for (int i = 0; i < 3; ++i)
         if (ui.presetButtons[i]->isChecked())
             selected = i;

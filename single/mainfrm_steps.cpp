@@ -27,7 +27,7 @@ void MainFrm::wireStepTab()
         for (int i = 0; i < 3; ++i)
             if (ui.presetButtons[i]->isChecked())
                 return i;
-        return session_->PresetIndex.toInt();
+        return session_->presetIndex().toInt();
     };
     connect(stepRunner, &StepRunner::panelText, this,
             [this](int panel, const QString& text) { SetPanel(ui, panel, text); });

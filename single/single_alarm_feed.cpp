@@ -43,13 +43,13 @@ void SingleAlarmFeed::polled()
         lastOutputOn_ = id.outputOn;
         engine_->setOutputIntent(handle_, id.outputOn);
     }
-    const int preset = s->PresetIndex.toInt();
+    const int preset = s->presetIndex().toInt();
     if (id.connected && preset >= 0 && preset <= 2)
         engine_->setSetpoint(handle_, Rounded(id.presetTable[preset][0], 100), Rounded(id.presetTable[preset][1], 1000));
     else
         engine_->setSetpoint(handle_, AlarmEngine::Unknown, AlarmEngine::Unknown);
-    const GetdReading r = DecodeGetd(s->LastReply);
-    const bool ok = IsGoodGetd(s->LastReply) && r.valid;
+    const GetdReading r = DecodeGetd(s->lastReply());
+    const bool ok = IsGoodGetd(s->lastReply()) && r.valid;
     engine_->reading(handle_, BenchNowMs(), ok, ok ? Rounded(r.volts, 100) : -1, ok ? Rounded(r.amps, 1000) : -1);
 }
 

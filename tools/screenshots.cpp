@@ -291,7 +291,7 @@ int shootMultiConsole(Store& store, SharedState& shared, const QString& outDir)
     }
     ClosingSignal closing;
     auto* multi = new MultiFrm(store, shared, &closing);
-    multi->session().LocalPort = 0;
+    multi->session().setLocalPort(0);
     multi->resize(1280, 800);
     multi->show();
     multi->startLoad();

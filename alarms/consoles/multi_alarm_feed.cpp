@@ -43,7 +43,7 @@ void MultiAlarmFeed::rosterLoaded()
     // What "GALL" found is what each output is meant to be.
     for (int i = 0; i < MaxSupplies; ++i) {
         const SupplySlot& slot = s->SupplySlots[size_t(i)];
-        const bool on = s->Settings[size_t(i)].output == 1;
+        const bool on = s->settings(i).output == 1;
         lastOutputOn_[size_t(i)] = on;
         if (slot.Connect && slot.RatedV > 0)
             engine_->setOutputIntent(handles_[size_t(i)], on);
@@ -57,7 +57,7 @@ void MultiAlarmFeed::polled(int i)
         return;
     const SupplySlot& slot = s->SupplySlots[size_t(i)];
     const int h = handles_[size_t(i)];
-    const bool on = s->Settings[size_t(i)].output == 1;
+    const bool on = s->settings(i).output == 1;
     if (on != lastOutputOn_[size_t(i)]) {
         lastOutputOn_[size_t(i)] = on;
         engine_->setOutputIntent(h, on);

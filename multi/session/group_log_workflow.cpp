@@ -95,7 +95,7 @@ void GroupLogWorkflow::dueTick()
 
 void GroupLogWorkflow::restorePolling()
 {
-    if (pollingWasOn_ && displayed_.isLive() && !session_->Unloading)
+    if (pollingWasOn_ && displayed_.isLive() && !session_->unloading())
         session_->StartPolling();
 }
 

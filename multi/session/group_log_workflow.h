@@ -97,7 +97,7 @@ signals:
 
 private:
     void dueTick();
-    bool going() const { return session_->Unloading || session_->closing(); }
+    bool going() const { return session_->unloading() || session_->closing(); }
 
     MultiSessionPtr session_;
     Database& db_;

@@ -37,13 +37,19 @@ MultiSession::~MultiSession() = default;
 
 bool MultiSession::openSocket()
 {
-    return link_.udp().bind(QHostAddress(QHostAddress::AnyIPv4), LocalPort);
+    return link_.udp().bind(QHostAddress(QHostAddress::AnyIPv4), localPort_);
+}
+
+void MultiSession::beginUnloading()
+{
+    unloading_ = true;
+    pollTimer_.stop();
 }
 
 void MultiSession::abandon()
 {
     pollTimer_.stop();
-    Unloading = true;
+    unloading_ = true;
     ConsoleSession::abandon();
 }
 
@@ -71,7 +77,7 @@ QCoro::Task<void> MultiSession::LoadRoster()
     connectCount_ = 0;
     for (SupplySlot& slot : SupplySlots)
         slot = SupplySlot();
-    Settings.fill(SlotSettings());
+    settings_.fill(SlotSettings());
     const QList<Record> rows = store_.multiPs().rows();
     const QList<RosterEntry> entries = RosterEntries(rows);
     for (const RosterEntry& entry : entries) {
@@ -90,7 +96,7 @@ QCoro::Task<void> MultiSession::LoadRoster()
         slot.RatedV = rating.ratedV;
         slot.RatedC = rating.ratedC;
         slot.VulValue = rating.vulValue;
-        Settings[size_t(entry.slot)] = SettingsFromGall(reply);
+        settings_[size_t(entry.slot)] = SettingsFromGall(reply);
         describeSlot(entry.slot);
         if (slot.Connect && HasUsableAddress(slot))
             reportEvent(entry.slot, rating.ratedV > 0 ? QStringLiteral("identified") : QStringLiteral("identification_failed"),
@@ -149,7 +155,7 @@ void MultiSession::timerFired()
         return;
     }
     // A tick that falls due during a pass is skipped: no slot shifts twice.
-    if (passRunning_ || Unloading || !pollingOn_)
+    if (passRunning_ || unloading_ || !pollingOn_)
         return;
     launch(PollSupplies());
 }
@@ -214,7 +220,7 @@ QCoro::Task<void> MultiSession::PollSupplies()
         emit closingNoticed();
         co_return;
     }
-    if (Unloading || !pollingOn_)
+    if (unloading_ || !pollingOn_)
         co_return;
     ++passes_;
     lastPassMs_ = started.elapsed();
@@ -266,7 +272,7 @@ QCoro::Task<void> MultiSession::SendSetpoint(int slot, QString command, QString 
     // The reply is not examined: the next poll shows what the supply does.
     co_await exchangeWith(slot, command, parameter, timing);
     const bool voltage = command == QLatin1String("VOLT");
-    SlotSettings& sent = Settings[size_t(slot)];
+    SlotSettings& sent = settings_[size_t(slot)];
     (voltage ? sent.volts : sent.amps) = SetpointFromParameter(parameter);
     emit setpointSent(slot, voltage ? 0 : 1, SetpointFromParameter(parameter));
     reportEvent(slot, QStringLiteral("setpoint"),
@@ -284,7 +290,7 @@ QCoro::Task<bool> MultiSession::SendOutput(int slot, bool on)
     const QString reply = co_await exchangeWith(slot, QStringLiteral("SOUT"), SoutParameter(on), SoutTiming);
     const bool ok = ContainsOk(reply);
     if (ok) {
-        Settings[size_t(slot)].output = on ? 1 : 0;
+        settings_[size_t(slot)].output = on ? 1 : 0;
         reportEvent(slot, QStringLiteral("output"), QStringLiteral("on=%1").arg(on ? 1 : 0));
     }
     co_return ok;
@@ -301,7 +307,7 @@ QCoro::Task<QStringList> MultiSession::AllOutputsOff()
             break;
         const QString reply = co_await exchangeWith(i, QStringLiteral("SOUT"), SoutParameter(false), SoutTiming);
         if (ContainsOk(reply)) {
-            Settings[size_t(i)].output = 0;
+            settings_[size_t(i)].output = 0;
             reportEvent(i, QStringLiteral("output"), QStringLiteral("on=0"));
         } else {
             failed.append(SupplySlots[size_t(i)].ID.isEmpty() ? SlotId(i) : SupplySlots[size_t(i)].ID);
@@ -314,7 +320,7 @@ QCoro::Task<QStringList> MultiSession::AllOutputsOff()
 
 QCoro::Task<void> MultiSession::SayGoodbye()
 {
-    Unloading = true;
+    unloading_ = true;
     pollTimer_.stop();
     // The pass ends at its next step; the exchange in flight finishes first.
     auto guard = co_await exchangeLock().guard();

@@ -46,9 +46,11 @@ public:
     // --- link ---
     MultiLink& link() { return link_; }
     ExchangeLock& exchangeLock() { return link_.exchangeLock(); }
-    // The local port the socket binds to (4001; tests use 0, any free port).
-    quint16 LocalPort = DefaultMultiLocalPort;
-    // Binds the socket on LocalPort; false when the port cannot be had.
+    // The local port the socket binds to (4001; the service takes it from
+    // its command line, tests use 0, any free port). Set before openSocket().
+    quint16 localPort() const { return localPort_; }
+    void setLocalPort(quint16 port) { localPort_ = port; }
+    // Binds the socket on localPort(); false when the port cannot be had.
     bool openSocket();
     bool socketOpen() const { return link_.udp().isOpen(); }
 
@@ -59,14 +61,19 @@ public:
     // --- state ---
     // The live slots: only polling, the roster sequences and the setters
     // below change them (a loaded group log is shown from slots of its own).
+    // Public: the benches fill a synthetic roster and apply group logs into
+    // it without a bench of supplies.
     std::array<SupplySlot, MaxSupplies + 1> SupplySlots; // 0..31 used
     const SupplySlot& slot(int i) const { return SupplySlots[size_t(i)]; }
     // Output and setpoints as last set (or identified), per slot.
-    std::array<SlotSettings, MaxSupplies> Settings{};
+    const SlotSettings& settings(int i) const { return settings_[size_t(i)]; }
     // Roster rows polled, as the last roster read or set-up counted them.
     qint16 connectCount() const { return connectCount_; }
     qint32 samplePeriod() const { return samplePeriod_; } // seconds; 0 before the first choice
-    bool Unloading = false;
+    // The console is going: no new pass starts, the poll timer is stopped.
+    // SayGoodbye() and abandon() set it too.
+    bool unloading() const { return unloading_; }
+    void beginUnloading();
     // Passes completed since the console opened.
     int passes() const { return passes_; }
     // How long the last completed pass took, milliseconds.
@@ -153,7 +160,7 @@ private:
     // The pass with every supply at once, under the lock; false when the
     // bench is polled one by one.
     QCoro::Task<bool> pollAllAtOnce();
-    bool stopping() const { return closing() || Unloading; }
+    bool stopping() const { return closing() || unloading_; }
 
     Store& store_;
     SharedState& shared_;
@@ -170,6 +177,9 @@ private:
     bool passRunning_ = false;
     int passes_ = 0;
     qint64 lastPassMs_ = 0;
+    quint16 localPort_ = DefaultMultiLocalPort;
+    std::array<SlotSettings, MaxSupplies> settings_{};
+    bool unloading_ = false;
 };
 
 using MultiSessionPtr = std::shared_ptr<MultiSession>;

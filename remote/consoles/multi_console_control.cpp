@@ -25,7 +25,7 @@ MultiConsoleControl::MultiConsoleControl(std::shared_ptr<MultiSession> session)
 std::shared_ptr<MultiSession> MultiConsoleControl::live() const
 {
     std::shared_ptr<MultiSession> s = session_.lock();
-    return s && !s->closing() && !s->Unloading ? s : nullptr;
+    return s && !s->closing() && !s->unloading() ? s : nullptr;
 }
 
 int MultiConsoleControl::slotOf(const MultiSession& s, const QString& supply)
@@ -61,7 +61,7 @@ std::optional<SupplySnapshot> MultiConsoleControl::snapshot(const QString& suppl
     if (i < 0)
         return std::nullopt;
     const SupplySlot& slot = s->SupplySlots[size_t(i)];
-    const SlotSettings& set = s->Settings[size_t(i)];
+    const SlotSettings& set = s->settings(i);
     SupplySnapshot out;
     out.name = supply;
     out.identified = slot.RatedV > 0;

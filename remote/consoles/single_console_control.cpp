@@ -22,7 +22,7 @@ SingleConsoleControl::SingleConsoleControl(std::shared_ptr<SupplySession> sessio
 std::shared_ptr<SupplySession> SingleConsoleControl::live() const
 {
     std::shared_ptr<SupplySession> s = session_.lock();
-    return s && !s->closing() && !s->Unloading ? s : nullptr;
+    return s && !s->closing() && !s->unloading() ? s : nullptr;
 }
 
 QStringList SingleConsoleControl::supplies() const
@@ -42,7 +42,7 @@ std::optional<SupplySnapshot> SingleConsoleControl::snapshot(const QString& supp
     if (!id.connected)
         return out;
     out.output = id.outputOn;
-    const int preset = qBound(0, s->PresetIndex.toInt(), 2);
+    const int preset = qBound(0, s->presetIndex().toInt(), 2);
     out.setVolts = std::isnan(sent_[0]) ? double(id.presetTable[preset][0]) : sent_[0];
     out.setAmps = std::isnan(sent_[1]) ? double(id.presetTable[preset][1]) : sent_[1];
     out.uvl = id.upperVoltageLimit;
@@ -77,7 +77,7 @@ QCoro::Task<ActionResult> SingleConsoleControl::setSetpoint(QString supply, Setp
     // The text the operator's "Set" button would leave in the box, and what
     // the tick will send for it.
     const QString boxText = SetSetpointText(index, QString::number(value, 'f', 6));
-    const SetpointSend send = SetpointToSend(index, boxText, s->PresetIndex, limits);
+    const SetpointSend send = SetpointToSend(index, boxText, s->presetIndex(), limits);
     const bool clamped = send.value != ParseUnitValue(boxText);
 
     const int before = sentCount_[index];

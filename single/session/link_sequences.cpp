@@ -11,11 +11,11 @@ QCoro::Task<void> SupplySession::load()
 {
     if (closing())
         co_return;
-    Loading = true;
+    loading_ = true;
     openLink();
-    SupplyAddress = QStringLiteral("00");
+    supplyAddress_ = QStringLiteral("00");
     co_await probeSerialPorts();
-    Loading = false;
+    loading_ = false;
 }
 
 void SupplySession::openLink()
@@ -57,22 +57,22 @@ QCoro::Task<void> SupplySession::probeSerialPorts()
 QCoro::Task<void> SupplySession::changeAddress(QString address)
 {
     auto guard = co_await exchangeLock().guard();
-    if (closing() || Unloading)
+    if (closing() || unloading_)
         co_return;
     emit addressChanging();
     pollTimer_.stop();
     if (identity_.ratedV > 0)
         clearSetpointRequests();
-    SupplyAddress = address;
+    supplyAddress_ = address;
     co_await ConnectSupply();
-    if (!closing() && !Unloading)
+    if (!closing() && !unloading_)
         pollTimer_.start();
 }
 
 QCoro::Task<void> SupplySession::applyLinkSettings(LinkSettings wanted)
 {
     auto guard = co_await exchangeLock().guard();
-    if (closing() || Unloading || locks_.locked(LockedControl::LinkApply))
+    if (closing() || unloading_ || locks_.locked(LockedControl::LinkApply))
         co_return;
     wanted.linkMode = wanted.linkMode == 0 ? 0 : 1;
     if (wanted.linkMode == 0) {
@@ -97,7 +97,7 @@ QCoro::Task<void> SupplySession::applyLinkSettings(LinkSettings wanted)
 
 QCoro::Task<void> SupplySession::shutDown()
 {
-    Unloading = true;
+    unloading_ = true;
     link_.udp().close();
     co_await SayGoodbye();
     clearSetpointRequests();

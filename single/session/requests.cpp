@@ -9,15 +9,15 @@ bool SupplySession::requestSetpoint(int index, const QString& boxText)
     if (closing() || index < 0 || index > 1)
         return false;
     pendingSetpointTexts_[index] = boxText;
-    requests.setpointPending[index] = true;
+    requests_.setpointPending[index] = true;
     emit setpointTextShown(index, boxText);
     return true;
 }
 
 void SupplySession::clearSetpointRequests()
 {
-    requests.setpointPending[0] = false;
-    requests.setpointPending[1] = false;
+    requests_.setpointPending[0] = false;
+    requests_.setpointPending[1] = false;
     emit setpointsCleared();
 }
 
@@ -25,7 +25,7 @@ void SupplySession::requestOutputToggle()
 {
     // While the step program runs it owns the output.
     if (outputTakesClicks())
-        requests.outputToggleRequested = true;
+        requests_.outputToggleRequested = true;
 }
 
 SupplySession::OutputRequest SupplySession::requestOutput(bool on)
@@ -34,7 +34,7 @@ SupplySession::OutputRequest SupplySession::requestOutput(bool on)
         return OutputRequest::Refused;
     if (identity_.outputOn == on)
         return OutputRequest::AlreadyThere;
-    requests.outputToggleRequested = true;
+    requests_.outputToggleRequested = true;
     return OutputRequest::Raised;
 }
 
@@ -44,5 +44,5 @@ void SupplySession::requestLimits(const QString& uvlText, const QString& uclText
         return;
     pendingLimitTexts_[0] = uvlText;
     pendingLimitTexts_[1] = uclText;
-    requests.limitsApplyRequested = true;
+    requests_.limitsApplyRequested = true;
 }

@@ -203,7 +203,7 @@ bool StepRunner::start(int presetToRecall)
     running_ = true;
     session_->locks().hold(LockHolder::StepProgram, true);
     emit runningChanged(true);
-    const int preset = presetToRecall == ActivePreset ? session_->PresetIndex.toInt() : presetToRecall;
+    const int preset = presetToRecall == ActivePreset ? session_->presetIndex().toInt() : presetToRecall;
     session_->launch(RecallBeforeFirstStep(session_, preset, token_, QPointer<StepRunner>(this)));
     return true;
 }
@@ -261,7 +261,7 @@ QCoro::Task<void> StepRunner::applyPendingStep()
         emit panelText(3, QStringLiteral("Description: (Running Cycles:%1)").arg(pending.pass));
     const SupplyIdentity& id = session_->identity();
     StepCommand command;
-    command.presetIndex = session_->PresetIndex;
+    command.presetIndex = session_->presetIndex();
     command.volts = ClampStepValue(pending.volts, id.upperVoltageLimit);
     command.amps = ClampStepValue(pending.amps, id.upperCurrentLimit);
     command.outputOn = pending.outputOn;

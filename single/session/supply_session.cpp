@@ -64,7 +64,7 @@ SupplySession::SupplySession(Store& store, SharedState& shared, ClosingSignal* c
         launch(pollTickLocked());
     });
     link_.identifySupply = [this] { return identifyFromLink(); };
-    link_.identificationAllowed = [this] { return !identity_.connected && !connecting_ && !Loading; };
+    link_.identificationAllowed = [this] { return !identity_.connected && !connecting_ && !loading_; };
     link_.unloadConsole = [this] { emit closingNoticed(); };
 }
 
@@ -98,20 +98,20 @@ QCoro::Task<void> SupplySession::Exclusive(std::function<QCoro::Task<void>()> bo
                                             std::optional<LockedControl> startedBy)
 {
     auto guard = co_await exchangeLock().guard();
-    if (closing() || Unloading)
+    if (closing() || unloading_)
         co_return;
     if (startedBy && locks_.locked(*startedBy))
         co_return;
     pollTimer_.stop();
     co_await body();
-    if (!closing() && !Unloading)
+    if (!closing() && !unloading_)
         pollTimer_.start();
 }
 
 void SupplySession::selectPreset(int preset)
 {
     if (preset >= 0 && preset <= 2)
-        PresetIndex = QString::number(preset);
+        presetIndex_ = QString::number(preset);
 }
 
 void SupplySession::addParticipant(QObject* owner, PollTickParticipant* participant)
@@ -168,7 +168,7 @@ QCoro::Task<bool> SupplySession::ConnectSupply()
     if (ok) {
         identity_ = IdentityFromGall(DecodeGall(reply));
         if (identity_.presetInUse >= 0)
-            PresetIndex = QString::number(identity_.presetInUse);
+            presetIndex_ = QString::number(identity_.presetInUse);
     } else {
         // The limits and presets last read stay; the ratings say "none".
         identity_.connected = false;
@@ -203,16 +203,16 @@ QCoro::Task<void> SupplySession::PollTick()
             co_return;
     }
 
-    LastReply = co_await Exchange(QStringLiteral("GETD"), QString(), GetdPollTiming);
-    if (!IsGoodGetd(LastReply))
-        LastReply = co_await SendCommand(QStringLiteral("GETD"), QString(), GetdPollTiming.minLength,
+    lastReply_ = co_await Exchange(QStringLiteral("GETD"), QString(), GetdPollTiming);
+    if (!IsGoodGetd(lastReply_))
+        lastReply_ = co_await SendCommand(QStringLiteral("GETD"), QString(), GetdPollTiming.minLength,
                                          GetdPollTiming.timeout);
     if (closing())
         co_return;
 
     ReadoutAction action;
-    const GetdReading reading = DecodeGetd(LastReply);
-    const bool ok = IsGoodGetd(LastReply) && reading.valid;
+    const GetdReading reading = DecodeGetd(lastReply_);
+    const bool ok = IsGoodGetd(lastReply_) && reading.valid;
     if (ok) {
         action = readout.ValidReading(reading.volts, reading.amps, reading.constantVoltage);
     } else {
@@ -226,14 +226,14 @@ QCoro::Task<void> SupplySession::PollTick()
 
 QCoro::Task<bool> SupplySession::ServeRequests()
 {
-    switch (NextRequest(requests)) {
+    switch (NextRequest(requests_)) {
     case PendingRequest::Voltage:
         co_return co_await serveSetpoint(VoltageSetpoint);
     case PendingRequest::Current:
         co_return co_await serveSetpoint(CurrentSetpoint);
     case PendingRequest::Limits:
         // Cleared first: a press during the sequence applies the boxes again.
-        requests.limitsApplyRequested = false;
+        requests_.limitsApplyRequested = false;
         // A press made before a program locked the limits is dropped.
         if (locks_.locked(LockedControl::LimitsApply))
             co_return false;
@@ -255,16 +255,16 @@ QCoro::Task<bool> SupplySession::serveSetpoint(int index)
     co_await WaitSeconds(timing.pause);
     // Cleared as the request's text is taken: a request made during the
     // exchange is served on a later tick with its own text.
-    requests.setpointPending[index] = false;
+    requests_.setpointPending[index] = false;
     if (closing())
         co_return true;
-    const SetpointSend send = SetpointToSend(index, pendingSetpointTexts_[index], PresetIndex, identity_.limits());
+    const SetpointSend send = SetpointToSend(index, pendingSetpointTexts_[index], presetIndex_, identity_.limits());
     emit setpointTextShown(index, send.boxText);
     co_await SendCommand(voltage ? QStringLiteral("VOLT") : QStringLiteral("CURR"), send.parameter,
                          timing.minLength, timing.timeout);
     reportEvent(QStringLiteral("setpoint"), QStringLiteral("%1=%2 preset=%3")
                                                 .arg(voltage ? QStringLiteral("volts") : QStringLiteral("amps"),
-                                                     ShortestText(ParseUnitValue(send.boxText)), PresetIndex));
+                                                     ShortestText(ParseUnitValue(send.boxText)), presetIndex_));
     if (voltage) {
         for (PollTickParticipant* p : liveParticipants()) {
             if (closing())
@@ -288,7 +288,7 @@ QCoro::Task<void> SupplySession::serveOutputToggle()
         co_await SendCommand(QStringLiteral("SOUT"), SoutParameter(switchOn), SoutTiming.minLength, SoutTiming.timeout);
     // Without "OK" the request stays and the next tick tries again.
     if (ContainsOk(reply)) {
-        requests.outputToggleRequested = false;
+        requests_.outputToggleRequested = false;
         identity_.outputOn = switchOn;
         reportEvent(QStringLiteral("output"), QStringLiteral("on=%1").arg(identity_.outputOn ? 1 : 0));
         emit outputStateChanged(identity_.outputOn);
@@ -375,7 +375,7 @@ QCoro::Task<void> SupplySession::recallPresetLocked(int preset)
 {
     co_await WaitSeconds(0.2f);
     BusyScope busy(*this);
-    PresetIndex = QString::number(preset);
+    presetIndex_ = QString::number(preset);
 
     const QString parameter = SabcParameter(preset);
     QString reply = co_await Exchange(QStringLiteral("SABC"), parameter, SabcTiming);
@@ -401,12 +401,12 @@ QCoro::Task<bool> SupplySession::SwitchOutputOff()
 {
     // A poll tick that falls due meanwhile is skipped (it cannot take the lock).
     auto guard = co_await exchangeLock().guard();
-    if (closing() || Unloading)
+    if (closing() || unloading_)
         co_return false;
     const QString reply = co_await Exchange(QStringLiteral("SOUT"), SoutParameter(false), SoutTiming);
     if (!ContainsOk(reply))
         co_return false;
-    requests.outputToggleRequested = false;
+    requests_.outputToggleRequested = false;
     identity_.outputOn = false;
     emit outputStateChanged(false);
     co_return true;

@@ -102,17 +102,23 @@ public:
     SupplyIdentity& identity() { return identity_; }
     bool Connected() const { return identity_.connected; }
     // Set by load() and shutDown(); read by the components over the session.
-    bool Loading = false;
-    bool Unloading = false;
-    // The active preset digit "0", "1", "2" (A, B, C).
-    QString PresetIndex = QStringLiteral("0");
-    QString SupplyAddress = QStringLiteral("00");
-    RequestFlags requests;
+    bool loading() const { return loading_; }
+    bool unloading() const { return unloading_; }
+    // The active preset digit "0", "1", "2" (A, B, C); selectPreset() and
+    // the identification set it.
+    const QString& presetIndex() const { return presetIndex_; }
+    // The address the supply is spoken to at; changeAddress() sets it.
+    const QString& supplyAddress() const { return supplyAddress_; }
+    // The requests the next poll tick serves; the request methods raise them.
+    const RequestFlags& requests() const { return requests_; }
     // What the running programs lock (one reason per holder).
     ProgramLocks& locks() { return locks_; }
     const ProgramLocks& locks() const { return locks_; }
+    // The last readout texts. Public: the data-log tests set the texts the
+    // logger samples without a round trip to the supply.
     ReadoutState readout;
-    QString LastReply;
+    // The last "GETD" reply of a poll tick.
+    const QString& lastReply() const { return lastReply_; }
     // The newest live-log sample holds no reading (no sample yet, a failed
     // poll or the end marker); the data logger keeps it up to date.
     bool newestSampleMissing() const { return newestSampleMissing_; }
@@ -270,6 +276,12 @@ private:
     SupplyIdentity identity_;
     ProgramLocks locks_;
     bool connecting_ = false;
+    bool loading_ = false;
+    bool unloading_ = false;
+    QString presetIndex_ = QStringLiteral("0");
+    QString supplyAddress_ = QStringLiteral("00");
+    RequestFlags requests_;
+    QString lastReply_;
     bool newestSampleMissing_ = true;
     int busy_ = 0;
     LinkSettings settings_;

@@ -120,7 +120,7 @@ bool WaveformProgram::upload(int table)
 
 QCoro::Task<void> WaveformProgram::afterVoltageSetpoint(QString presetCell)
 {
-    const int preset = std::clamp(session_->PresetIndex.toInt(), 0, 2);
+    const int preset = std::clamp(session_->presetIndex().toInt(), 0, 2);
     writeCell(PresetGrid, PresetVoltageCell(preset), presetCell);
     recompute();
     return UploadPresetsInTick(session_, tables_, QPointer<WaveformProgram>(this));

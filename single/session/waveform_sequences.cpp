@@ -47,7 +47,7 @@ QCoro::Task<QString> sendTable(SessionPtr s, int table, WaveformTables tables)
     }
     if (table != PresetTable)
         co_return QString();
-    const int active = std::clamp(s->PresetIndex.toInt(), 0, 2);
+    const int active = std::clamp(s->presetIndex().toInt(), 0, 2);
     co_return VoltageBoxText(tables.presetVolts(active));
 }
 

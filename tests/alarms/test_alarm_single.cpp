@@ -39,7 +39,7 @@ struct AlarmConsole {
             return false;
         // Counted after the alarm feed has seen the same reading.
         QObject::connect(&f.console->session(), &SupplySession::readoutChanged, f.console, [this] {
-            if (IsGoodGetd(f.console->session().LastReply))
+            if (IsGoodGetd(f.console->session().lastReply()))
                 ++goodReadings;
         });
         return true;

@@ -20,7 +20,7 @@ public:
             return false;
         spreadReadings();
         session = MultiSession::create(*store, shared, &closing);
-        session->LocalPort = 0;
+        session->setLocalPort(0);
         if (!session->openSocket())
             return false;
         session->setPassMode(mode);

@@ -81,8 +81,8 @@ void TestModelMultiPass::setpointGoesToThatSupplyOnly()
     for (int k = 0; k < kSupplies; ++k)
         if (k != target)
             QVERIFY2(f.lines(k).isEmpty(), qPrintable(QStringLiteral("supply %1 was sent a line").arg(k)));
-    QCOMPARE(f.session->Settings[target].volts, 12.5f);
-    QCOMPARE(f.session->Settings[target].amps, 1.5f);
+    QCOMPARE(f.session->settings(target).volts, 12.5f);
+    QCOMPARE(f.session->settings(target).amps, 1.5f);
     QCOMPARE(sent.size(), 2);
     QCOMPARE(sent[0][0].toInt(), target);
     QTRY_COMPARE(f.supplies[target]->model().preset(0).volts, 12.5f);

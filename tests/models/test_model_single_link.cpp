@@ -106,7 +106,7 @@ void TestModelSingleLink::identifiesOverUdp()
     f.supply.model().setRange(1);
     QSignalSpy identified(f.session.get(), &SupplySession::identified);
     QCoro::waitFor(f.session->load());
-    QVERIFY(!f.session->Loading);
+    QVERIFY(!f.session->loading());
     QCOMPARE(identified.count(), 0);
     // (The serial probe's "GETD" goes over the selected link: this machine's
     // own serial ports may have sent some here.)
@@ -167,8 +167,8 @@ void TestModelSingleLink::addressChangeStopsThePollAndDropsSetpoints()
     const qsizetype from = f.supply.received().size();
     QCoro::waitFor(s.changeAddress(QStringLiteral("01")));
     QCOMPARE(cleared.count(), 1);
-    QVERIFY(!s.requests.setpointPending[0]);
-    QCOMPARE(s.SupplyAddress, QStringLiteral("01"));
+    QVERIFY(!s.requests().setpointPending[0]);
+    QCOMPARE(s.supplyAddress(), QStringLiteral("01"));
     QVERIFY(!pollingWhileIdentifying);
     QVERIFY(s.TimerGETD().isActive());
     QVERIFY(f.waitForLine(from + 1, QStringLiteral("GETD")));

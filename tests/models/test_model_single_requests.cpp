@@ -81,7 +81,7 @@ void TestModelSingleRequests::setpointGoesOutOnTheTick()
     QCOMPARE(texts.last().at(0).toInt(), index);
     QCOMPARE(texts.last().at(1).toString(), shown);
     QCOMPARE(sent.first().at(0).toInt(), index);
-    QVERIFY(!s.requests.setpointPending[index]);
+    QVERIFY(!s.requests().setpointPending[index]);
 }
 
 void TestModelSingleRequests::outputFollowsTheSessionsState()
@@ -122,7 +122,7 @@ void TestModelSingleRequests::unansweredToggleIsTriedAgain()
     QVERIFY(QTest::qWaitFor([&] { return switched.count() == 1; }, kSequenceMs));
     QCOMPARE(WithoutPolls(f.linesFrom(from)), (QStringList{QStringLiteral("SOUT1"), QStringLiteral("SOUT1")}));
     QVERIFY(s.identity().outputOn);
-    QVERIFY(!s.requests.outputToggleRequested);
+    QVERIFY(!s.requests().outputToggleRequested);
 }
 
 void TestModelSingleRequests::invalidPollsHideThePanelOnlyWithoutSample_data()
@@ -169,7 +169,7 @@ void TestModelSingleRequests::limitsApplyTheTypedTexts()
     QCOMPARE(s.identity().upperVoltageLimit, 12.0f);
     QCOMPARE(s.identity().upperCurrentLimit, 2.5f);
     QCOMPARE(busy.count(), 2);
-    QVERIFY(!s.requests.limitsApplyRequested);
+    QVERIFY(!s.requests().limitsApplyRequested);
 }
 
 // While the step program runs, the operator's output switch, limits, range
@@ -185,8 +185,8 @@ void TestModelSingleRequests::programLocksRefuseTheOperatorsRequests()
     QCOMPARE(s.requestOutput(!s.identity().outputOn), SupplySession::OutputRequest::Refused);
     s.requestOutputToggle();
     s.requestLimits(QStringLiteral("12V"), QStringLiteral("2.5A"));
-    QVERIFY(!s.requests.outputToggleRequested);
-    QVERIFY(!s.requests.limitsApplyRequested);
+    QVERIFY(!s.requests().outputToggleRequested);
+    QVERIFY(!s.requests().limitsApplyRequested);
     const qsizetype from = f.supply.received().size();
     QCoro::waitFor(s.ChangeRange(2));
     QCoro::waitFor(s.RecallPreset(1, LockedControl::PresetRecall));
@@ -228,7 +228,7 @@ void TestModelSingleRequests::presetRecallReadsAllThree()
     QCoro::waitFor(s.RecallPreset(1, LockedControl::PresetRecall));
     QCOMPARE(f.linesFrom(from), (QStringList{QStringLiteral("SABC1"), QStringLiteral("GETS0"), QStringLiteral("GETS1"),
                                              QStringLiteral("GETS2")}));
-    QCOMPARE(s.PresetIndex, QStringLiteral("1"));
+    QCOMPARE(s.presetIndex(), QStringLiteral("1"));
     QCOMPARE(read.count(), 3);
     for (int i = 0; i < 3; ++i) {
         QCOMPARE(read[i].at(0).toInt(), i);
@@ -250,10 +250,10 @@ void TestModelSingleRequests::goodbyeEndsTheSession()
     s.TimerGETD().stop();
     QVERIFY(s.requestSetpoint(0, QStringLiteral("5V")));
     QCoro::waitFor(s.shutDown());
-    QVERIFY(s.Unloading);
+    QVERIFY(s.unloading());
     QVERIFY(!s.TimerGETD().isActive());
     QCOMPARE(cleared.count(), 1);
-    QVERIFY(!s.requests.setpointPending[0]);
+    QVERIFY(!s.requests().setpointPending[0]);
     QCOMPARE(WithoutPolls(f.supply.received()).last(), QStringLiteral("ENDS"));
     const qsizetype after = f.supply.received().size();
     QTest::qWait(700);

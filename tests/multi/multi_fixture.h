@@ -55,7 +55,7 @@ public:
     bool start(quint16 localPort = 0, int timeoutMs = 15000)
     {
         console = new MultiFrm(*store, shared, &closing);
-        console->session().LocalPort = localPort;
+        console->session().setLocalPort(localPort);
         QSignalSpy shown(console.data(), &MultiFrm::passShown);
         console->resize(1100, 700);
         console->show();

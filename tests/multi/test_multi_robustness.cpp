@@ -156,7 +156,7 @@ void TestMultiRobustness::windowShowsTheRosterAndRemembersItsSize()
     area.resize(1600, 1100);
     area.show();
     f.console = new MultiFrm(*f.store, f.shared, &f.closing);
-    f.console->session().LocalPort = 0;
+    f.console->session().setLocalPort(0);
     QMdiSubWindow* sub = area.addSubWindow(f.console);
     sub->resize(1180, 760);
     sub->show();
@@ -174,7 +174,7 @@ void TestMultiRobustness::windowShowsTheRosterAndRemembersItsSize()
     QVERIFY(f.closeConsole());
     QCOMPARE(ReadSetting(f.store->sys(), QLatin1String(SettingKey::MultiWindowSize)), std::optional<QString>("900x640"));
     f.console = new MultiFrm(*f.store, f.shared, &f.closing);
-    f.console->session().LocalPort = 0;
+    f.console->session().setLocalPort(0);
     sub = area.addSubWindow(f.console);
     sub->resize(1180, 760);
     sub->show();

@@ -303,7 +303,7 @@ void TestMultiWire::busyLocalPortGivesANotice()
     MultiFixture f;
     QVERIFY(f.open(1));
     f.console = new MultiFrm(*f.store, f.shared, &f.closing);
-    f.console->session().LocalPort = taken.localPort();
+    f.console->session().setLocalPort(taken.localPort());
     QSignalSpy unloaded(f.console.data(), &MultiFrm::unloaded);
     f.console->show();
     f.console->startLoad();

@@ -171,7 +171,7 @@ i.write('SOUR:VOLT 3,(@single)')
 out('A', i.query('SYST:ERR?'))
 )PY"),
                   remote.port());
-    QVERIFY(QTest::qWaitFor([&] { return session.requests.setpointPending[0]; }, 8000));
+    QVERIFY(QTest::qWaitFor([&] { return session.requests().setpointPending[0]; }, 8000));
     PythonClient asking;
     asking.start(QStringLiteral(R"PY(
 i = inst()

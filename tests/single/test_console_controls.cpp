@@ -137,12 +137,12 @@ void TestConsoleControls::enterInASetpointBoxSendsOnTheNextTick()
     typeInto(box, typed);
     QTest::keyClick(box, Qt::Key_Return);
     QCOMPARE(box->text(), shownOnEnter);
-    QVERIFY(f.console->session().requests.setpointPending[mode]);
+    QVERIFY(f.console->session().requests().setpointPending[mode]);
 
     QTRY_VERIFY_WITH_TIMEOUT(f.received().contains(sent), kSequenceMs);
     QCOMPARE(countStarting(f.received(), sent.left(4)), 1);
     QCOMPARE(box->text(), shownAfterSend);
-    QVERIFY(!f.console->session().requests.setpointPending[mode]);
+    QVERIFY(!f.console->session().requests().setpointPending[mode]);
 }
 
 void TestConsoleControls::bothSetpointsPendingGoOutOnTwoTicks()
@@ -221,9 +221,9 @@ void TestConsoleControls::outputToggleIsRepeatedUntilOk()
 
     f.supply.faults().garble = true;
     QTest::mouseClick(picture, Qt::LeftButton);
-    QVERIFY(f.console->session().requests.outputToggleRequested);
+    QVERIFY(f.console->session().requests().outputToggleRequested);
     QTRY_VERIFY_WITH_TIMEOUT(countOf(f.received(), QStringLiteral("SOUT0")) >= 3, kSequenceMs);
-    QVERIFY(f.console->session().requests.outputToggleRequested);
+    QVERIFY(f.console->session().requests().outputToggleRequested);
     QVERIFY(!OutputIsOff(picture->pictureIndex()));
     // One attempt per tick: every tick since the click sent one.
     {
@@ -242,7 +242,7 @@ void TestConsoleControls::outputToggleIsRepeatedUntilOk()
     }
 
     f.supply.faults().garble = false;
-    QTRY_VERIFY_WITH_TIMEOUT(!f.console->session().requests.outputToggleRequested, kSequenceMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!f.console->session().requests().outputToggleRequested, kSequenceMs);
     QVERIFY(OutputIsOff(picture->pictureIndex()));
     QVERIFY(!f.supply.model().outputOn());
     QCOMPARE(picture->toolTip(), QStringLiteral("Click to Output On"));
@@ -277,7 +277,7 @@ void TestConsoleControls::outputSwitchClick()
     f.console->session().locks().hold(LockHolder::StepProgram, runStop == QLatin1String("Stop"));
 
     QTest::mouseClick(f.find<QWidget>(target), Qt::LeftButton);
-    QCOMPARE(f.console->session().requests.outputToggleRequested, sends);
+    QCOMPARE(f.console->session().requests().outputToggleRequested, sends);
     if (sends) {
         QTRY_VERIFY_WITH_TIMEOUT(f.supply.model().outputOn(), kSequenceMs);
         QTRY_VERIFY(!OutputIsOff(f.console->outputSwitch->picture()->pictureIndex()));
@@ -326,9 +326,9 @@ void TestConsoleControls::applyLimitsReadsThemBack()
     f.supply.faults().silent = silent;
 
     QTest::mouseClick(f.find<QPushButton>(QStringLiteral("CmdSetUL")), Qt::LeftButton);
-    QVERIFY(f.console->session().requests.limitsApplyRequested);
+    QVERIFY(f.console->session().requests().limitsApplyRequested);
     QTRY_COMPARE_WITH_TIMEOUT(f.console->ui.panel[7]->text(), panel, kSequenceMs);
-    QVERIFY(!f.console->session().requests.limitsApplyRequested);
+    QVERIFY(!f.console->session().requests().limitsApplyRequested);
 
     const QStringList lines = f.received();
     const QStringList mnemonics{"SOVP", "GOVP", "SOCP", "GOCP"};
@@ -412,7 +412,7 @@ void TestConsoleControls::presetRecallReadsThePresets()
     f.supply.model().setPresetAmps(2, 1.25f);
     QVERIFY(f.start());
     QTRY_VERIFY_WITH_TIMEOUT(f.console->connected(), kConnectMs);
-    QCOMPARE(f.console->session().PresetIndex, QStringLiteral("0"));
+    QCOMPARE(f.console->session().presetIndex(), QStringLiteral("0"));
     f.console->ui.tabs->setCurrentIndex(0);
     f.supply.faults().truncate = truncate;
 
@@ -428,7 +428,7 @@ void TestConsoleControls::presetRecallReadsThePresets()
     for (int i = 0; i < 3; ++i)
         QCOMPARE(countOf(lines, QStringLiteral("GETS%1").arg(i)), getsPerPreset);
     QCOMPARE(countOf(lines, QStringLiteral("SABC2")), 1); // a short reply is not empty
-    QCOMPARE(f.console->session().PresetIndex, QStringLiteral("2"));
+    QCOMPARE(f.console->session().presetIndex(), QStringLiteral("2"));
     QCOMPARE(f.supply.model().presetInUse(), 2);
     if (!truncate) {
         QCOMPARE(f.console->ui.setpointBoxes[0]->text(), QStringLiteral("7.5V"));
@@ -461,7 +461,7 @@ void TestConsoleControls::dialTurnEditsTheBoxOnly()
     QVERIFY(f.waitTicks(2));
     const QStringList sent = f.received().mid(before);
     QCOMPARE(countStarting(sent, QStringLiteral("VOLT")) + countStarting(sent, QStringLiteral("CURR")), 0);
-    QVERIFY(!f.console->session().requests.setpointPending[0]);
+    QVERIFY(!f.console->session().requests().setpointPending[0]);
 }
 
 QTEST_MAIN(TestConsoleControls)

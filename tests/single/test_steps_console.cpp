@@ -68,7 +68,7 @@ private slots:
 
         // The output switch belongs to the program while it runs.
         QTest::mouseClick(console->outputSwitch->picture(), Qt::LeftButton);
-        QVERIFY(!console->session().requests.outputToggleRequested);
+        QVERIFY(!console->session().requests().outputToggleRequested);
 
         // The status bar tells the step under way.
         auto* stepPanel = console->findChild<QLabel*>("StatusBar1Panel(8)");
