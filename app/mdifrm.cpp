@@ -287,7 +287,7 @@ void MDIFrm::MnuSet_Comm_Click()
     current.remotePort = stored.remotePort;
     SetCommFrm::Values defaults;
     defaults.linkMode = 1;
-    defaults.remoteIp = MainFrm::DefaultRemoteIp(QString());
+    defaults.remoteIp = DefaultRemoteIp(QString());
     defaults.remotePort = QStringLiteral("4001");
     if (mainFrm_)
         defaults.remoteIp = mainFrm_->defaultRemoteIp();

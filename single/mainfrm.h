@@ -61,8 +61,7 @@ public:
 
     // Link settings given by the "Port Setup" dialog, applied as "Apply" does.
     void applyLinkSettings(int linkMode, QString remoteIp, QString remotePort);
-    // The default remote address for `localIp` (see link_settings.h).
-    static QString DefaultRemoteIp(const QString& localIp);
+    // The default remote address for the link's local address (DefaultRemoteIp).
     QString defaultRemoteIp() const;
 
     // --- the session ---

@@ -26,14 +26,9 @@
 #include "store/shared_state.h"
 #include "store/store.h"
 
-QString MainFrm::DefaultRemoteIp(const QString& localIp)
-{
-    return ::DefaultRemoteIp(localIp);
-}
-
 QString MainFrm::defaultRemoteIp() const
 {
-    return ::DefaultRemoteIp(session_->link().udp().localIp());
+    return DefaultRemoteIp(session_->link().udp().localIp());
 }
 
 void MainFrm::showLinkSettings()
