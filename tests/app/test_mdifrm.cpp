@@ -386,13 +386,23 @@ void TestMdiFrm::secondInstanceOnOneStoreLeavesItAlone()
     QVERIFY2(first->waitForStarted(5000), qPrintable(first->errorString()));
     QVERIFY(QTest::qWaitFor([&] { return QFileInfo::exists(store) && QFileInfo::exists(dir.filePath("KRN.DB.lock")); },
                             15000));
-    QTest::qWait(500); // the first one's start-up writes are done
     const auto storeState = [&] {
         QFile file(store);
         return file.open(QIODevice::ReadOnly) ? file.readAll() + QFileInfo(store).lastModified().toString(Qt::ISODateWithMs).toLatin1()
                                               : QByteArray();
     };
-    const QByteArray before = storeState();
+    // The first one's start-up writes are done once the store stays the same
+    // for half a second (a loaded machine may take longer than that to finish).
+    QByteArray before = storeState();
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            QTest::qWait(500);
+            const QByteArray now = storeState();
+            const bool quiet = now == before;
+            before = now;
+            return quiet;
+        },
+        15000));
     const QStringList entries = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
 
     const std::unique_ptr<QProcess> second = StartApplication(dir.path());
