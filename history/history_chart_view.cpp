@@ -44,6 +44,7 @@ HistoryChartView::HistoryChartView(HistoryModel& model, QWidget* parent) : QWidg
     connect(&model_, &HistoryModel::suppliesChanged, this, repaint);
     connect(&model_, &HistoryModel::cursorsChanged, this, repaint);
     connect(&model_, &HistoryModel::quantitiesChanged, this, repaint);
+    connect(&model_, &HistoryModel::dataChanged, this, qOverload<>(&QWidget::update));
 }
 
 ChartLayout HistoryChartView::chartLayout() const
@@ -146,7 +147,7 @@ void HistoryChartView::mouseMoveEvent(QMouseEvent* event)
     const double plotWidth = std::max(chartLayout().plot.width(), 1.0);
     const qint64 delta = std::llround(double(lastDrag_.x() - pos.x()) * double(model_.view().length()) / plotWidth);
     lastDrag_ = pos;
-    model_.panBy(delta);
+    model_.panBy(delta, false);
 }
 
 void HistoryChartView::mouseReleaseEvent(QMouseEvent* event)
@@ -156,6 +157,8 @@ void HistoryChartView::mouseReleaseEvent(QMouseEvent* event)
     const QPoint pos = event->position().toPoint();
     if (selecting_ && dragged_ && band_.width() > 1) {
         model_.setView({timeOfX(band_.left()), timeOfX(band_.right())});
+    } else if (dragged_ && !selecting_) {
+        model_.rememberView(); // the whole drag is one step back
     } else if (!dragged_) {
         const bool second = pressButton_ == Qt::RightButton ||
                             (event->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier));

@@ -77,6 +77,12 @@ HistoryFrm::HistoryFrm(QString folder, QWidget* parent) : QWidget(parent), model
         updateNavigation();
     });
     connect(&model_, &HistoryModel::cursorsChanged, this, &HistoryFrm::updateReadout);
+    connect(&model_, &HistoryModel::dataChanged, this, [this] {
+        if (model_.catalogRead() && model_.availableSupplies().isEmpty())
+            fillSupplies();
+        updateReadout();
+        showProblems();
+    });
     connect(&model_, &HistoryModel::suppliesChanged, this, [this] {
         fillSupplies();
         updateReadout();
@@ -223,8 +229,17 @@ void HistoryFrm::showRange()
     rangePreset_->setCurrentIndex(preset ? int(*preset) : kCustomIndex);
     fromEdit_->setDateTime(QDateTime::fromMSecsSinceEpoch(view.from));
     toEdit_->setDateTime(QDateTime::fromMSecsSinceEpoch(view.to));
-    if (!model_.lastError().isEmpty())
-        showStatus(QStringLiteral("Reading the recording failed: ") + model_.lastError());
+    showProblems();
+}
+
+void HistoryFrm::showProblems()
+{
+    // Shown while a file is skipped, gone as soon as all read again.
+    const QString problems = model_.lastError();
+    if (!problems.isEmpty())
+        showStatus(QStringLiteral("Skipped (cannot be read): ") + problems);
+    else if (status_->text().startsWith(QLatin1String("Skipped")))
+        showStatus(QString());
 }
 
 void HistoryFrm::fillSupplies()
@@ -242,8 +257,11 @@ void HistoryFrm::fillSupplies()
         item->setIcon(QIcon(swatch));
     }
     fillingSupplies_ = false;
-    if (model_.availableSupplies().isEmpty())
+    const bool nothing = model_.catalogRead() && model_.availableSupplies().isEmpty();
+    if (nothing)
         showStatus(QStringLiteral("Nothing recorded yet in ") + QDir::toNativeSeparators(model_.folder()));
+    else if (status_->text().startsWith(QLatin1String("Nothing recorded")))
+        showStatus(QString());
 }
 
 void HistoryFrm::supplyToggled(QListWidgetItem*)

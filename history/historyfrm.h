@@ -52,6 +52,7 @@ private:
     void exportProgress(double share);
     void exportFinished(bool ok, bool cancelled, QString message);
     void showStatus(const QString& text);
+    void showProblems();
 
     HistoryModel model_;
     CsvExportJob csvJob_;

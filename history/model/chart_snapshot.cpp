@@ -20,7 +20,7 @@ ChartSnapshot SnapshotChart(HistoryModel& model, QSize size)
     for (int q = 0; q < 3; ++q)
         s.shown[q] = model.isShown(Quantity(q));
     const ChartLayout layout = LayoutChart(QRectF(QPointF(0, 0), QSizeF(size)), s.shown);
-    ReadEnvelope(model.reader(), model.shownSupplies(), model.view(), PlotColumns(layout), s.envelope);
+    ReadEnvelope(model.folder(), model.shownSupplies(), model.view(), PlotColumns(layout), s.envelope);
     s.marks = model.marks();
     for (const SupplyEnvelope& e : s.envelope.supplies)
         s.colours.push_back(model.supplyColour(e.supply));

@@ -7,6 +7,7 @@
 
 #include "history/model/time_span.h"
 #include "history/model/value_extremes.h"
+#include "history/model/block_cache.h"
 #include "record/record_reader.h"
 
 // What one pixel column of the chart shows of one supply: the readings
@@ -65,8 +66,13 @@ int ColumnOf(qint64 timeMs, const TimeSpan& span, int columns);
 // The time at the left edge of a column.
 qint64 ColumnStart(int column, const TimeSpan& span, int columns);
 
-// Reads the envelopes of the supplies over the span into `columns` columns.
-// The rows read never exceed a few per column whatever the span: at most the
-// ratio between two tiers (or, below the finest tier, its readings).
-StoreResult ReadEnvelope(const RecordReader& reader, const QStringList& supplies, TimeSpan span, int columns,
+// The envelopes of the supplies over the span in `columns` columns, from
+// what the cache holds; what it lacks is listed to be read. The rows used
+// never exceed a few per column whatever the span: at most the ratio
+// between two tiers (or, below the finest tier, its readings).
+BlockNeeds EnvelopeFromBlocks(BlockCache& cache, const QStringList& supplies, TimeSpan span, int columns,
+                              ChartEnvelope& out);
+// The same read at once from the folder's files (files that cannot be read
+// are skipped and named in the result).
+StoreResult ReadEnvelope(const QString& folder, const QStringList& supplies, TimeSpan span, int columns,
                          ChartEnvelope& out);

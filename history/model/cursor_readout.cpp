@@ -3,7 +3,9 @@
 #include <QTextStream>
 
 #include <cmath>
+#include <vector>
 
+#include "record/record_schema.h"
 #include "record/time_text.h"
 
 namespace {
@@ -26,6 +28,15 @@ QString valueText(const std::optional<ValueAt>& v)
         return QStringLiteral("no reply");
     return QStringLiteral("%1 V  %2 A  %3 W")
         .arg(fixed(v->mv / 1e3), fixed(v->ma / 1e3), fixed(double(v->mv) * double(v->ma) / 1e6));
+}
+
+// Charge and energy below one unit in its thousandths, so a short span
+// does not read 0.000.
+QString amountText(double value, const char* unit)
+{
+    if (std::abs(value) < 1)
+        return fixed(value * 1e3) + QStringLiteral(" m") + QLatin1String(unit);
+    return fixed(value) + QLatin1Char(' ') + QLatin1String(unit);
 }
 
 std::optional<ValueAt> lookup(const QHash<QString, ValueAt>& values, const QString& supply)
@@ -63,6 +74,15 @@ QString FormatReadout(const ReadoutContent& c)
 {
     if (!c.cursorA && !c.cursorB)
         return QStringLiteral("Click the chart to place cursor A, right-click (or Shift+click) for cursor B.");
+    if (c.reading) {
+        LocalTimeText times;
+        QString text;
+        if (c.cursorA)
+            text += QStringLiteral("A  ") + times.format(*c.cursorA) + QLatin1Char('\n');
+        if (c.cursorB)
+            text += QStringLiteral("B  ") + times.format(*c.cursorB) + QLatin1Char('\n');
+        return text + QStringLiteral("\nReading the recording ...");
+    }
     LocalTimeText times;
     QString text;
     QTextStream out(&text);
@@ -98,19 +118,86 @@ QString FormatReadout(const ReadoutContent& c)
                 << " V\n";
             out << "  I min " << fixed(s.maMin / 1e3) << "  avg " << fixed(s.avgA()) << "  max " << fixed(s.maMax / 1e3)
                 << " A\n";
+            const char* fromTiers = s.powerFromTiers ? " (from tier averages)" : "";
             out << "  W min " << fixed(s.uwMin / 1e6) << "  avg " << fixed(s.avgW()) << "  max " << fixed(s.uwMax / 1e6)
-                << " W" << (s.powerFromTiers ? " (from tier averages)" : "") << "\n";
-            out << "  charge " << fixed(s.ampHours()) << " Ah  energy " << fixed(s.wattHours()) << " Wh\n";
+                << " W" << fromTiers << "\n";
+            out << "  charge " << amountText(s.ampHours(), "Ah") << "  energy " << amountText(s.wattHours(), "Wh")
+                << fromTiers << "\n";
             out << "  (" << s.n << " readings, one per " << DurationText(s.periodMs) << ")\n";
         } else {
             out << "  no reading with a reply between the cursors\n";
         }
         if (s.missed > 0)
-            out << "  gap: " << s.missed << " readings without reply\n       (" << DurationText(s.gapMs())
-                << ") left out\n";
+            out << "  gap: " << s.missed << " readings without reply\n       (" << (s.gapFromTiers ? "about " : "")
+                << DurationText(s.gapMs) << ") left out\n";
         else
             out << "  gap: none\n";
     }
     out.flush();
     return text;
+}
+
+namespace {
+
+void periodSamples(BlockCache& cache, const QString& supply, qint64 around, BlockNeeds& needs, SpanAccumulator& into)
+{
+    std::vector<std::pair<qint64, bool>> near;
+    ForEachRaw(cache, supply, around - ValueLookBackMs, around + ValueLookBackMs, needs,
+               [&](const DayFileSet::Raw& r) { near.emplace_back(r.time, r.ma >= 0); });
+    into.addPeriodSamples(near);
+}
+
+} // namespace
+
+BlockNeeds ReadoutFromBlocks(BlockCache& cache, ReadoutContent& c)
+{
+    BlockNeeds needs;
+    c.atA.clear();
+    c.atB.clear();
+    c.between.clear();
+    auto valuesAt = [&](qint64 t, QHash<QString, ValueAt>& into) {
+        for (const QString& supply : c.supplies)
+            ForEachRaw(cache, supply, t - ValueLookBackMs, t + 1, needs, [&](const DayFileSet::Raw& r) {
+                into.insert(supply, ValueAt{r.time, r.ma >= 0, r.mv, r.ma >= 0 ? r.ma : 0});
+            });
+    };
+    if (c.cursorA)
+        valuesAt(*c.cursorA, c.atA);
+    if (c.cursorB)
+        valuesAt(*c.cursorB, c.atB);
+    if (c.cursorA && c.cursorB) {
+        const TimeSpan span{std::min(*c.cursorA, *c.cursorB), std::max(*c.cursorA, *c.cursorB)};
+        // The hour windows count the readings there are: few enough, and
+        // every figure comes from the readings themselves.
+        constexpr int counting = LongestTierSeconds;
+        qint64 readings = 0;
+        BlockNeeds counted;
+        for (const QString& supply : c.supplies)
+            ForEachWindow(cache, supply, counting, span.from - counting * 1000LL + 1, span.to, counted,
+                          [&](const TierWindow& w) { readings += w.n + w.missed; });
+        for (const BlockKey& k : counted.keys)
+            needs.add(k, counted.missing);
+        if (!counted.missing) {
+            const bool exact = readings <= ReadingsForExactFigures;
+            const std::vector<SpanPiece> pieces = exact ? std::vector<SpanPiece>{{0, span}} : SplitSpan(span);
+            for (const QString& supply : c.supplies) {
+                SpanAccumulator acc(span);
+                periodSamples(cache, supply, span.from, needs, acc);
+                periodSamples(cache, supply, span.to, needs, acc);
+                for (const SpanPiece& piece : pieces) {
+                    if (piece.tierSeconds == 0) {
+                        acc.breakRun();
+                        ForEachRaw(cache, supply, piece.span.from, piece.span.to, needs,
+                                   [&](const DayFileSet::Raw& r) { acc.addReading(r.time, r.ma >= 0, r.mv, r.ma); });
+                    } else {
+                        ForEachWindow(cache, supply, piece.tierSeconds, piece.span.from, piece.span.to, needs,
+                                      [&](const TierWindow& w) { acc.addWindow(w); });
+                    }
+                }
+                c.between.insert(supply, acc.finish());
+            }
+        }
+    }
+    c.reading = needs.missing;
+    return needs;
 }

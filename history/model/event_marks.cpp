@@ -1,6 +1,7 @@
 #include "history/model/event_marks.h"
 
 #include <QHash>
+#include <QSet>
 
 #include "record/time_text.h"
 
@@ -47,13 +48,19 @@ QString MarkKindText(MarkKind kind)
     return QStringLiteral("event");
 }
 
-StoreResult ReadEventMarks(const RecordReader& reader, const QStringList& supplies, TimeSpan span, EventMarks& out)
+BlockNeeds MarksFromBlocks(BlockCache& cache, const QStringList& supplies, TimeSpan span, EventMarks& out)
 {
     out = EventMarks{};
-    if (span.isEmpty())
-        return {};
+    BlockNeeds needs;
+    if (span.isEmpty() || span.length() > MarksUpToMs)
+        return needs;
+    QSet<QString> wanted;
+    for (const QString& s : supplies)
+        wanted.insert(CanonicalSupplyName(s));
     QHash<QString, qint64> lostSince;
-    StoreResult r = reader.events(supplies, span.from - kGapLookBackMs, span.to - 1, [&](const RecordedEvent& e) {
+    ForEachEvent(cache, span.from - kGapLookBackMs, span.to, needs, [&](const DayFileSet::Event& e) {
+        if (!e.supply.isEmpty() && !wanted.contains(e.supply))
+            return;
         const MarkKind kind = KindOfEvent(e.name);
         if (kind == MarkKind::LinkLost && !lostSince.contains(e.supply)) {
             lostSince.insert(e.supply, e.time);
@@ -67,11 +74,10 @@ StoreResult ReadEventMarks(const RecordReader& reader, const QStringList& suppli
         }
         if (e.time >= span.from)
             out.marks.push_back({e.time, e.supply, e.name, e.detail, kind});
-        return true;
     });
     for (auto it = lostSince.constBegin(); it != lostSince.constEnd(); ++it)
         out.gaps.push_back({it.key(), {std::max(it.value(), span.from), span.to}});
-    return r;
+    return needs;
 }
 
 QString MarkDetailText(const EventMark& mark)

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "history/model/time_span.h"
+#include "history/model/block_cache.h"
 #include "record/record_reader.h"
 
 // What a recorded event means on the time axis.
@@ -34,8 +35,11 @@ struct EventMarks {
 };
 
 // The marks of the supplies (and of the bench) in the span, and their link
-// gaps that reach into it; a gap may have begun up to a day before it.
-StoreResult ReadEventMarks(const RecordReader& reader, const QStringList& supplies, TimeSpan span, EventMarks& out);
+// gaps that reach into it (a gap may have begun up to a day before it), from
+// what the cache holds. Spans longer than MarksUpToMs show none: a year's
+// marks would be one smear.
+constexpr qint64 MarksUpToMs = 32LL * 24 * 3600 * 1000;
+BlockNeeds MarksFromBlocks(BlockCache& cache, const QStringList& supplies, TimeSpan span, EventMarks& out);
 
 // A mark's hover text: time, supply, event and detail.
 QString MarkDetailText(const EventMark& mark);

@@ -20,30 +20,71 @@ QColor SupplyColourAt(int index)
 HistoryModel::HistoryModel(QString folder, QObject* parent)
     : QObject(parent), folder_(folder), reader_(std::move(folder)), now_([] { return BenchNowMs(); })
 {
-    reloadSupplies();
-    readRecorded();
+    connect(&reader_, &HistoryReader::blocksRead, this, &HistoryModel::blocksArrived);
+    connect(&reader_, &HistoryReader::catalogRead, this, &HistoryModel::catalogArrived);
+    connect(&reader_, &HistoryReader::settled, this, &HistoryModel::readsSettled);
+    reader_.requestCatalog();
     applyPreset(RangePreset::LastHour);
 }
 
-void HistoryModel::readRecorded()
+void HistoryModel::catalogArrived(const RecordingCatalog& catalog)
 {
-    qint64 first = 0, last = 0;
-    recorded_ = reader_.extent(first, last) ? TimeSpan{first, last + 1} : TimeSpan{};
+    catalogRead_ = true;
+    if (catalog.generation != generation_) {
+        // A file came, went or was replaced: read the view again.
+        generation_ = catalog.generation;
+        cache_.clear();
+    }
+    badFiles_ = catalog.badFiles;
+    recorded_ = catalog.recorded;
+    const QStringList before = available_;
+    available_ = catalog.supplies;
+    showFirstSupplies();
+    dataMoved();
+    if (wholePending_ && preset_ == RangePreset::WholeRecording) {
+        wholePending_ = false;
+        range_ = PresetSpan(RangePreset::WholeRecording, now_(), recorded_);
+        zoom_.clear();
+        moveView(range_, true);
+    }
+    wholePending_ = false;
+    if (available_ != before)
+        emit suppliesChanged();
+    emit dataChanged();
+}
+
+void HistoryModel::blocksArrived(const std::vector<BlockPtr>& blocks, const QHash<QString, QString>& bad)
+{
+    for (const BlockPtr& b : blocks)
+        cache_.insert(b);
+    badFiles_ = bad;
+    dataMoved();
+    emit dataChanged();
+}
+
+QString HistoryModel::lastError() const
+{
+    QStringList named;
+    for (auto it = badFiles_.constBegin(); it != badFiles_.constEnd(); ++it)
+        named << it.key() + QStringLiteral(": ") + it.value();
+    named.sort();
+    return named.join(QStringLiteral("; "));
 }
 
 void HistoryModel::reloadSupplies()
 {
-    available_ = reader_.supplyNames();
-    showFirstSupplies();
-    emit suppliesChanged();
+    reader_.requestCatalog();
 }
 
 void HistoryModel::showFirstSupplies()
 {
     // Until the operator chooses, the first few recorded supplies show, also
     // those that appear in a recording that was empty when the window opened.
-    if (!suppliesChosen_ && shown_.isEmpty())
+    if (!suppliesChosen_ && shown_.isEmpty()) {
         shown_ = available_.mid(0, DefaultShownSupplies);
+        if (!shown_.isEmpty())
+            emit suppliesChanged();
+    }
 }
 
 void HistoryModel::setShownSupplies(const QStringList& supplies)
@@ -67,9 +108,13 @@ QColor HistoryModel::supplyColour(const QString& supply) const
 
 void HistoryModel::applyPreset(RangePreset preset)
 {
-    readRecorded();
     preset_ = preset;
     range_ = PresetSpan(preset, now_(), recorded_);
+    if (preset == RangePreset::WholeRecording) {
+        // The recording may have grown: its ends are looked at again.
+        wholePending_ = true;
+        reader_.requestCatalog();
+    }
     zoom_.clear();
     moveView(range_, true);
 }
@@ -79,6 +124,7 @@ void HistoryModel::applyRange(TimeSpan range)
     if (range.isEmpty())
         return;
     preset_.reset();
+    wholePending_ = false;
     range_ = range;
     if (follow_) {
         follow_ = false;
@@ -92,6 +138,7 @@ void HistoryModel::setView(TimeSpan view)
 {
     if (view.length() < MinimumSpanMs)
         view.to = view.from + MinimumSpanMs;
+    wholePending_ = false;
     moveView(view, true);
 }
 
@@ -100,30 +147,37 @@ void HistoryModel::zoomAbout(qint64 anchor, double factor)
     setView(ZoomedAbout(view_, anchor, factor));
 }
 
-void HistoryModel::panBy(qint64 deltaMs)
+void HistoryModel::panBy(qint64 deltaMs, bool remember)
 {
     if (follow_ && deltaMs != 0) {
         follow_ = false;
         emit followLiveChanged(false);
     }
-    moveView(Panned(view_, deltaMs), true);
+    wholePending_ = false;
+    moveView(Panned(view_, deltaMs), remember);
+}
+
+void HistoryModel::rememberView()
+{
+    zoom_.push(view_);
+    emit viewChanged();
 }
 
 void HistoryModel::fit()
 {
-    moveView(range_, true);
+    // The recorded readings inside the range, not the range's empty ends.
+    const TimeSpan inside{std::max(range_.from, recorded_.from), std::min(range_.to, recorded_.to)};
+    moveView(!recorded_.isEmpty() && inside.length() >= MinimumSpanMs ? inside : range_, true);
 }
 
 void HistoryModel::goHome()
 {
-    readRecorded();
     const qint64 start = recorded_.isEmpty() ? range_.from : std::min(range_.from, recorded_.from);
     panBy(start - view_.from);
 }
 
 void HistoryModel::goEnd()
 {
-    readRecorded();
     const qint64 end = follow_ || recorded_.isEmpty() ? std::max(range_.to, view_.to) : recorded_.to;
     moveView(EndingAt(view_, end), true);
 }
@@ -154,21 +208,23 @@ void HistoryModel::refresh()
 {
     if (follow_) {
         const qint64 now = now_();
-        const qint64 shift = now - range_.to;
-        range_ = Panned(range_, shift);
-        view_ = EndingAt(view_, now);
+        if (preset_ == RangePreset::WholeRecording) {
+            // The whole recording keeps its start and grows to now.
+            const bool wholeShown = view_ == range_;
+            range_.to = std::max(now, range_.from + MinimumSpanMs);
+            view_ = wholeShown ? range_ : EndingAt(view_, now);
+        } else {
+            range_ = Panned(range_, now - range_.to);
+            view_ = EndingAt(view_, now);
+        }
         zoom_.replaceCurrent(view_);
     }
-    const QStringList before = available_;
-    available_ = reader_.supplyNames();
-    showFirstSupplies();
-    readRecorded();
+    // Only what may still grow is read again; the rest stays.
+    reader_.requestCatalog();
+    cache_.markGrowingStale();
     dataMoved();
-    if (available_ != before)
-        emit suppliesChanged();
     emit viewChanged();
 }
-
 void HistoryModel::setShown(Quantity q, bool shown)
 {
     if (shownQuantities_[int(q)] == shown)
@@ -211,19 +267,19 @@ void HistoryModel::dataMoved()
     readoutFresh_ = false;
 }
 
-void HistoryModel::noteError(const StoreResult& r)
+void HistoryModel::requestView()
 {
-    if (!r)
-        error_ = r.error;
+    std::vector<BlockKey> keys = envelopeNeeds_;
+    keys.insert(keys.end(), marksNeeds_.begin(), marksNeeds_.end());
+    reader_.request(HistoryReader::Kind::View, std::move(keys));
 }
 
 const ChartEnvelope& HistoryModel::envelope(int columns)
 {
     if (!envelopeFresh_ || envelope_.columns != columns || envelope_.span != view_) {
-        const RecordReader::KeepOpen keep(reader_);
-        error_.clear();
-        noteError(ReadEnvelope(reader_, shown_, view_, columns, envelope_));
+        envelopeNeeds_ = EnvelopeFromBlocks(cache_, shown_, view_, columns, envelope_).keys;
         envelopeFresh_ = true;
+        requestView();
     }
     return envelope_;
 }
@@ -231,8 +287,9 @@ const ChartEnvelope& HistoryModel::envelope(int columns)
 const EventMarks& HistoryModel::marks()
 {
     if (!marksFresh_) {
-        noteError(ReadEventMarks(reader_, shown_, view_, marks_));
+        marksNeeds_ = MarksFromBlocks(cache_, shown_, view_, marks_).keys;
         marksFresh_ = true;
+        requestView();
     }
     return marks_;
 }
@@ -241,19 +298,11 @@ QString HistoryModel::readoutText()
 {
     if (readoutFresh_)
         return readout_;
-    const RecordReader::KeepOpen keep(reader_);
     ReadoutContent content;
     content.cursorA = cursorA_;
     content.cursorB = cursorB_;
     content.supplies = shown_;
-    if (cursorA_)
-        noteError(ReadValuesAt(reader_, shown_, *cursorA_, content.atA));
-    if (cursorB_)
-        noteError(ReadValuesAt(reader_, shown_, *cursorB_, content.atB));
-    if (cursorA_ && cursorB_) {
-        const TimeSpan between{std::min(*cursorA_, *cursorB_), std::max(*cursorA_, *cursorB_)};
-        noteError(ReadSpanStatistics(reader_, shown_, between, content.between));
-    }
+    reader_.request(HistoryReader::Kind::Readout, ReadoutFromBlocks(cache_, content).keys);
     readout_ = FormatReadout(content);
     readoutFresh_ = true;
     return readout_;

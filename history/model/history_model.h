@@ -6,10 +6,11 @@
 #include <functional>
 #include <optional>
 
+#include "history/model/block_cache.h"
 #include "history/model/column_envelope.h"
 #include "history/model/event_marks.h"
+#include "history/model/history_reader.h"
 #include "history/model/time_span.h"
-#include "record/record_reader.h"
 
 // The quantities the chart can show, each on its own axis.
 enum class Quantity { Volts, Amps, Watts };
@@ -17,14 +18,14 @@ enum class Quantity { Volts, Amps, Watts };
 // The history window's state, without widgets: the recording folder, the
 // range chosen and the view inside it with its zoom history, the supplies
 // shown, the two cursors, and what is read for them (envelopes, marks, the
-// readout). Everything read is kept until the view, the supplies or the
-// recording change, so a repaint reads nothing.
+// readout). The recording is read on a thread of its own into blocks kept
+// by file stretch and tier: what is asked for comes from what is there at
+// once, the rest is read and dataChanged() says when it came.
 class HistoryModel : public QObject {
     Q_OBJECT
 public:
     explicit HistoryModel(QString folder, QObject* parent = nullptr);
 
-    const RecordReader& reader() const { return reader_; }
     QString folder() const { return folder_; }
     // The clock that "follow live" and the presets count from.
     void setClock(std::function<qint64()> now) { now_ = std::move(now); }
@@ -49,7 +50,10 @@ public:
     void applyRange(TimeSpan range);
     void setView(TimeSpan view);
     void zoomAbout(qint64 anchor, double factor);
-    void panBy(qint64 deltaMs);
+    // A pan; with `remember` false it is no step of its own (a drag is one
+    // step, made by rememberView() when it ends).
+    void panBy(qint64 deltaMs, bool remember = true);
+    void rememberView();
     void fit();
     void goHome();
     void goEnd();
@@ -78,8 +82,13 @@ public:
     const ChartEnvelope& envelope(int columns);
     const EventMarks& marks();
     QString readoutText();
-    // The last read that failed; empty when all went well.
-    QString lastError() const { return error_; }
+    // The files skipped, each named with its reason; empty when all read.
+    QString lastError() const;
+    QHash<QString, QString> badFiles() const { return badFiles_; }
+    // Something asked for is still being read.
+    bool isReading() const { return reader_.isBusy(); }
+    bool catalogRead() const { return catalogRead_; }
+    BlockCache& cache() { return cache_; }
 
 signals:
     void viewChanged();
@@ -87,16 +96,27 @@ signals:
     void cursorsChanged();
     void followLiveChanged(bool on);
     void quantitiesChanged();
+    // Blocks came in: the chart and the readout have more to show.
+    void dataChanged();
+    // Nothing asked for is being read any more.
+    void readsSettled();
 
 private:
     void moveView(TimeSpan view, bool remember);
     void dataMoved();
-    void noteError(const StoreResult& r);
-    void readRecorded();
     void showFirstSupplies();
+    void blocksArrived(const std::vector<BlockPtr>& blocks, const QHash<QString, QString>& bad);
+    void catalogArrived(const RecordingCatalog& catalog);
+    void requestView();
 
     QString folder_;
-    RecordReader reader_;
+    HistoryReader reader_;
+    BlockCache cache_;
+    bool catalogRead_ = false;
+    int generation_ = 0;
+    bool wholePending_ = false;
+    QHash<QString, QString> badFiles_;
+    std::vector<BlockKey> envelopeNeeds_, marksNeeds_;
     std::function<qint64()> now_;
     QStringList available_;
     QStringList shown_;
@@ -116,7 +136,6 @@ private:
     bool marksFresh_ = false;
     QString readout_;
     bool readoutFresh_ = false;
-    QString error_;
 };
 
 // The colour of the n-th supply of a recording.

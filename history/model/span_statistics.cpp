@@ -7,9 +7,7 @@
 
 namespace {
 
-constexpr qint64 kLookBackMs = 60'000;
-constexpr int kPeriodSamples = 17;
-constexpr qint64 kPeriodProbeMs = 600'000;
+constexpr qint64 kDefaultPeriodMs = 1000;
 
 qint64 ceilTo(qint64 t, qint64 step)
 {
@@ -40,32 +38,13 @@ void split(TimeSpan span, size_t tierIndex, std::vector<SpanPiece>& out)
     split({b, span.to}, tierIndex + 1, out);
 }
 
+qint64 median(std::vector<qint64>& v)
+{
+    std::nth_element(v.begin(), v.begin() + qsizetype(v.size() / 2), v.end());
+    return v[v.size() / 2];
+}
+
 } // namespace
-
-void SpanStatistics::addReading(qint64 mv, qint64 ma)
-{
-    addValues(mv, ma);
-    mvSum += double(mv);
-    maSum += double(ma);
-    uwSum += double(mv) * double(ma);
-    ++n;
-}
-
-void SpanStatistics::addWindow(const TierWindow& w)
-{
-    missed += w.missed;
-    if (w.n == 0)
-        return;
-    addWindowExtremes(w);
-    mvSum += double(w.mvSum);
-    maSum += double(w.maSum);
-    // The window's power is its mean voltage times its mean current, for
-    // each of its readings: exact while either one holds still.
-    uwSum += double(w.mvSum) * double(w.maSum) / double(w.n);
-    if (w.mvMin != w.mvMax && w.maMin != w.maMax)
-        powerFromTiers = true;
-    n += w.n;
-}
 
 std::vector<SpanPiece> SplitSpan(TimeSpan span)
 {
@@ -74,79 +53,83 @@ std::vector<SpanPiece> SplitSpan(TimeSpan span)
     return pieces;
 }
 
-StoreResult ReadSpanStatistics(const RecordReader& reader, const QStringList& supplies, TimeSpan span,
-                               QHash<QString, SpanStatistics>& out)
+void SpanAccumulator::breakRun()
 {
-    out.clear();
-    for (const QString& s : supplies)
-        out.insert(CanonicalSupplyName(s), SpanStatistics{});
-    if (span.isEmpty() || supplies.isEmpty())
-        return {};
-    const RecordReader::KeepOpen keep(reader);
-    // The intervals between the readings each supply has near the span's
-    // start give its sampling period.
-    QHash<QString, std::vector<qint64>> times;
-    qsizetype full = 0;
-    const qint64 probeEnd = std::min(span.to, span.from + kPeriodProbeMs) - 1;
-    StoreResult r = reader.readings(supplies, span.from, probeEnd, [&](const RecordedReading& reading) {
-        std::vector<qint64>& t = times[reading.supply];
-        if (t.size() < size_t(kPeriodSamples)) {
-            t.push_back(reading.time);
-            if (t.size() == size_t(kPeriodSamples))
-                ++full;
-        }
-        return full < out.size();
-    });
-    if (!r)
-        return r;
-    for (auto it = out.begin(); it != out.end(); ++it) {
-        std::vector<qint64> t = times.value(it.key());
-        std::vector<qint64> gaps;
-        for (size_t i = 1; i < t.size(); ++i)
-            gaps.push_back(t[i] - t[i - 1]);
-        if (!gaps.empty()) {
-            std::nth_element(gaps.begin(), gaps.begin() + qsizetype(gaps.size() / 2), gaps.end());
-            it->periodMs = gaps[gaps.size() / 2];
-        } else {
-            it->periodMs = 1000;
-        }
-    }
-
-    for (const SpanPiece& piece : SplitSpan(span)) {
-        if (piece.tierSeconds == 0) {
-            r = reader.readings(supplies, piece.span.from, piece.span.to - 1, [&](const RecordedReading& reading) {
-                const auto it = out.find(reading.supply);
-                if (it == out.end())
-                    return true;
-                if (reading.ok)
-                    it->addReading(reading.mv, reading.ma);
-                else
-                    ++it->missed;
-                return true;
-            });
-        } else {
-            QHash<QString, QList<TierWindow>> windows;
-            r = reader.tiers(supplies, piece.tierSeconds, piece.span.from, piece.span.to - 1, windows);
-            for (auto it = windows.constBegin(); it != windows.constEnd(); ++it) {
-                const auto at = out.find(it.key());
-                if (at == out.end())
-                    continue;
-                for (const TierWindow& w : it.value())
-                    at->addWindow(w);
-            }
-        }
-        if (!r)
-            return r;
-    }
-    return {};
+    if (inGap_)
+        openGaps_.emplace_back(gapStart_, lastMissed_);
+    inGap_ = false;
+    havePrevious_ = false;
 }
 
-StoreResult ReadValuesAt(const RecordReader& reader, const QStringList& supplies, qint64 timeMs,
-                         QHash<QString, ValueAt>& out)
+void SpanAccumulator::addReading(qint64 time, bool ok, qint64 mv, qint64 ma)
 {
-    out.clear();
-    return reader.readings(supplies, timeMs - kLookBackMs, timeMs, [&](const RecordedReading& r) {
-        out.insert(r.supply, ValueAt{r.time, r.ok, r.mv, r.ma});
-        return true;
-    });
+    if (havePrevious_ && previousOk_ == ok)
+        (ok ? answered_ : unanswered_).push_back(time - previousTime_);
+    havePrevious_ = true;
+    previousOk_ = ok;
+    previousTime_ = time;
+    if (ok) {
+        if (inGap_)
+            s_.gapMs += time - gapStart_;
+        inGap_ = false;
+        s_.addValues(mv, ma);
+        s_.mvSum += double(mv);
+        s_.maSum += double(ma);
+        s_.uwSum += double(mv) * double(ma);
+        ++s_.n;
+        return;
+    }
+    ++s_.missed;
+    if (!inGap_) {
+        inGap_ = true;
+        gapStart_ = time;
+    }
+    lastMissed_ = time;
+}
+
+void SpanAccumulator::addWindow(const TierWindow& w)
+{
+    breakRun();
+    s_.missed += w.missed;
+    tierMissed_ += w.missed;
+    if (w.n == 0)
+        return;
+    s_.addWindowExtremes(w);
+    s_.mvSum += double(w.mvSum);
+    s_.maSum += double(w.maSum);
+    // The window's power is its mean voltage times its mean current, for
+    // each of its readings: exact only while one of them holds still.
+    s_.uwSum += double(w.mvSum) * double(w.maSum) / double(w.n);
+    if (w.mvMin != w.mvMax && w.maMin != w.maMax)
+        s_.powerFromTiers = true;
+    s_.n += w.n;
+}
+
+void SpanAccumulator::addPeriodSamples(const std::vector<std::pair<qint64, bool>>& readings)
+{
+    for (size_t i = 1; i < readings.size(); ++i)
+        if (readings[i].second && readings[i - 1].second)
+            nearby_.push_back(readings[i].first - readings[i - 1].first);
+}
+
+SpanStatistics SpanAccumulator::finish()
+{
+    breakRun();
+    if (!answered_.empty())
+        s_.periodMs = median(answered_);
+    else if (!nearby_.empty())
+        s_.periodMs = median(nearby_);
+    else
+        s_.periodMs = kDefaultPeriodMs;
+    const qint64 cadence = unanswered_.empty() ? s_.periodMs : median(unanswered_);
+    // A run still going where a stretch of readings ends lasts to its last
+    // unanswered poll and one poll more, within the span.
+    for (const auto& [start, last] : openGaps_)
+        s_.gapMs += std::min(span_.to, last + cadence) - start;
+    if (tierMissed_ > 0) {
+        s_.gapMs += tierMissed_ * cadence;
+        s_.gapFromTiers = true;
+    }
+    openGaps_.clear();
+    return s_;
 }

@@ -4,41 +4,63 @@
 #include <QStringList>
 
 #include <optional>
+#include <vector>
 
 #include "history/model/time_span.h"
 #include "history/model/value_extremes.h"
-#include "record/record_reader.h"
+#include "record/tier_window.h"
 
-// One supply's readings between two cursors. Each reading stands for one
-// sampling period of its supply (the median interval between its readings
-// there), so a charge is the sum of the currents times the period; readings
-// without a reply are left out of every figure and counted as a gap of
-// their periods.
+// One supply's readings between two cursors. Each reading with a reply
+// stands for one sampling period of its supply (the median interval between
+// its answered readings next to each other), so a charge is the sum of the
+// currents times the period. Readings without a reply are left out of every
+// figure; a run of them is a gap that lasts from its first one to the next
+// answered reading.
 struct SpanStatistics : ValueExtremes {
     qint64 n = 0;
     qint64 missed = 0;
     double mvSum = 0, maSum = 0, uwSum = 0;
     qint64 periodMs = 0;
-    // Some of the power figures come from tier windows (averages and extremes
-    // of voltage and current), not from the readings' own products.
+    qint64 gapMs = 0;
+    // Figures that come from tier windows (averages and extremes of voltage
+    // and current), not from the readings' own products: power and energy,
+    // and the length of gaps inside whole windows (counted, not timed).
     bool powerFromTiers = false;
+    bool gapFromTiers = false;
 
     double avgV() const { return n ? mvSum / double(n) / 1e3 : 0; }
     double avgA() const { return n ? maSum / double(n) / 1e3 : 0; }
     double avgW() const { return n ? uwSum / double(n) / 1e6 : 0; }
     double ampHours() const { return maSum / 1e3 * double(periodMs) / 3.6e6; }
     double wattHours() const { return uwSum / 1e6 * double(periodMs) / 3.6e6; }
-    qint64 gapMs() const { return missed * periodMs; }
-
-    void addReading(qint64 mv, qint64 ma);
-    void addWindow(const TierWindow& window);
 };
 
-// The statistics of each named supply over the span. Whole tier windows
-// cover its inside, coarsest first, and the readings themselves only the
-// ends finer than the finest tier, so the cost hardly grows with the span.
-StoreResult ReadSpanStatistics(const RecordReader& reader, const QStringList& supplies, TimeSpan span,
-                               QHash<QString, SpanStatistics>& out);
+// Builds one supply's statistics over a span from its readings in time
+// order (each stretch of them begun with breakRun()) and whole tier windows
+// inside it; period samples may also come from readings just outside.
+class SpanAccumulator {
+public:
+    explicit SpanAccumulator(TimeSpan span) : span_(span) {}
+    void breakRun();
+    void addReading(qint64 time, bool ok, qint64 mv, qint64 ma);
+    void addWindow(const TierWindow& window);
+    // Readings near the span, in time order, only for the period.
+    void addPeriodSamples(const std::vector<std::pair<qint64, bool>>& readings);
+    SpanStatistics finish();
+
+private:
+    TimeSpan span_;
+    SpanStatistics s_;
+    std::vector<qint64> answered_, unanswered_; // intervals
+    std::vector<qint64> nearby_;
+    bool havePrevious_ = false;
+    bool previousOk_ = false;
+    qint64 previousTime_ = 0;
+    bool inGap_ = false;
+    qint64 gapStart_ = 0, lastMissed_ = 0;
+    qint64 tierMissed_ = 0;
+    std::vector<std::pair<qint64, qint64>> openGaps_; // runs ended by the span: start, last missed
+};
 
 // One supply's value at a time: its last reading at or before it (looked
 // for up to a minute back).
@@ -47,8 +69,7 @@ struct ValueAt {
     bool ok = false;
     qint64 mv = 0, ma = 0;
 };
-StoreResult ReadValuesAt(const RecordReader& reader, const QStringList& supplies, qint64 timeMs,
-                         QHash<QString, ValueAt>& out);
+constexpr qint64 ValueLookBackMs = 60'000;
 
 // The pieces a span splits into: whole windows of a tier (tierSeconds > 0),
 // or raw readings (0), together covering the span exactly.
@@ -57,3 +78,7 @@ struct SpanPiece {
     TimeSpan span;
 };
 std::vector<SpanPiece> SplitSpan(TimeSpan span);
+
+// Up to this many readings between the cursors (all supplies shown) the
+// figures come from the readings themselves.
+constexpr qint64 ReadingsForExactFigures = 400'000;

@@ -1,7 +1,12 @@
 #pragma once
+#include <QPlainTextEdit>
 #include <QTemporaryDir>
+#include <QtTest>
 
 #include <functional>
+
+#include "history/history_chart_view.h"
+#include "history/historyfrm.h"
 
 #include "record/record_writer.h"
 #include "tests/record/record_fixture.h"
@@ -36,3 +41,26 @@ struct HistoryRecording {
     }
     bool finish() { return bool(writer.flush()); }
 };
+
+// Draws the window (chart and readout) until nothing it shows is still being
+// read: each drawing asks for what it lacks, which a reading thread brings.
+inline bool SettleHistory(HistoryFrm& window)
+{
+    for (int round = 0; round < 20; ++round) {
+        window.chart()->grab();
+        window.model().readoutText();
+        if (!window.model().isReading())
+            return true;
+        if (!QTest::qWaitFor([&] { return !window.model().isReading(); }, 10000))
+            return false;
+    }
+    return false;
+}
+
+// The readout's text once everything it needs was read.
+inline QString SettledReadout(HistoryFrm& window)
+{
+    if (!SettleHistory(window))
+        return QStringLiteral("(still reading)");
+    return window.findChild<QPlainTextEdit*>(QStringLiteral("CursorReadout"))->toPlainText();
+}

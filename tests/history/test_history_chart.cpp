@@ -46,7 +46,7 @@ bool showWindow(HistoryFrm& window, const QString& supply, TimeSpan range)
     window.show();
     window.model().setShownSupplies({supply});
     window.model().applyRange(range);
-    return QTest::qWaitForWindowExposed(&window);
+    return QTest::qWaitForWindowExposed(&window) && SettleHistory(window);
 }
 
 } // namespace
@@ -117,11 +117,10 @@ private slots:
     void rowsReadStayPerColumn()
     {
         QFETCH(qint64, length);
-        const RecordReader reader(rec.dir.path());
         constexpr int columns = 1000;
         ChartEnvelope env;
         const TimeSpan span{weekStart(), weekStart() + length};
-        QVERIFY(ReadEnvelope(reader, {QStringLiteral("slot-00")}, span, columns, env));
+        QVERIFY(ReadEnvelope(rec.dir.path(), {QStringLiteral("slot-00")}, span, columns, env));
         QVERIFY2(env.rowsRead <= 10 * columns, qPrintable(QString::number(env.rowsRead)));
         qint64 readings = 0;
         for (const ColumnEnvelope& c : env.supplies.at(0).columns)
@@ -196,6 +195,7 @@ private slots:
         for (const auto& [index, span] : presets) {
             preset->setCurrentIndex(index);
             emit preset->activated(index);
+            QVERIFY(SettleHistory(window));
             QCOMPARE(window.model().view(), span);
         }
         auto* from = window.findChild<QDateTimeEdit*>(QStringLiteral("DateFrom"));
@@ -226,12 +226,16 @@ private slots:
         QVERIFY(std::abs(chart->timeOfX(at.x()) - under) <= model.view().length() / plot.width());
         const TimeSpan zoomed = model.view();
 
-        // A drag pans by the time of the pixels dragged.
+        // A drag pans by the time of the pixels dragged, in as many moves
+        // as the mouse makes.
         QTest::mousePress(chart, Qt::LeftButton, {}, at);
-        QMouseEvent move(QEvent::MouseMove, QPointF(at + QPoint(100, 0)), chart->mapToGlobal(QPointF(at + QPoint(100, 0))),
-                         Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(chart, &move);
+        for (int dx : {30, 70, 100}) {
+            QMouseEvent move(QEvent::MouseMove, QPointF(at + QPoint(dx, 0)), chart->mapToGlobal(QPointF(at + QPoint(dx, 0))),
+                             Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(chart, &move);
+        }
         QTest::mouseRelease(chart, Qt::LeftButton, {}, at + QPoint(100, 0));
+        const TimeSpan dragged = model.view();
         QVERIFY(std::abs(zoomed.from - model.view().from - qint64(100 * zoomed.length() / plot.width())) <= 2);
         QCOMPARE(model.view().length(), zoomed.length());
 
@@ -246,8 +250,12 @@ private slots:
         QCOMPARE(model.view(), (TimeSpan{t0, t1}));
 
         // Back goes through the views in turn, Forward returns; Fit shows the range.
+        // The drag is one step, whatever its moves.
         QTest::mouseClick(window.findChild<QPushButton*>(QStringLiteral("CmdBack")), Qt::LeftButton);
-        QCOMPARE(model.view().length(), zoomed.length());
+        QCOMPARE(model.view(), dragged);
+        QTest::mouseClick(window.findChild<QPushButton*>(QStringLiteral("CmdBack")), Qt::LeftButton);
+        QCOMPARE(model.view(), zoomed);
+        QTest::mouseClick(window.findChild<QPushButton*>(QStringLiteral("CmdForward")), Qt::LeftButton);
         QTest::mouseClick(window.findChild<QPushButton*>(QStringLiteral("CmdForward")), Qt::LeftButton);
         QCOMPARE(model.view(), (TimeSpan{t0, t1}));
         QTest::mouseClick(window.findChild<QPushButton*>(QStringLiteral("CmdFit")), Qt::LeftButton);

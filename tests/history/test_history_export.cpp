@@ -43,6 +43,7 @@ ScriptedPrompter* scriptedPrompter()
 
 void showOnly(HistoryFrm& window, const QStringList& supplies)
 {
+    QTRY_VERIFY(window.model().catalogRead());
     auto* list = window.findChild<QListWidget*>(QStringLiteral("LstSupplies"));
     for (int i = 0; i < list->count(); ++i)
         list->item(i)->setCheckState(supplies.contains(list->item(i)->text()) ? Qt::Checked : Qt::Unchecked);
@@ -151,6 +152,7 @@ private slots:
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         window.model().applyRange({t0(), t0() + kHour});
+        QVERIFY(SettleHistory(window));
         const QString path = out.filePath(name);
         scriptedPrompter()->fileNames = {path};
         QTest::mouseClick(window.findChild<QPushButton*>(button), Qt::LeftButton);

@@ -44,6 +44,26 @@ private slots:
             ma = 1000;
             return true;
         });
+        // Answered every 0.3 s, but a 90 s link gap from 600 s whose polls
+        // go unanswered every 1.2 s.
+        const qint64 gapFrom = t0() + 600 * kSecond, gapTo = t0() + 690 * kSecond;
+        auto steady = [](qint64, qint64& mv, qint64& ma) {
+            mv = 12000;
+            ma = 1000;
+            return true;
+        };
+        rec.readings(QStringLiteral("slot-04"), start, gapFrom, 300, steady);
+        rec.readings(QStringLiteral("slot-04"), gapFrom, gapTo, 1200, [](qint64, qint64&, qint64&) { return false; });
+        rec.readings(QStringLiteral("slot-04"), gapTo, end, 300, steady);
+        // Output off from 630 s to 1230 s: voltage and current fall and rise
+        // together inside minute windows.
+        rec.readings(QStringLiteral("slot-05"), start, end, kSecond, [](qint64 t, qint64& mv, qint64& ma) {
+            const qint64 s = (t - t0()) / kSecond;
+            const bool off = s >= 630 && s < 1230;
+            mv = off ? 0 : s < 630 ? 12000 : 6000;
+            ma = off ? 0 : s < 630 ? 2000 : 1000;
+            return true;
+        });
         QVERIFY(rec.finish());
     }
 
@@ -64,7 +84,7 @@ private slots:
             << QStringList{d + "t -30 min 0.000 s", "charge 1.000 Ah  energy 12.000 Wh"};
         // 1500 of the 1800 readings answered: 2 A and 24 W for 25 min.
         QTest::newRow("gap left out and reported") << "slot-01" << qint64(300) << qint64(2100)
-            << QStringList{"charge 0.833 Ah  energy 10.000 Wh", "I min 2.000  avg 2.000  max 2.000 A",
+            << QStringList{"charge 833.333 mAh  energy 10.000 Wh", "I min 2.000  avg 2.000  max 2.000 A",
                            "gap: 300 readings without reply", "(5 min 0.000 s) left out"};
         QTest::newRow("cursor A in the gap") << "slot-01" << qint64(1000) << qint64(1500)
             << QStringList{"at A: no reply", "at B: 12.000 V  2.000 A  24.000 W",
@@ -75,7 +95,18 @@ private slots:
             << QStringList{"at A: 10.300 V  1.000 A  10.300 W", "at B: 12.101 V  1.000 A  12.101 W",
                            d + "V +1.801 V  " + d + "I +0.000 A  " + d + "W +1.801 W",
                            "V min 10.300  avg 11.200  max 12.100 V", "W min 10.300  avg 11.200  max 12.100 W",
-                           "charge 0.500 Ah  energy 5.603 Wh"};
+                           "charge 500.278 mAh  energy 5.603 Wh"};
+        // The period is the answered readings' (0.3 s), not the unanswered
+        // polls' (1.2 s); the gap lasts from its first poll after A to the
+        // next reply: 640.8 s .. 690 s.
+        QTest::newRow("cursor A in a link gap") << "slot-04" << qint64(640) << qint64(760)
+            << QStringList{"at A: no reply", "(234 readings, one per 0.300 s)", "charge 19.500 mAh  energy 234.000 mWh",
+                           "gap: 41 readings without reply", "(49.200 s) left out"};
+        QTest::newRow("whole link gap") << "slot-04" << qint64(300) << qint64(900)
+            << QStringList{"gap: 75 readings without reply", "(1 min 30.000 s) left out", "one per 0.300 s"};
+        // 330 s at 24 W and 270 s at 6 W: 9540 W s, whatever the windows hold.
+        QTest::newRow("power across an output-off") << "slot-05" << qint64(300) << qint64(1500)
+            << QStringList{"W min 0.000  avg 7.950  max 24.000 W\n", "energy 2.650 Wh\n", "V min 0.000  avg 4.650  max 12.000 V"};
         // Shorter than the finest tier: the readings themselves.
         QTest::newRow("eleven seconds") << "slot-02" << qint64(1234) << qint64(1245)
             << QStringList{"V min 11.234  avg 11.239  max 11.244 V", "(11 readings, one per 1.000 s)"};
@@ -93,9 +124,7 @@ private slots:
         window.model().setShownSupplies({supply});
         window.model().setCursor(HistoryModel::Cursor::A, t0() + a * kSecond);
         window.model().setCursor(HistoryModel::Cursor::B, t0() + b * kSecond);
-        auto* readout = window.findChild<QPlainTextEdit*>(QStringLiteral("CursorReadout"));
-        QVERIFY(readout);
-        const QString text = readout->toPlainText();
+        const QString text = SettledReadout(window);
         for (const QString& line : lines)
             QVERIFY2(text.contains(line), qPrintable(QStringLiteral("missing \"%1\" in:\n%2").arg(line, text)));
     }
@@ -132,7 +161,7 @@ private slots:
         const qint64 beforeB = *model.cursor(HistoryModel::Cursor::B);
         QTest::keyClick(chart, Qt::Key_Left, Qt::ShiftModifier | Qt::AltModifier);
         QVERIFY(std::abs(beforeB - *model.cursor(HistoryModel::Cursor::B) - qint64(10 * msPerPixel)) <= 2);
-        QVERIFY(window.findChild<QPlainTextEdit*>(QStringLiteral("CursorReadout"))->toPlainText().contains("charge"));
+        QVERIFY(SettledReadout(window).contains("charge"));
     }
 };
 
