@@ -7,8 +7,9 @@
 #include "common/bench_events.h"
 #include "remote/command_server.h"
 #include "remote/consoles/engine_alarms.h"
-#include "remote/consoles/multi_console_control.h"
-#include "remote/consoles/single_console_control.h"
+#include "multi/session/slot_supply.h"
+#include "remote/supply_control.h"
+#include "single/session/single_supply.h"
 #include "store/settings.h"
 #include "store/settings_keys.h"
 #include "store/store.h"
@@ -39,10 +40,12 @@ RemoteWiring::RemoteWiring(MDIFrm& window, Store& store, BenchEvents* events, Re
     alarmSource_ = std::make_unique<EngineAlarms>(window.alarms());
     interfaces_.bench().setAlarmSource(alarmSource_.get());
     connect(&window, &MDIFrm::singleConsoleOpened, this, [this](MainFrm* console) {
-        DetachOnDestroy(interfaces_.bench(), console, std::make_shared<SingleConsoleControl>(console->sessionPtr()));
+        DetachOnDestroy(interfaces_.bench(), console,
+                        std::make_shared<SupplyControl>(QList<Supply*>{&console->session().supply()}));
     });
     connect(&window, &MDIFrm::multiConsoleOpened, this, [this](MultiFrm* console) {
-        DetachOnDestroy(interfaces_.bench(), console, std::make_shared<MultiConsoleControl>(console->sessionPtr()));
+        DetachOnDestroy(interfaces_.bench(), console,
+                        std::make_shared<SupplyControl>(console->sessionPtr()->supplies()));
     });
 
     keepServer_ = window.MnuSet->addAction(QStringLiteral("Command Server On At Start-up"));

@@ -40,7 +40,8 @@
 #include "bench/process_figures.h"
 #include "multi/session/multi_session.h"
 #include "remote/command_server.h"
-#include "remote/consoles/multi_console_control.h"
+#include "multi/session/slot_supply.h"
+#include "remote/supply_control.h"
 #include "remote/mqtt_telemetry.h"
 #include "remote/remote_bench.h"
 #include "store/shared_state.h"
@@ -152,7 +153,7 @@ int main(int argc, char** argv)
         slot.VulValue = 16;
     }
     RemoteBench bench(&events);
-    bench.attach(std::make_shared<MultiConsoleControl>(session));
+    bench.attach(std::make_shared<SupplyControl>(session->supplies()));
     auto pass = [&events](int n) {
         for (int k = 0; k < MaxSupplies; ++k)
             events.reportReading({SlotSupplyName(k), BenchNowMs(), 1.0 + k * 0.25 + (n % 7) * 0.01, 0.1 * k, true});

@@ -4,24 +4,15 @@
 
 #include <QCoro/QCoroTask>
 
-#include <cmath>
-#include <limits>
 #include <optional>
 
 #include "common/bench_events.h"
+#include "sessions/supply.h"
 #include "remote/scpi_errors.h"
 
 // What the remote interfaces (command server, MQTT) may read and do on the
 // bench. Every action goes through the consoles' own request paths, under
 // their exchange lock and with their clamps; the windows show the result.
-
-inline constexpr double kUnknownValue = std::numeric_limits<double>::quiet_NaN();
-
-// The link to a supply: identified and the latest poll answered (Up),
-// identified but the latest poll went unanswered (Lost), or not identified,
-// not polled or its console closed (Down).
-enum class LinkState { Down, Up, Lost };
-QString LinkStateName(LinkState state); // "down", "up", "lost"
 
 // What the bench knows about one supply. Values not known are NaN.
 struct SupplySnapshot {
@@ -47,8 +38,6 @@ struct ActionResult {
     bool applied = false;
     double value = kUnknownValue; // the value that went out (setpoints)
 };
-
-enum class Setpoint { Voltage = 0, Current = 1 };
 
 // One console's supplies as the remote interfaces see them.
 class ConsoleControl {

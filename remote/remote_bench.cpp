@@ -1,15 +1,5 @@
 #include "remote/remote_bench.h"
 
-QString LinkStateName(LinkState state)
-{
-    switch (state) {
-    case LinkState::Up: return QStringLiteral("up");
-    case LinkState::Lost: return QStringLiteral("lost");
-    case LinkState::Down: break;
-    }
-    return QStringLiteral("down");
-}
-
 RemoteBench::RemoteBench(BenchEvents* events, QObject* parent)
     : QObject(parent), events_(events)
 {

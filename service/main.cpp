@@ -28,9 +28,10 @@
 #include "record/pg_uploader.h"
 #include "record/record_options.h"
 #include "record/recorder.h"
-#include "remote/consoles/multi_console_control.h"
+#include "multi/session/slot_supply.h"
+#include "remote/supply_control.h"
 #include "remote/consoles/remote_interfaces.h"
-#include "remote/consoles/single_console_control.h"
+#include "single/session/single_supply.h"
 #include "service/bench_service.h"
 #include "service/benchd_options.h"
 #include "service/journal_log.h"
@@ -145,9 +146,9 @@ int main(int argc, char** argv)
         QStringLiteral("%1.%2.%3").arg(KRN_VERSION_MAJOR).arg(KRN_VERSION_MINOR).arg(KRN_VERSION_PATCH);
     RemoteInterfaces remote(&events, *remoteOptions, QStringLiteral("KRN Control"), version);
     if (single) {
-        remote.bench().attach(std::make_shared<SingleConsoleControl>(single->sessionPtr()));
+        remote.bench().attach(std::make_shared<SupplyControl>(QList<Supply*>{&single->sessionPtr()->supply()}));
     } else {
-        remote.bench().attach(std::make_shared<MultiConsoleControl>(bench->sessionPtr()));
+        remote.bench().attach(std::make_shared<SupplyControl>(bench->sessionPtr()->supplies()));
         remote.bench().setAlarmSource(&bench->alarms().remoteAlarms());
     }
     if (!remote.start(&remoteError))

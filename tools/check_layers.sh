@@ -18,35 +18,36 @@ cd "$root" || exit 2
 # Areas, a subfolder before its parent: a file belongs to the first that
 # prefixes its path.
 areas="single/session single/log single/waveform single/steps single multi/session multi
-       remote/consoles remote common store link alarms/consoles alarms sim record service ui history/model history app fuzz"
+       remote/consoles remote common store link sessions alarms/consoles alarms sim record service ui history/model history app fuzz"
 # Area, then the areas its files may include (its own included), or single
 # headers of an area it may not include as a whole.
 rules=(
   "common:common"
   "store:common store"
   "link:common link"
+  "sessions:common link sessions"
   "alarms:common store alarms"
-  "alarms/consoles:common link store alarms multi/session alarms/consoles"
+  "alarms/consoles:common link sessions store alarms multi/session alarms/consoles"
   "sim:common link sim"
   "record:common store record"
   "ui:common ui"
-  "single/session:common link store single/session"
-  "single/log:common link store ui single/session single/log"
-  "single/waveform:common link store ui single/session single/waveform"
-  "single/steps:common link store ui single/session single/steps"
-  "single:common link store alarms ui single/session single/log single/waveform single/steps single"
-  "multi/session:common link store multi/session"
-  "multi:common link store alarms alarms/consoles ui multi/session multi"
-  "remote:common link store remote"
-  "remote/consoles:common link store alarms single/session multi/session remote remote/consoles"
-  "app:common link store alarms ui single/session single/log single/waveform single/steps single multi/session multi history/model history remote remote/consoles app record"
-  "fuzz:common link store alarms record single/session single/log single/waveform single/steps single multi/session multi fuzz"
-  "service:common link store alarms alarms/consoles record multi/session single/session remote remote/consoles service"
+  "single/session:common link sessions store single/session"
+  "single/log:common link sessions store ui single/session single/log"
+  "single/waveform:common link sessions store ui single/session single/waveform"
+  "single/steps:common link sessions store ui single/session single/steps"
+  "single:common link sessions store alarms ui single/session single/log single/waveform single/steps single"
+  "multi/session:common link sessions store multi/session"
+  "multi:common link sessions store alarms alarms/consoles ui multi/session multi"
+  "remote:common link sessions store remote"
+  "remote/consoles:common link sessions store alarms single/session multi/session remote remote/consoles"
+  "app:common link sessions store alarms ui single/session single/log single/waveform single/steps single multi/session multi history/model history remote remote/consoles app record"
+  "fuzz:common link sessions store alarms record single/session single/log single/waveform single/steps single multi/session multi fuzz"
+  "service:common link sessions store alarms alarms/consoles record multi/session single/session remote remote/consoles service"
   "history/model:common store record history/model"
   "history:common store record ui history/model history"
 )
 # Areas without widgets: the models and everything under them.
-widget_free="common store link alarms alarms/consoles sim single/session multi/session history/model remote remote/consoles record service"
+widget_free="common store link sessions alarms alarms/consoles sim single/session multi/session history/model remote remote/consoles record service"
 
 if [ -z "$qt_include" ]; then
   for d in /usr/include/*/qt6 /usr/include/qt6; do
@@ -139,7 +140,7 @@ while IFS= read -r file; do
     done
     [ $ok -eq 0 ] && fail "$file includes $target (area $inc_area, which $own may not depend on)"
   done < <(cat "$file"; echo)
-done < <(find common store link alarms sim record ui history app single multi remote service fuzz \( -name '*.h' -o -name '*.cpp' \) 2>/dev/null | sort)
+done < <(find common store link sessions alarms sim record ui history app single multi remote service fuzz \( -name '*.h' -o -name '*.cpp' \) 2>/dev/null | sort)
 
 # -------------------------------------------------------------- link graph
 # Each library's links, from its area's krn_add_area_library(<name> LIBS ...)

@@ -9,6 +9,7 @@
 #include "common/bench_events.h"
 #include "common/number_format.h"
 #include "multi/session/poll_schedule.h"
+#include "multi/session/slot_supply.h"
 #include "store/record_set.h"
 #include "store/shared_state.h"
 
@@ -31,9 +32,19 @@ MultiSession::MultiSession(Store& store, SharedState& shared, ClosingSignal* clo
     pollTimer_.setInterval(4000);
     pollTimer_.setTimerType(Qt::PreciseTimer);
     connect(&pollTimer_, &QTimer::timeout, this, &MultiSession::timerFired);
+    for (int i = 0; i < MaxSupplies; ++i)
+        supplies_[size_t(i)] = new SlotSupply(*this, i);
 }
 
 MultiSession::~MultiSession() = default;
+
+QList<Supply*> MultiSession::supplies() const
+{
+    QList<Supply*> all;
+    for (SlotSupply* s : supplies_)
+        all.append(s);
+    return all;
+}
 
 bool MultiSession::openSocket()
 {
@@ -280,6 +291,21 @@ QCoro::Task<void> MultiSession::SendSetpoint(int slot, QString command, QString 
                                             ShortestText(SetpointFromParameter(parameter))));
 }
 
+QCoro::Task<QString> MultiSession::SendLine(int slot, QString command, QString parameter, int minLength,
+                                           float timeout)
+{
+    if (slot < 0 || slot >= MaxSupplies)
+        co_return QString();
+    auto guard = co_await exchangeLock().guard();
+    if (stopping() || !SupplySlots[size_t(slot)].Connect)
+        co_return QString();
+    if (const qint64 waitMs = pacing_.spacingLeftMs(slot); waitMs > 0)
+        co_await link_.MultiWaitSeconds(float(waitMs) / 1000.0f);
+    if (stopping())
+        co_return QString();
+    co_return co_await exchangeWith(slot, command, parameter, ExchangeTiming{minLength, timeout, 0});
+}
+
 QCoro::Task<bool> MultiSession::SendOutput(int slot, bool on)
 {
     if (slot < 0 || slot >= MaxSupplies)
@@ -292,6 +318,7 @@ QCoro::Task<bool> MultiSession::SendOutput(int slot, bool on)
     if (ok) {
         settings_[size_t(slot)].output = on ? 1 : 0;
         reportEvent(slot, QStringLiteral("output"), QStringLiteral("on=%1").arg(on ? 1 : 0));
+        emit supplies_[size_t(slot)]->changed();
     }
     co_return ok;
 }
@@ -309,6 +336,7 @@ QCoro::Task<QStringList> MultiSession::AllOutputsOff()
         if (ContainsOk(reply)) {
             settings_[size_t(i)].output = 0;
             reportEvent(i, QStringLiteral("output"), QStringLiteral("on=0"));
+            emit supplies_[size_t(i)]->changed();
         } else {
             failed.append(SupplySlots[size_t(i)].ID.isEmpty() ? SlotId(i) : SupplySlots[size_t(i)].ID);
         }
@@ -336,8 +364,6 @@ QCoro::Task<void> MultiSession::SayGoodbye()
 
 void MultiSession::reportReading(int slot, const MultiSample& sample, qint64 timeMs)
 {
-    if (!shared_.events)
-        return;
     SupplyReading r{SlotSupplyName(slot), timeMs};
     // A pass without a reading (-1) is recorded too, as no reply.
     r.ok = sample.voltage != LogNoReading;
@@ -345,7 +371,10 @@ void MultiSession::reportReading(int slot, const MultiSample& sample, qint64 tim
         r.volts = sample.voltage;
         r.amps = sample.current;
     }
-    shared_.events->reportReading(r);
+    if (slot >= 0 && slot < MaxSupplies)
+        latest_[size_t(slot)] = r;
+    if (shared_.events)
+        shared_.events->reportReading(r);
 }
 
 void MultiSession::reportEvent(int slot, const QString& name, const QString& detail)

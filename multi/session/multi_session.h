@@ -10,9 +10,10 @@
 #include <array>
 #include <memory>
 
+#include "common/bench_events.h"
 #include "link/closing_signal.h"
 #include "link/command_set.h"
-#include "link/console_session.h"
+#include "sessions/console_session.h"
 #include "link/gathered_exchange.h"
 #include "link/multi_link.h"
 #include "multi/session/slot_settings.h"
@@ -23,6 +24,8 @@
 #include "store/settings_keys.h"
 #include "store/store.h"
 
+class Supply;
+class SlotSupply;
 struct SharedState;
 
 // The multi-supply console's roster and link, without widgets: the slots of
@@ -65,6 +68,12 @@ public:
     // it without a bench of supplies.
     std::array<SupplySlot, MaxSupplies + 1> SupplySlots; // 0..31 used
     const SupplySlot& slot(int i) const { return SupplySlots[size_t(i)]; }
+    // Slot i through the supply interface.
+    SlotSupply& supply(int i) { return *supplies_[size_t(i)]; }
+    // Every slot, in roster order.
+    QList<Supply*> supplies() const;
+    // The slot's latest poll as numbers, with its reply's time.
+    const SupplyReading& latestReading(int i) const { return latest_[size_t(i)]; }
     // Output and setpoints as last set (or identified), per slot.
     const SlotSettings& settings(int i) const { return settings_[size_t(i)]; }
     // Roster rows polled, as the last roster read or set-up counted them.
@@ -122,6 +131,10 @@ public:
     // connect set-up's "Close"); a slot that is not connected starts its
     // buffer afresh. Returns the first visible slot, or -1.
     QCoro::Task<int> ApplyRosterFlags();
+    // One command line to a connected slot, once the lock is free, at least
+    // the pacing's spacing after the slot's previous command; the reply (empty
+    // when none came or nothing could be sent).
+    QCoro::Task<QString> SendLine(int slot, QString command, QString parameter, int minLength, float timeout);
     // "SOUT" to one slot, once the lock is free; true when it answered "OK".
     QCoro::Task<bool> SendOutput(int slot, bool on);
     // "SOUT" "0" to every connected supply in slot order; returns the IDs of
@@ -180,6 +193,8 @@ private:
     quint16 localPort_ = DefaultMultiLocalPort;
     std::array<SlotSettings, MaxSupplies> settings_{};
     bool unloading_ = false;
+    std::array<SupplyReading, MaxSupplies> latest_{};
+    std::array<SlotSupply*, MaxSupplies> supplies_{}; // children
 };
 
 using MultiSessionPtr = std::shared_ptr<MultiSession>;

@@ -4,6 +4,8 @@
 #include "common/parse_unit_value.h"
 #include "link/command_set.h"
 
+#include <algorithm>
+
 namespace {
 
 QString voltageMessage(const QString& limit)
@@ -88,4 +90,16 @@ QString SetpointToolTip(int index, int selectedSupply)
 {
     return QStringLiteral("Set ID ") + QStringLiteral("%1").arg(selectedSupply, 2, 10, QLatin1Char('0')) +
            (index == 0 ? QStringLiteral(" PS Voltage") : QStringLiteral(" PS Current"));
+}
+
+SetpointRange MultiSetpointRange(int index, float ratedV, float ratedC, qint16 vulValue)
+{
+    if (index == 0) {
+        double high = std::min(double(MultiVoltageEnterLimit), double(ratedV));
+        if (vulValue > 0)
+            high = std::min(high, double(vulValue));
+        return {0.0, high};
+    }
+    // "CURR" carries hundredths: 0.01 A is the least current that is sent.
+    return {0.01, double(ratedC)};
 }

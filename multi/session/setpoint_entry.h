@@ -40,3 +40,12 @@ SetpointColour SetpointTypingColour(const QString& voltageText, const QString& c
 
 // Tool tip of a box for the selected supply: "Set ID 03 PS Voltage".
 QString SetpointToolTip(int index, int selectedSupply);
+
+// The range a remote or programmed setpoint is clamped into on a slot with
+// these ratings: 0 V up to its voltage limit (at most the Enter limit),
+// 0.01 A (the least "CURR" sends) up to its rated current.
+struct SetpointRange {
+    double low = 0;
+    double high = 0;
+};
+SetpointRange MultiSetpointRange(int index, float ratedV, float ratedC, qint16 vulValue);

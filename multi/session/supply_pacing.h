@@ -25,9 +25,11 @@ public:
             lastMs_[size_t(slot)] = clock_.elapsed();
     }
     // How long the slot must wait before its next command; 0 when it may go.
-    qint64 waitMs(int slot) const
+    qint64 waitMs(int slot) const { return on ? spacingLeftMs(slot) : 0; }
+    // The same, whether or not the pacing is on.
+    qint64 spacingLeftMs(int slot) const
     {
-        if (!on || slot < 0 || slot >= MaxSupplies)
+        if (slot < 0 || slot >= MaxSupplies)
             return 0;
         return std::max<qint64>(0, lastMs_[size_t(slot)] + SpacingMs - clock_.elapsed());
     }

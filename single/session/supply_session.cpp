@@ -2,10 +2,13 @@
 // top to bottom as the operator sees them happen.
 #include "single/session/supply_session.h"
 
+#include <cmath>
+
 #include "common/bench_events.h"
 #include "common/number_format.h"
 #include "common/parse_unit_value.h"
 #include "link/closing_signal.h"
+#include "single/session/single_supply.h"
 #include "store/shared_state.h"
 #include "store/store.h"
 
@@ -66,6 +69,7 @@ SupplySession::SupplySession(Store& store, SharedState& shared, ClosingSignal* c
     link_.identifySupply = [this] { return identifyFromLink(); };
     link_.identificationAllowed = [this] { return !identity_.connected && !connecting_ && !loading_; };
     link_.unloadConsole = [this] { emit closingNoticed(); };
+    supply_ = new SingleSupply(*this);
 }
 
 SupplySession::~SupplySession() = default;
@@ -207,18 +211,25 @@ QCoro::Task<void> SupplySession::PollTick()
     if (!IsGoodGetd(lastReply_))
         lastReply_ = co_await SendCommand(QStringLiteral("GETD"), QString(), GetdPollTiming.minLength,
                                          GetdPollTiming.timeout);
+    const qint64 replyAtMs = BenchNowMs();
     if (closing())
         co_return;
 
     ReadoutAction action;
     const GetdReading reading = DecodeGetd(lastReply_);
     const bool ok = IsGoodGetd(lastReply_) && reading.valid;
+    SupplyReading taken{SingleSupplyName(), replyAtMs};
+    taken.ok = ok;
     if (ok) {
         action = readout.ValidReading(reading.volts, reading.amps, reading.constantVoltage);
+        // At the precision the supply sends them (0.01 V, 0.001 A).
+        taken.volts = std::round(double(reading.volts) * 100) / 100;
+        taken.amps = std::round(double(reading.amps) * 1000) / 1000;
     } else {
         action = readout.InvalidReading(newestSampleMissing_);
     }
-    reportReading(ok);
+    latestReading_ = taken;
+    reportReading(taken);
     emit readoutChanged(action);
 }
 
@@ -436,18 +447,10 @@ void SupplySession::reportEvent(const QString& name, const QString& detail)
         shared_.events->reportEvent(SingleSupplyName(), name, detail);
 }
 
-void SupplySession::reportReading(bool ok)
+void SupplySession::reportReading(const SupplyReading& reading)
 {
-    if (!shared_.events)
-        return;
-    // The values as the live log takes them: the readout's texts.
-    SupplyReading r{SingleSupplyName(), BenchNowMs()};
-    r.ok = ok;
-    if (ok) {
-        r.volts = readout.LastVoltageText.toDouble();
-        r.amps = readout.LastCurrentText.toDouble();
-    }
-    shared_.events->reportReading(r);
+    if (shared_.events)
+        shared_.events->reportReading(reading);
 }
 
 void SupplySession::reportIdentification(bool ok)

@@ -11,8 +11,9 @@
 #include <optional>
 
 #include "link/closing_signal.h"
+#include "common/bench_events.h"
 #include "link/command_set.h"
-#include "link/console_session.h"
+#include "sessions/console_session.h"
 #include "link/serial_ports.h"
 #include "link/single_link.h"
 #include "single/session/link_settings.h"
@@ -20,6 +21,7 @@
 #include "single/session/readout.h"
 #include "single/session/setpoint_rules.h"
 
+class SingleSupply;
 class Store;
 struct SharedState;
 
@@ -119,6 +121,10 @@ public:
     ReadoutState readout;
     // The last "GETD" reply of a poll tick.
     const QString& lastReply() const { return lastReply_; }
+    // That poll's outcome as decoded numbers, with the reply's time.
+    const SupplyReading& latestReading() const { return latestReading_; }
+    // The supply through the supply interface.
+    SingleSupply& supply() { return *supply_; }
     // The newest live-log sample holds no reading (no sample yet, a failed
     // poll or the end marker); the data logger keeps it up to date.
     bool newestSampleMissing() const { return newestSampleMissing_; }
@@ -266,7 +272,7 @@ private:
     private:
         SupplySession& session_;
     };
-    void reportReading(bool ok);
+    void reportReading(const SupplyReading& reading);
     void reportIdentification(bool ok);
 
     Store& store_;
@@ -282,6 +288,8 @@ private:
     QString supplyAddress_ = QStringLiteral("00");
     RequestFlags requests_;
     QString lastReply_;
+    SupplyReading latestReading_;
+    SingleSupply* supply_ = nullptr; // a child
     bool newestSampleMissing_ = true;
     int busy_ = 0;
     LinkSettings settings_;

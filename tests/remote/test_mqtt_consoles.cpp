@@ -9,8 +9,9 @@
 #include "../multi/multi_fixture.h"
 #include "../single/console_fixture.h"
 #include "mosquitto_broker.h"
-#include "remote/consoles/multi_console_control.h"
-#include "remote/consoles/single_console_control.h"
+#include "multi/session/slot_supply.h"
+#include "remote/supply_control.h"
+#include "single/session/single_supply.h"
 #include "remote/mqtt_telemetry.h"
 #include "remote_fixture.h"
 
@@ -39,8 +40,8 @@ public:
         multi.shared.events = &remote.events;
         if (!single.start() || !multi.open(2) || !multi.start(0))
             return false;
-        remote.bench.attach(std::make_shared<SingleConsoleControl>(single.console->sessionPtr()));
-        remote.bench.attach(std::make_shared<MultiConsoleControl>(multi.console->sessionPtr()));
+        remote.bench.attach(std::make_shared<SupplyControl>(QList<Supply*>{&single.console->sessionPtr()->supply()}));
+        remote.bench.attach(std::make_shared<SupplyControl>(multi.console->sessionPtr()->supplies()));
         MqttTelemetry::Options o;
         QString error;
         o.target = *ParseMqttUrl(broker.url(QStringLiteral("lab/b1")), QString(), &error);

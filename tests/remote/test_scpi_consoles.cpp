@@ -8,8 +8,9 @@
 #include "../multi/multi_fixture.h"
 #include "../single/console_fixture.h"
 #include "python_client.h"
-#include "remote/consoles/multi_console_control.h"
-#include "remote/consoles/single_console_control.h"
+#include "multi/session/slot_supply.h"
+#include "remote/supply_control.h"
+#include "single/session/single_supply.h"
 #include "remote_fixture.h"
 #include "single/switch_pictures.h"
 
@@ -38,7 +39,7 @@ void TestScpiConsoles::singleConsole()
     f.supply.model().setUpperVoltageLimit(12.0f);
     f.shared.events = &remote.events;
     QVERIFY(f.start());
-    remote.bench.attach(std::make_shared<SingleConsoleControl>(f.console->sessionPtr()));
+    remote.bench.attach(std::make_shared<SupplyControl>(QList<Supply*>{&f.console->sessionPtr()->supply()}));
     QVERIFY(remote.listen());
     QVERIFY(QTest::qWaitFor([&] { return GoodReading(remote.bench, SingleSupplyName()); }, 8000));
     const QString volts = QString::number(remote.bench.latestReading(SingleSupplyName())->volts, 'f', 2);
@@ -93,7 +94,7 @@ void TestScpiConsoles::multiConsole()
     QVERIFY(f.open(3));
     f.shared.events = &remote.events;
     QVERIFY(f.start(0));
-    remote.bench.attach(std::make_shared<MultiConsoleControl>(f.console->sessionPtr()));
+    remote.bench.attach(std::make_shared<SupplyControl>(f.console->sessionPtr()->supplies()));
     QVERIFY(remote.listen());
     QVERIFY(QTest::qWaitFor([&] { return GoodReading(remote.bench, SlotSupplyName(2)); }, 10000));
     QStringList volts, amps;
@@ -155,7 +156,7 @@ void TestScpiConsoles::pendingSettingHoldsUpNoOtherClient()
     SupplyConsoleFixture f;
     f.shared.events = &remote.events;
     QVERIFY(f.start());
-    remote.bench.attach(std::make_shared<SingleConsoleControl>(f.console->sessionPtr()));
+    remote.bench.attach(std::make_shared<SupplyControl>(QList<Supply*>{&f.console->sessionPtr()->supply()}));
     QVERIFY(remote.listen());
     QVERIFY(QTest::qWaitFor([&] { return GoodReading(remote.bench, SingleSupplyName()); }, 8000));
     // No tick serves requests now: a setting waits for its console.

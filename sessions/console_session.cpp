@@ -1,4 +1,4 @@
-#include "link/console_session.h"
+#include "sessions/console_session.h"
 
 ConsoleSession::ConsoleSession(ClosingSignal* outerClosing) : outerClosing_(outerClosing)
 {

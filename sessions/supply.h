@@ -1,0 +1,125 @@
+#pragma once
+#include <QObject>
+#include <QString>
+
+#include <QCoro/QCoroTask>
+
+#include <cmath>
+#include <limits>
+#include <optional>
+
+#include "common/bench_events.h"
+
+// One supply as everything above the consoles' sessions takes it: the
+// single-supply console's supply (SingleSupply) or one multi slot
+// (SlotSupply). The recorder, the alarms, the remote interfaces, bench
+// programs and views read it and act on it only through this, so a feature
+// written once drives either.
+//
+// - Numbers, never text: a view formats what it shows.
+// - Actions go through the console's own request paths, under its exchange
+//   lock and with its clamps, as the operator's controls do.
+// - A supply lives as long as its console's session; hold it by QPointer.
+//   A task it returns keeps the session alive until it ends.
+// - changed() follows every change of what the getters return (a reading,
+//   an identification, a setpoint or output that went out).
+
+inline constexpr double kUnknownValue = std::numeric_limits<double>::quiet_NaN();
+
+// The link to a supply: identified and the latest poll answered (Up),
+// identified but the latest poll went unanswered (Lost), or not identified,
+// not polled or its console closed (Down).
+enum class LinkState { Down, Up, Lost };
+QString LinkStateName(LinkState state); // "down", "up", "lost"
+
+enum class Setpoint { Voltage = 0, Current = 1 };
+
+// Identity and rating, as the console's identification found them.
+struct SupplyIdentification {
+    bool identified = false;
+    QString model;     // model code; empty where the console does not read one
+    double ratedV = 0; // 0 when not identified
+    double ratedC = 0;
+    QString address;   // a slot's roster address "ip:port"; empty for the single supply
+};
+
+// Setpoints as last sent (or as identified) and the output as last known.
+// Values not known are NaN.
+struct SupplySettings {
+    std::optional<bool> output;
+    double volts = kUnknownValue;
+    double amps = kUnknownValue;
+};
+
+// Upper voltage and current limits; NaN where the console keeps none.
+struct SupplyLimitValues {
+    double uvl = kUnknownValue;
+    double ucl = kUnknownValue;
+};
+
+// The range a setpoint is clamped into before it goes out.
+struct SetpointClamp {
+    double low = 0;
+    double high = 0;
+};
+
+// The outcome of an action. `reason` says why for the operator (or the
+// remote client); `applied` with OutOfRange: sent clamped, `value` holds
+// what went out.
+struct SupplyResult {
+    enum class Fault {
+        None,
+        Missing,    // console closed, supply not polled or not identified
+        Conflict,   // refused by the console's state (a program owns it, no limit read)
+        Busy,       // raised, but not served in time; it still waits
+        NoReply,    // sent, without "OK"
+        OutOfRange, // clamped (applied) or refused (not applied)
+    };
+    Fault fault = Fault::None;
+    QString reason;
+    bool applied = false;
+    double value = kUnknownValue; // the value that went out (setpoints)
+
+    static SupplyResult done(double value = kUnknownValue) { return {Fault::None, {}, true, value}; }
+    static SupplyResult refused(Fault fault, QString reason) { return {fault, std::move(reason), false, kUnknownValue}; }
+};
+
+class Supply : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    // "single", "slot-03": the name in recordings, remote commands and telemetry.
+    virtual QString name() const = 0;
+    // The console is open and polls this supply.
+    virtual bool available() const = 0;
+    virtual SupplyIdentification identification() const = 0;
+    virtual LinkState linkState() const;
+    // The latest poll's outcome, stamped with the reply's time (supply empty
+    // and time 0 before the first poll).
+    virtual SupplyReading latestReading() const = 0;
+    virtual SupplySettings settings() const = 0;
+    virtual SupplyLimitValues limits() const = 0;
+    virtual SetpointClamp clamp(Setpoint which) const = 0;
+
+    // A setpoint through the console's request path, clamped as its
+    // operator's entry is; done once it went out.
+    virtual QCoro::Task<SupplyResult> setSetpoint(Setpoint which, double value) = 0;
+    // The output through the console's request path; done on "OK".
+    virtual QCoro::Task<SupplyResult> setOutput(bool on) = 0;
+    // This supply's part of an "All outputs off", as its console does it:
+    // the single supply as its output switch (an identified supply only),
+    // a slot with "SOUT" "0" whether identified or not. Done when nothing
+    // needed switching.
+    virtual QCoro::Task<SupplyResult> allOutputsOff() = 0;
+    // One command line, under the console's exchange lock, at least 0.2 s
+    // after the supply's previous command; the reply as it came (empty when
+    // none came, or when the supply cannot be sent anything now).
+    virtual QCoro::Task<QString> send(QString command, QString parameter, int minLength, float timeout) = 0;
+
+signals:
+    void changed();
+};
+
+// The least time between two commands to one supply.
+inline constexpr qint64 SupplyCommandSpacingMs = 200;
