@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 
+#include <algorithm>
 #include <cmath>
 
 #include "common/bench_events.h"
@@ -77,8 +78,7 @@ void AlarmEngine::compile(SupplyState& s)
     for (int id : orphans)
         if (Alarm* a = find(id)) {
             a->conditionPresent = false;
-            if (!a->rule.latching || a->state == AlarmState::Acknowledged)
-                clear(*a, BenchNowMs());
+            endIfOver(*a, BenchNowMs());
         }
 }
 
@@ -105,7 +105,10 @@ void AlarmEngine::setOutputIntent(int supply, bool on)
 
 void AlarmEngine::observeOutput(int supply, bool on)
 {
-    supplies_[size_t(supply)].foundOff = !on;
+    SupplyState& s = supplies_[size_t(supply)];
+    s.foundOff = !on;
+    if (!on && s.off.pending && s.off.answered)
+        offDone(supply, BenchNowMs());
 }
 
 void AlarmEngine::identification(int supply, bool found, qint64 nowMs)
@@ -114,6 +117,9 @@ void AlarmEngine::identification(int supply, bool found, qint64 nowMs)
     const LinkStatus before = s.link.status();
     const qint64 since = s.link.sinceMs();
     linkMaybeChanged(supply, s.link.identification(found, nowMs), nowMs, before, since);
+    // A supply found again may have missed its switch-off.
+    if (found && supplies_[size_t(supply)].off.pending)
+        sendOff(supply, nowMs);
 }
 
 void AlarmEngine::reading(int supply, qint64 nowMs, bool ok, double volts, double amps)
@@ -125,9 +131,122 @@ void AlarmEngine::reading(int supply, qint64 nowMs, bool ok, double volts, doubl
     if (ok)
         // A supply reads 0 V and 0 A with its output off.
         s.foundOff = volts == 0 && amps == 0;
+    const bool confirmed = ok && s.off.pending && s.off.answered && s.foundOff;
     // The link's change first: an alarm it causes or ends follows it.
     linkMaybeChanged(supply, changed, nowMs, before, since);
     evaluate(supply, nowMs, ok, volts, amps);
+    if (confirmed)
+        offDone(supply, nowMs);
+    else if (ok && supplies_[size_t(supply)].off.pending)
+        // It answers: the switch-off goes again until a reading confirms it.
+        sendOff(supply, nowMs);
+}
+
+void AlarmEngine::outputOffAnswered(int supply, bool ok, qint64 nowMs)
+{
+    OffRequest& o = supplies_[size_t(supply)].off;
+    if (!o.pending)
+        return;
+    o.inFlight = false;
+    if (ok)
+        o.answered = true;
+    else
+        reportOff(supply, QStringLiteral("failed"), nowMs, QStringLiteral("attempt=%1").arg(o.attempts));
+}
+
+void AlarmEngine::sendOff(int supply, qint64 nowMs)
+{
+    // An answer that never came (its console went meanwhile) is given up
+    // after a while.
+    constexpr qint64 kAnswerLostMs = 30000;
+    OffRequest& o = supplies_[size_t(supply)].off;
+    if (o.inFlight && nowMs - o.sentMs < kAnswerLostMs)
+        return;
+    // Marked first: a console may report its answer before it returns.
+    o.inFlight = true;
+    o.sentMs = nowMs;
+    ++o.attempts;
+    const QString name = supplies_[size_t(supply)].name;
+    const QList<ActionsEntry> entries = actions_;
+    for (const ActionsEntry& e : entries)
+        if (e.owner && e.actions->switchOutputOff(name))
+            return;
+    // No console has it now: the next one to read it sends it.
+    OffRequest& none = supplies_[size_t(supply)].off;
+    none.inFlight = false;
+    --none.attempts;
+}
+
+void AlarmEngine::offDone(int supply, qint64 nowMs)
+{
+    const int attempts = supplies_[size_t(supply)].off.attempts;
+    reportOff(supply, QStringLiteral("done"), nowMs, QStringLiteral("attempts=%1").arg(attempts));
+    supplies_[size_t(supply)].off = OffRequest{};
+    QList<int> waiting;
+    for (const Alarm& a : alarms_)
+        if (a.state != AlarmState::Cleared && a.offTargets.contains(supply))
+            waiting << a.id;
+    for (int id : waiting)
+        if (Alarm* a = find(id))
+            endIfOver(*a, nowMs);
+}
+
+void AlarmEngine::reportOff(int supply, const QString& result, qint64 nowMs, const QString& more)
+{
+    const QString name = supplies_[size_t(supply)].name;
+    QStringList details;
+    for (const Alarm& a : alarms_) {
+        if (a.state == AlarmState::Cleared || !a.offTargets.contains(supply))
+            continue;
+        QString d = QStringLiteral("rule=%1 action=%2 result=%3").arg(a.rule.name, AlarmActionName(a.rule.action), result);
+        if (a.supply != name)
+            d += QStringLiteral(" alarm_supply=") + a.supply;
+        details << d;
+    }
+    if (details.isEmpty())
+        details << QStringLiteral("result=") + result;
+    for (QString d : details) {
+        if (!more.isEmpty())
+            d += QLatin1Char(' ') + more;
+        if (events_)
+            events_->reportEvent(SupplyEvent{name, nowMs, QStringLiteral("alarm_action"), d});
+        emit outputOffReported(supply, result == QLatin1String("done"), d);
+    }
+}
+
+void AlarmEngine::supplyRemoved(int supply, qint64 nowMs)
+{
+    if (supplies_[size_t(supply)].off.pending) {
+        reportOff(supply, QStringLiteral("failed"), nowMs, QStringLiteral("reason=supply_removed"));
+        supplies_[size_t(supply)].off = OffRequest{};
+    }
+    QList<int> open;
+    QList<int> waiting;
+    for (const Alarm& a : alarms_) {
+        if (a.state == AlarmState::Cleared)
+            continue;
+        if (a.supplyHandle == supply)
+            open << a.id;
+        else if (a.offTargets.contains(supply))
+            waiting << a.id;
+    }
+    for (int id : open)
+        if (Alarm* a = find(id)) {
+            a->conditionPresent = false;
+            clear(*a, nowMs, QStringLiteral("supply_removed"));
+        }
+    for (int id : waiting)
+        if (Alarm* a = find(id))
+            endIfOver(*a, nowMs);
+    SupplyState& s = supplies_[size_t(supply)];
+    for (RuleState& st : s.states)
+        st = RuleState{};
+    s.intentKnown = false;
+    s.foundOff = false;
+    const bool wasOnline = s.link.online();
+    s.link = LinkStateTracker{};
+    if (!wasOnline)
+        emit linkChanged(supply);
 }
 
 void AlarmEngine::linkMaybeChanged(int supply, bool changed, qint64 nowMs, LinkStatus before, qint64 beforeSince)
@@ -240,10 +359,26 @@ void AlarmEngine::conditionEnded(int supply, size_t rule, qint64 nowMs, double v
     a->lastValue = value;
     const bool wasPresent = a->conditionPresent;
     a->conditionPresent = false;
-    if (!a->rule.latching || a->state == AlarmState::Acknowledged)
-        clear(*a, nowMs);
-    else if (wasPresent)
-        emit alarmChanged(a->id); // latched: "condition over", waiting for its acknowledgement
+    endIfOver(*a, nowMs);
+    if (wasPresent && a->state != AlarmState::Cleared)
+        // "condition over": a latched one waits for its acknowledgement,
+        // any for its switch-off to be confirmed
+        emit alarmChanged(a->id);
+}
+
+void AlarmEngine::endIfOver(Alarm& a, qint64 nowMs)
+{
+    if (a.state != AlarmState::Cleared && !a.conditionPresent
+        && (!a.rule.latching || a.state == AlarmState::Acknowledged))
+        clear(a, nowMs);
+}
+
+bool AlarmEngine::actionPending(const Alarm& a) const
+{
+    for (int t : a.offTargets)
+        if (supplies_[size_t(t)].off.pending)
+            return true;
+    return false;
 }
 
 void AlarmEngine::raise(int supply, size_t rule, qint64 nowMs, double value)
@@ -261,19 +396,23 @@ void AlarmEngine::raise(int supply, size_t rule, qint64 nowMs, double value)
     ++open_;
     alarms_.push_back(a);
     dropOldCleared();
-    const Alarm& raised = alarms_.back();
+    Alarm& raised = alarms_.back();
+    const int id = raised.id;
     report(raised, QStringLiteral("alarm_active"), raised.transitions.back());
-    emit alarmRaised(raised.id);
-    emit alarmChanged(raised.id);
-    act(raised);
+    act(raised, nowMs);
+    emit alarmRaised(id);
+    emit alarmChanged(id);
 }
 
-void AlarmEngine::clear(Alarm& a, qint64 nowMs)
+void AlarmEngine::clear(Alarm& a, qint64 nowMs, const QString& reason)
 {
     if (a.state == AlarmState::Cleared)
         return;
+    // Safety first: an alarm whose switch-off is not confirmed stays.
+    if (reason.isEmpty() && actionPending(a))
+        return;
     a.state = AlarmState::Cleared;
-    a.transitions.append({AlarmState::Cleared, nowMs, a.lastValue, QString()});
+    a.transitions.append({AlarmState::Cleared, nowMs, a.lastValue, QString(), reason});
     SupplyState& s = supplies_[size_t(a.supplyHandle)];
     for (RuleState& st : s.states)
         if (st.openId == a.id)
@@ -295,8 +434,7 @@ bool AlarmEngine::acknowledge(int id, const QString& by, qint64 nowMs)
     report(*a, QStringLiteral("alarm_acknowledged"), a->transitions.back());
     emit alarmChanged(id);
     // A latched alarm whose condition is over ends with its acknowledgement.
-    if (!a->conditionPresent)
-        clear(*a, nowMs);
+    endIfOver(*a, nowMs);
     return true;
 }
 
@@ -327,19 +465,22 @@ const Alarm* AlarmEngine::alarm(int id) const
 
 Alarm* AlarmEngine::find(int id)
 {
-    if (alarms_.empty())
-        return nullptr;
-    // Ids grow by one per alarm; dropped alarms leave the front.
-    const qint64 index = qint64(id) - alarms_.front().id;
-    if (index < 0 || index >= qint64(alarms_.size()))
-        return nullptr;
-    return &alarms_[size_t(index)];
+    // Ids grow with every alarm; dropped ones leave gaps.
+    const auto it = std::lower_bound(alarms_.begin(), alarms_.end(), id,
+                                     [](const Alarm& a, int wanted) { return a.id < wanted; });
+    return it != alarms_.end() && it->id == id ? &*it : nullptr;
 }
 
 void AlarmEngine::dropOldCleared()
 {
-    while (alarms_.size() > size_t(MaxKeptAlarms) && alarms_.front().state == AlarmState::Cleared)
-        alarms_.pop_front();
+    // The oldest cleared ones go, wherever an open alarm holds the front.
+    auto from = alarms_.begin();
+    while (alarms_.size() > size_t(MaxKeptAlarms)) {
+        from = std::find_if(from, alarms_.end(), [](const Alarm& a) { return a.state == AlarmState::Cleared; });
+        if (from == alarms_.end())
+            return;
+        from = alarms_.erase(from);
+    }
 }
 
 void AlarmEngine::report(const Alarm& a, const QString& name, const AlarmTransition& t)
@@ -353,6 +494,8 @@ void AlarmEngine::report(const Alarm& a, const QString& name, const AlarmTransit
                       .arg(AlarmSeverityName(a.rule.severity), AlarmActionName(a.rule.action));
     if (!t.by.isEmpty())
         detail += QStringLiteral(" by=") + t.by;
+    if (!t.reason.isEmpty())
+        detail += QStringLiteral(" reason=") + t.reason;
     events_->reportEvent(SupplyEvent{a.supply, t.timeMs, name, detail});
 }
 
@@ -361,20 +504,40 @@ void AlarmEngine::addActions(QObject* owner, AlarmActions* actions)
     actions_.append({owner, actions});
 }
 
-void AlarmEngine::act(const Alarm& a)
+void AlarmEngine::act(Alarm& alarm, qint64 nowMs)
 {
-    if (a.rule.action == AlarmAction::Notify)
+    if (alarm.rule.action == AlarmAction::Notify)
         return;
-    // Copied first: a console may go while it is being asked.
-    const QString supply = a.supply;
-    const AlarmAction action = a.rule.action;
-    const QList<ActionsEntry> entries = actions_;
-    for (const ActionsEntry& e : entries) {
-        if (!e.owner)
-            continue;
-        if (action == AlarmAction::OutputOff)
-            e.actions->switchOutputOff(supply);
-        else
-            e.actions->switchAllOutputsOff();
+    const int id = alarm.id;
+    QList<int> targets;
+    if (alarm.rule.action == AlarmAction::OutputOff) {
+        targets << alarm.supplyHandle;
+    } else {
+        // Copied first: a console may go while it is being asked.
+        const QList<ActionsEntry> entries = actions_;
+        for (const ActionsEntry& e : entries)
+            if (e.owner)
+                for (const QString& name : e.actions->switchAllOutputsOff())
+                    if (const int h = supply(name); !targets.contains(h))
+                        targets << h;
+    }
+    Alarm* a = find(id);
+    if (!a)
+        return;
+    a->offTargets = targets;
+    for (int t : targets) {
+        OffRequest& o = supplies_[size_t(t)].off;
+        if (o.pending && alarm.rule.action == AlarmAction::OutputOff)
+            continue; // already on its way
+        const bool sentForAll = alarm.rule.action == AlarmAction::AllOutputsOff;
+        o.pending = true;
+        o.answered = false;
+        if (sentForAll) {
+            o.inFlight = true;
+            o.sentMs = nowMs;
+            ++o.attempts;
+        } else {
+            sendOff(t, nowMs);
+        }
     }
 }

@@ -24,6 +24,7 @@ struct AlarmTransition {
     qint64 timeMs = 0; // UTC milliseconds
     double value = 0;  // the rule's quantity then (volts, amperes, watts, V/A or %, seconds)
     QString by;        // who acknowledged (login name); empty otherwise
+    QString reason;    // why a clearing came without its condition ending ("supply_removed")
 };
 
 struct Alarm {
@@ -35,6 +36,9 @@ struct Alarm {
     bool conditionPresent = true;
     double lastValue = 0;
     QList<AlarmTransition> transitions; // the first one is the raise
+    // The supplies its switch-off went to; while one of them has not
+    // confirmed it, the alarm does not clear.
+    QList<int> offTargets;
 
     qint64 raisedMs() const { return transitions.isEmpty() ? 0 : transitions.front().timeMs; }
     double raisedValue() const { return transitions.isEmpty() ? 0 : transitions.front().value; }
@@ -79,20 +83,33 @@ public:
     void identification(int supply, bool found, qint64 nowMs);
     // One poll: `ok` false when no valid reply came.
     void reading(int supply, qint64 nowMs, bool ok, double volts, double amps);
+    // How a "SOUT" "0" a console sent for a safety action was answered
+    // ("OK" or not). The switch-off counts as done once a reading after an
+    // "OK" shows 0 V and 0 A (or the output is found off); until then it is
+    // sent again at each answered poll.
+    void outputOffAnswered(int supply, bool ok, qint64 nowMs);
+    // The supply has a safety switch-off that it has not confirmed yet.
+    bool outputOffPending(int supply) const { return supplies_[size_t(supply)].off.pending; }
+    // The supply has left the bench (taken out of the roster): its open
+    // alarms end and its pending switch-off is given up, both recorded.
+    void supplyRemoved(int supply, qint64 nowMs);
 
     // --- link state ---
     LinkStatus linkStatus(int supply) const { return supplies_[size_t(supply)].link.status(); }
     qint64 linkSinceMs(int supply) const { return supplies_[size_t(supply)].link.sinceMs(); }
 
     // --- alarms ---
-    // Every alarm raised since start, oldest first (cleared ones drop off
-    // the front beyond MaxKeptAlarms).
+    // Every alarm raised since start, oldest first; beyond MaxKeptAlarms
+    // the oldest cleared ones are dropped, wherever they are (open alarms
+    // are at most one per rule and supply).
     static constexpr int MaxKeptAlarms = 5000;
     const std::deque<Alarm>& alarms() const { return alarms_; }
     const Alarm* alarm(int id) const;
     // Active or acknowledged alarms, and those of them not yet acknowledged.
     int openCount() const { return open_; }
     int unacknowledgedCount() const;
+    // The alarm's switch-off has not been confirmed by every supply it went to.
+    bool actionPending(const Alarm& alarm) const;
     // The supply has an alarm that is not cleared.
     bool alarmed(int supply) const { return supplies_[size_t(supply)].openAlarms > 0; }
     // Acknowledges an active alarm; false when it is not active.
@@ -107,6 +124,9 @@ signals:
     // Raised, acknowledged or cleared.
     void alarmChanged(int id);
     void linkChanged(int supply);
+    // A safety switch-off of this supply was confirmed (done) or answered
+    // with anything but "OK" (a failed attempt; it is tried again).
+    void outputOffReported(int supply, bool done, const QString& detail);
 
 private:
     struct RuleState {
@@ -114,8 +134,18 @@ private:
         qint64 since = -1;  // first of them (UTC ms)
         int openId = -1;    // the open alarm of this rule, or -1
     };
+    // A safety switch-off of one supply, from its first sending until a
+    // reading confirms it.
+    struct OffRequest {
+        bool pending = false;
+        bool inFlight = false; // sent, its answer not reported yet
+        bool answered = false; // an "OK" came; the next reading of 0 V 0 A confirms
+        qint64 sentMs = 0;
+        int attempts = 0;
+    };
     struct SupplyState {
         QString name;
+        OffRequest off;
         LinkStateTracker link;
         double setVolts = Unknown;
         double setAmps = Unknown;
@@ -133,10 +163,17 @@ private:
     void conditionTrue(int supply, size_t rule, qint64 nowMs, double value);
     void conditionEnded(int supply, size_t rule, qint64 nowMs, double value);
     void raise(int supply, size_t rule, qint64 nowMs, double value);
-    void clear(Alarm& alarm, qint64 nowMs);
+    // Ends an open alarm; one whose switch-off is unconfirmed stays open
+    // unless `reason` says why it ends anyway.
+    void clear(Alarm& alarm, qint64 nowMs, const QString& reason = QString());
+    // An alarm whose condition is over ends once nothing holds it.
+    void endIfOver(Alarm& alarm, qint64 nowMs);
+    void sendOff(int supply, qint64 nowMs);
+    void offDone(int supply, qint64 nowMs);
+    void reportOff(int supply, const QString& result, qint64 nowMs, const QString& more = QString());
     Alarm* find(int id);
     void report(const Alarm& alarm, const QString& name, const AlarmTransition& t);
-    void act(const Alarm& alarm);
+    void act(Alarm& alarm, qint64 nowMs);
     void dropOldCleared();
 
     QList<AlarmRule> rules_;

@@ -40,6 +40,20 @@ const std::pair<DeviationOf, const char*> kOf[] = {{DeviationOf::Voltage, "volta
 
 } // namespace
 
+QString ShownText(const QString& text)
+{
+    QString out;
+    for (const QChar c : text) {
+        if (c == QLatin1Char('\n'))
+            out += QStringLiteral("\\n");
+        else if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+            out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+        else
+            out += c;
+    }
+    return out;
+}
+
 QString AlarmKindName(AlarmKind kind) { return ToName(kKinds, kind); }
 std::optional<AlarmKind> AlarmKindFromName(const QString& name) { return FromName(kKinds, name); }
 QString AlarmSeverityName(AlarmSeverity severity) { return ToName(kSeverities, severity); }
@@ -66,17 +80,17 @@ bool KindIsDeviation(AlarmKind kind)
 
 bool IsRuleSupply(const QString& supply)
 {
-    static const QRegularExpression slot(QStringLiteral("^slot-(0[0-9]|1[0-9]|2[0-9]|3[01])$"));
+    static const QRegularExpression slot(QStringLiteral("\\Aslot-(0[0-9]|1[0-9]|2[0-9]|3[01])\\z"));
     return supply == BenchWideSupply() || supply == QLatin1String("single") || slot.match(supply).hasMatch();
 }
 
 QString RuleProblem(const AlarmRule& rule)
 {
-    static const QRegularExpression name(QStringLiteral("^[A-Za-z0-9_.-]+$"));
+    static const QRegularExpression name(QStringLiteral("\\A[A-Za-z0-9_.-]+\\z"));
     if (rule.name.isEmpty() || rule.name.size() > MaxRuleNameLength || !name.match(rule.name).hasMatch())
         return QStringLiteral("a rule name is 1 to %1 letters, digits, '-', '_' or '.'").arg(MaxRuleNameLength);
     if (!IsRuleSupply(rule.supply))
-        return QStringLiteral("supply \"%1\" is not \"*\", \"single\" or \"slot-00\" to \"slot-31\"").arg(rule.supply);
+        return QStringLiteral("supply \"%1\" is not \"*\", \"single\" or \"slot-00\" to \"slot-31\"").arg(ShownText(rule.supply));
     if (!std::isfinite(rule.limit) || rule.limit < 0 || rule.limit > MaxRuleLimit)
         return QStringLiteral("limit must be a number from 0 to %1").arg(MaxRuleLimit);
     if (!std::isfinite(rule.forSeconds) || rule.forSeconds < 0 || rule.forSeconds > MaxRuleSeconds)

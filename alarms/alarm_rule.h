@@ -72,6 +72,10 @@ inline constexpr double MaxRuleSeconds = 7 * 24 * 3600;
 inline constexpr int MaxRuleDebounce = 10000;
 inline constexpr int MaxRuleNameLength = 40;
 
+// A text as a message shows it: control characters written out ("\n"), so
+// that a message or log line stays one line.
+QString ShownText(const QString& text);
+
 // Why a rule cannot be used, or empty when it can.
 QString RuleProblem(const AlarmRule& rule);
 

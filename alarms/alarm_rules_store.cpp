@@ -39,7 +39,7 @@ QList<AlarmRule> ReadStoredRules(Database& db, QString* error)
         if (!kind || !severity || !action || !of)
             problem = QStringLiteral("unknown kind, severity, action or quantity");
         if (!problem.isEmpty()) {
-            qWarning("alarm rule \"%s\" of the store left out: %s", qPrintable(r.name), qPrintable(problem));
+            qWarning("alarm rule \"%s\" of the store left out: %s", qPrintable(ShownText(r.name)), qPrintable(problem));
             continue;
         }
         r.kind = *kind;

@@ -16,6 +16,14 @@ BenchAlarms::BenchAlarms(Store& store, BenchEvents& events, const std::shared_pt
 {
     engine_.setEvents(&events);
     connect(&engine_, &AlarmEngine::alarmChanged, this, &BenchAlarms::logTransitions);
+    connect(&engine_, &AlarmEngine::outputOffReported, this, [this](int supply, bool done, const QString& detail) {
+        const QByteArray name = engine_.supplyName(supply).toLocal8Bit();
+        if (done)
+            qInfo("%s: safety switch-off confirmed (%s)", name.constData(), qPrintable(detail));
+        else
+            qCritical("%s: safety switch-off not confirmed, sent again when it answers (%s)", name.constData(),
+                      qPrintable(detail));
+    });
     readRules();
 }
 

@@ -11,7 +11,7 @@ const QStringList& valueOptions()
         QStringLiteral("record-max-gb"), QStringLiteral("record-url"),   QStringLiteral("bench-name"),
         QStringLiteral("sample-period"), QStringLiteral("local-port"),   QStringLiteral("config"),
         QStringLiteral("scpi"),          QStringLiteral("scpi-token"),   QStringLiteral("mqtt"),
-        QStringLiteral("cycles")};
+        QStringLiteral("cycles"),        QStringLiteral("serial-device")};
     return names;
 }
 
@@ -82,6 +82,7 @@ BenchdOptions ReadBenchdOptions(const QStringList& arguments)
     if (!splitOptions(arguments, 1, &given, &o.error))
         return o;
     QStringList fromFile;
+    qsizetype filedCount = 0;
     for (const auto& [name, value] : given)
         if (name == QLatin1String("config"))
             o.configFile = value;
@@ -98,12 +99,14 @@ BenchdOptions ReadBenchdOptions(const QStringList& arguments)
                 o.error = QStringLiteral("%1: a configuration file cannot name another one").arg(o.configFile);
                 return o;
             }
+        filedCount = filed.size();
         given = filed + given;
     }
     o.arguments = QStringList{arguments.value(0)} + fromFile + arguments.mid(1);
     QStringList benchOnly;
     bool cyclesGiven = false;
-    for (const auto& [name, value] : given) {
+    for (qsizetype k = 0; k < given.size(); ++k) {
+        const auto& [name, value] = given[k];
         if (name == QLatin1String("sample-period") || name == QLatin1String("local-port"))
             benchOnly << name;
         if (name == QLatin1String("sample-period") && !wholeNumber(value, 1, 3600, &o.samplePeriod))
@@ -120,11 +123,22 @@ BenchdOptions ReadBenchdOptions(const QStringList& arguments)
             o.runSteps = true;
         else if (name == QLatin1String("help"))
             o.help = true;
-        if (!o.error.isEmpty())
+        else if (name == QLatin1String("serial-device")) {
+            if (value.isEmpty())
+                o.error = QStringLiteral("--serial-device needs a device path");
+            o.serialDevices << value;
+        }
+        if (!o.error.isEmpty()) {
+            // A value from the file names the file.
+            if (k < filedCount)
+                o.error = QStringLiteral("%1: %2").arg(o.configFile, o.error);
             return o;
+        }
     }
     if (o.runSteps && !o.single)
         o.error = QStringLiteral("--run-steps goes with --single");
+    else if (!o.serialDevices.isEmpty() && !o.single)
+        o.error = QStringLiteral("--serial-device goes with --single");
     else if (cyclesGiven && !o.runSteps)
         o.error = QStringLiteral("--cycles goes with --run-steps");
     else if (o.single && !benchOnly.isEmpty())
@@ -156,6 +170,8 @@ QString BenchdUsage()
         "                          supply is identified, with the active preset; when it ends the supply is\n"
         "                          still polled until the service stops\n"
         "  --cycles N              with --run-steps: the program's cycles, 0 (endless) to 999 (default 1)\n"
+        "  --serial-device PATH    with --single: a serial device to offer besides the machine's own, e.g. a\n"
+        "                          pseudo-terminal (repeatable; also KRN_SERIAL_DEVICES, ':'-separated)\n"
         "  --scpi [HOST:]PORT      the command server (--scpi-read-only, --scpi-token T)\n"
         "  --mqtt URL              MQTT telemetry (--mqtt-commands takes commands from the broker)\n");
 }

@@ -13,11 +13,15 @@
 //   --config FILE          more options from an INI or JSON file (below)
 //   --single               the single-supply console's supply, not the bench
 //   --run-steps, --cycles N   its step program from the store (with --single)
+//   --serial-device PATH   with --single: a serial device besides the
+//                          machine's own, as the GUI takes it (repeatable;
+//                          KRN_SERIAL_DEVICES, ':'-separated, comes first)
 //   --scpi [HOST:]PORT, --scpi-read-only, --scpi-token T, --mqtt URL,
 //   --mqtt-commands        the command server and MQTT, as in the GUI
 //                          (remote/consoles/remote_options.h)
 //   --help
-// Every option takes "--name VALUE" or "--name=VALUE"; the last one wins.
+// Every option takes "--name VALUE" or "--name=VALUE"; the last one wins
+// (--serial-device adds one more device each time).
 //
 // A configuration file holds the same options by name without the leading
 // dashes. INI (any file not ending in .json): "name=value" lines, in no
@@ -35,6 +39,7 @@ struct BenchdOptions {
     bool runSteps = false;
     // The step program's cycles (0: endless), as the console's cycle box.
     int cycles = 1;
+    QStringList serialDevices; // --serial-device, in order
     bool help = false;
     // Why the options cannot be used (exit code 2); empty when all are fine.
     QString error;

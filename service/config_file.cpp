@@ -7,13 +7,18 @@
 
 namespace {
 
-bool appendValue(const QString& name, const QString& text, bool isFlag, QStringList* arguments, QString* error)
+bool appendValue(const QString& path, const QString& name, const QString& text, bool isFlag, QStringList* arguments,
+                 QString* error)
 {
+    if (name.isEmpty()) {
+        *error = QStringLiteral("%1: a setting without a name").arg(path);
+        return false;
+    }
     if (isFlag) {
         if (text == QLatin1String("true") || text == QLatin1String("1") || text == QLatin1String("yes"))
             arguments->append(QStringLiteral("--") + name);
         else if (!(text == QLatin1String("false") || text == QLatin1String("0") || text == QLatin1String("no"))) {
-            *error = QStringLiteral("%1 takes true or false").arg(name);
+            *error = QStringLiteral("%1: %2 takes true or false").arg(path, name);
             return false;
         }
         return true;
@@ -50,7 +55,7 @@ bool readJson(const QString& path, const QStringList& flags, QStringList* argume
             *error = QStringLiteral("%1: %2 takes a string, a number or true/false").arg(path, it.key());
             return false;
         }
-        if (!appendValue(it.key(), text, flags.contains(it.key()), arguments, error))
+        if (!appendValue(path, it.key(), text, flags.contains(it.key()), arguments, error))
             return false;
     }
     return true;
@@ -68,6 +73,11 @@ bool readIni(const QString& path, const QStringList& flags, QStringList* argumen
         return false;
     }
     for (const QString& key : ini.allKeys()) {
+        // A line "=5" has no name: asking for it would only warn.
+        if (key.isEmpty() || key.endsWith(QLatin1Char('/'))) {
+            *error = QStringLiteral("%1: a setting without a name").arg(path);
+            return false;
+        }
         QString name = key;
         if (name.startsWith(QLatin1String("benchd/")))
             name = name.mid(7);
@@ -75,7 +85,7 @@ bool readIni(const QString& path, const QStringList& flags, QStringList* argumen
             *error = QStringLiteral("%1: %2 is in an unknown section").arg(path, key);
             return false;
         }
-        if (!appendValue(name, ini.value(key).toString(), flags.contains(name), arguments, error))
+        if (!appendValue(path, name, ini.value(key).toString(), flags.contains(name), arguments, error))
             return false;
     }
     return true;

@@ -17,6 +17,7 @@
 // (the single supply's link settings); the recording goes on.
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QHostInfo>
 #include <QStandardPaths>
 #include <QTimer>
@@ -130,17 +131,41 @@ int main(int argc, char** argv)
     std::unique_ptr<BenchService> bench;
     std::unique_ptr<SingleService> single;
     QObject* service = nullptr;
+    // The watchdog is petted after each pass: a pass period near the
+    // time-out lets systemd kill a bench that works.
+    if (const quint64 usec = SystemdNotify::watchdogUsec(); !options.single && usec > 0
+        && quint64(options.samplePeriod) * 1000000 * 2 > usec)
+        qWarning("the sample period (%d s) is more than half the watchdog time-out (%g s): a late pass would "
+                 "have systemd restart the service",
+                 options.samplePeriod, double(usec) / 1e6);
+    ServiceSignals signals_;
+    int rc = 0;
+    bool stopping = false;
+    auto started = [&storeLock] {
+        // The supplies run: the GUI may open the store now.
+        storeLock.lock.reset();
+        SystemdNotify::ready();
+    };
+    auto stopped = [&rc] { QCoreApplication::exit(rc); };
     if (options.single) {
         single = std::make_unique<SingleService>(*opened.store, events,
                                                  SingleService::Program{options.runSteps, options.cycles});
         service = single.get();
+        // As the GUI takes them: the environment's first, then the options'.
+        single->setSerialDevices(env.value(QStringLiteral("KRN_SERIAL_DEVICES")).split(QLatin1Char(':'), Qt::SkipEmptyParts)
+                                 + options.serialDevices);
+        QObject::connect(single.get(), &SingleService::started, &app, started);
+        QObject::connect(single.get(), &SingleService::stopped, &app, stopped);
     } else {
         bench = std::make_unique<BenchService>(*opened.store, events, options.samplePeriod,
                                                quint16(options.localPort));
+        service = bench.get();
+        // Before start(): an empty roster is loaded before it returns.
+        QObject::connect(bench.get(), &BenchService::started, &app, started);
+        QObject::connect(bench.get(), &BenchService::stopped, &app, stopped);
         QString error;
         if (!bench->start(&error))
             return fail(error);
-        service = bench.get();
     }
     const QString version =
         QStringLiteral("%1.%2.%3").arg(KRN_VERSION_MAJOR).arg(KRN_VERSION_MINOR).arg(KRN_VERSION_PATCH);
@@ -153,22 +178,10 @@ int main(int argc, char** argv)
     }
     if (!remote.start(&remoteError))
         return fail(remoteError);
-    ServiceSignals signals_;
-    int rc = 0;
-    auto started = [&storeLock] {
-        // The supplies run: the GUI may open the store now.
-        storeLock.lock.reset();
-        SystemdNotify::ready();
-    };
-    auto stopped = [&rc] { QCoreApplication::exit(rc); };
-    if (single) {
-        QObject::connect(single.get(), &SingleService::started, &app, started);
-        QObject::connect(single.get(), &SingleService::stopped, &app, stopped);
-    } else {
-        QObject::connect(bench.get(), &BenchService::started, &app, started);
-        QObject::connect(bench.get(), &BenchService::stopped, &app, stopped);
-    }
-    QObject::connect(&signals_, &ServiceSignals::terminate, service, [&bench, &single] {
+    QObject::connect(&signals_, &ServiceSignals::terminate, service, [&bench, &single, &stopping] {
+        if (stopping)
+            return;
+        stopping = true;
         qInfo("stopping");
         SystemdNotify::stopping();
         if (single)
@@ -176,15 +189,29 @@ int main(int argc, char** argv)
         else
             bench->stop();
     });
-    QObject::connect(&signals_, &ServiceSignals::reload, service, [&bench, &single, &options] {
+    const QString storeFile = opened.store->path();
+    QObject::connect(&signals_, &ServiceSignals::reload, service, [&bench, &single, &options, &stopping, storeFile] {
+        // Stopping already: systemd hears STOPPING=1, not a reload.
+        if (stopping) {
+            qInfo("reload: ignored, the service is stopping");
+            return;
+        }
+        // Every RELOADING=1 is followed by READY=1: at once when nothing
+        // is taken over, after the roster is loaded again otherwise.
         SystemdNotify::reloading();
         const BenchdOptions again = ReadBenchdOptions(QCoreApplication::arguments());
-        if (!again.error.isEmpty()) {
+        if (!QFileInfo::exists(storeFile)) {
+            qWarning("reload: the store %s is gone; the supplies go on as they were, a restart needs it back",
+                     qPrintable(QDir::toNativeSeparators(storeFile)));
+            SystemdNotify::ready();
+        } else if (!again.error.isEmpty()) {
             qWarning("reload: %s; the configuration stays as it was", qPrintable(again.error));
+            SystemdNotify::ready();
         } else if (single) {
             if (again.arguments != options.arguments)
                 qInfo("reload: the link settings are taken over; other changes take a restart");
             single->reload();
+            SystemdNotify::ready();
         } else {
             if (again.arguments != options.arguments)
                 qInfo("reload: the sample period and the roster are taken over; other changes take a restart");

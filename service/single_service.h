@@ -31,6 +31,9 @@ public:
     SingleService(Store& store, BenchEvents& events, Program program, QObject* parent = nullptr);
     ~SingleService() override;
 
+    // Serial devices offered besides the machine's own (a simulator's
+    // pseudo-terminal), as the GUI's --serial-device; before start().
+    void setSerialDevices(const QStringList& devices) { shared_.serialDevices = devices; }
     // Loads the link and identifies the supply; started() follows once the
     // first identification has finished (whether a supply answered or not:
     // the link identifies it again when it replies later).

@@ -18,6 +18,12 @@ void stopping()
     sd_notify(0, "STOPPING=1");
 }
 
+quint64 watchdogUsec()
+{
+    uint64_t usec = 0;
+    return sd_watchdog_enabled(0, &usec) > 0 ? usec : 0;
+}
+
 void watchdog()
 {
     // WATCHDOG_USEC (and WATCHDOG_PID, when set, naming this process) says

@@ -9,9 +9,11 @@
 
 namespace {
 
-QCoro::Task<void> OutputOff(std::shared_ptr<SupplySession> session)
+QCoro::Task<void> OutputOff(std::shared_ptr<SupplySession> session, QPointer<AlarmEngine> engine, int handle)
 {
-    co_await session->SwitchOutputOff();
+    const bool ok = co_await session->SwitchOutputOff();
+    if (engine)
+        engine->outputOffAnswered(handle, ok, BenchNowMs());
 }
 
 // A decoded field at the precision the supply sends it (0.01 V, 0.001 A).
@@ -71,14 +73,18 @@ void SingleAlarmFeed::identified(bool ok)
         engine_->observeOutput(handle_, on);
 }
 
-void SingleAlarmFeed::switchOutputOff(const QString& supply)
+bool SingleAlarmFeed::switchOutputOff(const QString& supply)
 {
-    if (supply == SingleSupplyName())
-        switchAllOutputsOff();
+    const std::shared_ptr<SupplySession> s = session_.lock();
+    if (supply != SingleSupplyName() || !s)
+        return false;
+    s->launch(OutputOff(s, engine_, handle_));
+    return true;
 }
 
-void SingleAlarmFeed::switchAllOutputsOff()
+QStringList SingleAlarmFeed::switchAllOutputsOff()
 {
-    if (const std::shared_ptr<SupplySession> s = session_.lock())
-        s->launch(OutputOff(s));
+    if (!switchOutputOff(SingleSupplyName()))
+        return {};
+    return {SingleSupplyName()};
 }

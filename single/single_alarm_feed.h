@@ -21,8 +21,8 @@ public:
     int supplyHandle() const { return handle_; }
 
     // AlarmActions
-    void switchOutputOff(const QString& supply) override;
-    void switchAllOutputsOff() override;
+    bool switchOutputOff(const QString& supply) override;
+    QStringList switchAllOutputsOff() override;
 
 private:
     void polled();

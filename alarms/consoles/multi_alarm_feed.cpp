@@ -8,15 +8,32 @@
 
 namespace {
 
-QCoro::Task<void> SlotOutputOff(std::shared_ptr<MultiSession> session, int slot)
+QCoro::Task<void> SlotOutputOff(std::shared_ptr<MultiSession> session, int slot, QPointer<AlarmEngine> engine,
+                                int handle)
 {
-    if (session->SupplySlots[size_t(slot)].Connect)
-        co_await session->SendOutput(slot, false);
+    const bool ok = co_await session->SendOutput(slot, false);
+    if (engine)
+        engine->outputOffAnswered(handle, ok, BenchNowMs());
 }
 
-QCoro::Task<void> EveryOutputOff(std::shared_ptr<MultiSession> session)
+QCoro::Task<void> EveryOutputOff(std::shared_ptr<MultiSession> session, QPointer<AlarmEngine> engine,
+                                 QList<int> slotIndexes, QList<int> handles)
 {
-    co_await session->AllOutputsOff();
+    const QStringList failed = co_await session->AllOutputsOff();
+    if (!engine)
+        co_return;
+    for (qsizetype k = 0; k < slotIndexes.size(); ++k) {
+        const SupplySlot& s = session->SupplySlots[size_t(slotIndexes[k])];
+        const QString id = s.ID.isEmpty() ? SlotId(slotIndexes[k]) : s.ID;
+        engine->outputOffAnswered(handles[k], !failed.contains(id) && session->settings(slotIndexes[k]).output == 0,
+                                  BenchNowMs());
+    }
+}
+
+// A setpoint as the panel shows it (0.01 V, 0.001 A); unknown as -1.
+double Setpoint(float value, double steps)
+{
+    return value < 0 ? AlarmEngine::Unknown : std::round(double(value) * steps) / steps;
 }
 
 } // namespace
@@ -24,14 +41,10 @@ QCoro::Task<void> EveryOutputOff(std::shared_ptr<MultiSession> session)
 MultiAlarmFeed::MultiAlarmFeed(std::shared_ptr<MultiSession> session, AlarmEngine& engine, QObject* parent)
     : QObject(parent), session_(session), engine_(&engine)
 {
-    for (int i = 0; i < MaxSupplies; ++i) {
+    for (int i = 0; i < MaxSupplies; ++i)
         handles_[size_t(i)] = engine.supply(SlotSupplyName(i));
-        setVolts_[size_t(i)] = AlarmEngine::Unknown;
-        setAmps_[size_t(i)] = AlarmEngine::Unknown;
-    }
     connect(session.get(), &MultiSession::rosterLoaded, this, &MultiAlarmFeed::rosterLoaded);
     connect(session.get(), &MultiSession::slotPolled, this, &MultiAlarmFeed::polled);
-    connect(session.get(), &MultiSession::setpointSent, this, &MultiAlarmFeed::setpointSent);
     engine.addActions(this, this);
 }
 
@@ -45,7 +58,10 @@ void MultiAlarmFeed::rosterLoaded()
         const SupplySlot& slot = s->SupplySlots[size_t(i)];
         const bool on = s->settings(i).output == 1;
         lastOutputOn_[size_t(i)] = on;
-        if (slot.Connect && slot.RatedV > 0)
+        if (!slot.Connect)
+            // Out of the roster: its alarms end.
+            engine_->supplyRemoved(handles_[size_t(i)], BenchNowMs());
+        else if (slot.RatedV > 0)
             engine_->setOutputIntent(handles_[size_t(i)], on);
     }
 }
@@ -62,7 +78,8 @@ void MultiAlarmFeed::polled(int i)
         lastOutputOn_[size_t(i)] = on;
         engine_->setOutputIntent(h, on);
     }
-    engine_->setSetpoint(h, setVolts_[size_t(i)], setAmps_[size_t(i)]);
+    // The setpoints identified, then those sent.
+    engine_->setSetpoint(h, Setpoint(s->settings(i).volts, 100), Setpoint(s->settings(i).amps, 1000));
     const MultiSample sample = slot.Samples[0];
     // -1 marks a pass without a reading (-2 would be no pass at all).
     const bool ok = sample.voltage >= 0;
@@ -71,30 +88,35 @@ void MultiAlarmFeed::polled(int i)
                      std::round(double(sample.current) * 1000) / 1000);
 }
 
-void MultiAlarmFeed::setpointSent(int slot, int index, float value)
-{
-    if (slot < 0 || slot >= MaxSupplies || value < 0)
-        return;
-    if (index == 0)
-        setVolts_[size_t(slot)] = double(value);
-    else if (index == 1)
-        setAmps_[size_t(slot)] = double(value);
-}
-
-void MultiAlarmFeed::switchOutputOff(const QString& supply)
+bool MultiAlarmFeed::switchOutputOff(const QString& supply)
 {
     const std::shared_ptr<MultiSession> s = session_.lock();
     if (!s)
-        return;
+        return false;
     for (int i = 0; i < MaxSupplies; ++i)
         if (supply == SlotSupplyName(i)) {
-            s->launch(SlotOutputOff(s, i));
-            return;
+            if (!s->SupplySlots[size_t(i)].Connect)
+                return false;
+            s->launch(SlotOutputOff(s, i, engine_, handles_[size_t(i)]));
+            return true;
         }
+    return false;
 }
 
-void MultiAlarmFeed::switchAllOutputsOff()
+QStringList MultiAlarmFeed::switchAllOutputsOff()
 {
-    if (const std::shared_ptr<MultiSession> s = session_.lock())
-        s->launch(EveryOutputOff(s));
+    const std::shared_ptr<MultiSession> s = session_.lock();
+    if (!s)
+        return {};
+    QStringList names;
+    QList<int> slotIndexes;
+    QList<int> handles;
+    for (int i = 0; i < MaxSupplies; ++i)
+        if (s->SupplySlots[size_t(i)].Connect) {
+            names << SlotSupplyName(i);
+            slotIndexes << i;
+            handles << handles_[size_t(i)];
+        }
+    s->launch(EveryOutputOff(s, engine_, slotIndexes, handles));
+    return names;
 }

@@ -23,18 +23,15 @@ public:
     int supplyHandle(int slot) const { return handles_[size_t(slot)]; }
 
     // AlarmActions
-    void switchOutputOff(const QString& supply) override;
-    void switchAllOutputsOff() override;
+    bool switchOutputOff(const QString& supply) override;
+    QStringList switchAllOutputsOff() override;
 
 private:
     void rosterLoaded();
     void polled(int slot);
-    void setpointSent(int slot, int index, float value);
 
     std::weak_ptr<MultiSession> session_;
     QPointer<AlarmEngine> engine_;
     std::array<int, MaxSupplies> handles_{};
     std::array<bool, MaxSupplies> lastOutputOn_{};
-    std::array<double, MaxSupplies> setVolts_{};
-    std::array<double, MaxSupplies> setAmps_{};
 };

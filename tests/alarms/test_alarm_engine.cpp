@@ -20,12 +20,22 @@ AlarmRule Rule(AlarmKind kind, double limit, int debounce = 1)
     return r;
 }
 
-// Actions asked for, as "off slot-03" / "all off".
+// Actions asked for, as "off slot-03" / "all off"; this console has the
+// supplies of `mine`.
 class RecordedActions : public QObject, public AlarmActions {
 public:
     QStringList asked;
-    void switchOutputOff(const QString& supply) override { asked << QStringLiteral("off ") + supply; }
-    void switchAllOutputsOff() override { asked << QStringLiteral("all off"); }
+    QStringList mine;
+    bool switchOutputOff(const QString& supply) override
+    {
+        asked << QStringLiteral("off ") + supply;
+        return true;
+    }
+    QStringList switchAllOutputsOff() override
+    {
+        asked << QStringLiteral("all off");
+        return mine;
+    }
 };
 
 } // namespace
@@ -320,6 +330,109 @@ private slots:
         QCOMPARE(engine.alarms().back().state, AlarmState::Cleared);
         engine.reading(s, 2000, true, 10.5, 2);
         QCOMPARE(engine.openCount(), 0);
+    }
+
+    // A switch-off lost while the supply was deaf: it is sent again once
+    // the supply answers, and the alarm stays open until a reading after
+    // an "OK" shows 0 V 0 A; every failed answer and the confirmation are
+    // recorded on the supply.
+    void switchOffIsConfirmedBeforeTheAlarmClears()
+    {
+        AlarmRule lost = Rule(AlarmKind::LinkLost, 0);
+        lost.action = AlarmAction::OutputOff;
+        AlarmBench bench({lost});
+        AlarmEngine& engine = bench.engine;
+        RecordedActions console;
+        engine.addActions(&console, &console);
+        const int s = engine.supply(QStringLiteral("slot-03"));
+        engine.reading(s, 1000, false, 0, 0);
+        engine.reading(s, 2000, false, 0, 0);
+        QCOMPARE(console.asked, QStringList{"off slot-03"});
+        engine.outputOffAnswered(s, false, 2500);
+        QVERIFY(engine.outputOffPending(s));
+        engine.reading(s, 3000, false, 0, 0); // still deaf: nothing sent
+        QCOMPARE(console.asked.size(), 1);
+
+        engine.reading(s, 4000, true, 5, 0.5); // back, output still on
+        QCOMPARE(engine.linkStatus(s), LinkStatus::Online);
+        QCOMPARE(console.asked.size(), 2);
+        QCOMPARE(engine.openCount(), 1);
+        engine.reading(s, 4500, true, 5, 0.5); // its answer is not in yet
+        QCOMPARE(console.asked.size(), 2);
+        engine.outputOffAnswered(s, true, 4600);
+        engine.reading(s, 5000, true, 2.5, 0.2); // still falling: sent again
+        QCOMPARE(console.asked.size(), 3);
+        QCOMPARE(engine.openCount(), 1);
+        engine.outputOffAnswered(s, true, 5100);
+        engine.reading(s, 6000, true, 0, 0);
+        QVERIFY(!engine.outputOffPending(s));
+        QCOMPARE(engine.openCount(), 0);
+        QCOMPARE(bench.eventNames({"alarm_active", "alarm_action", "alarm_cleared"}),
+                 (QStringList{"slot-03 alarm_active", "slot-03 alarm_action", "slot-03 alarm_action",
+                              "slot-03 alarm_cleared"}));
+        QCOMPARE(bench.events[bench.events.size() - 2].detail,
+                 QStringLiteral("rule=link-lost action=output_off result=done attempts=3"));
+        QVERIFY(bench.firstEvent(QStringLiteral("alarm_action"))->detail.contains(QStringLiteral("result=failed")));
+    }
+
+    // All outputs off: the alarm waits for every supply it went to; a
+    // supply taken out of the roster gives its part up (recorded) and its
+    // own open alarms end, recorded as such.
+    void allOffWaitsForEverySupplyUntilOneIsRemoved()
+    {
+        AlarmRule high = Rule(AlarmKind::VoltageHigh, 10);
+        high.action = AlarmAction::AllOutputsOff;
+        AlarmRule amps = Rule(AlarmKind::CurrentHigh, 3);
+        AlarmBench bench({high, amps});
+        AlarmEngine& engine = bench.engine;
+        RecordedActions console;
+        console.mine = {QStringLiteral("slot-00"), QStringLiteral("slot-01")};
+        engine.addActions(&console, &console);
+        const int s0 = engine.supply(QStringLiteral("slot-00"));
+        const int s1 = engine.supply(QStringLiteral("slot-01"));
+        engine.reading(s1, 900, true, 5, 4); // slot-01's own alarm
+        engine.reading(s0, 1000, true, 12, 1);
+        QCOMPARE(console.asked, QStringList{"all off"});
+        const int id = bench.last()->id;
+        engine.outputOffAnswered(s0, true, 1100);
+        engine.outputOffAnswered(s1, true, 1100);
+        engine.reading(s0, 2000, true, 0, 0);
+        QVERIFY(!engine.outputOffPending(s0));
+        QVERIFY(engine.outputOffPending(s1));
+        QCOMPARE(engine.alarm(id)->state, AlarmState::Active);
+        engine.supplyRemoved(s1, 2500);
+        QCOMPARE(engine.alarm(id)->state, AlarmState::Cleared);
+        QCOMPARE(engine.openCount(), 0);
+        const SupplyEvent* cleared = nullptr;
+        for (const SupplyEvent& e : bench.events)
+            if (e.supply == QStringLiteral("slot-01") && e.name == QStringLiteral("alarm_cleared"))
+                cleared = &e;
+        QVERIFY(cleared);
+        QVERIFY2(cleared->detail.endsWith(QStringLiteral("reason=supply_removed")), qPrintable(cleared->detail));
+        QVERIFY(!engine.alarmed(s1));
+    }
+
+    // One latched alarm never acknowledged holds the front of the history:
+    // the cleared ones behind it still go beyond the bound.
+    void historyStaysBoundedBehindAnOpenAlarm()
+    {
+        AlarmRule latched = Rule(AlarmKind::CurrentHigh, 3);
+        latched.latching = true;
+        AlarmEngine engine;
+        engine.setRules({latched, Rule(AlarmKind::VoltageHigh, 10)});
+        const int s = engine.supply(QStringLiteral("slot-07"));
+        engine.reading(s, 0, true, 5, 4);
+        const int held = engine.alarms().front().id;
+        for (int k = 1; k <= AlarmEngine::MaxKeptAlarms + 1000; ++k) {
+            engine.reading(s, 2 * k, true, 12, 1);
+            engine.reading(s, 2 * k + 1, true, 5, 1);
+        }
+        QCOMPARE(engine.alarms().size(), size_t(AlarmEngine::MaxKeptAlarms));
+        QVERIFY(engine.alarm(held) && engine.alarm(held)->state != AlarmState::Cleared);
+        const Alarm& newest = engine.alarms().back();
+        QCOMPARE(engine.alarm(newest.id), &newest);
+        QCOMPARE(engine.alarm(held + 1), nullptr);
+        QCOMPARE(engine.openCount(), 1);
     }
 };
 

@@ -95,6 +95,51 @@ private slots:
                  (QStringList{"slot-01 link_lost", "slot-01 alarm_active", "slot-01 link_found",
                                                     "slot-01 alarm_cleared"}));
     }
+
+    // The switch-off of a link-lost alarm goes out while the supply is deaf
+    // and is lost: it goes again on the supply's wire once it answers, and
+    // the alarm stays open until a reading shows the output off.
+    void switchOffLostWhileDeafIsSentAgainAndConfirmed()
+    {
+        AlarmRule lost = MakeRule(QStringLiteral("lost"), AlarmKind::LinkLost, 0, 1, AlarmAction::OutputOff);
+        AlarmMulti m({lost});
+        QVERIFY(m.f.open(2));
+        QVERIFY(m.f.start());
+        m.f.supplies[1]->faults().silent = true;
+        QVERIFY(m.f.pass());
+        QVERIFY(m.f.pass());
+        QTRY_VERIFY_WITH_TIMEOUT(m.f.lines(1).count(QStringLiteral("SOUT0")) == 1, 10000);
+        QCOMPARE(m.bench.engine.openCount(), 1);
+        QVERIFY(m.f.supplies[1]->model().outputOn()); // it never heard it
+
+        m.f.supplies[1]->faults().silent = false;
+        QVERIFY(m.f.pass());
+        QCOMPARE(m.bench.engine.linkStatus(m.handle(1)), LinkStatus::Online);
+        QCOMPARE(m.bench.engine.openCount(), 1); // not confirmed yet
+        QTRY_VERIFY_WITH_TIMEOUT(!m.f.supplies[1]->model().outputOn(), 10000);
+        QVERIFY2(m.f.lines(1).count(QStringLiteral("SOUT0")) == 2, qPrintable(m.f.lines(1).join(u',')));
+        QVERIFY(m.f.pass());
+        QCOMPARE(m.bench.engine.openCount(), 0);
+        QCOMPARE(m.bench.eventNames({"alarm_active", "link_found", "output", "alarm_action", "alarm_cleared"}),
+                 (QStringList{"slot-01 alarm_active", "slot-01 alarm_action", "slot-01 link_found",
+                              "slot-01 output", "slot-01 alarm_action", "slot-01 alarm_cleared"}));
+        QVERIFY(!m.f.lines(0).contains(QStringLiteral("SOUT0")));
+    }
+
+    // A deviation rule measures from the setpoint the identification read,
+    // before anything is sent: a supply in constant current sits below it.
+    void deviationStartsFromTheIdentifiedSetpoint()
+    {
+        AlarmRule drift = MakeRule(QStringLiteral("drift"), AlarmKind::Deviation, 0.2);
+        AlarmMulti m({drift});
+        QVERIFY(m.f.open(2));
+        m.f.supplies[1]->model().setPresetAmps(0, 0.1f); // 2 V wanted, 10 ohm: 1 V at 0.1 A
+        QVERIFY(m.f.start());
+        QVERIFY(m.f.pass());
+        QCOMPARE(m.bench.engine.openCount(), 1);
+        QCOMPARE(m.bench.last()->supply, QStringLiteral("slot-01"));
+        QCOMPARE(m.bench.last()->raisedValue(), 1.0);
+    }
 };
 
 QTEST_MAIN(TestAlarmMulti)

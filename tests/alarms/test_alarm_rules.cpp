@@ -100,6 +100,11 @@ private slots:
             << 5 << "supply \"slot-32\"";
         QTest::newRow("name with a blank") << QByteArray("    {\"name\": \"a b\", \"kind\": \"voltage_high\", \"limit\": 1}\n")
                                            << 4 << "a rule name is";
+        QTest::newRow("name ending in a newline")
+            << QByteArray("    {\"name\": \"a\\n\", \"kind\": \"voltage_high\", \"limit\": 1}\n") << 4 << "a rule name is";
+        QTest::newRow("supply ending in a newline")
+            << QByteArray("    {\"name\": \"a\", \"kind\": \"voltage_high\", \"limit\": 1,\n     \"supply\": \"slot-01\\n\"}\n")
+            << 5 << "supply \"slot-01\\n\"";
         QTest::newRow("two rules of one name")
             << QByteArray("    {\"name\": \"a\", \"kind\": \"voltage_high\", \"limit\": 1},\n"
                           "    {\"name\": \"a\", \"kind\": \"current_high\", \"limit\": 1}\n")

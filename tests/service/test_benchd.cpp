@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include "record/record_reader.h"
+#include "store/store_lock.h"
 #include "tests/service/benchd_fixture.h"
 
 namespace {
@@ -78,6 +79,21 @@ private:
     int fd_ = -1;
     std::unique_ptr<QSocketNotifier> notifier_;
 };
+// The environment of a service whose notifications go to `socket`.
+QProcessEnvironment NotifyEnvironment(const QString& socket)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("NOTIFY_SOCKET"), socket);
+    env.insert(QStringLiteral("JOURNAL_STREAM"), QStringLiteral("0:0"));
+    env.remove(QStringLiteral("QT_MESSAGE_PATTERN"));
+    return env;
+}
+
+bool WriteFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
 } // namespace
 
 class TestBenchd : public QObject {
@@ -231,6 +247,59 @@ private slots:
         QCOMPARE(f.service.exitCode(), 0);
         QVERIFY(notify.messages.contains("STOPPING=1"));
         QVERIFY2(f.log.contains("<6>bench: 2 supplies connected"), f.log.constData());
+    }
+
+    // Nothing to poll (no connected row, or none with a usable address):
+    // still READY=1 and the store let go, so the GUI can fill the roster;
+    // every RELOADING=1 is followed by READY=1, a refused file's too.
+    void readyWithNothingToPollAndAfterEveryReload_data()
+    {
+        QTest::addColumn<bool>("connected");
+        QTest::addColumn<QString>("address");
+        QTest::newRow("empty roster") << false << QStringLiteral("127.0.0.1");
+        QTest::newRow("no usable address") << true << QStringLiteral("127.0.0.300");
+    }
+    void readyWithNothingToPollAndAfterEveryReload()
+    {
+        QFETCH(bool, connected);
+        QFETCH(QString, address);
+        BenchdFixture f;
+        QVERIFY(f.prepare(1, [&](int) { return connected; }));
+        {
+            OpenStoreResult opened = OpenStore(f.dir.path(), QLatin1String(DefaultStorePassword));
+            QVERIFY(opened.store);
+            RecordSet& roster = opened.store->multiPs();
+            QVERIFY(roster.findFirst({{QStringLiteral("ID"), QStringLiteral("00")}}));
+            roster.edit();
+            roster.setField(QStringLiteral("Remote_IP"), address);
+            QVERIFY(roster.update());
+        }
+        const QString socket = f.dir.filePath(QStringLiteral("notify"));
+        NotifySocket notify(socket);
+        QVERIFY(notify.ok());
+        f.service.setProcessEnvironment(NotifyEnvironment(socket));
+        const QString ini = f.dir.filePath(QStringLiteral("benchd.ini"));
+        QVERIFY(WriteFile(ini, "sample-period=1\n"));
+        QVERIFY2(f.start(f.arguments({QStringLiteral("--config"), ini})), f.log.constData());
+        QTRY_COMPARE_WITH_TIMEOUT(notify.messages, QByteArrayList{"READY=1"}, 10000);
+        {
+            const StoreLockResult lock = LockStoreFolder(f.dir.path());
+            QVERIFY2(lock.lock, qPrintable(lock.heldElsewhere));
+        }
+
+        QVERIFY(WriteFile(ini, "sample-period=fast\n"));
+        f.signal(SIGHUP);
+        QTRY_COMPARE_WITH_TIMEOUT(notify.messages, (QByteArrayList{"READY=1", "RELOADING=1", "READY=1"}), 10000);
+        QVERIFY2(f.waitForLog("benchd.ini: --sample-period", 5000), f.log.constData());
+
+        QVERIFY(WriteFile(ini, "sample-period=2\n"));
+        f.signal(SIGHUP);
+        QTRY_COMPARE_WITH_TIMEOUT(notify.messages.size(), 5, 10000);
+        QCOMPARE(notify.messages.mid(3), (QByteArrayList{"RELOADING=1", "READY=1"}));
+        f.signal(SIGTERM);
+        QVERIFY(f.waitForEnd());
+        QCOMPARE(f.service.exitCode(), 0);
+        QCOMPARE(notify.messages.last(), QByteArray("STOPPING=1"));
     }
 
     void refusesBadOptions_data()

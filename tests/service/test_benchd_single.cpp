@@ -8,6 +8,8 @@
 #include <QRegularExpression>
 
 #include "record/record_reader.h"
+#include "sim/sim_serial_supply.h"
+#include "store/settings.h"
 #include "tests/service/single_fixture.h"
 #include "tests/single/wire_lines.h"
 
@@ -141,6 +143,46 @@ private slots:
         QVERIFY(f.waitForEnd());
         QCOMPARE(f.service.exitCode(), 0);
         QCOMPARE(other.received().constLast(), QStringLiteral("ENDS"));
+    }
+
+    // A serial link over a pseudo-terminal the options or the environment
+    // name, as the GUI takes it: the probe finds the supply there.
+    void serialLinkOverAnOfferedDevice_data()
+    {
+        QTest::addColumn<bool>("byOption");
+        QTest::newRow("--serial-device") << true;
+        QTest::newRow("KRN_SERIAL_DEVICES") << false;
+    }
+    void serialLinkOverAnOfferedDevice()
+    {
+        QFETCH(bool, byOption);
+        SingleServiceFixture f;
+        QVERIFY(f.prepare());
+        f.supply.faults().silent = true; // the UDP settings lead nowhere
+        QTemporaryDir ttyDir;
+        const QString tty = ttyDir.filePath(QStringLiteral("ttyKRN0"));
+        SimSerialSupply serial;
+        QVERIFY(serial.open(tty));
+        {
+            OpenStoreResult opened = OpenStore(f.dir.path(), QLatin1String(DefaultStorePassword));
+            QVERIFY2(opened.store, qPrintable(opened.error));
+            QVERIFY(WriteSetting(opened.store->sys(), QStringLiteral("UsbPort"), QStringLiteral("0")));
+        }
+        QStringList args = f.arguments({QStringLiteral("--no-record")});
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        if (byOption)
+            args << QStringLiteral("--serial-device") << tty;
+        else
+            env.insert(QStringLiteral("KRN_SERIAL_DEVICES"), QStringLiteral("/nonexistent/ttyX:") + tty);
+        f.service.setProcessEnvironment(env);
+        QVERIFY2(f.start(args), f.log.constData());
+        QVERIFY2(f.log.contains(QByteArray("serial link ") + tty.toLocal8Bit()), f.log.constData());
+        QVERIFY(QTest::qWaitFor([&] { return serial.received().contains(QStringLiteral("GETD")); }, 5000));
+        QVERIFY(serial.received().contains(QStringLiteral("GALL")));
+        f.signal(SIGTERM);
+        QVERIFY(f.waitForEnd());
+        QCOMPARE(f.service.exitCode(), 0);
+        QCOMPARE(serial.received().constLast(), QStringLiteral("ENDS"));
     }
 
     // A second --single service over the same store stops at start-up with
