@@ -268,7 +268,9 @@ void MDIFrm::MnuHistory_Click()
     historyFrmWindow_ = area_->addSubWindow(historyFrm_);
     historyFrmWindow_->setAttribute(Qt::WA_DeleteOnClose);
     historyFrmWindow_->setWindowTitle(historyFrm_->windowTitle());
-    historyFrmWindow_->resize(1240, 700);
+    // Inside the main window's area, whatever its size and scale.
+    const QSize room = area_->viewport()->size();
+    historyFrmWindow_->setGeometry(QRect(QPoint(0, 0), room.boundedTo(QSize(1240, 700))));
     historyFrmWindow_->show();
 }
 

@@ -33,7 +33,7 @@ HistoryChartView::HistoryChartView(HistoryModel& model, QWidget* parent) : QWidg
     setObjectName(QStringLiteral("HistoryChart"));
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);
-    setMinimumSize(320, 240);
+    setMinimumSize(240, 200);
     cursorA_ = cursorHandle(QStringLiteral("CursorA"), QStringLiteral("A"), this);
     cursorB_ = cursorHandle(QStringLiteral("CursorB"), QStringLiteral("B"), this);
     auto repaint = [this] {
@@ -45,6 +45,7 @@ HistoryChartView::HistoryChartView(HistoryModel& model, QWidget* parent) : QWidg
     connect(&model_, &HistoryModel::cursorsChanged, this, repaint);
     connect(&model_, &HistoryModel::quantitiesChanged, this, repaint);
     connect(&model_, &HistoryModel::dataChanged, this, qOverload<>(&QWidget::update));
+    connect(&model_, &HistoryModel::readsSettled, this, qOverload<>(&QWidget::update));
 }
 
 ChartLayout HistoryChartView::chartLayout() const
@@ -66,6 +67,7 @@ ChartContent HistoryChartView::content()
         c.shown[q] = model_.isShown(Quantity(q));
     c.cursorA = model_.cursor(HistoryModel::Cursor::A);
     c.cursorB = model_.cursor(HistoryModel::Cursor::B);
+    c.reading = model_.isReading();
     return c;
 }
 

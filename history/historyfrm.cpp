@@ -123,6 +123,8 @@ void HistoryFrm::buildControls()
     printButton_ = button(QStringLiteral("CmdPrint"), QStringLiteral("Print / PDF..."), this);
     exportCsvButton_ = button(QStringLiteral("CmdExportCsv"), QStringLiteral("CSV..."), this);
 
+    // Two rows, so the window fits a 1280 pixel screen at twice the scale:
+    // what to show above, how to move and what to write out below.
     auto* top = new QHBoxLayout;
     top->addWidget(rangePreset_);
     top->addWidget(new QLabel(QStringLiteral("From"), this));
@@ -131,23 +133,25 @@ void HistoryFrm::buildControls()
     top->addWidget(toEdit_);
     top->addWidget(applyRange_);
     top->addWidget(follow_);
-    top->addSpacing(12);
-    top->addWidget(back_);
-    top->addWidget(forward_);
-    top->addWidget(fit_);
-    top->addSpacing(12);
-    top->addWidget(showVolts_);
-    top->addWidget(showAmps_);
-    top->addWidget(showWatts_);
     top->addStretch(1);
-    top->addWidget(exportPng_);
-    top->addWidget(exportSvg_);
-    top->addWidget(printButton_);
-    top->addWidget(exportCsvButton_);
+    auto* second = new QHBoxLayout;
+    second->addWidget(back_);
+    second->addWidget(forward_);
+    second->addWidget(fit_);
+    second->addSpacing(12);
+    second->addWidget(showVolts_);
+    second->addWidget(showAmps_);
+    second->addWidget(showWatts_);
+    second->addStretch(1);
+    second->addWidget(exportPng_);
+    second->addWidget(exportSvg_);
+    second->addWidget(printButton_);
+    second->addWidget(exportCsvButton_);
 
     supplies_ = new QListWidget(this);
     supplies_->setObjectName(QStringLiteral("LstSupplies"));
     supplies_->setMaximumWidth(150);
+    supplies_->setMinimumWidth(60);
     chart_ = new HistoryChartView(model_, this);
     readout_ = new QPlainTextEdit(this);
     readout_->setObjectName(QStringLiteral("CursorReadout"));
@@ -156,7 +160,8 @@ void HistoryFrm::buildControls()
     mono.setFamily(QStringLiteral("DejaVu Sans Mono"));
     mono.setStyleHint(QFont::Monospace);
     readout_->setFont(mono);
-    readout_->setMinimumWidth(300);
+    readout_->setMinimumWidth(180);
+    readout_->setLineWrapMode(QPlainTextEdit::NoWrap);
 
     auto* split = new QSplitter(Qt::Horizontal, this);
     split->setObjectName(QStringLiteral("HistorySplit"));
@@ -167,6 +172,7 @@ void HistoryFrm::buildControls()
     split->setStretchFactor(1, 1);
     split->setStretchFactor(2, 0);
     split->setSizes({130, 900, 330});
+    split->setChildrenCollapsible(false);
 
     progress_ = new QProgressBar(this);
     progress_->setObjectName(QStringLiteral("ExportProgress"));
@@ -183,6 +189,7 @@ void HistoryFrm::buildControls()
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
+    layout->addLayout(second);
     layout->addWidget(split, 1);
     layout->addLayout(bottom);
 

@@ -3,6 +3,7 @@
 //   krn-screenshots OUTDIR            (run with QT_QPA_PLATFORM=offscreen;
 //                                      QT_SCALE_FACTOR=2 for 200 %)
 #include <QApplication>
+#include <QScreen>
 #include <QComboBox>
 #include <QDialog>
 #include <QLineEdit>
@@ -414,21 +415,35 @@ void shootHistory(const QString& outDir)
         QTextStream(stdout) << "FAILED: the synthetic week could not be written\n";
         return;
     }
+    // At the main window's default size (1280 x 800, or its half at twice
+    // the scale), each picture once everything it shows was read.
     HistoryFrm history(dir.path());
-    history.resize(1700, 900);
+    const qreal scale = qApp->primaryScreen() ? qApp->primaryScreen()->devicePixelRatio() : 1.0;
+    history.resize(QSize(1280, 760) / scale);
     history.show();
-    pump(200);
     HistoryModel& model = history.model();
+    auto settle = [&] {
+        for (int round = 0; round < 40; ++round) {
+            pump(100);
+            history.chart()->grab();
+            model.readoutText();
+            if (!model.isReading())
+                break;
+        }
+        pump(100);
+    };
+    settle();
     model.applyPreset(RangePreset::WholeRecording);
     model.setCursor(HistoryModel::Cursor::A, start + 2 * kDay + 12 * kHour);
     model.setCursor(HistoryModel::Cursor::B, start + 3 * kDay + 12 * kHour);
-    pump(200);
-    save(&history, outDir + QStringLiteral("/history_week.png"));
+    settle();
+    const QString suffix = scale > 1 ? QStringLiteral("_200") : QString();
+    save(&history, outDir + QStringLiteral("/history_week%1.png").arg(suffix));
     model.setView({start + 4 * kDay + 13 * kHour, start + 4 * kDay + 16 * kHour});
     model.setCursor(HistoryModel::Cursor::A, start + 4 * kDay + 13 * kHour + 30 * 60'000);
     model.setCursor(HistoryModel::Cursor::B, start + 4 * kDay + 15 * kHour + 30 * 60'000);
-    pump(200);
-    save(&history, outDir + QStringLiteral("/history_lost_link.png"));
+    settle();
+    save(&history, outDir + QStringLiteral("/history_lost_link%1.png").arg(suffix));
 }
 
 } // namespace

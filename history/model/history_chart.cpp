@@ -69,7 +69,7 @@ void paintSeries(QPainter& p, const QRectF& pane, const AxisRange& axis, const S
 {
     const double msPerColumn = double(env.span.length()) / std::max(env.columns, 1);
     const qint64 bridgeColumns = std::max<qint64>(2, qint64(kBridgeMs / std::max(msPerColumn, 1.0)));
-    auto y = [&](double v) { return pane.bottom() - (v - axis.low) / (axis.high - axis.low) * pane.height(); };
+    auto y = [&](double v) { return ValueY(v, axis, pane); };
     // Each column is a one-pixel bar from its min to its max, stretched to
     // meet its neighbour's bar (solid fills are the raster engine's fastest
     // drawing); columns apart, within the bridge, are joined by a line.
@@ -120,6 +120,15 @@ QString tickLabel(qint64 t, qint64 step)
 }
 
 } // namespace
+
+double ValueY(double value, const AxisRange& axis, const QRectF& pane)
+{
+    // A few pixels above the frame for the axis' low end: readings at 0 V
+    // or 0 A show as a line, not hidden in the border.
+    constexpr double below = 3;
+    const double height = std::max(1.0, pane.height() - below);
+    return pane.bottom() - below - (value - axis.low) / (axis.high - axis.low) * height;
+}
 
 ChartLayout LayoutChart(const QRectF& area, const bool shown[3])
 {
@@ -253,26 +262,47 @@ void PaintHistoryChart(QPainter& p, const QRectF& area, const ChartContent& cont
     p.setFont(font);
     const QFontMetricsF fm(font);
 
-    // Legend: one swatch and name per supply.
+    // Legend: one swatch and name per supply, as many as fit before the
+    // tier note, then how many more there are.
+    QString tier;
+    if (env && env->tierSeconds > 0) {
+        const int t = env->tierSeconds;
+        tier = t % 3600 == 0 ? QStringLiteral("min/max of %1 h windows").arg(t / 3600)
+               : t % 60 == 0 ? QStringLiteral("min/max of %1 min windows").arg(t / 60)
+                             : QStringLiteral("min/max of %1 s windows").arg(t);
+    }
+    const double legendEnd = l.legend.right() - (tier.isEmpty() ? 0 : fm.horizontalAdvance(tier) + 12);
     double x = l.legend.left();
     if (env)
         for (size_t i = 0; i < env->supplies.size(); ++i) {
+            const QString name = env->supplies[i].supply;
+            const double width = 14 + fm.horizontalAdvance(name) + 14;
+            const QString more = QStringLiteral("+%1 more").arg(env->supplies.size() - i);
+            const bool last = i + 1 == env->supplies.size();
+            if (x + width + (last ? 0 : fm.horizontalAdvance(more)) > legendEnd) {
+                p.setPen(QColor(0x40, 0x40, 0x40));
+                p.drawText(QPointF(x, l.legend.top() + 13), more);
+                break;
+            }
             const QColor colour = i < content.colours.size() ? content.colours[i] : QColor(Qt::black);
             p.fillRect(QRectF(x, l.legend.top() + 5, 10, 8), colour);
             p.setPen(Qt::black);
-            const QString name = env->supplies[i].supply;
             p.drawText(QPointF(x + 14, l.legend.top() + 13), name);
-            x += 14 + fm.horizontalAdvance(name) + 14;
-            if (x > l.legend.right() - 60)
-                break;
+            x += width;
         }
-    if (env && env->tierSeconds > 0) {
-        const int t = env->tierSeconds;
-        const QString tier = t % 3600 == 0 ? QStringLiteral("min/max of %1 h windows").arg(t / 3600)
-                             : t % 60 == 0 ? QStringLiteral("min/max of %1 min windows").arg(t / 60)
-                                           : QStringLiteral("min/max of %1 s windows").arg(t);
+    if (!tier.isEmpty()) {
         p.setPen(QColor(0x60, 0x60, 0x60));
         p.drawText(QPointF(l.legend.right() - fm.horizontalAdvance(tier), l.legend.top() + 13), tier);
+    }
+    if (env && !content.reading && !env->supplies.empty()) {
+        bool any = false;
+        for (const SupplyEnvelope& e : env->supplies)
+            for (const ColumnEnvelope& c : e.columns)
+                any = any || c.hasValues() || c.isGap();
+        if (!any) {
+            p.setPen(QColor(0x60, 0x60, 0x60));
+            p.drawText(l.plot, Qt::AlignCenter, QStringLiteral("No readings in this range"));
+        }
     }
 
     // Link gaps and unanswered runs, shaded in the supply's colour.
@@ -329,7 +359,7 @@ void PaintHistoryChart(QPainter& p, const QRectF& area, const ChartContent& cont
             p.drawLine(QPointF(tx, pane.top()), QPointF(tx, pane.bottom()));
         }
         for (double v = axis.low; v <= axis.high + axis.step * 0.01; v += axis.step) {
-            const double vy = std::round(pane.bottom() - (v - axis.low) / (axis.high - axis.low) * pane.height()) + 0.5;
+            const double vy = std::round(ValueY(v, axis, pane)) + 0.5;
             p.setPen(QColor(0xe4, 0xe4, 0xe4));
             p.drawLine(QPointF(pane.left(), vy), QPointF(pane.right(), vy));
             p.setPen(QColor(0x40, 0x40, 0x40));

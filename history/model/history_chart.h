@@ -19,6 +19,7 @@ struct ChartContent {
     std::vector<QColor> colours; // one per envelope supply
     bool shown[3] = {true, true, true}; // volts, amps, watts
     std::optional<qint64> cursorA, cursorB;
+    bool reading = false; // more is being read: no "no readings" yet
 };
 
 // Where the parts of the chart go in its area: the legend, the row of event
@@ -44,6 +45,8 @@ struct AxisRange {
     double low = 0, high = 1, step = 0.2;
 };
 AxisRange NiceAxis(double min, double max);
+// Where a value lies in a pane on that axis.
+double ValueY(double value, const AxisRange& axis, const QRectF& pane);
 
 // The time axis' labelled lines, at round local times.
 struct TimeTick {

@@ -172,7 +172,7 @@ private slots:
         HistoryChartView* chart = window.chart();
         const ChartLayout layout = chart->chartLayout();
         const QImage image = chart->grab().toImage();
-        const int y = int(layout.panes.back().bottom()) - 3;
+        const int y = int(layout.panes.back().bottom()) - 8;
         const int inside = int(expectedX(hourStart() + 47 * kMinute, window.model().view(), layout.plot));
         const int outside = int(expectedX(hourStart() + 37 * kMinute, window.model().view(), layout.plot));
         QCOMPARE(QColor(image.pixel(outside, y)), QColor(Qt::white));

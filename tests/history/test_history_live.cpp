@@ -1,6 +1,7 @@
 // The history window opened from the main window's History entry while the
 // single console records: following live, it shows the readings as the
 // recorder writes them, and its readout gives the console's values.
+#include <QAbstractScrollArea>
 #include <QCheckBox>
 #include <QPlainTextEdit>
 #include <QtTest>
@@ -30,10 +31,24 @@ private slots:
         QVERIFY(s.window->MnuHistory);
         QCOMPARE(s.window->MnuHistory->text(), QStringLiteral("&History"));
 
+        s.window->resize(1280, 800);
+        QVERIFY(QTest::qWaitForWindowExposed(s.window.get()));
         s.window->MnuHistory->trigger();
         QPointer<HistoryFrm> history = s.window->historyWindow();
         QVERIFY(history);
         QCOMPARE(history->objectName(), QStringLiteral("HistoryFrm"));
+        // It opens inside the main window, every control within its frame.
+        auto* area = s.window->findChild<QWidget*>(QStringLiteral("MDIArea"));
+        QWidget* frame = history->parentWidget();
+        QVERIFY(QRect(QPoint(0, 0), static_cast<QAbstractScrollArea*>(area)->viewport()->size()).contains(frame->geometry()));
+        QTRY_VERIFY(history->isVisible());
+        for (const char* name : {"CmbRange", "DateFrom", "DateTo", "ChkFollow", "CmdFit", "CmdExportPng", "CmdPrint",
+                                 "CmdExportCsv", "CursorReadout", "HistoryChart", "LblHistoryStatus"}) {
+            auto* w = history->findChild<QWidget*>(QLatin1String(name));
+            QVERIFY2(w, name);
+            const QRect at(w->mapTo(history.data(), QPoint(0, 0)), w->size());
+            QVERIFY2(history->rect().contains(at) && w->isVisible(), name);
+        }
         // A second click shows the same window.
         s.window->MnuHistory->trigger();
         QCOMPARE(s.window->historyWindow(), history.data());
