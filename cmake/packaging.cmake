@@ -1,7 +1,7 @@
 # Installation and the Debian package (cpack -G DEB in the build folder):
 # the application, the bench service with its systemd units (user and system),
 # the simulated supply, the recording tool, a desktop entry with its icon,
-# and the README. Installed, the program keeps its store in the user's data
+# and the README with its docs/ pages. Installed, the program keeps its store in the user's data
 # folder, since its own folder is not writable.
 include(GNUInstallDirs)
 
@@ -12,6 +12,8 @@ install(FILES ${CMAKE_SOURCE_DIR}/packaging/krn-control.svg
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/systemd/user/krn-bench.service DESTINATION lib/systemd/user)
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/systemd/system/krn-bench.service DESTINATION lib/systemd/system)
 install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/krn-control)
+# The README's links point into docs/, so the pages keep that folder.
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/docs/ DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/krn-control/docs)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME krn-control)

@@ -139,7 +139,9 @@ void TestPackage::debInstallsAndRuns()
     for (const char* path : {"./usr/bin/krn-control", "./usr/bin/krn-supply-sim",
                              "./usr/share/applications/krn-control.desktop",
                              "./usr/share/icons/hicolor/scalable/apps/krn-control.svg",
-                             "./usr/share/doc/krn-control/README.md"})
+                             "./usr/share/doc/krn-control/README.md",
+                             "./usr/share/doc/krn-control/docs/user-guide.md",
+                             "./usr/share/doc/krn-control/docs/images/multi_digits.png"})
         QVERIFY2(contents->contains(path), path);
     const std::optional<QByteArray> control = Run(dpkgDeb, {QStringLiteral("-f"), deb}, 30000);
     QVERIFY(control);
