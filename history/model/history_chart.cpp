@@ -1,12 +1,15 @@
 #include "history/model/history_chart.h"
 
 #include <QDateTime>
+#include <QImage>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTimeZone>
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -64,7 +67,33 @@ QString valueLabel(double v, double step)
     return QString::number(v, 'f', decimals);
 }
 
-void paintSeries(QPainter& p, const QRectF& pane, const AxisRange& axis, const SupplyEnvelope& supply,
+// Where a series' bars go: straight into the pixels of a pane-sized layer
+// on raster targets (a screen, an image: thirty-two supplies' bars cost
+// little), through the painter for vector ones (SVG, PDF).
+struct SeriesTarget {
+    QPainter& painter;
+    QImage* layer = nullptr; // its top-left is the pane's, one row higher
+    QPainter* layerPainter = nullptr;
+    int left = 0, top = 0;
+    void bar(int x, int y0, int y1, const QColor& colour)
+    {
+        if (!layer) {
+            painter.fillRect(QRect(x, y0, 1, y1 - y0 + 1), colour);
+            return;
+        }
+        const int lx = x - left;
+        if (lx < 0 || lx >= layer->width())
+            return;
+        const QRgb rgb = colour.rgba();
+        const int from = std::max(0, y0 - top), to = std::min(layer->height() - 1, y1 - top);
+        for (int y = from; y <= to; ++y)
+            reinterpret_cast<QRgb*>(layer->scanLine(y))[lx] = rgb;
+    }
+    QPainter& lines() { return layerPainter ? *layerPainter : painter; }
+    QPointF at(double x, double y) const { return layer ? QPointF(x - left, y - top) : QPointF(x, y); }
+};
+
+void paintSeries(SeriesTarget& target, const QRectF& pane, const AxisRange& axis, const SupplyEnvelope& supply,
                  const ChartEnvelope& env, Quantity q, const QColor& colour)
 {
     const double msPerColumn = double(env.span.length()) / std::max(env.columns, 1);
@@ -75,7 +104,7 @@ void paintSeries(QPainter& p, const QRectF& pane, const AxisRange& axis, const S
     // drawing); columns apart, within the bridge, are joined by a line.
     QPen pen(colour, 0);
     pen.setCosmetic(true);
-    p.setPen(pen);
+    target.lines().setPen(pen);
     int lastColumn = -1;
     bool gapSince = false;
     int prevTop = 0, prevBottom = 0;
@@ -95,11 +124,11 @@ void paintSeries(QPainter& p, const QRectF& pane, const AxisRange& axis, const S
                 barBottom = std::max(barBottom, prevTop);
                 barTop = std::min(barTop, prevBottom);
             } else {
-                p.drawLine(QPointF(pane.left() + lastColumn + 0.5, (prevTop + prevBottom) / 2 + 0.5),
-                           QPointF(x + 0.5, (top + bottom) / 2 + 0.5));
+                target.lines().drawLine(target.at(pane.left() + lastColumn + 0.5, (prevTop + prevBottom) / 2 + 0.5),
+                                        target.at(x + 0.5, (top + bottom) / 2 + 0.5));
             }
         }
-        p.fillRect(QRect(x, barTop, 1, barBottom - barTop + 1), colour);
+        target.bar(x, barTop, barBottom, colour);
         gapSince = false;
         prevTop = top;
         prevBottom = bottom;
@@ -374,10 +403,30 @@ void PaintHistoryChart(QPainter& p, const QRectF& area, const ChartContent& cont
         font.setBold(false);
         p.setFont(font);
         p.setClipRect(pane.adjusted(0, -1, 0, 1));
-        if (env)
+        if (env) {
+            SeriesTarget target{p};
+            QImage layer;
+            std::optional<QPainter> layerPainter;
+            const bool raster = p.paintEngine() && p.paintEngine()->type() == QPaintEngine::Raster &&
+                                p.transform().isIdentity();
+            if (raster) {
+                const QRect frame = pane.adjusted(0, -1, 0, 1).toAlignedRect();
+                layer = QImage(frame.size(), QImage::Format_ARGB32_Premultiplied);
+                layer.fill(Qt::transparent);
+                layerPainter.emplace(&layer);
+                target.layer = &layer;
+                target.layerPainter = &*layerPainter;
+                target.left = frame.left();
+                target.top = frame.top();
+            }
             for (size_t i = 0; i < env->supplies.size(); ++i)
-                paintSeries(p, pane, axis, env->supplies[i], *env, q,
+                paintSeries(target, pane, axis, env->supplies[i], *env, q,
                             i < content.colours.size() ? content.colours[i] : QColor(Qt::black));
+            if (raster) {
+                layerPainter.reset();
+                p.drawImage(QPoint(target.left, target.top), layer);
+            }
+        }
         p.setClipping(false);
         p.setPen(QColor(0x80, 0x80, 0x80));
         p.drawRect(pane.adjusted(0, 0, -1, 0));
