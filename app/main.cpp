@@ -18,6 +18,8 @@
 // KRN_NO_DIALOGS=1 writes a start-up failure to stderr instead of showing its
 // message box, which nobody could answer in an unattended run (tests, the
 // offscreen platform): the process then ends at once with its exit code.
+// Once the window shows and the remote interfaces listen, "ready" goes to
+// stdout.
 #include <QApplication>
 #include <QDir>
 #include <QHostInfo>
@@ -31,6 +33,7 @@
 #include "app/remote_wiring.h"
 #include "app/shutdown_signals.h"
 #include "common/bench_events.h"
+#include "common/early_signals.h"
 #include "record/pg_uploader.h"
 #include "record/record_options.h"
 #include "record/recorder.h"
@@ -79,6 +82,9 @@ int StartupFailed(QApplication& app, const QString& error)
 
 int main(int argc, char** argv)
 {
+    // SIGINT/SIGTERM during start-up wait until the window can close as the
+    // operator would, rather than killing a half-opened store.
+    EarlySignals::install();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("KRN Control"));
 
@@ -159,6 +165,9 @@ int main(int argc, char** argv)
     window.show();
     events.reportEvent(QString(), QStringLiteral("program_start"),
                        QStringLiteral("version=%1.%2.%3").arg(KRN_VERSION_MAJOR).arg(KRN_VERSION_MINOR).arg(KRN_VERSION_PATCH));
+    // Whoever started the program (a script, a test) waits for this line.
+    std::printf("ready\n");
+    std::fflush(stdout);
     const int rc = app.exec();
     events.reportEvent(QString(), QStringLiteral("program_stop"), QStringLiteral("exit=%1").arg(rc));
     if (recorder)

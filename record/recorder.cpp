@@ -12,7 +12,7 @@ Recorder::Recorder(RecorderSettings settings, QObject* parent)
     connect(&flushTimer_, &QTimer::timeout, this, &Recorder::onFlushTimer);
     flushTimer_.start();
     retryTimer_.setSingleShot(true);
-    retryTimer_.setInterval(RetryIntervalMs);
+    retryTimer_.setInterval(settings_.retryIntervalMs);
     connect(&retryTimer_, &QTimer::timeout, this, &Recorder::flushNow);
 }
 
@@ -43,7 +43,7 @@ void Recorder::flushNow()
     if (!result) {
         setProblem(tr("Recording to %1 has stopped: %2. Retrying every %3 s.")
                        .arg(QDir::toNativeSeparators(QDir(settings_.folder).absolutePath()), result.error)
-                       .arg(RetryIntervalMs / 1000));
+                       .arg(settings_.retryIntervalMs / 1000.0));
         retryTimer_.start();
         return;
     }

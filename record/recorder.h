@@ -14,13 +14,15 @@ struct RecorderSettings {
     QString folder;
     QString bench;
     RecordRetention retention;
+    // How often a failing folder is tried again.
+    int retryIntervalMs = 10000;
 };
 
 // The always-on recorder: it listens to the bench's hub and hands every
 // reading and event to the day-file writer, which it flushes once a second.
 // When the folder cannot be written it says so through problemChanged()
 // (naming the folder and the reason), keeps what comes in memory, tries
-// again every 10 s and clears the problem once a write succeeds. The
+// again every retryIntervalMs (10 s) and clears the problem once a write succeeds. The
 // consoles never wait for it.
 class Recorder : public QObject {
     Q_OBJECT
@@ -40,7 +42,6 @@ public:
     void stop();
 
     static constexpr int FlushIntervalMs = 1000;
-    static constexpr int RetryIntervalMs = 10000;
 
 signals:
     void problemChanged(const QString& text);

@@ -13,6 +13,8 @@
 //
 // SIGTERM/SIGINT: the pass in flight finishes (the step program stops),
 // "ENDS" goes to every connected supply, the recording is flushed, exit 0.
+// Ready (the supplies run): READY=1 on the notify socket and "ready" on
+// stdout.
 // SIGHUP reads the configuration file, the roster and the alarm rules again
 // (the single supply's link settings); the recording goes on.
 #include <QCoreApplication>
@@ -26,6 +28,7 @@
 #include <memory>
 
 #include "common/bench_events.h"
+#include "common/early_signals.h"
 #include "record/pg_uploader.h"
 #include "record/record_options.h"
 #include "record/recorder.h"
@@ -61,6 +64,9 @@ int fail(const QString& why)
 
 int main(int argc, char** argv)
 {
+    // A signal during start-up is handled once the service runs (see
+    // ServiceSignals), not by the default action halfway through it.
+    EarlySignals::install(true);
     QCoreApplication app(argc, argv);
     SetUpServiceLog();
     const BenchdOptions options = ReadBenchdOptions(app.arguments());
@@ -145,6 +151,9 @@ int main(int argc, char** argv)
         // The supplies run: the GUI may open the store now.
         storeLock.lock.reset();
         SystemdNotify::ready();
+        // The same readiness for whoever started it without systemd.
+        std::printf("ready\n");
+        std::fflush(stdout);
     };
     auto stopped = [&rc] { QCoreApplication::exit(rc); };
     if (options.single) {

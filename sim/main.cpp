@@ -9,6 +9,7 @@
 // Port 0 takes an ephemeral port. Each endpoint prints one line when ready,
 // "ready udp 127.0.0.1:4001" or "ready serial /tmp/ttyKRN0".
 
+#include "common/early_signals.h"
 #include "sim/sim_serial_supply.h"
 #include "sim/sim_udp_supply.h"
 
@@ -16,23 +17,12 @@
 #include <QCoreApplication>
 #include <QSocketNotifier>
 
-#include <csignal>
 #include <cstdio>
 #include <memory>
-#include <sys/socket.h>
 #include <unistd.h>
 #include <vector>
 
 namespace {
-
-int signalPipe[2] = {-1, -1};
-
-void onSignal(int)
-{
-    const char c = 1;
-    const ssize_t ignored = ::write(signalPipe[1], &c, 1);
-    (void)ignored;
-}
 
 void fail(const QString& message)
 {
@@ -77,6 +67,9 @@ void ready(const QString& what)
 
 int main(int argc, char** argv)
 {
+    // Caught before anything else: a test that stops the simulator while it
+    // still starts gets its clean end (the pseudo-terminal links removed).
+    EarlySignals::install();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName("krn-supply-sim");
 
@@ -129,16 +122,13 @@ int main(int argc, char** argv)
     if (udpEndpoints.empty() && serialPaths.isEmpty())
         fail("nothing to serve: give --udp and/or --serial");
 
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) != 0)
+    if (EarlySignals::fd() < 0)
         fail("cannot create the signal pipe");
-    struct sigaction sa {};
-    sa.sa_handler = onSignal;
-    sigemptyset(&sa.sa_mask);
-    sa.sa_flags = SA_RESTART;
-    sigaction(SIGINT, &sa, nullptr);
-    sigaction(SIGTERM, &sa, nullptr);
-    QSocketNotifier signalNotifier(signalPipe[0], QSocketNotifier::Read);
-    QObject::connect(&signalNotifier, &QSocketNotifier::activated, &app, [] { QCoreApplication::quit(); });
+    QSocketNotifier signalNotifier(EarlySignals::fd(), QSocketNotifier::Read);
+    QObject::connect(&signalNotifier, &QSocketNotifier::activated, &app, [] {
+        if (EarlySignals::take() == 'T')
+            QCoreApplication::quit();
+    });
 
     auto setUp = [&](SimEndpoint& endpoint) {
         endpoint.model().setRange(range);

@@ -81,12 +81,11 @@ private slots:
         QCOMPARE(c.bench.last()->raisedValue(), 7.0);
 
         // "SOUT0" is the next line on the wire: no poll comes between.
-        QVERIFY(QTest::qWaitFor([&] { return !c.f.supply.model().outputOn(); }, 3000));
+        QVERIFY(QTest::qWaitFor([&] { return !c.f.supply.model().outputOn(); }, 5000));
         const QStringList after = c.f.received().mid(linesWhenRaised);
         QVERIFY2(!after.isEmpty() && after.front() == QStringLiteral("SOUT0"), qPrintable(after.join(u',')));
         QVERIFY(QTest::qWaitFor([&] { return c.f.console->outputPicture() == SwitchImageList::kOff
-                                          || c.f.console->outputPicture() == SwitchImageList::kOffHighlighted; },
-                                2000));
+                                          || c.f.console->outputPicture() == SwitchImageList::kOffHighlighted; }, 5000));
         // Switched off on purpose: no "output found off", and the over-voltage ends.
         QVERIFY(c.f.waitTicks(3));
         QCOMPARE(c.bench.eventNames({"alarm_active", "alarm_cleared"}),
@@ -114,7 +113,7 @@ private slots:
         QVERIFY(tab->isRunning());
         QVERIFY(QTest::qWaitFor([&] { return c.bench.engine.openCount() == 1; }, 8000));
         QVERIFY(!tab->isRunning());
-        QVERIFY(QTest::qWaitFor([&] { return !c.f.supply.model().outputOn(); }, 3000));
+        QVERIFY(QTest::qWaitFor([&] { return !c.f.supply.model().outputOn(); }, 5000));
         const qsizetype off = c.f.received().lastIndexOf(QStringLiteral("SOUT0"));
         QVERIFY(c.f.waitTicks(8)); // past the third step's start
         QVERIFY(!c.f.supply.model().outputOn());

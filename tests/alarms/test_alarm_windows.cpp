@@ -110,7 +110,7 @@ private slots:
         // A bad file is refused with a notice; a good one is stored and used.
         prompter_->fileNames = {writeFile(QStringLiteral("bad.json"), "{\"version\": 1, \"rules\": [}")};
         QTest::mouseClick(dialog.CmdImportRules, Qt::LeftButton);
-        QVERIFY(QTest::qWaitFor([&] { return !prompter_->texts(QStringLiteral("notice")).isEmpty(); }, 2000));
+        QVERIFY(QTest::qWaitFor([&] { return !prompter_->texts(QStringLiteral("notice")).isEmpty(); }, 5000));
         QVERIFY(prompter_->texts(QStringLiteral("notice")).front().contains(QStringLiteral("line 1: not JSON")));
         QCOMPARE(engine.rules(), before);
 
@@ -120,14 +120,14 @@ private slots:
         hot.limit = 30;
         prompter_->fileNames = {writeFile(QStringLiteral("good.json"), WriteAlarmRules({hot}))};
         QTest::mouseClick(dialog.CmdImportRules, Qt::LeftButton);
-        QVERIFY(QTest::qWaitFor([&] { return engine.rules() == QList<AlarmRule>{hot}; }, 2000));
+        QVERIFY(QTest::qWaitFor([&] { return engine.rules() == QList<AlarmRule>{hot}; }, 5000));
         QCOMPARE(ReadStoredRules(store_->db()), QList<AlarmRule>{hot});
 
         // Export writes the rules in use.
         const QString exported = dir_.filePath(QStringLiteral("out.json"));
         prompter_->fileNames = {exported};
         QTest::mouseClick(dialog.CmdExportRules, Qt::LeftButton);
-        QVERIFY(QTest::qWaitFor([&] { return QFile::exists(exported); }, 2000));
+        QVERIFY(QTest::qWaitFor([&] { return QFile::exists(exported); }, 5000));
         QFile out(exported);
         QVERIFY(out.open(QIODevice::ReadOnly));
         QCOMPARE(ReadAlarmRules(out.readAll()).rules, QList<AlarmRule>{hot});

@@ -8,6 +8,8 @@
 
 #include <memory>
 
+#include "tests/ready_line.h"
+
 inline std::unique_ptr<QProcess> StartApplication(const QString& storeDir, const QStringList& extra = {})
 {
     auto app = std::make_unique<QProcess>();

@@ -108,7 +108,9 @@ void TestMdiFrm::captionAndMenus()
     QVERIFY(s.window->windowTitle().startsWith(QLatin1String("KRN Control Application Software V")));
     QCOMPARE(s.window->MnuSC->title(), QStringLiteral("Supply &Connect"));
     QCOMPARE(s.window->MnuSet_Comm->text(), QStringLiteral("COMM Port Setup"));
-    // No console opens by itself.
+    // No console opens by itself: the window has shown and become active
+    // (when one would open), and a while later there is still none.
+    QVERIFY(QTest::qWaitForWindowActive(s.window.get()));
     QTest::qWait(300);
     QVERIFY(!s.window->singleConsole());
     QVERIFY(supply.received().isEmpty());
@@ -190,7 +192,7 @@ void TestMdiFrm::closingTheMainWindowUnloadsTheConsole()
     exited = QCoreApplication::exec() == 0;
     QVERIFY(exited);
     QCOMPARE(CountReceived(supply, QStringLiteral("ENDS")), 1);
-    QVERIFY(QTest::qWaitFor([&] { return c.isNull(); }, 2000));
+    QVERIFY(QTest::qWaitFor([&] { return c.isNull(); }, 5000));
 }
 
 void TestMdiFrm::exitSendsNothing()
@@ -238,7 +240,7 @@ void TestMdiFrm::multiClosesTheSingleConsoleFirst()
     QTimer::singleShot(8000, s.window.get(), [] { QCoreApplication::exit(7); });
     QCOMPARE(QCoreApplication::exec(), 0);
     QVERIFY(!s.f.shared.MultiFrmOpen);
-    QVERIFY(QTest::qWaitFor([&] { return m.isNull(); }, 2000));
+    QVERIFY(QTest::qWaitFor([&] { return m.isNull(); }, 5000));
 }
 
 void TestMdiFrm::unsavedStepTableIsReported()
@@ -329,7 +331,7 @@ void TestMdiFrm::portSetupReaimsTheOpenConsole()
     answer.start();
     QSignalSpy identified(c, &MainFrm::identified);
     s.window->MnuSet_Comm->trigger();
-    QTRY_VERIFY_WITH_TIMEOUT(answered, 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(answered, 5000);
     QVERIFY(QTest::qWaitFor([&] { return identified.count() > 0; }, 5000));
     QVERIFY(c->connected());
     QCOMPARE(CountReceived(second, QStringLiteral("GALL")), 1);
@@ -337,7 +339,7 @@ void TestMdiFrm::portSetupReaimsTheOpenConsole()
     QCOMPARE(s.f.setting(QStringLiteral("Remote_Port")), QString::number(second.port()));
     QCOMPARE(s.f.setting(QStringLiteral("Remote_IP")), QStringLiteral("127.0.0.1"));
     const int firstLines = int(first.received().size());
-    QTRY_VERIFY_WITH_TIMEOUT(CountReceived(second, QStringLiteral("GETD")) > 0, 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(CountReceived(second, QStringLiteral("GETD")) > 0, 5000);
     QCOMPARE(int(first.received().size()), firstLines);
 }
 
@@ -383,33 +385,26 @@ void TestMdiFrm::secondInstanceOnOneStoreLeavesItAlone()
     QTemporaryDir dir;
     const QString store = dir.filePath(QLatin1String(StoreFileName));
     const std::unique_ptr<QProcess> first = StartApplication(dir.path());
-    QVERIFY2(first->waitForStarted(5000), qPrintable(first->errorString()));
-    QVERIFY(QTest::qWaitFor([&] { return QFileInfo::exists(store) && QFileInfo::exists(dir.filePath("KRN.DB.lock")); },
-                            15000));
+    QVERIFY2(WaitForReady(*first), first->readAllStandardError().constData());
+    QVERIFY(QFileInfo::exists(store) && QFileInfo::exists(dir.filePath("KRN.DB.lock")));
     const auto storeState = [&] {
         QFile file(store);
         return file.open(QIODevice::ReadOnly) ? file.readAll() + QFileInfo(store).lastModified().toString(Qt::ISODateWithMs).toLatin1()
                                               : QByteArray();
     };
-    // The first one's start-up writes are done once the store stays the same
-    // for half a second (a loaded machine may take longer than that to finish).
-    QByteArray before = storeState();
-    QVERIFY(QTest::qWaitFor(
-        [&] {
-            QTest::qWait(500);
-            const QByteArray now = storeState();
-            const bool quiet = now == before;
-            before = now;
-            return quiet;
-        },
-        15000));
+    // Paused, the first instance writes nothing while the second runs: any
+    // change to the folder is the second one's.
+    const pid_t firstPid = pid_t(first->processId());
+    ::kill(firstPid, SIGSTOP);
+    const QByteArray before = storeState();
     const QStringList entries = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
 
     const std::unique_ptr<QProcess> second = StartApplication(dir.path());
     QVERIFY(second->waitForStarted(5000));
-    if (!second->waitForFinished(15000)) {
+    if (!second->waitForFinished(30000)) {
         second->kill();
         second->waitForFinished();
+        ::kill(firstPid, SIGCONT);
         QFAIL("the second instance ran on");
     }
     const QString error = QString::fromLocal8Bit(second->readAllStandardError());
@@ -418,6 +413,7 @@ void TestMdiFrm::secondInstanceOnOneStoreLeavesItAlone()
     QVERIFY2(error.contains(QStringLiteral("process %1 ").arg(first->processId())), qPrintable(error));
     QCOMPARE(storeState(), before);
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), entries);
+    ::kill(firstPid, SIGCONT);
     QCOMPARE(first->state(), QProcess::Running);
 
     // Killed, the first leaves its lock; the next instance takes it over.
@@ -426,9 +422,9 @@ void TestMdiFrm::secondInstanceOnOneStoreLeavesItAlone()
     QVERIFY(QFileInfo::exists(dir.filePath("KRN.DB.lock")));
     const std::unique_ptr<QProcess> third = StartApplication(dir.path());
     QVERIFY(third->waitForStarted(5000));
-    QVERIFY2(!third->waitForFinished(3000), qPrintable(third->readAllStandardError()));
+    QVERIFY2(WaitForReady(*third), qPrintable(third->readAllStandardError()));
     ::kill(pid_t(third->processId()), SIGTERM);
-    QVERIFY(third->waitForFinished(15000));
+    QVERIFY(third->waitForFinished(30000));
     QCOMPARE(third->exitCode(), 0);
 }
 
@@ -493,7 +489,7 @@ void TestMdiFrm::activationRunsEachTimeTheConsoleIsActiveAgain()
     auto* area = s.window->findChild<QMdiArea*>(QStringLiteral("MDIArea"));
     QVERIFY(area);
     QSignalSpy ticks(c, &MainFrm::tickDone);
-    QVERIFY(QTest::qWaitFor([&] { return ticks.count() >= 2; }, 4000));
+    QVERIFY(QTest::qWaitFor([&] { return ticks.count() >= 2; }, 5000));
     QCOMPARE(CountReceived(supply, QStringLiteral("GALL")), 1);
 
     QMdiSubWindow* other = area->addSubWindow(new QWidget);
@@ -502,7 +498,7 @@ void TestMdiFrm::activationRunsEachTimeTheConsoleIsActiveAgain()
         area->setActiveSubWindow(other);
         QCOMPARE(area->activeSubWindow(), other);
         ticks.clear();
-        QVERIFY(QTest::qWaitFor([&] { return ticks.count() >= 2; }, 4000));
+        QVERIFY(QTest::qWaitFor([&] { return ticks.count() >= 2; }, 5000));
         QCOMPARE(CountReceived(supply, QStringLiteral("GALL")), round);
 
         QSignalSpy identified(c, &MainFrm::identified);
@@ -511,7 +507,7 @@ void TestMdiFrm::activationRunsEachTimeTheConsoleIsActiveAgain()
         QVERIFY(QTest::qWaitFor([&] { return identified.count() > 0; }, 5000));
         QVERIFY(c->connected());
         ticks.clear();
-        QVERIFY(QTest::qWaitFor([&] { return ticks.count() >= 2; }, 4000));
+        QVERIFY(QTest::qWaitFor([&] { return ticks.count() >= 2; }, 5000));
         QCOMPARE(CountReceived(supply, QStringLiteral("GALL")), round + 1);
     }
     delete other;

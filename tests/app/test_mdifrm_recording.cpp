@@ -20,7 +20,7 @@ private slots:
         QVERIFY(!bar() || !bar()->isVisible());
 
         b.hub.reportReading({SingleSupplyName(), BenchNowMs(), 1, 1, true});
-        QTRY_VERIFY_WITH_TIMEOUT(bar() && bar()->isVisible(), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(bar() && bar()->isVisible(), 5000);
         QVERIFY2(bar()->currentMessage().contains(b.folder), qPrintable(bar()->currentMessage()));
         QVERIFY(b.unblock());
         QTRY_VERIFY_WITH_TIMEOUT(!bar()->isVisible(), 12000);

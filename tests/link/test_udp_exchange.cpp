@@ -1,6 +1,7 @@
 #include "link/closing_signal.h"
 #include "link/multi_link.h"
 #include "link/single_link.h"
+#include "link/wait.h"
 #include "sim/sim_udp_supply.h"
 #include "tests/link/multi_link_fixture.h"
 
@@ -245,14 +246,20 @@ void TestUdpExchange::waitSecondsLastsAndEndsOnClosing()
     QCoro::waitFor(link.WaitSeconds(0.2f));
     QVERIFY(clock.elapsed() >= 200);
 
+    // An hour's pause that closing cuts short: had it not, the test would
+    // end on its time-out long before this check.
     QTimer::singleShot(50, &closing, [&closing] { closing.set(true); });
     clock.restart();
-    QCoro::waitFor(link.WaitSeconds(30.0f));
+    QCoro::waitFor(link.WaitSeconds(3600.0f));
     QVERIFY(clock.elapsed() < 30000);
-    // Already closing: no pause at all.
+    // Already closing: no pause at all, and what ends the wait is the closing.
     clock.restart();
-    QCoro::waitFor(link.WaitSeconds(30.0f));
+    QCoro::waitFor(link.WaitSeconds(3600.0f));
     QVERIFY(clock.elapsed() < 30000);
+    QVERIFY(QCoro::waitFor(TimedWait(&closing, 3600.0f)) == WaitEnd::Closing);
+    // Without closing the same wait times out.
+    ClosingSignal open;
+    QVERIFY(QCoro::waitFor(TimedWait(&open, 0.05f)) == WaitEnd::TimedOut);
 }
 
 QTEST_GUILESS_MAIN(TestUdpExchange)

@@ -31,7 +31,7 @@ bool confirmDialog(MultiFrm* console, QList<int> rows, const QString& name = {})
     if (!name.isEmpty())
         d->TextTableName->setText(name);
     d->CmdOK->click();
-    return QTest::qWaitFor([console] { return !console->groupLogs().actionWaiting() && !console->groupDialog(); }, 3000);
+    return QTest::qWaitFor([console] { return !console->groupLogs().actionWaiting() && !console->groupDialog(); }, 5000);
 }
 
 } // namespace

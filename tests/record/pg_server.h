@@ -14,6 +14,12 @@ class PgServer {
 public:
     static QString binDir() { return QStringLiteral("/usr/lib/postgresql/15/bin"); }
     static bool installed() { return QFile::exists(binDir() + QStringLiteral("/initdb")); }
+    // In CI (CI=true, or KRN_REQUIRE_POSTGRES=1 from .ci/run) a missing
+    // server fails the test: a skip there would hide a broken set-up.
+    static bool required()
+    {
+        return qEnvironmentVariable("CI") == QLatin1String("true") || qEnvironmentVariable("KRN_REQUIRE_POSTGRES") == QLatin1String("1");
+    }
 
     QTemporaryDir dir;
     quint16 port = 0;

@@ -37,7 +37,8 @@ struct BlockedRecording {
     QString folder = dir.filePath(QStringLiteral("recordings"));
     bool blocked = QFile(folder).open(QIODevice::WriteOnly);
     BenchEvents hub;
-    Recorder recorder{{folder, QStringLiteral("b"), {}}};
+    // Retries often: a test waits for the retry after unblock(), not 10 s.
+    Recorder recorder{{folder, QStringLiteral("b"), {}, 500}};
 
     BlockedRecording() { recorder.attach(&hub); }
     bool unblock() { return QFile::remove(folder); }

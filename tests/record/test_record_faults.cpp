@@ -11,6 +11,9 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cerrno>
+#include <cstring>
+#include <sys/mount.h>
 #include <sys/resource.h>
 
 #include "record/record_inspect.h"
@@ -18,6 +21,7 @@
 #include "record/record_schema.h"
 #include "record/recorder.h"
 #include "record_fixture.h"
+#include "tests/reliability/full_disk.h"
 
 namespace {
 
@@ -52,16 +56,32 @@ int crashChild(qint64 start, const QString& folder)
 // limit lets only a little be written; lifts the limit 3 s after the first
 // problem, reports the problem, the recovery, and how many readings it
 // took in all.
-int fullDiskChild(const QString& folder)
+// The recorder on a disk that fills up, then has room again 3 s after the
+// problem showed: "size-limit" is this process's file size limit (EFBIG)
+// with the default retry; "tmpfs" a 1 MiB tmpfs mounted on the folder, most
+// of it taken by a filler file that then goes (ENOSPC), retried every 0.5 s.
+int fullDiskChild(const QString& folder, const QString& kind)
 {
-    std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limit{};
-    getrlimit(RLIMIT_FSIZE, &limit);
-    limit.rlim_cur = 256 * 1024;
-    setrlimit(RLIMIT_FSIZE, &limit);
+    const bool tmpfs = kind == QLatin1String("tmpfs");
+    const QString filler = folder + QStringLiteral("/.filler");
+    if (tmpfs) {
+        if (::mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", 0, "size=1m,mode=0700") != 0) {
+            std::printf("cannot mount a tmpfs: %s\n", std::strerror(errno));
+            return 6;
+        }
+        QFile f(filler);
+        if (!f.open(QIODevice::WriteOnly) || f.write(QByteArray(768 * 1024, 'x')) != 768 * 1024)
+            return 7;
+    } else {
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{};
+        getrlimit(RLIMIT_FSIZE, &limit);
+        limit.rlim_cur = 256 * 1024;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
 
     BenchEvents hub;
-    Recorder recorder({folder, QStringLiteral("full"), {}});
+    Recorder recorder({folder, QStringLiteral("full"), {}, tmpfs ? 500 : 10000});
     recorder.attach(&hub);
     qint64 taken = 0;
     qint64 t = BenchNowMs();
@@ -78,7 +98,11 @@ int fullDiskChild(const QString& folder)
             hadProblem = true;
             std::printf("problem %s\n", qPrintable(text));
             std::fflush(stdout);
-            QTimer::singleShot(3000, [] {
+            QTimer::singleShot(3000, [tmpfs, filler] {
+                if (tmpfs) {
+                    QFile::remove(filler);
+                    return;
+                }
                 rlimit l{};
                 getrlimit(RLIMIT_FSIZE, &l);
                 l.rlim_cur = l.rlim_max;
@@ -159,19 +183,36 @@ private slots:
         QVERIFY2(!check.damaged, qPrintable(check.lines.join('\n')));
     }
 
-    // A file size limit makes the disk "full": the recorder names the
+    // A disk that fills up: a file size limit (EFBIG), or a small tmpfs
+    // (ENOSPC, mounted in the test's own namespace). The recorder names the
     // folder and the reason, keeps taking readings, retries, resumes by
     // itself once there is room, and in the end holds every reading once.
+    void fullDisk_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("retrying");
+        QTest::newRow("file size limit") << QStringLiteral("size-limit") << QStringLiteral("Retrying every 10 s");
+        QTest::newRow("tmpfs full") << QStringLiteral("tmpfs") << QStringLiteral("Retrying every 0.5 s");
+    }
     void fullDisk()
     {
+        QFETCH(QString, kind);
+        QFETCH(QString, retrying);
         QTemporaryDir dir;
+        // A tmpfs the child mounted stays in this namespace until it goes.
+        struct Unmount {
+            QString path;
+            ~Unmount() { ::umount2(QFile::encodeName(path).constData(), MNT_DETACH); }
+        } unmount{kind == QLatin1String("tmpfs") ? dir.path() : QString()};
         QProcess child;
-        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--full-disk-child"), dir.path()});
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--full-disk-child"), dir.path(), kind});
         QVERIFY(child.waitForFinished(45000));
         const QString out = QString::fromLocal8Bit(child.readAllStandardOutput());
-        QCOMPARE(child.exitCode(), 0);
+        if (child.exitCode() == 6 && !FullDisk::mountRequired())
+            QSKIP(qPrintable(out.trimmed()));
+        QVERIFY2(child.exitCode() == 0, qPrintable(QStringLiteral("exit %1: %2").arg(child.exitCode()).arg(out)));
         QVERIFY2(out.contains(QStringLiteral("problem Recording to %1 has stopped: ").arg(dir.path())), qPrintable(out));
-        QVERIFY(out.contains(QStringLiteral("Retrying every 10 s")));
+        QVERIFY2(out.contains(retrying), qPrintable(out));
         QVERIFY(out.contains(QStringLiteral("resumed")));
         const qint64 taken = out.section(QStringLiteral("taken "), 1).trimmed().toLongLong();
         QVERIFY(taken > 0);
@@ -189,7 +230,7 @@ int main(int argc, char** argv)
     if (args.value(1) == QLatin1String("--crash-child"))
         return crashChild(args.value(2).toLongLong(), args.value(3));
     if (args.value(1) == QLatin1String("--full-disk-child"))
-        return fullDiskChild(args.value(2));
+        return fullDiskChild(args.value(2), args.value(3));
     TestRecordFaults test;
     return QTest::qExec(&test, argc, argv);
 }

@@ -241,7 +241,7 @@ private slots:
         const qint64 t0 = BenchNowMs();
         for (int i = 0; i < 10; ++i)
             hub.reportReading(Reading(SingleSupplyName(), t0 + i, 1, 1));
-        QTRY_VERIFY_WITH_TIMEOUT(!recorder.problem().isEmpty(), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(!recorder.problem().isEmpty(), 5000);
         QVERIFY2(recorder.problem().contains(folder), qPrintable(recorder.problem()));
         QVERIFY(recorder.problem().contains(QStringLiteral("cannot create the folder")));
         QVERIFY(b.unblock());

@@ -88,6 +88,8 @@ private slots:
     // password), and once the server is back everything is there once.
     void serverRestartMidRun()
     {
+        if (!PgServer::installed() && PgServer::required())
+            QFAIL("PostgreSQL 15 is not installed (/usr/lib/postgresql/15/bin), and this run requires it");
         if (!PgServer::installed())
             QSKIP("PostgreSQL 15 is not installed (/usr/lib/postgresql/15/bin); the set-up scripts install it");
         PgServer server;

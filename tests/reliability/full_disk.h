@@ -2,6 +2,10 @@
 // A real full filesystem for the save tests, of one of two kinds:
 // - Tmpfs: a 64 KiB tmpfs mounted on a temporary folder (when this process
 //   may mount one), filled to the last block; writes fail with ENOSPC.
+//   CTest runs these tests in a user and mount namespace of their own
+//   (tools/in_mount_namespace.sh), where any user may mount one; there a
+//   failure to mount fails the test instead of skipping it
+//   (FullDisk::mountRequired()).
 // - SizeLimit: a temporary folder on the ordinary disk, with this process's
 //   file size limit (RLIMIT_FSIZE, SIGXFSZ ignored) lowered while armed;
 //   a write beyond it is cut short, then fails with EFBIG.
@@ -46,6 +50,10 @@ public:
     }
     FullDisk(const FullDisk&) = delete;
     FullDisk& operator=(const FullDisk&) = delete;
+
+    // True under tools/in_mount_namespace.sh: a tmpfs can be mounted there,
+    // so failing to is a fault rather than a reason to skip.
+    static bool mountRequired() { return qEnvironmentVariableIsSet("KRN_MOUNT_NAMESPACE"); }
 
     // Empty when the disk can be made; otherwise why not.
     QString problem() const { return problem_; }

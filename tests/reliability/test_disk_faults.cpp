@@ -131,6 +131,8 @@ void TestDiskFaults::fullDiskKeepsTheOldFile()
     QFETCH(int, kind);
     QFETCH(QString, writer);
     FullDisk disk{FullDisk::Kind(kind)};
+    if (!disk.problem().isEmpty() && FullDisk::mountRequired())
+        QFAIL(qPrintable(disk.problem()));
     if (!disk.problem().isEmpty())
         QSKIP(qPrintable(disk.problem()));
     const QString target = disk.path(QStringLiteral("out.") + writer);

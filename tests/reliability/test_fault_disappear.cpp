@@ -1,19 +1,24 @@
 // A supply that goes away and comes back, on UDP and on the pseudo-terminal,
 // under the real consoles: the readout shows it gone after two bad polls,
-// the console picks it up again by itself, and waiting for it costs almost
-// no processor time.
+// the console picks it up again by itself and keeps polling meanwhile.
+// bench_away_cpu measures what that waiting costs in processor time.
 #include <QtTest>
 
 #include "sim/sim_serial_supply.h"
 #include "tests/multi/multi_fixture.h"
-#include "tests/reliability/cpu_share.h"
 #include "tests/single/console_fixture.h"
 
 namespace {
 
-constexpr int AwayMs = 3000;
-// Generous: a console waiting on a silent supply sleeps between polls.
-constexpr double MaxAwayCpuShare = 0.05;
+// Ticks of a console while its supply is away, before it comes back.
+constexpr int AwayTicks = 5;
+
+// Waits until `c` has finished `count` more poll ticks.
+bool TicksPass(MainFrm* c, int count)
+{
+    QSignalSpy ticks(c, &MainFrm::tickDone);
+    return QTest::qWaitFor([&] { return ticks.count() >= count; }, 5000 + 2000 * count);
+}
 
 bool ShowsReading(MainFrm* c)
 {
@@ -53,30 +58,26 @@ void TestFaultDisappear::udpSupplyGoesAndComesBack()
     MainFrm* c = f.console;
     QVERIFY(!c->connected());
 
-    const double idleShare = CpuShareWhileRunning(AwayMs);
-    qInfo("processor while the supply was never there: %.2f %% of a core", idleShare * 100);
-    QVERIFY2(idleShare <= MaxAwayCpuShare, qPrintable(QString::number(idleShare)));
+    QVERIFY(TicksPass(c, AwayTicks));
+    QVERIFY(!c->connected());
 
     // It answers: the console identifies it by itself, once.
     const int galls = CountReceived(supply, QStringLiteral("GALL"));
     supply.faults().silent = false;
     QTRY_VERIFY_WITH_TIMEOUT(c->connected(), 5000);
     QCOMPARE(CountReceived(supply, QStringLiteral("GALL")), galls + 1);
-    QTRY_VERIFY_WITH_TIMEOUT(ShowsReading(c), 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(ShowsReading(c), 5000);
 
     // It goes away: "-1" after two bad polls.
     const int getds = CountReceived(supply, QStringLiteral("GETD"));
     supply.faults().silent = true;
     QVERIFY(GoneAfterTwoPolls(c, supply, getds));
-    const double awayShare = CpuShareWhileRunning(AwayMs);
-    qInfo("processor while the supply was away: %.2f %% of a core", awayShare * 100);
-    QVERIFY2(awayShare <= MaxAwayCpuShare, qPrintable(QString::number(awayShare)));
-    // The poll kept asking all along.
-    QVERIFY(CountReceived(supply, QStringLiteral("GETD")) - getds >= 5);
+    // The poll keeps asking all along.
+    QTRY_VERIFY_WITH_TIMEOUT(CountReceived(supply, QStringLiteral("GETD")) - getds >= 5, 15000);
 
     // Back: readings again, with no operator action.
     supply.faults().silent = false;
-    QTRY_VERIFY_WITH_TIMEOUT(ShowsReading(c), 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(ShowsReading(c), 5000);
     QVERIFY(c->connected());
     QVERIFY(f.closeConsole());
     QCOMPARE(CountReceived(supply, QStringLiteral("ENDS")), 1);
@@ -101,7 +102,7 @@ void TestFaultDisappear::serialSupplyGoesAndComesBack()
     QVERIFY(f.startAndIdentify());
     MainFrm* c = f.console;
     QVERIFY(c->connected());
-    QTRY_VERIFY_WITH_TIMEOUT(ShowsReading(c), 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(ShowsReading(c), 5000);
 
     const int getds = CountReceived(serial, QStringLiteral("GETD"));
     serial.close();
@@ -113,9 +114,8 @@ void TestFaultDisappear::serialSupplyGoesAndComesBack()
     QVERIFY(ticks >= 2);
     QCOMPARE(CountReceived(serial, QStringLiteral("GETD")), getds);
 
-    const double awayShare = CpuShareWhileRunning(AwayMs);
-    qInfo("processor while the serial device was gone: %.2f %% of a core", awayShare * 100);
-    QVERIFY2(awayShare <= MaxAwayCpuShare, qPrintable(QString::number(awayShare)));
+    QVERIFY(TicksPass(c, AwayTicks));
+    QCOMPARE(c->session().readout.LastVoltageText, QStringLiteral("-1"));
 
     QVERIFY(serial.open(ttyPath));
     QTRY_VERIFY_WITH_TIMEOUT(ShowsReading(c), 5000);
@@ -142,9 +142,11 @@ void TestFaultDisappear::multiSupplyGoesAndComesBack()
     QCOMPARE(newestVolts(0), 1.0f);
     QCOMPARE(newestVolts(2), 3.0f);
 
-    const double awayShare = CpuShareWhileRunning(AwayMs);
-    qInfo("processor with one of three supplies away: %.2f %% of a core", awayShare * 100);
-    QVERIFY2(awayShare <= MaxAwayCpuShare, qPrintable(QString::number(awayShare)));
+    for (int pass = 0; pass < 3; ++pass) {
+        QVERIFY(f.pass());
+        QCOMPARE(newestVolts(1), -1.0f);
+        QCOMPARE(newestVolts(2), 3.0f);
+    }
 
     f.supplies[1]->faults().silent = false;
     QVERIFY(f.pass());

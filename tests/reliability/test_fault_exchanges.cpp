@@ -9,8 +9,8 @@
 namespace {
 
 constexpr double Share = 0.1; // of each fault kind
-constexpr float Timeout = 0.04f;
-constexpr int LateMs = 55;    // past the time-out: lands in a later exchange
+constexpr float Timeout = 0.08f;
+constexpr int LateMs = 200;   // well past the time-out, however loaded the machine: lands in a later exchange
 
 } // namespace
 

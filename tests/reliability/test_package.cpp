@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "store/store.h"
+#include "tests/ready_line.h"
 #include "store/store_location.h"
 
 namespace {
@@ -37,8 +38,8 @@ std::optional<QByteArray> Run(const QString& program, const QStringList& argumen
     return p.readAllStandardOutput();
 }
 
-// Starts the installed program, waits until its store file exists and it is
-// still running a moment later, then ends it with SIGTERM. Returns an error
+// Starts the installed program, waits until it is ready and its store file
+// exists, then ends it with SIGTERM. Returns an error
 // text, empty when all went well.
 QString StartAndTerminate(const QString& program, const QStringList& arguments, const QProcessEnvironment& env,
                           const QString& storeFile)
@@ -49,13 +50,13 @@ QString StartAndTerminate(const QString& program, const QStringList& arguments, 
     p.start(program, arguments);
     if (!p.waitForStarted(5000))
         return QStringLiteral("did not start: ") + p.errorString();
-    if (!QTest::qWaitFor([&] { return QFileInfo::exists(storeFile) || p.state() != QProcess::Running; }, 15000))
+    if (!WaitForReady(p))
+        return p.state() != QProcess::Running ? QStringLiteral("ended by itself: ") + QString::fromLocal8Bit(p.readAll())
+                                              : QStringLiteral("never ready");
+    if (!QFileInfo::exists(storeFile))
         return QStringLiteral("no store file at ") + storeFile;
-    QTest::qWait(500);
-    if (p.state() != QProcess::Running)
-        return QStringLiteral("ended by itself: ") + QString::fromLocal8Bit(p.readAll());
     ::kill(pid_t(p.processId()), SIGTERM);
-    if (!p.waitForFinished(10000)) {
+    if (!p.waitForFinished(30000)) {
         p.kill();
         p.waitForFinished(2000);
         return QStringLiteral("did not end on SIGTERM");

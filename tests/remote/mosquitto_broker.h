@@ -13,6 +13,10 @@
 
 class MosquittoBroker {
 public:
+    // Keeps the clients' sessions across a stop and a start (saved in its
+    // folder), with room for many messages queued for a client away.
+    bool keepSessions = false;
+
     // The free port it will listen on (chosen once).
     quint16 choosePort()
     {
@@ -30,9 +34,11 @@ public:
         QFile conf(dir_.filePath(QStringLiteral("mosquitto.conf")));
         if (!conf.open(QIODevice::WriteOnly))
             return false;
-        conf.write(QStringLiteral("listener %1 127.0.0.1\nallow_anonymous true\npersistence false\n")
-                       .arg(port_)
-                       .toUtf8());
+        conf.write(QStringLiteral("listener %1 127.0.0.1\nallow_anonymous true\n").arg(port_).toUtf8());
+        conf.write(keepSessions ? QStringLiteral("persistence true\npersistence_location %1/\nmax_queued_messages 5000\n")
+                                      .arg(dir_.path())
+                                      .toUtf8()
+                                : QByteArray("persistence false\n"));
         conf.close();
         process_ = std::make_unique<QProcess>();
         process_->setProcessChannelMode(QProcess::MergedChannels);

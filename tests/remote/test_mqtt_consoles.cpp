@@ -81,6 +81,7 @@ private slots:
     void commandsOnlyWhenSwitchedOn();
     void commandsFollowTheServerRules();
     void brokerAwayAndBack();
+    void eventQueueKeepsTheNewestThousand();
 };
 
 void TestMqttConsoles::readingsAndRetainedStates()
@@ -126,10 +127,28 @@ void TestMqttConsoles::commandsOnlyWhenSwitchedOn()
     QVERIFY(b.start(false));
     TopicReader results;
     results.start(b.broker.port(), QStringLiteral("lab/b1/+/set/result"));
+    TopicReader readings;
+    readings.start(b.broker.port(), QStringLiteral("lab/b1/+/reading"));
+    const QString singleReading = QStringLiteral("lab/b1/%1/reading").arg(SingleSupplyName());
+    const QString slotReading = QStringLiteral("lab/b1/%1/reading").arg(SlotSupplyName(0));
+    // Both readers are in once a reading of each console has come through.
+    QVERIFY(b.multi.pass());
+    QVERIFY(readings.waitFor(singleReading, QStringLiteral("\"status\"")));
+    QVERIFY(readings.waitFor(slotReading, QStringLiteral("\"status\"")));
     QVERIFY(PublishTo(b.broker.port(), QStringLiteral("lab/b1/single/set"), R"({"voltage": 3})"));
     QVERIFY(PublishTo(b.broker.port(), QStringLiteral("lab/b1/slot-00/set"), R"({"output": false})"));
-    // Time for a tick and a pass to have served them, had they been taken.
-    QTest::qWait(1500);
+    // Ticks and a pass after the commands went out would have served them,
+    // had they been taken; a moment more for an answer to reach the reader.
+    const qsizetype singleBefore = readings.payloads(singleReading).size();
+    const qsizetype slotBefore = readings.payloads(slotReading).size();
+    QVERIFY(b.multi.pass());
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            return readings.payloads(singleReading).size() >= singleBefore + 2 &&
+                   readings.payloads(slotReading).size() > slotBefore;
+        },
+        15000));
+    QTest::qWait(300);
     QVERIFY(LinesOf(b.single.supply, QStringLiteral("VOLT")).isEmpty());
     QVERIFY(LinesOf(*b.multi.supplies[0], QStringLiteral("SOUT")).isEmpty());
     QVERIFY(results.lines().isEmpty());
@@ -153,7 +172,12 @@ void TestMqttConsoles::commandsFollowTheServerRules()
     QVERIFY(PublishTo(port, QStringLiteral("lab/b1/slot-00/set"), R"({"current": "1"})"));
     QVERIFY(PublishTo(port, QStringLiteral("lab/b1/slot-09/set"), R"({"voltage": 1})"));
     QVERIFY(b.answered(5));
-    QVERIFY(all.waitFor(QStringLiteral("lab/b1/slot-09/set/result"), QStringLiteral("error")));
+    // Each result is read once it has come through, whichever pass answered it.
+    QVERIFY(QTest::qWaitFor([&] { return all.payloads(QStringLiteral("lab/b1/single/set/result")).size() >= 2; },
+                            10000));
+    for (const char* slot : {"slot-01", "slot-00", "slot-09"})
+        QVERIFY2(all.waitFor(QStringLiteral("lab/b1/%1/set/result").arg(QLatin1String(slot)), QStringLiteral("\"error\"")),
+                 slot);
 
     const QStringList single = all.payloads(QStringLiteral("lab/b1/single/set/result"));
     QCOMPARE(single.size(), 2);
@@ -195,6 +219,53 @@ void TestMqttConsoles::brokerAwayAndBack()
     QVERIFY(all.waitFor(QStringLiteral("lab/b1/status"), QStringLiteral("online")));
     QVERIFY(all.waitFor(QStringLiteral("lab/b1/single/reading"), QStringLiteral("ok")));
     QCOMPARE(b.telemetry->queuedEvents(), 0);
+}
+
+// While the broker is away the events wait, at most 1000 of them: the
+// oldest go first and are counted; once it is back the kept ones go out in
+// their order.
+void TestMqttConsoles::eventQueueKeepsTheNewestThousand()
+{
+    Bench b;
+    b.broker.keepSessions = true;
+    QVERIFY(b.start(false));
+    const QString topic = QStringLiteral("lab/b1/single/event");
+    // A reader whose session the broker keeps while it is away: whatever the
+    // telemetry sends once it is back waits for the reader.
+    const QStringList session{"-c", "-i", "krn-queue-reader", "-q", "1"};
+    {
+        TopicReader first;
+        first.start(b.broker.port(), topic, session);
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                b.remote.events.reportEvent(SingleSupplyName(), QStringLiteral("note"), QStringLiteral("probe"));
+                return first.waitFor(topic, QStringLiteral("probe"), 200);
+            },
+            10000));
+    }
+    b.broker.stop();
+    QVERIFY(QTest::qWaitFor([&] { return !b.telemetry->connected(); }, 5000));
+    constexpr int Sent = 1005;
+    const int queuedBefore = b.telemetry->queuedEvents();
+    const qint64 droppedBefore = b.telemetry->droppedEvents();
+    for (int n = 0; n < Sent; ++n)
+        b.remote.events.reportEvent(SingleSupplyName(), QStringLiteral("note"), QStringLiteral("queued %1").arg(n));
+    QCOMPARE(b.telemetry->queuedEvents(), 1000);
+    QCOMPARE(b.telemetry->droppedEvents() - droppedBefore, qint64(Sent - 1000 + queuedBefore));
+
+    QVERIFY(b.broker.start());
+    QVERIFY(QTest::qWaitFor([&] { return b.telemetry->connected() && b.telemetry->queuedEvents() == 0; }, 40000));
+    TopicReader again;
+    again.start(b.broker.port(), topic, session);
+    QVERIFY(again.waitFor(topic, QStringLiteral("queued %1\"").arg(Sent - 1), 20000));
+    QStringList got;
+    for (const QString& p : again.payloads(topic))
+        if (p.contains(QLatin1String("queued ")))
+            got << Json(p).value("detail").toString();
+    QStringList kept;
+    for (int n = Sent - 1000; n < Sent; ++n)
+        kept << QStringLiteral("queued %1").arg(n);
+    QCOMPARE(got, kept);
 }
 
 QTEST_MAIN(TestMqttConsoles)

@@ -28,6 +28,7 @@ class App {
 public:
     QTemporaryDir dir;
     QProcess process;
+    QByteArray err; // what a test has read of its stderr
 
     void start(const QStringList& arguments)
     {
@@ -119,7 +120,15 @@ void TestRemoteApp::lastWillOnKill()
     MosquittoBroker broker;
     App app;
     app.start({QStringLiteral("--mqtt"), QStringLiteral("mqtt://127.0.0.1:%1/krn/t1").arg(broker.choosePort())});
-    QTest::qWait(500);
+    // It has started and found no broker: its first try is logged.
+    QVERIFY2(QTest::qWaitFor(
+                 [&] {
+                     app.err += app.process.readAllStandardError();
+                     return app.err.contains("not reached yet") || app.process.state() != QProcess::Running;
+                 },
+                 30000),
+             app.err.constData());
+    QVERIFY2(app.err.contains("not reached yet"), app.err.constData());
     QVERIFY(broker.start());
     TopicReader status;
     status.start(broker.port(), QStringLiteral("krn/t1/status"));

@@ -161,7 +161,7 @@ void TestScpiConsoles::pendingSettingHoldsUpNoOtherClient()
     QVERIFY(QTest::qWaitFor([&] { return GoodReading(remote.bench, SingleSupplyName()); }, 8000));
     // No tick serves requests now: a setting waits for its console.
     SupplySession& session = f.console->session();
-    QVERIFY(QTest::qWaitFor([&] { return session.exchangeLock().tryLock(); }, 3000));
+    QVERIFY(QTest::qWaitFor([&] { return session.exchangeLock().tryLock(); }, 5000));
     session.exchangeLock().unlock();
     session.TimerGETD().stop();
 
@@ -190,7 +190,7 @@ out('B', len(values), i.query('*IDN?'))
     QCOMPARE(waiting.lines(),
              QStringList{"A -200,\"Execution error;single: the console is busy; the request waits\""});
     session.TimerGETD().start();
-    QVERIFY(QTest::qWaitFor([&] { return !LinesOf(f.supply, QStringLiteral("VOLT")).isEmpty(); }, 3000));
+    QVERIFY(QTest::qWaitFor([&] { return !LinesOf(f.supply, QStringLiteral("VOLT")).isEmpty(); }, 5000));
     QCOMPARE(LinesOf(f.supply, QStringLiteral("VOLT")), QStringList{"VOLT00300"});
 }
 

@@ -42,7 +42,7 @@ void TestScpiServer::badInputsLeaveOthersServed()
         "1 KRN,KRN Control,testhost,1.0.0",
     };
     QCOMPARE(got, expected);
-    QVERIFY(QTest::qWaitFor([&] { return remote.server->clientCount() == 0; }, 3000));
+    QVERIFY(QTest::qWaitFor([&] { return remote.server->clientCount() == 0; }, 5000));
 }
 
 void TestScpiServer::readOnlyServer()

@@ -32,7 +32,7 @@ private slots:
         window.setRecordingFolder(f.recordings());
         window.show();
         window.MnuSC_M->trigger();
-        QVERIFY(QTest::qWaitFor([&] { return !prompter->texts(QStringLiteral("question")).isEmpty(); }, 3000));
+        QVERIFY(QTest::qWaitFor([&] { return !prompter->texts(QStringLiteral("question")).isEmpty(); }, 5000));
         const QString notice = prompter->texts(QStringLiteral("question")).constFirst();
         QVERIFY2(notice.contains(QLatin1String("bench service")) &&
                      notice.contains(QString::number(f.service.processId())),
@@ -40,7 +40,7 @@ private slots:
         QVERIFY(!window.multiConsole());
         QVERIFY(window.MnuSC_M->isEnabled());
         // Yes (the scripted answer) opens the history window.
-        QVERIFY(QTest::qWaitFor([&] { return window.historyWindow() != nullptr; }, 3000));
+        QVERIFY(QTest::qWaitFor([&] { return window.historyWindow() != nullptr; }, 5000));
 
         f.signal(SIGTERM);
         QVERIFY(f.waitForEnd());
@@ -68,7 +68,7 @@ private slots:
         MDIFrm window(*opened.store, shared);
         window.show();
         window.MnuSC_S->trigger();
-        QVERIFY(QTest::qWaitFor([&] { return !prompter->texts(QStringLiteral("notice")).isEmpty(); }, 3000));
+        QVERIFY(QTest::qWaitFor([&] { return !prompter->texts(QStringLiteral("notice")).isEmpty(); }, 5000));
         const QString notice = prompter->texts(QStringLiteral("notice")).constFirst();
         QVERIFY2(notice.contains(QLatin1String("krn-benchd")) && notice.contains(QString::number(f.service.processId())),
                  qPrintable(notice));

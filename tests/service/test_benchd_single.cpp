@@ -95,10 +95,17 @@ private slots:
         QVERIFY(RepliedReadings(f.recordings()) >= 4);
     }
 
-    // SIGTERM while an endless program runs: the program stops (no further
-    // step), "ENDS" is the last line, exit 0 within the second's budget.
+    // SIGTERM or SIGINT while an endless program runs: the program stops (no
+    // further step), "ENDS" is the last line, exit 0 within the second's budget.
+    void sigtermStopsTheProgram_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("SIGTERM") << int(SIGTERM);
+        QTest::newRow("SIGINT") << int(SIGINT);
+    }
     void sigtermStopsTheProgram()
     {
+        QFETCH(int, signal);
         SingleServiceFixture f;
         QVERIFY(f.prepare({MakeStep(5, 1, 0, 1, true), MakeStep(3, 0.5f, 0, 1, false)}));
         QVERIFY2(f.start(f.arguments({QStringLiteral("--run-steps"), QStringLiteral("--cycles=0")})), f.log.constData());
@@ -106,15 +113,42 @@ private slots:
 
         QElapsedTimer stopping;
         stopping.start();
-        f.signal(SIGTERM);
+        f.signal(signal);
         QVERIFY(f.waitForEnd());
-        std::printf("SIGTERM to exit with a step program running: %lld ms (bound 1100 ms)\n",
+        std::printf("%s to exit with a step program running: %lld ms (bound 1100 ms)\n", QTest::currentDataTag(),
                     static_cast<long long>(stopping.elapsed()));
+        QCOMPARE(f.service.exitStatus(), QProcess::NormalExit);
         QCOMPARE(f.service.exitCode(), 0);
         QCOMPARE(f.supply.received().constLast(), QStringLiteral("ENDS"));
         QVERIFY2(f.log.contains("steps: the program was stopped at cycle"), f.log.constData());
         QVERIFY(!f.log.contains("the program ended"));
         QVERIFY(!RecordedEvents(f.recordings()).contains(QStringLiteral("step step=1 cycle=3")));
+    }
+
+    // SIGHUP while a step program runs: the settings are read again and the
+    // program goes on where it was (its next steps on the wire and in the
+    // recording), until SIGTERM stops it.
+    void sighupLeavesTheProgramRunning()
+    {
+        SingleServiceFixture f;
+        QVERIFY(f.prepare({MakeStep(5, 1, 0, 1, true), MakeStep(3, 0.5f, 0, 1, false)}));
+        QVERIFY2(f.start(f.arguments({QStringLiteral("--run-steps"), QStringLiteral("--cycles=0")})), f.log.constData());
+        QVERIFY2(f.waitForLog("step 1 of 2, cycle 2", 15000), f.log.constData());
+        f.signal(SIGHUP);
+        QVERIFY2(f.waitForLog("reload:", 10000), f.log.constData());
+        const qsizetype reloadAt = f.log.indexOf("reload:");
+        // The program's next steps come after the reload.
+        QVERIFY2(QTest::qWaitFor([&] { return f.log.indexOf("step 1 of 2, cycle 3", reloadAt) >= 0; }, 20000),
+                 f.log.constData());
+        QCOMPARE(f.service.state(), QProcess::Running);
+        QVERIFY(!f.log.contains("steps: the program was stopped"));
+
+        f.signal(SIGTERM);
+        QVERIFY(f.waitForEnd());
+        QCOMPARE(f.service.exitCode(), 0);
+        QCOMPARE(f.supply.received().constLast(), QStringLiteral("ENDS"));
+        QVERIFY2(f.log.contains("steps: the program was stopped at cycle"), f.log.constData());
+        QVERIFY(RecordedEvents(f.recordings()).contains(QStringLiteral("step step=1 cycle=3")));
     }
 
     // SIGHUP after the stored remote port changed: the supply there is

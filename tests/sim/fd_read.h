@@ -7,7 +7,7 @@
 
 // Reads from a non-blocking descriptor until `count` bytes came or the wait
 // ended, running events meanwhile (an in-process supply answers from them).
-inline QByteArray readFd(int fd, int count, int waitMs = 3000)
+inline QByteArray readFd(int fd, int count, int waitMs = 5000)
 {
     QByteArray got;
     QElapsedTimer t;

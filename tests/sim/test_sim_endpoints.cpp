@@ -22,7 +22,7 @@ struct Client {
     Client() { socket.bind(QHostAddress::LocalHost, 0); }
     void send(const QByteArray& data, quint16 port) { socket.writeDatagram(data, QHostAddress::LocalHost, port); }
     // The next datagram within the wait, or a null datagram.
-    QNetworkDatagram next(int waitMs = 2000)
+    QNetworkDatagram next(int waitMs = 5000)
     {
         QElapsedTimer t;
         t.start();

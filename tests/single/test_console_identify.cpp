@@ -101,7 +101,7 @@ void TestConsoleIdentify::answerToTheThirdGallIdentifies()
     QCOMPARE(CountReceived(supply, QStringLiteral("GALL")), 3);
     QCOMPARE(f.console->ui.panel[4]->text(), QStringLiteral("MaxV : 16V"));
     // The poll starts after the identification.
-    QTRY_VERIFY_WITH_TIMEOUT(CountReceived(supply, QStringLiteral("GETD")) > 0, 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(CountReceived(supply, QStringLiteral("GETD")) > 0, 5000);
     QVERIFY(f.closeConsole());
 }
 
@@ -155,7 +155,7 @@ void TestConsoleIdentify::supplyThatComesBackIsIdentifiedByItself()
     QTRY_VERIFY_WITH_TIMEOUT(c->connected(), 5000);
     QCOMPARE(CountReceived(supply, QStringLiteral("GALL")), gallsBefore + 1);
     QCOMPARE(c->ui.panel[4]->text(), QStringLiteral("MaxV : 16V"));
-    QTRY_VERIFY_WITH_TIMEOUT(c->lcdPanel->isVisible(), 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(c->lcdPanel->isVisible(), 5000);
     QVERIFY(f.closeConsole());
     QCOMPARE(CountReceived(supply, QStringLiteral("ENDS")), 1);
 }

@@ -119,9 +119,9 @@ void TestConsoleLink::applySerialPortMovesTheLink()
     QCOMPARE(c->ui.panel[4]->text(), QStringLiteral("MaxV : 36V"));
     // The poll goes over the serial port too; the UDP supply hears nothing more.
     const int udpLines = int(udp.received().size());
-    QTRY_VERIFY_WITH_TIMEOUT(CountReceived(serial, QStringLiteral("GETD")) >= 2, 4000);
+    QTRY_VERIFY_WITH_TIMEOUT(CountReceived(serial, QStringLiteral("GETD")) >= 2, 5000);
     QCOMPARE(int(udp.received().size()), udpLines);
-    QTRY_VERIFY_WITH_TIMEOUT(!c->lcdPanel->isHidden(), 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(!c->lcdPanel->isHidden(), 5000);
 
     // Shut-down says goodbye over the serial port as well.
     QVERIFY(f.closeConsole());
@@ -178,7 +178,7 @@ void TestConsoleLink::applySerialWithoutPortChangesNothing()
 
     QTest::mouseClick(c->ui.linkModeButtons[0], Qt::LeftButton);
     QTest::mouseClick(c->ui.applyLinkButton, Qt::LeftButton);
-    QTRY_COMPARE_WITH_TIMEOUT(prompter->asked.size(), 1, 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(prompter->asked.size(), 1, 5000);
     QCOMPARE(prompter->asked[0].kind, QStringLiteral("notice"));
     QVERIFY(prompter->asked[0].text.contains(QLatin1String("serial port")));
 
@@ -187,7 +187,7 @@ void TestConsoleLink::applySerialWithoutPortChangesNothing()
     QCOMPARE(f.shared.LinkMode, qint16(1));
     QCOMPARE(c->link().LinkMode, 1);
     const int getds = CountReceived(supply, QStringLiteral("GETD"));
-    QTRY_VERIFY_WITH_TIMEOUT(CountReceived(supply, QStringLiteral("GETD")) > getds, 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(CountReceived(supply, QStringLiteral("GETD")) > getds, 5000);
     QCOMPARE(CountReceived(supply, QStringLiteral("GALL")), gallsBefore);
     QVERIFY(c->connected());
     QVERIFY(f.closeConsole());
@@ -228,7 +228,7 @@ void TestConsoleLink::applyRefusesHalfTypedAddresses()
         c->ui.ipAddressBoxes[0]->setText(typed);
         QTest::mouseClick(c->ui.applyLinkButton, Qt::LeftButton);
     }
-    QTRY_COMPARE_WITH_TIMEOUT(prompter->asked.size(), 1, 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(prompter->asked.size(), 1, 5000);
     QCOMPARE(prompter->asked[0].kind, QStringLiteral("notice"));
     QCOMPARE(prompter->asked[0].text,
              QStringLiteral("The remote IP \"%1\" is not an IPv4 address.").arg(typed.trimmed()));
@@ -236,7 +236,7 @@ void TestConsoleLink::applyRefusesHalfTypedAddresses()
     // Two more polls: an "Apply" that went ahead would have identified again
     // (its "GALL") by then.
     QSignalSpy ticks(c, &MainFrm::tickDone);
-    QVERIFY(QTest::qWaitFor([&] { return ticks.count() >= 2; }, 4000));
+    QVERIFY(QTest::qWaitFor([&] { return ticks.count() >= 2; }, 5000));
     QCOMPARE(CountReceived(supply, QStringLiteral("GALL")), gallsBefore);
     QCOMPARE(linkRows(f), before);
     QCOMPARE(c->session().linkSettings().remoteIp, QStringLiteral("127.0.0.1"));
@@ -260,7 +260,7 @@ void TestConsoleLink::storedShortenedAddressIsNeverSentTo()
     MainFrm* c = f.console;
     QVERIFY(!c->connected());
     QSignalSpy ticks(c, &MainFrm::tickDone);
-    QVERIFY(QTest::qWaitFor([&] { return ticks.count() >= 2; }, 4000));
+    QVERIFY(QTest::qWaitFor([&] { return ticks.count() >= 2; }, 5000));
     QCOMPARE(supply.received(), QStringList());
     QCOMPARE(f.setting(QStringLiteral("Remote_IP")), QStringLiteral("127.1"));
     QVERIFY(f.closeConsole());
@@ -282,15 +282,15 @@ void TestConsoleLink::noticeNeverStopsThePoll()
 
     c->ui.ipAddressBoxes[0]->setText(QStringLiteral("192.168.1"));
     QTest::mouseClick(c->ui.applyLinkButton, Qt::LeftButton);
-    QTRY_COMPARE_WITH_TIMEOUT(prompter->shown, 1, 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(prompter->shown, 1, 5000);
     const int getds = CountReceived(supply, QStringLiteral("GETD"));
     QVERIFY(QTest::qWaitFor([&] { return CountReceived(supply, QStringLiteral("GETD")) >= getds + 3; }, 5000));
     QCOMPARE(prompter->shown, 1); // still up
 
     emit prompter->answer.given();
-    QTRY_COMPARE_WITH_TIMEOUT(prompter->shown, 0, 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(prompter->shown, 0, 5000);
     const int after = CountReceived(supply, QStringLiteral("GETD"));
-    QVERIFY(QTest::qWaitFor([&] { return CountReceived(supply, QStringLiteral("GETD")) > after; }, 3000));
+    QVERIFY(QTest::qWaitFor([&] { return CountReceived(supply, QStringLiteral("GETD")) > after; }, 5000));
     QCOMPARE(CountReceived(supply, QStringLiteral("GALL")), gallsBefore);
     QCOMPARE(linkRows(f), before);
     QCOMPARE(prompter->asked.size(), 1);

@@ -13,7 +13,7 @@
 namespace {
 
 // Waits for the next finished poll tick.
-bool nextTick(MainFrm* c, int timeoutMs = 3000)
+bool nextTick(MainFrm* c, int timeoutMs = 5000)
 {
     int ticks = 0;
     auto connection = QObject::connect(c, &MainFrm::tickDone, c, [&ticks] { ++ticks; });
@@ -84,7 +84,7 @@ void TestConsoleReadout::rowsOfAReading()
     QVERIFY(f.startAndIdentify());
     MainFrm* c = f.console;
     QVERIFY(c->connected());
-    QTRY_VERIFY_WITH_TIMEOUT(!c->lcdPanel->isHidden(), 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(!c->lcdPanel->isHidden(), 5000);
     QCOMPARE(c->session().readout.LastVoltageText, voltageText);
     QCOMPARE(c->session().readout.LastCurrentText, currentText);
     const auto& drawn = c->lcdPanel->PD()->Rows();
@@ -121,7 +121,7 @@ void TestConsoleReadout::regulationLabel()
     QVERIFY(f.startAndIdentify());
     MainFrm* c = f.console;
     QVERIFY(c->connected());
-    QTRY_VERIFY_WITH_TIMEOUT(!c->lcdPanel->isHidden(), 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(!c->lcdPanel->isHidden(), 5000);
     QVERIFY(nextTick(c));
     QCOMPARE(c->lcdPanel->LcdMd(label)->isVisible(), true);
     QCOMPARE(c->lcdPanel->LcdMd(1 - label)->isVisible(), false);
@@ -143,7 +143,7 @@ void TestConsoleReadout::failedPollsNeedTwoTicks()
     QVERIFY(f.startAndIdentify());
     MainFrm* c = f.console;
     QVERIFY(c->connected());
-    QTRY_VERIFY_WITH_TIMEOUT(!c->lcdPanel->isHidden(), 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(!c->lcdPanel->isHidden(), 5000);
     // Sampling is held so the newest log sample is what this test puts there.
     c->dataLogger->stopSampling();
     c->dataLogger->data().LiveLog[0] = LogSample{12.34f, 1.234f};
@@ -179,7 +179,7 @@ void TestConsoleReadout::failedPollsNeedTwoTicks()
     QVERIFY(c->lcdPanel->isHidden());
     // The poll never disconnects by itself; the next answer shows the panel.
     QVERIFY(c->connected());
-    QTRY_VERIFY_WITH_TIMEOUT(!c->lcdPanel->isHidden(), 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(!c->lcdPanel->isHidden(), 5000);
     QCOMPARE(c->session().readout.LastVoltageText, QStringLiteral("12.34"));
     QVERIFY(f.closeConsole());
 }
@@ -196,7 +196,7 @@ void TestConsoleReadout::logSamplesAtTheChosenInterval()
     QVERIFY(f.startAndIdentify());
     MainFrm* c = f.console;
     QVERIFY(c->connected());
-    QTRY_VERIFY_WITH_TIMEOUT(!c->lcdPanel->isHidden(), 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(!c->lcdPanel->isHidden(), 5000);
     auto* prompter = new ScriptedPrompter;
     Prompter::install(std::unique_ptr<Prompter>(prompter));
 

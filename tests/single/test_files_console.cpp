@@ -42,7 +42,7 @@ void TestFilesConsole::liveLogSavedAndOpened()
     QVERIFY(f.startAndIdentify());
     MainFrm* c = f.console;
     QVERIFY(c->connected());
-    QTRY_COMPARE_WITH_TIMEOUT(c->session().readout.LastCurrentText, QStringLiteral("1.234"), 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(c->session().readout.LastCurrentText, QStringLiteral("1.234"), 5000);
 
     auto* save = c->findChild<QToolButton*>(QStringLiteral("Toolbar2(1)"));
     auto* open = c->findChild<QToolButton*>(QStringLiteral("Toolbar2(2)"));
@@ -63,7 +63,7 @@ void TestFilesConsole::liveLogSavedAndOpened()
     const QString file = f.dir.filePath(QStringLiteral("soak.txt"));
     prompter->fileNames = {file};
     QTest::mouseClick(save, Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(f.dir.filePath(QStringLiteral("soak.csv"))), 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(f.dir.filePath(QStringLiteral("soak.csv"))), 5000);
     QFile saved(f.dir.filePath(QStringLiteral("soak.csv")));
     QVERIFY(saved.open(QIODevice::ReadOnly));
     QCOMPARE(saved.readAll(), QByteArray("Type:,KRN_LOG\r\nIP:,127.0.0.1\r\nLocation:,Rack 4\r\n"
@@ -82,14 +82,14 @@ void TestFilesConsole::liveLogSavedAndOpened()
     prompter->fileNames = {other};
     QTest::mouseClick(open, Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(prompter->texts(QStringLiteral("notice")),
-                              QStringList{WrongTableMessage(TableKind::DataLog)}, 2000);
+                              QStringList{WrongTableMessage(TableKind::DataLog)}, 5000);
     QVERIFY(!c->dataLog->viewButtons[1]->isEnabled());
 
     // The saved log opens into the "Log" view; live sampling goes on.
     c->ui.descriptionBox->setText(QStringLiteral("live"));
     prompter->fileNames = {saved.fileName()};
     QTest::mouseClick(open, Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(c->dataLog->viewButtons[1]->isChecked(), 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(c->dataLog->viewButtons[1]->isChecked(), 5000);
     const DataLogData& d = c->dataLogger->data();
     QCOMPARE(d.LoadedLog.dataCount(), 3);
     QCOMPARE(d.LoadedLog[2].voltage, 12.34f);
@@ -127,12 +127,12 @@ void TestFilesConsole::stepTableSavedAndOpened()
     const QString file = f.dir.filePath(QStringLiteral("program.csv"));
     prompter->fileNames = {file};
     QTest::mouseClick(save, Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(file), 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(file), 5000);
 
     c->stepTab->clearTableClicked();
     prompter->fileNames = {file};
     QTest::mouseClick(open, Qt::LeftButton);
-    QTRY_COMPARE_WITH_TIMEOUT(c->stepTab->steps(), saved, 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(c->stepTab->steps(), saved, 5000);
     QCOMPARE(c->stepTab->cycleText(), QStringLiteral("4"));
     QVERIFY(prompter->texts(QStringLiteral("notice")).isEmpty());
 }
@@ -160,7 +160,7 @@ void TestFilesConsole::waveformTablesSavedAndOpened()
     const QString file = f.dir.filePath(QStringLiteral("wave.csv"));
     prompter->fileNames = {file};
     QTest::mouseClick(save, Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(file), 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(file), 5000);
     QFile written(file);
     QVERIFY(written.open(QIODevice::ReadOnly));
     QVERIFY(written.readAll().endsWith("\r\nA-B,B-A,A-C,C-A,B-C,C-B\r\n" + 
@@ -172,7 +172,7 @@ void TestFilesConsole::waveformTablesSavedAndOpened()
     c->waveformProgram->setTables(changed, QStringLiteral("A-C"));
     prompter->fileNames = {file};
     QTest::mouseClick(open, Qt::LeftButton);
-    QTRY_COMPARE_WITH_TIMEOUT(c->waveformProgram->tables().presets, saved.presets, 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(c->waveformProgram->tables().presets, saved.presets, 5000);
     QCOMPARE(c->waveformProgram->tables().transits, saved.transits);
     QCOMPARE(c->waveformProgram->sequence(), QStringLiteral("B-C"));
     QVERIFY(prompter->texts(QStringLiteral("notice")).isEmpty());

@@ -179,14 +179,14 @@ void TestFilesTabs::runningStepProgramRefusesOpen()
     QVERIFY(steps->replaceSteps(rows, QStringLiteral("0")));
     QVERIFY(actions->canOpen(2));
     steps->runStopClicked();
-    QTRY_VERIFY_WITH_TIMEOUT(steps->isRunning(), 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(steps->isRunning(), 5000);
     QVERIFY(!actions->canOpen(2));
     QVERIFY(actions->canSave(2));
     prompter->fileNames = {path(QStringLiteral("x.csv"))};
     actions->OpenTableFile(2);
     QVERIFY(prompter->asked.isEmpty());
     steps->runStopClicked();
-    QTRY_VERIFY_WITH_TIMEOUT(!steps->isRunning(), 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(!steps->isRunning(), 5000);
     QVERIFY(actions->canOpen(2));
 }
 

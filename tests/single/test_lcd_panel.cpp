@@ -189,7 +189,7 @@ void TestLcdPanel::pollRepaintsOnlyChangedRows()
     QCOMPARE(recorder.paints, 0);
 
     p.valid(5.0, 1.0, true);
-    QVERIFY(QTest::qWaitFor([&] { return recorder.paints > 0; }, 2000));
+    QVERIFY(QTest::qWaitFor([&] { return recorder.paints > 0; }, 5000));
     const QRect voltageRow = QRectF(p.lcd->PD()->UserToPixel({0, 2}), p.lcd->PD()->UserToPixel({kLcdWidth, 10}))
                                  .toRect();
     const QRect currentRow = QRectF(p.lcd->PD()->UserToPixel({0, 17}), p.lcd->PD()->UserToPixel({kLcdWidth, 25}))

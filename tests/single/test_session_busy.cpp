@@ -34,7 +34,7 @@ void TestSessionBusy::presetRecallIsBusyThenIdle()
     session->launch(session->RecallPreset(2));
     QTRY_COMPARE_WITH_TIMEOUT(busy.count(), 1, 5000);
     session->abandon();
-    QTRY_COMPARE_WITH_TIMEOUT(session->runningTasks(), 0, 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(session->runningTasks(), 0, 5000);
     QCOMPARE(busy.count(), 2);
     QCOMPARE(busy.at(1).at(0).toBool(), false);
 }

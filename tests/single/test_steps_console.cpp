@@ -73,7 +73,7 @@ private slots:
         // The status bar tells the step under way.
         auto* stepPanel = console->findChild<QLabel*>("StatusBar1Panel(8)");
         QVERIFY(stepPanel);
-        QTRY_VERIFY_WITH_TIMEOUT(stepPanel->text().startsWith("Step: "), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(stepPanel->text().startsWith("Step: "), 5000);
         QVERIFY(stepPanel->isVisibleTo(console));
 
         // Step 1 switches the output on, step 2 off again, twice; the
@@ -164,13 +164,13 @@ private slots:
         const QString file = f.dir.filePath("program.csv");
         prompter->fileNames = {file};
         QTest::mouseClick(save, Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(file), 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(file), 5000);
 
         QTest::mouseClick(tab->clearTableButton, Qt::LeftButton);
         tab->cycleBox->setText("1");
         prompter->fileNames = {file};
         QTest::mouseClick(open, Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(tab->steps().at(0), rows.at(0), 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(tab->steps().at(0), rows.at(0), 5000);
         QCOMPARE(tab->cycleText(), QString("7"));
         QVERIFY(tab->runStopButton->isEnabled());
 

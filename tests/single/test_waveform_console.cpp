@@ -46,7 +46,7 @@ void TestWaveformConsole::runLocksTheConsole()
         QVERIFY2(!w->isEnabled(), qPrintable(w->objectName()));
 
     QTest::mouseClick(runStop, Qt::LeftButton);
-    QTRY_COMPARE_WITH_TIMEOUT(runStop->text(), QStringLiteral("Run"), 4000);
+    QTRY_COMPARE_WITH_TIMEOUT(runStop->text(), QStringLiteral("Run"), 5000);
     QVERIFY(!supply.model().running());
     QCOMPARE(supply.received().filter(QStringLiteral("STOP")), QStringList{QStringLiteral("STOP01")});
     for (QWidget* w : QList<QWidget*>{c->ui.recallPresetButton, c->ui.applyRangeButton, c->ui.applyLinkButton, c->ui.applyLimitsButton,
