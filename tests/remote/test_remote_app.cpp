@@ -14,6 +14,7 @@
 #include "store/settings_keys.h"
 #include "store/store.h"
 #include "store/store_location.h"
+#include "tests/ready_line.h"
 
 namespace {
 
@@ -28,7 +29,6 @@ class App {
 public:
     QTemporaryDir dir;
     QProcess process;
-    QByteArray err; // what a test has read of its stderr
 
     void start(const QStringList& arguments)
     {
@@ -120,15 +120,8 @@ void TestRemoteApp::lastWillOnKill()
     MosquittoBroker broker;
     App app;
     app.start({QStringLiteral("--mqtt"), QStringLiteral("mqtt://127.0.0.1:%1/krn/t1").arg(broker.choosePort())});
-    // It has started and found no broker: its first try is logged.
-    QVERIFY2(QTest::qWaitFor(
-                 [&] {
-                     app.err += app.process.readAllStandardError();
-                     return app.err.contains("not reached yet") || app.process.state() != QProcess::Running;
-                 },
-                 30000),
-             app.err.constData());
-    QVERIFY2(app.err.contains("not reached yet"), app.err.constData());
+    // It has started (its remote interfaces too) and found no broker.
+    QVERIFY2(WaitForReady(app.process), app.process.readAllStandardError().constData());
     QVERIFY(broker.start());
     TopicReader status;
     status.start(broker.port(), QStringLiteral("krn/t1/status"));
