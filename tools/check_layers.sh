@@ -41,7 +41,7 @@ rules=(
   "remote:common link sessions store remote"
   "remote/consoles:common link sessions store alarms single/session multi/session remote remote/consoles"
   "app:common link sessions store alarms ui single/session single/log single/waveform single/steps single multi/session multi history/model history remote remote/consoles app record"
-  "fuzz:common link sessions store alarms record single/session single/log single/waveform single/steps single multi/session multi fuzz"
+  "fuzz:common link sessions store alarms record remote single/session single/log single/waveform single/steps single multi/session multi fuzz"
   "service:common link sessions store alarms alarms/consoles record multi/session single/session remote remote/consoles service"
   "history/model:common store record history/model"
   "history:common store record ui history/model history"
