@@ -12,7 +12,13 @@ QString Value(double v)
 
 BenchAlarms::BenchAlarms(Store& store, BenchEvents& events, const std::shared_ptr<MultiSession>& session,
                          QObject* parent)
-    : QObject(parent), store_(store), feed_(session, engine_, nullptr), remote_(engine_)
+    : BenchAlarms(store, events, parent)
+{
+    feed_ = std::make_unique<MultiAlarmFeed>(session, engine_, nullptr);
+}
+
+BenchAlarms::BenchAlarms(Store& store, BenchEvents& events, QObject* parent)
+    : QObject(parent), store_(store), remote_(engine_)
 {
     engine_.setEvents(&events);
     connect(&engine_, &AlarmEngine::alarmChanged, this, &BenchAlarms::logTransitions);

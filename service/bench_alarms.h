@@ -21,8 +21,11 @@ class Store;
 class BenchAlarms : public QObject {
     Q_OBJECT
 public:
+    // Fed by the multi session's slots.
     BenchAlarms(Store& store, BenchEvents& events, const std::shared_ptr<MultiSession>& session,
                 QObject* parent = nullptr);
+    // Without a feed: the caller attaches its console to engine().
+    BenchAlarms(Store& store, BenchEvents& events, QObject* parent = nullptr);
 
     // Takes the store's rules (again, on a reload); open alarms go on under
     // their rule's new form, or end when it is gone.
@@ -31,14 +34,14 @@ public:
     AlarmEngine& engine() { return engine_; }
     const AlarmEngine& engine() const { return engine_; }
     AlarmSource& remoteAlarms() { return remote_; }
-    int supplyHandle(int slot) const { return feed_.supplyHandle(slot); }
+    int supplyHandle(int slot) const { return feed_ ? feed_->supplyHandle(slot) : -1; }
 
 private:
     void logTransitions(int id);
 
     Store& store_;
     AlarmEngine engine_;
-    MultiAlarmFeed feed_;
+    std::unique_ptr<MultiAlarmFeed> feed_;
     EngineAlarms remote_;
     // Per open alarm, how many of its transitions are logged.
     QHash<int, qsizetype> logged_;

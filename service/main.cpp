@@ -181,6 +181,7 @@ int main(int argc, char** argv)
     RemoteInterfaces remote(&events, *remoteOptions, QStringLiteral("KRN Control"), version);
     if (single) {
         remote.bench().attach(std::make_shared<SupplyControl>(QList<Supply*>{&single->sessionPtr()->supply()}));
+        remote.bench().setAlarmSource(&single->alarms().remoteAlarms());
     } else {
         remote.bench().attach(std::make_shared<SupplyControl>(bench->sessionPtr()->supplies()));
         remote.bench().setAlarmSource(&bench->alarms().remoteAlarms());

@@ -1,5 +1,7 @@
 #include "service/single_service.h"
 
+#include <QDateTime>
+
 #include "link/local_addresses.h"
 #include "service/systemd_notify.h"
 #include "single/session/link_settings.h"
@@ -21,9 +23,19 @@ SingleService::SingleService(Store& store, BenchEvents& events, Program program,
     : QObject(parent), program_(program)
 {
     shared_.events = &events;
-    session_ = SupplySession::create(store, shared_, nullptr);
-    steps_ = std::make_unique<StepRunner>(session_, store);
+    alarms_ = std::make_unique<BenchAlarms>(store, events);
+    console_ = std::make_unique<SingleConsole>(store, shared_, nullptr);
+    session_ = console_->sessionPtr();
+    steps_ = &console_->steps();
+    // Before the alarms' feed: the identification is logged before what it raises.
     connect(session_.get(), &SupplySession::identified, this, &SingleService::onIdentified);
+    console_->attachAlarms(alarms_->engine());
+    connect(&alarms_->engine(), &AlarmEngine::linkChanged, this, &SingleService::onLinkChanged);
+    connect(console_.get(), &SingleConsole::stepProgramStoppedByAlarm, this, [this](int id) {
+        const Alarm* a = alarms_->engine().alarm(id);
+        qWarning("steps: the program was stopped at cycle %d by the alarm %s", cycle_,
+                 a ? qPrintable(a->rule.name) : "?");
+    });
     // The watchdog is petted after a poll, at most every few seconds.
     watchdogPetted_.start();
     connect(session_.get(), &SupplySession::tickDone, this, [this] {
@@ -32,16 +44,28 @@ SingleService::SingleService(Store& store, BenchEvents& events, Program program,
         watchdogPetted_.restart();
         SystemdNotify::watchdog();
     });
-    connect(steps_.get(), &StepRunner::currentStepChanged, this, &SingleService::onStepShown);
-    connect(steps_.get(), &StepRunner::finished, this, [this] {
+    connect(steps_, &StepRunner::currentStepChanged, this, &SingleService::onStepShown);
+    connect(steps_, &StepRunner::finished, this, [this] {
         qInfo("steps: the program ended after %d cycles; the supply is still polled", cycle_);
     });
 }
 
 SingleService::~SingleService()
 {
-    steps_.reset();
-    session_->abandon();
+    // Abandons the session; the step runner goes with the console.
+    console_.reset();
+}
+
+void SingleService::onLinkChanged(int supply)
+{
+    const AlarmEngine& engine = alarms_->engine();
+    const LinkStatus status = engine.linkStatus(supply);
+    if (status == LinkStatus::Online)
+        qInfo("single: replies again");
+    else
+        qWarning("single: %s since %s", status == LinkStatus::NoReply ? "no reply" : "not identified",
+                 qPrintable(QDateTime::fromMSecsSinceEpoch(engine.linkSinceMs(supply), Qt::UTC)
+                                .toString(Qt::ISODateWithMs)));
 }
 
 void SingleService::start()
@@ -117,6 +141,7 @@ void SingleService::reload()
 {
     if (stopping_)
         return;
+    alarms_->readRules();
     const QStringList locals = LocalIpv4Addresses();
     const QString first = locals.isEmpty() ? QString() : locals.first();
     const QString socketIp = session_->link().udp().localIp();

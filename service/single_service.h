@@ -5,6 +5,8 @@
 
 #include <memory>
 
+#include "service/bench_alarms.h"
+#include "single/session/single_console.h"
 #include "single/session/supply_session.h"
 #include "store/shared_state.h"
 
@@ -19,7 +21,10 @@ class StepRunner;
 // listens there). With a step program, the store's step table is started
 // with the session's active preset once the supply is first identified; one
 // log line per step and one at the program's end, after which the supply is
-// still polled.
+// still polled. The store's alarm rules are evaluated on every poll (the
+// bench's alarms): link and alarm transitions go to the bench's events and
+// the log, and a safety action switches the output off, stopping the step
+// program first.
 class SingleService : public QObject {
     Q_OBJECT
 public:
@@ -46,9 +51,11 @@ public:
     // identified supply as the console's shut-down does, then stopped().
     void stop();
 
-    SupplySession& session() { return *session_; }
-    SessionPtr sessionPtr() const { return session_; }
-    StepRunner& steps() { return *steps_; }
+    SingleConsole& console() { return *console_; }
+    SupplySession& session() { return console_->session(); }
+    SessionPtr sessionPtr() const { return console_->sessionPtr(); }
+    StepRunner& steps() { return console_->steps(); }
+    BenchAlarms& alarms() { return *alarms_; }
 
 signals:
     void started();
@@ -61,9 +68,15 @@ private:
     void onStepShown(int step);
     QString linkText() const;
 
+    void onLinkChanged(int supply);
+
     SharedState shared_;
+    // The alarms outlive the console that feeds them.
+    std::unique_ptr<BenchAlarms> alarms_;
+    std::unique_ptr<SingleConsole> console_;
+    // Shorthands of the console's.
     SessionPtr session_;
-    std::unique_ptr<StepRunner> steps_;
+    StepRunner* steps_ = nullptr;
     Program program_;
     bool programStarted_ = false;
     bool stopping_ = false;

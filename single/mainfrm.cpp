@@ -22,6 +22,7 @@
 #include "single/log/file_actions.h"
 #include "single/log/toolbar2.h"
 #include "single/session/data_logger.h"
+#include "single/session/single_console.h"
 #include "single/output_switch.h"
 #include "single/setpoint_dial.h"
 #include "single/steps/step_tab.h"
@@ -30,12 +31,14 @@
 
 MainFrm::MainFrm(Store& store, SharedState& shared, ClosingSignal* closing, QWidget* parent)
     : QWidget(parent), store_(store), shared_(shared), closing_(closing),
-      session_(SupplySession::create(store, shared, closing)),
       tasks_(this, [this] { return session_->runningTasks(); })
 {
     setObjectName(QStringLiteral("MainFrm"));
     setWindowTitle(QStringLiteral(" Single PS "));
     ui = BuildMainFrmUi(this);
+    // Made after the tab pages: the tabs over its parts go first.
+    model_ = new SingleConsole(store, shared, closing, this);
+    session_ = model_->sessionPtr();
 
     lcdPanel = new LcdPanel(this);
     lcdPanel->hide();
@@ -56,7 +59,7 @@ MainFrm::MainFrm(Store& store, SharedState& shared, ClosingSignal* closing, QWid
     setpointDial->setSource(this);
     ui.dialHost->addWidget(setpointDial);
 
-    dataLogger = new DataLogger(session_, this);
+    dataLogger = &model_->dataLogger();
     dataLog = new DataLogTab(*dataLogger, ui.tabPage[3]);
     ui.dataLogHost->addWidget(dataLog);
 
@@ -76,6 +79,11 @@ MainFrm::~MainFrm()
 {
     // Whatever still runs in the session ends at once and touches no widget.
     session_->abandon();
+}
+
+SingleConsole& MainFrm::model()
+{
+    return *model_;
 }
 
 void MainFrm::wireSession()

@@ -20,6 +20,7 @@
 #include "single/setpoint_dial.h"
 
 class ClosingSignal;
+class SingleConsole;
 class DataLogger;
 class DataLogTab;
 class DescriptionWriteThrough;
@@ -64,7 +65,9 @@ public:
     // The default remote address for the link's local address (DefaultRemoteIp).
     QString defaultRemoteIp() const;
 
-    // --- the session ---
+    // --- the model ---
+    // The console's model: the session and the programs over it.
+    SingleConsole& model();
     SupplySession& session() { return *session_; }
     const SupplySession& session() const { return *session_; }
     const SessionPtr& sessionPtr() const { return session_; }
@@ -194,7 +197,8 @@ private:
     Store& store_;
     SharedState& shared_;
     ClosingSignal* closing_;
-    SessionPtr session_;
+    SingleConsole* model_ = nullptr; // a child, made after the tab pages
+    SessionPtr session_;             // the model's
     // The busy pointer while the session runs a long sequence; it goes with
     // the window even if the session is still busy then.
     std::optional<BusyCursor> sessionBusy_;

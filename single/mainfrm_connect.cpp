@@ -4,6 +4,9 @@
 // shows the results.
 #include "single/mainfrm.h"
 
+#include "single/session/single_console.h"
+#include "single/session/supply_descriptions.h"
+
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -184,20 +187,17 @@ RosterKey MainFrm::rosterKey() const
 
 void MainFrm::lookUpRosterRow()
 {
-    RecordSet& roster = store_.multiPs();
-    if (!FindRosterRow(roster, rosterKey())) {
+    SupplyDescriptions& texts = model_->descriptions();
+    const bool found = texts.lookUp();
+    DescriptionW = texts.text(QStringLiteral("DescriptionW"));
+    DescriptionE = texts.text(QStringLiteral("DescriptionE"));
+    DescriptionL = texts.text(QStringLiteral("DescriptionL"));
+    if (!found) {
         ui.descriptionBox->clear();
         ui.locationBox->clear();
-        DescriptionW.clear();
-        DescriptionE.clear();
-        DescriptionL.clear();
         return;
     }
-    const Record& row = roster.current();
-    DescriptionW = row.text(QStringLiteral("DescriptionW"));
-    DescriptionE = row.text(QStringLiteral("DescriptionE"));
-    DescriptionL = row.text(QStringLiteral("DescriptionL"));
-    const QString location = row.text(QStringLiteral("Location"));
+    const QString location = texts.text(QStringLiteral("Location"));
     ui.locationBox->setText(location);
     SetPanel(ui, 2, QStringLiteral("Location: ") + location);
 }

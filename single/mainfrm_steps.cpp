@@ -13,12 +13,13 @@
 #include "single/output_switch.h"
 #include "single/tab_table_access.h"
 #include "single/session/setpoint_rules.h"
+#include "single/session/single_console.h"
 #include "single/steps/description_write_through.h"
 #include "single/steps/step_tab.h"
 
 void MainFrm::wireStepTab()
 {
-    stepRunner = new StepRunner(session_, store_, this);
+    stepRunner = &model_->steps();
     stepTab = new StepTab(*stepRunner, ui.tabPage[2]);
     ui.stepsHost->addWidget(stepTab);
     // The run button lives in the tab; the console reads its caption.
@@ -40,9 +41,9 @@ void MainFrm::wireStepTab()
     // The step file ("KRN_ETP") on Toolbar2; no file replaces a running program.
     ConnectStepTable(fileActions, stepTab);
 
-    descriptions = new DescriptionWriteThrough(store_, ui.descriptionBox, ui.locationBox, this);
-    descriptions->rosterKey = [this] { return rosterKey(); };
-    descriptions->currentTab = [this] { return ui.tabs->currentIndex(); };
+    descriptions = new DescriptionWriteThrough(model_->descriptions(), ui.descriptionBox, ui.locationBox, this);
+    descriptions->setRosterKey([this] { return rosterKey(); });
+    descriptions->setCurrentTab([this] { return ui.tabs->currentIndex(); });
     connect(descriptions, &DescriptionWriteThrough::panelText, this,
             [this](int panel, const QString& text) { SetPanel(ui, panel, text); });
     connect(descriptions, &DescriptionWriteThrough::written, this, [this](const QString& field, const QString& text) {

@@ -3,6 +3,8 @@
 // locks is the session's lock state (MainFrm::applyProgramLocks).
 #include "single/mainfrm.h"
 
+#include "single/session/single_console.h"
+
 #include <QLineEdit>
 #include <QVBoxLayout>
 
@@ -12,8 +14,7 @@
 
 void MainFrm::wireWaveformTab()
 {
-    // A child of the window made after the tab page: the tab goes first.
-    waveformProgram = new WaveformProgram(session_, this);
+    waveformProgram = &model_->waveform();
     waveform = new WaveformTab(*waveformProgram, ui.tabPage[0]);
     ui.waveformHost->addWidget(waveform);
     connect(waveformProgram, &WaveformProgram::activePresetVoltageShown, ui.setpointBoxes[0], &QLineEdit::setText);

@@ -31,7 +31,7 @@ rules=(
   "sim:common link sim"
   "record:common store record"
   "ui:common ui"
-  "single/session:common link sessions store single/session"
+  "single/session:common link sessions store alarms single/session"
   "single/log:common link sessions store ui single/session single/log"
   "single/waveform:common link sessions store ui single/session single/waveform"
   "single/steps:common link sessions store ui single/session single/steps"

@@ -2,23 +2,6 @@
 
 #include <QLineEdit>
 
-#include "store/schema.h"
-#include "store/store.h"
-
-namespace {
-
-constexpr int DescriptionSize = 255;
-
-int FieldSize(const QString& table, const QString& field, int fallback)
-{
-    for (const FieldDef& def : StoreTableFields(table))
-        if (def.name == field && def.size > 0)
-            return def.size;
-    return fallback;
-}
-
-} // namespace
-
 QString DescriptionFieldForTab(int tabIndex)
 {
     switch (tabIndex) {
@@ -35,44 +18,34 @@ QString DescriptionFieldForTab(int tabIndex)
 
 DescriptionWriteThrough::DescriptionWriteThrough(Store& store, QLineEdit* description, QLineEdit* location,
                                                  QObject* parent)
-    : QObject(parent), store_(store), description_(description), location_(location),
-      locationSize_(FieldSize(QStringLiteral("MultiPS"), QStringLiteral("Location"), 20))
+    : DescriptionWriteThrough(*new SupplyDescriptions(store), description, location, parent)
+{
+    own_.reset(&descriptions_);
+}
+
+DescriptionWriteThrough::DescriptionWriteThrough(SupplyDescriptions& descriptions, QLineEdit* description,
+                                                 QLineEdit* location, QObject* parent)
+    : QObject(parent), descriptions_(descriptions), description_(description), location_(location)
 {
     connect(description_, &QLineEdit::textChanged, this,
             [this](const QString& text) { emit panelText(DescriptionPanel, QStringLiteral("Description: ") + text); });
     connect(location_, &QLineEdit::textChanged, this,
             [this](const QString& text) { emit panelText(LocationPanel, QStringLiteral("Location: ") + text); });
-    connect(description_, &QLineEdit::textEdited, this, &DescriptionWriteThrough::descriptionEdited);
-    connect(location_, &QLineEdit::textEdited, this, &DescriptionWriteThrough::locationEdited);
+    connect(description_, &QLineEdit::textEdited, this, [this](const QString& text) {
+        edited(description_, DescriptionFieldForTab(currentTab_ ? currentTab_() : -1), text);
+    });
+    connect(location_, &QLineEdit::textEdited, this,
+            [this](const QString& text) { edited(location_, QStringLiteral("Location"), text); });
+    connect(&descriptions_, &SupplyDescriptions::written, this, &DescriptionWriteThrough::written);
 }
 
-void DescriptionWriteThrough::descriptionEdited(const QString& text)
+void DescriptionWriteThrough::edited(QLineEdit* box, const QString& field, const QString& text)
 {
-    if (text.size() > DescriptionSize) {
-        description_->setText(text.left(DescriptionSize));
-        return descriptionEdited(description_->text());
-    }
-    const QString field = DescriptionFieldForTab(currentTab ? currentTab() : -1);
+    // The box keeps no more than the field: the location's size holds on
+    // every tab, a description's on the tabs that have one.
+    const int size = descriptions_.sizeOf(field.isEmpty() ? QStringLiteral("DescriptionW") : field);
+    if (text.size() > size)
+        box->setText(text.left(size));
     if (!field.isEmpty())
-        store(field, text);
-}
-
-void DescriptionWriteThrough::locationEdited(const QString& text)
-{
-    if (text.size() > locationSize_) {
-        location_->setText(text.left(locationSize_));
-        return locationEdited(location_->text());
-    }
-    store(QStringLiteral("Location"), text);
-}
-
-void DescriptionWriteThrough::store(const QString& field, const QString& text)
-{
-    RecordSet& roster = store_.multiPs();
-    if (!rosterKey || !FindRosterRow(roster, rosterKey()))
-        return;
-    roster.edit();
-    roster.setField(field, text);
-    if (roster.update())
-        emit written(field, text);
+        descriptions_.store(field, box->text());
 }

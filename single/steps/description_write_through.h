@@ -3,8 +3,9 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
-#include "single/session/roster_row.h"
+#include "single/session/supply_descriptions.h"
 
 class QLineEdit;
 class Store;
@@ -14,20 +15,21 @@ class Store;
 // DescriptionE, 3 "Data Log" DescriptionL; empty for any other tab.
 QString DescriptionFieldForTab(int tabIndex);
 
-// Write-through of the console's description and location boxes into the
-// supply's MultiPS row (FindRosterRow; no row: nothing is stored). Only the operator's edits are written; a text the program puts in
-// a box (an opened file, a log view) changes the panel but not the store.
-// The description is cut to 255 characters, the location to the size of
-// its field.
+// The console's description and location boxes over the supply's
+// descriptions (SupplyDescriptions). Only the operator's edits are written;
+// a text the program puts in a box (an opened file, a log view) changes the
+// panel but not the store. A box never holds more than its field keeps.
 class DescriptionWriteThrough : public QObject {
     Q_OBJECT
 public:
+    DescriptionWriteThrough(SupplyDescriptions& descriptions, QLineEdit* description, QLineEdit* location,
+                            QObject* parent = nullptr);
+    // Over descriptions of its own.
     DescriptionWriteThrough(Store& store, QLineEdit* description, QLineEdit* location, QObject* parent = nullptr);
 
-    // Where the console reaches its supply (its remote address and port,
-    // and the address box's text), and the console's current tab.
-    std::function<RosterKey()> rosterKey;
-    std::function<int()> currentTab;
+    // Where the console reaches its supply, and the console's current tab.
+    void setRosterKey(std::function<RosterKey()> key) { descriptions_.setRosterKey(std::move(key)); }
+    void setCurrentTab(std::function<int()> tab) { currentTab_ = std::move(tab); }
 
     static constexpr int DescriptionPanel = 3;
     static constexpr int LocationPanel = 2;
@@ -39,12 +41,11 @@ signals:
     void written(const QString& field, const QString& text);
 
 private:
-    void descriptionEdited(const QString& text);
-    void locationEdited(const QString& text);
-    void store(const QString& field, const QString& text);
+    void edited(QLineEdit* box, const QString& field, const QString& text);
 
-    Store& store_;
+    std::unique_ptr<SupplyDescriptions> own_;
+    SupplyDescriptions& descriptions_;
     QLineEdit* description_;
     QLineEdit* location_;
-    int locationSize_ = 20;
+    std::function<int()> currentTab_;
 };

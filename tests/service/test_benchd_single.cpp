@@ -3,13 +3,16 @@
 // and recorded; its step program from the store's table run once it is
 // identified, with the supply's active preset, line by line as the console
 // sends it; SIGTERM stops the program and says "ENDS"; SIGHUP takes new link
-// settings from the store; the single supply has one owner per store.
+// settings from the store; the single supply has one owner per store; the
+// store's alarm rules act on the supply and its link is recorded.
 #include <QElapsedTimer>
 #include <QRegularExpression>
 
+#include "alarms/alarm_rules_store.h"
 #include "record/record_reader.h"
 #include "sim/sim_serial_supply.h"
 #include "store/settings.h"
+#include "tests/alarms/alarm_fixture.h"
 #include "tests/service/single_fixture.h"
 #include "tests/single/wire_lines.h"
 
@@ -241,6 +244,48 @@ private slots:
         QVERIFY(f.waitForEnd());
         QCOMPARE(f.service.exitCode(), 0);
         QCOMPARE(f.supply.received().constLast(), QStringLiteral("ENDS"));
+    }
+
+    // A voltage rule with "output off" while an endless program runs: the
+    // raise is logged, the program stops before the output goes off (no step
+    // after "SOUT0"), and the supply stays off. A silent supply then loses
+    // its link and finds it again when it answers: logged and recorded.
+    void alarmsActOnTheSupplyAndItsLinkIsRecorded()
+    {
+        SingleServiceFixture f;
+        QVERIFY(f.prepare({MakeStep(5, 1, 0, 1, true), MakeStep(4, 0.5f, 0, 1, true)}));
+        {
+            OpenStoreResult opened = OpenStore(f.dir.path(), QLatin1String(DefaultStorePassword));
+            QVERIFY(opened.store);
+            QVERIFY(ReplaceStoredRules(opened.store->db(), {MakeRule(QStringLiteral("over-v"), AlarmKind::VoltageHigh, 3,
+                                                                     1, AlarmAction::OutputOff, true)}));
+        }
+        QVERIFY2(f.start(f.arguments({QStringLiteral("--run-steps"), QStringLiteral("--cycles=0")})), f.log.constData());
+        QVERIFY(f.log.contains("alarms: 1 rules (1 enabled)"));
+        QVERIFY2(f.waitForLog("single: alarm over-v (voltage_high) raised", 15000), f.log.constData());
+        QVERIFY2(f.waitForLog("by the alarm over-v", 5000), f.log.constData());
+        QVERIFY(QTest::qWaitFor([&] { return !f.supply.model().outputOn(); }, 5000));
+        const QStringList lines = WithoutPolls(f.supply.received());
+        const qsizetype off = lines.lastIndexOf(QStringLiteral("SOUT0"));
+        QVERIFY2(off >= 0, qPrintable(lines.join(u' ')));
+        const qsizetype seen = f.supply.received().size();
+        QVERIFY(QTest::qWaitFor([&] { return f.supply.received().mid(seen).count(QStringLiteral("GETD")) >= 3; }, 5000));
+        QCOMPARE(WithoutPolls(f.supply.received()).mid(off), QStringList{QStringLiteral("SOUT0")});
+        QVERIFY(!f.supply.model().outputOn());
+
+        f.supply.faults().silent = true;
+        QVERIFY2(f.waitForLog("single: no reply since", 15000), f.log.constData());
+        f.supply.faults().silent = false;
+        QVERIFY2(f.waitForLog("single: replies again", 15000), f.log.constData());
+
+        f.signal(SIGTERM);
+        QVERIFY(f.waitForEnd());
+        QCOMPARE(f.service.exitCode(), 0);
+        const QStringList events = RecordedEvents(f.recordings());
+        const QStringList link = events.filter(QRegularExpression(QStringLiteral("^(link_lost|link_found|alarm_active) ")));
+        QVERIFY2(link.size() == 3 && link[0].startsWith(QLatin1String("alarm_active")) &&
+                     link[1].startsWith(QLatin1String("link_lost")) && link[2].startsWith(QLatin1String("link_found")),
+                 qPrintable(events.join(u'\n')));
     }
 };
 

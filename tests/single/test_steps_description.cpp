@@ -35,8 +35,8 @@ struct Fixture {
         if (!roster.update())
             return false;
         through = std::make_unique<DescriptionWriteThrough>(*store, description, location);
-        through->rosterKey = [this] { return RosterKey{QString(), 0, false, address}; };
-        through->currentTab = [this] { return tab; };
+        through->setRosterKey([this] { return RosterKey{QString(), 0, false, address}; });
+        through->setCurrentTab([this] { return tab; });
         QObject::connect(through.get(), &DescriptionWriteThrough::panelText, through.get(),
                          [this](int panel, const QString& text) { panels << QString::number(panel) + text; });
         window.show();

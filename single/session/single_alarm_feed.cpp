@@ -1,4 +1,4 @@
-#include "single/single_alarm_feed.h"
+#include "single/session/single_alarm_feed.h"
 
 #include <cmath>
 
