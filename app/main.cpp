@@ -31,6 +31,7 @@
 #include "ui/prompter.h"
 #include "app/mdifrm.h"
 #include "app/remote_wiring.h"
+#include "remote/secret_arguments.h"
 #include "app/shutdown_signals.h"
 #include "common/bench_events.h"
 #include "common/early_signals.h"
@@ -86,12 +87,15 @@ int main(int argc, char** argv)
     // operator would, rather than killing a half-opened store.
     EarlySignals::install();
     QApplication app(argc, argv);
+    // Read once, then the secrets leave the process list.
+    const QStringList arguments = app.arguments();
+    BlankSecretArguments(argc, argv);
     QApplication::setApplicationName(QStringLiteral("KRN Control"));
 
     // An installed program's folder is not writable: the store then lives in
     // the user's data folder.
     const StoreLocation location =
-        ResolveStoreLocation(app.arguments(), QProcessEnvironment::systemEnvironment(),
+        ResolveStoreLocation(arguments, QProcessEnvironment::systemEnvironment(),
                              QCoreApplication::applicationDirPath(),
                              QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
     // The lock lives in the folder: a failure to make the folder shows as
@@ -107,7 +111,7 @@ int main(int argc, char** argv)
         return StartupFailed(app, opened.error);
     // So do alarm rules that cannot be imported; an unattended set-up reads
     // why on stderr also when a box shows it.
-    if (const std::optional<QString> rules = ImportAlarmsOption(app.arguments()))
+    if (const std::optional<QString> rules = ImportAlarmsOption(arguments))
         if (const QString refused = ImportAlarmsAtStartup(*opened.store, *rules); !refused.isEmpty()) {
             if (qEnvironmentVariable("KRN_NO_DIALOGS") != QLatin1String("1"))
                 std::fprintf(stderr, "krn-control: %s\n", qPrintable(refused));
@@ -117,13 +121,13 @@ int main(int argc, char** argv)
 
     SharedState shared;
     shared.LinkMode = opened.store->startup().LinkMode;
-    shared.serialDevices = serialDevices(app.arguments());
+    shared.serialDevices = serialDevices(arguments);
     BenchEvents events;
     shared.events = &events;
 
     // Every reading and event goes to the recording unless it is switched off.
     const RecordOptions recording =
-        ReadRecordOptions(app.arguments(), QProcessEnvironment::systemEnvironment(), location.folder);
+        ReadRecordOptions(arguments, QProcessEnvironment::systemEnvironment(), location.folder);
     if (!recording.error.isEmpty()) {
         std::fprintf(stderr, "krn-control: %s\n", qPrintable(recording.error));
         return 2;
@@ -148,7 +152,7 @@ int main(int argc, char** argv)
     // operator asked for it.
     QString remoteError;
     const std::optional<RemoteOptions> remoteOptions =
-        ReadRemoteOptions(app.arguments(), QProcessEnvironment::systemEnvironment(), opened.store->sys(),
+        ReadRemoteOptions(arguments, QProcessEnvironment::systemEnvironment(), opened.store->sys(),
                           QHostInfo::localHostName(), &remoteError);
     if (!remoteOptions) {
         std::fprintf(stderr, "krn-control: %s\n", qPrintable(remoteError));

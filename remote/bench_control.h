@@ -27,7 +27,8 @@ struct SupplySnapshot {
     double ratedV = 0;
     double ratedC = 0;
     QString model;
-    QString address;
+    QString address;  // empty while not known
+    QString location; // where the operator says it stands, if anywhere
 };
 
 // The outcome of a remote action. `fault` is 0 when the action was done as

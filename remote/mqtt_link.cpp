@@ -131,8 +131,10 @@ void MqttLink::onMessage(mosquitto*, void* self, const mosquitto_message* messag
     auto* link = static_cast<MqttLink*>(self);
     const QString topic = QString::fromUtf8(message->topic);
     const QByteArray payload(static_cast<const char*>(message->payload), message->payloadlen);
-    QMetaObject::invokeMethod(link, [link, topic, payload] { emit link->messageArrived(topic, payload); },
-                              Qt::QueuedConnection);
+    const bool retained = message->retain;
+    QMetaObject::invokeMethod(
+        link, [link, topic, payload, retained] { emit link->messageArrived(topic, payload, retained); },
+        Qt::QueuedConnection);
 }
 
 void MqttLink::setConnected(bool connected, int rc)

@@ -35,7 +35,9 @@ public:
 
 signals:
     void connectedChanged(bool connected);
-    void messageArrived(const QString& topic, const QByteArray& payload);
+    // `retained`: the broker kept it from before (a retained message, sent
+    // on subscribing), not a publish of now.
+    void messageArrived(const QString& topic, const QByteArray& payload, bool retained);
 
 private:
     static void onConnect(mosquitto*, void* self, int rc);

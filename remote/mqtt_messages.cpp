@@ -53,7 +53,7 @@ QByteArray StateJson(const SupplySnapshot& s)
     o.insert(QStringLiteral("rated_v"), Number(s.ratedV, 2));
     o.insert(QStringLiteral("rated_c"), Number(s.ratedC, 3));
     o.insert(QStringLiteral("model"), s.model);
-    o.insert(QStringLiteral("address"), s.address);
+    o.insert(QStringLiteral("address"), s.address.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(s.address));
     return Compact(o);
 }
 
@@ -122,6 +122,36 @@ MqttSetCommand ParseSetCommand(const QByteArray& payload)
         return out;
     }
     out.fault = ScpiFault{ScpiError::UndefinedHeader, QStringLiteral("one of voltage, current, output")};
+    return out;
+}
+
+MqttSetCommand ParsePlainSetCommand(const QString& leaf, const QByteArray& payload)
+{
+    MqttSetCommand out;
+    if (payload.size() > kMaxSetPayload) {
+        out.fault = ScpiFault{ScpiError::TooMuchData, QStringLiteral("payload too long")};
+        return out;
+    }
+    const QByteArray text = payload.trimmed().toLower();
+    if (leaf == QLatin1String("output")) {
+        out.kind = MqttSetCommand::Output;
+        if (text == "on" || text == "true" || text == "1") {
+            out.on = true;
+        } else if (text == "off" || text == "false" || text == "0") {
+            out.on = false;
+        } else {
+            out.fault = ScpiFault{ScpiError::DataTypeError, QStringLiteral("on or off expected")};
+        }
+        return out;
+    }
+    out.kind = leaf == QLatin1String("voltage") ? MqttSetCommand::Voltage : MqttSetCommand::Current;
+    bool ok = false;
+    const double value = text.toDouble(&ok);
+    if (!ok || !std::isfinite(value) || text.isEmpty()) {
+        out.fault = ScpiFault{ScpiError::DataTypeError, QStringLiteral("a number expected")};
+        return out;
+    }
+    out.value = value;
     return out;
 }
 

@@ -32,6 +32,9 @@ struct MqttSetCommand {
 };
 inline constexpr int kMaxSetPayload = 1024;
 MqttSetCommand ParseSetCommand(const QByteArray& payload);
+// PREFIX/<supply>/set/<leaf>: a plain value, "12.5" for "voltage" and
+// "current", "on" or "off" (also true/false, 1/0, any case) for "output".
+MqttSetCommand ParsePlainSetCommand(const QString& leaf, const QByteArray& payload);
 
 // PREFIX/<supply>/set/result: {"ok": bool, "applied": bool, "error": n,
 // "message": text, and the key with the value that went out}.

@@ -20,8 +20,28 @@ QString BenchTopicName(const QString& name)
     return out.isEmpty() ? QStringLiteral("bench") : out;
 }
 
+std::optional<QString> TopicPrefixProblem(const QString& prefix)
+{
+    if (prefix.isEmpty())
+        return QStringLiteral("the MQTT prefix is empty");
+    if (prefix.contains(QLatin1Char('+')) || prefix.contains(QLatin1Char('#')) || prefix.contains(QStringLiteral("//")) ||
+        prefix.startsWith(QLatin1Char('/')) || prefix.endsWith(QLatin1Char('/')))
+        return QStringLiteral("the MQTT prefix may hold no wildcard and no empty level");
+    for (QChar c : prefix)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+            return QStringLiteral("the MQTT prefix may hold no control character (NUL included)");
+    if (prefix.startsWith(QLatin1Char('$')))
+        return QStringLiteral("the MQTT prefix may not start with \"$\": those are the broker's own topics");
+    return std::nullopt;
+}
+
 std::optional<MqttTarget> ParseMqttUrl(const QString& text, const QString& benchName, QString* error)
 {
+    // "#" would be read as the start of a fragment.
+    if (text.contains(QLatin1Char('#'))) {
+        *error = QStringLiteral("the MQTT prefix may hold no wildcard and no empty level");
+        return std::nullopt;
+    }
     const QUrl url(text.trimmed(), QUrl::StrictMode);
     if (!url.isValid() || url.scheme() != QLatin1String("mqtt") || url.host().isEmpty()) {
         *error = QStringLiteral("not an MQTT address of the form mqtt://[user:pass@]host[:port]/PREFIX");
@@ -48,8 +68,8 @@ std::optional<MqttTarget> ParseMqttUrl(const QString& text, const QString& bench
         prefix.chop(1);
     if (prefix.isEmpty())
         prefix = QStringLiteral("krn/") + BenchTopicName(benchName);
-    if (prefix.contains(QLatin1Char('+')) || prefix.contains(QLatin1Char('#')) || prefix.contains(QStringLiteral("//"))) {
-        *error = QStringLiteral("the MQTT prefix may hold no wildcard and no empty level");
+    if (const std::optional<QString> problem = TopicPrefixProblem(prefix)) {
+        *error = *problem;
         return std::nullopt;
     }
     target.prefix = prefix;

@@ -15,8 +15,13 @@ struct MqttTarget {
 };
 
 // Nothing (and the reason) for a text that is not such a URL, or whose
-// prefix holds a wildcard ("+", "#") or an empty level.
+// prefix is not a topic this program may publish under (TopicPrefixProblem).
 std::optional<MqttTarget> ParseMqttUrl(const QString& text, const QString& benchName, QString* error);
+
+// Why a prefix cannot be the root of a topic tree, or nothing: a wildcard
+// ("+", "#"), an empty level, a NUL or another control character (a NUL
+// would end every topic there), or a leading "$" (the broker's own topics).
+std::optional<QString> TopicPrefixProblem(const QString& prefix);
 
 // A bench name as one topic level: letters, digits, "-" and "_"; any other
 // character becomes "-" ("Lab bench #2" -> "lab-bench--2").

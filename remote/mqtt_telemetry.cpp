@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QSysInfo>
 
+#include "remote/mqtt_discovery.h"
 #include "remote/remote_log.h"
 
 namespace {
@@ -59,12 +60,23 @@ void MqttTelemetry::linkChanged(bool connected)
     if (!connected)
         return;
     link_->publish(topic(QString(), "status"), kOnline, 1, true);
-    if (options_.commands)
-        link_->subscribe(options_.target.prefix + QStringLiteral("/+/set"), 1);
+    if (options_.commands) {
+        const QString head = options_.target.prefix + QStringLiteral("/+/set");
+        link_->subscribe(head, 1);
+        for (const char* leaf : {"/voltage", "/current", "/output"})
+            link_->subscribe(head + QLatin1String(leaf), 1);
+    }
+    if (!options_.discoveryPrefix.isEmpty())
+        link_->subscribe(options_.discoveryPrefix + QStringLiteral("/status"), 1);
     if (droppedReadings_ > reportedDrops_) {
         qCInfo(lcRemote, "MQTT: %lld readings dropped while the broker was away",
                static_cast<long long>(droppedReadings_ - reportedDrops_));
         reportedDrops_ = droppedReadings_;
+    }
+    if (droppedEvents_ > reportedEventDrops_) {
+        qCWarning(lcRemote, "MQTT: %lld events lost while the broker was away (the queue keeps the newest %d)",
+                  static_cast<long long>(droppedEvents_ - reportedEventDrops_), options_.eventQueueLimit);
+        reportedEventDrops_ = droppedEvents_;
     }
     while (!queued_.empty() && link_->isConnected()) {
         const auto& [t, payload] = queued_.front();
@@ -72,6 +84,7 @@ void MqttTelemetry::linkChanged(bool connected)
             break;
         queued_.pop_front();
     }
+    lastDiscovery_.clear();
     for (const QString& supply : bench_.supplies())
         publishState(supply, true);
 }
@@ -88,20 +101,60 @@ void MqttTelemetry::publishReading(const SupplyReading& reading)
 void MqttTelemetry::publishState(const QString& supply, bool force)
 {
     const std::optional<SupplySnapshot> s = bench_.snapshot(supply);
-    const QByteArray json = s ? StateJson(*s) : SupplyGoneJson();
     auto it = lastState_.find(supply);
+    // Only a supply of the bench, or one that was and has gone, has a state.
+    if (!s && it == lastState_.end())
+        return;
+    const QByteArray json = s ? StateJson(*s) : SupplyGoneJson();
     if (!force && it != lastState_.end() && it.value() == json)
         return;
-    if (connected() && link_->publish(topic(supply, "state"), json, 1, true))
+    if (!connected() || !link_->publish(topic(supply, "state"), json, 1, true))
+        return;
+    if (s) {
         lastState_.insert(supply, json);
+        publishDiscovery(supply, force);
+    } else {
+        // Said once; the name is forgotten then.
+        lastState_.remove(supply);
+        removeDiscovery(supply);
+    }
+}
+
+void MqttTelemetry::publishDiscovery(const QString& supply, bool force)
+{
+    if (options_.discoveryPrefix.isEmpty() || !connected())
+        return;
+    const std::optional<SupplySnapshot> s = bench_.snapshot(supply);
+    if (!s)
+        return;
+    const QList<DiscoveryConfig> configs =
+        DiscoveryConfigs(options_.discoveryPrefix, options_.target.prefix, *s, options_.commands);
+    QByteArray all;
+    for (const DiscoveryConfig& c : configs)
+        all += c.topic.toUtf8() + ' ' + c.payload + '\n';
+    if (!force && lastDiscovery_.value(supply) == all)
+        return;
+    for (const DiscoveryConfig& c : configs)
+        link_->publish(c.topic, c.payload, 1, true);
+    lastDiscovery_.insert(supply, all);
+}
+
+void MqttTelemetry::removeDiscovery(const QString& supply)
+{
+    if (options_.discoveryPrefix.isEmpty() || !connected())
+        return;
+    for (const QString& t : DiscoveryTopics(options_.discoveryPrefix, options_.target.prefix, supply))
+        link_->publish(t, QByteArray(), 1, true);
+    lastDiscovery_.remove(supply);
 }
 
 void MqttTelemetry::checkGoneSupplies()
 {
     const QStringList present = bench_.supplies();
-    for (auto it = lastState_.begin(); it != lastState_.end(); ++it)
-        if (!present.contains(it.key()))
-            publishState(it.key(), false);
+    const QStringList known = lastState_.keys();
+    for (const QString& supply : known)
+        if (!present.contains(supply))
+            publishState(supply, false);
 }
 
 void MqttTelemetry::publishEvent(const SupplyEvent& event)
@@ -117,26 +170,44 @@ void MqttTelemetry::publishEvent(const SupplyEvent& event)
     }
 }
 
-void MqttTelemetry::messageArrived(const QString& t, const QByteArray& payload)
+void MqttTelemetry::messageArrived(const QString& t, const QByteArray& payload, bool retained)
 {
+    if (!options_.discoveryPrefix.isEmpty() && t == options_.discoveryPrefix + QStringLiteral("/status")) {
+        // Home Assistant (re)started: it reads the configs again.
+        if (payload.trimmed() == kOnline)
+            for (const QString& supply : bench_.supplies())
+                publishDiscovery(supply, true);
+        return;
+    }
     if (!options_.commands)
         return;
-    // PREFIX/<supply>/set: the subscription gives exactly one level.
+    // PREFIX/<supply>/set[/leaf]: the subscriptions give one level each.
     const QString head = options_.target.prefix + QLatin1Char('/');
-    if (!t.startsWith(head) || !t.endsWith(QLatin1String("/set")))
+    if (!t.startsWith(head))
         return;
-    const QString supply = t.mid(head.size(), t.size() - head.size() - 4);
-    if (supply.isEmpty() || supply.contains(QLatin1Char('/')))
+    const QStringList levels = t.mid(head.size()).split(QLatin1Char('/'));
+    if (levels.size() < 2 || levels.size() > 3 || levels[0].isEmpty() || levels[1] != QLatin1String("set"))
         return;
-    runCommand(supply, payload);
+    const QString leaf = levels.value(2);
+    if (!leaf.isEmpty() && leaf != QLatin1String("voltage") && leaf != QLatin1String("current") &&
+        leaf != QLatin1String("output"))
+        return;
+    runCommand(levels[0], leaf, payload, retained);
 }
 
-QCoro::Task<void> MqttTelemetry::runCommand(QString supply, QByteArray payload)
+QCoro::Task<void> MqttTelemetry::runCommand(QString supply, QString leaf, QByteArray payload, bool retained)
 {
     ++running_;
-    const MqttSetCommand command = ParseSetCommand(payload);
+    const MqttSetCommand command = leaf.isEmpty() ? ParseSetCommand(payload) : ParsePlainSetCommand(leaf, payload);
     ActionResult result;
-    if (command.fault) {
+    if (retained) {
+        // Kept by the broker from some time before: acting on it now would
+        // undo whatever was done since (a retained "output on" would switch
+        // a supply on again at every reconnection).
+        result.fault = ScpiFault{ScpiError::CommandProtected,
+                                 QStringLiteral("a retained command is never acted on; publish without retain")};
+        qCWarning(lcRemote, "MQTT: a retained command on %s was not acted on", qPrintable(topic(supply, "set")));
+    } else if (command.fault) {
         result.fault = command.fault;
     } else if (command.kind == MqttSetCommand::Output) {
         result = co_await bench_.setOutput(supply, command.on, QStringLiteral("mqtt"));

@@ -16,11 +16,18 @@
 //   PREFIX/<supply>/state          retained, published when it changes
 //   PREFIX/<supply>/event          the bench events (QoS 1)
 //   PREFIX/event                   events of the bench itself (start, stop)
-//   PREFIX/<supply>/set            commands, only when switched on
+//   PREFIX/<supply>/set            JSON commands, only when switched on
+//   PREFIX/<supply>/set/voltage    plain-value commands ("12.5", "on"/"off"),
+//           .../set/current        only when switched on
+//           .../set/output
 //   PREFIX/<supply>/set/result     their answers
-// While the broker is away readings are dropped and counted; events wait in
-// a bounded queue (the oldest go first when it is full) and go out on
-// reconnection, followed by every supply's state.
+// A command the broker kept (sent with the retain flag) is never acted on:
+// it is answered as refused and logged. Only the supplies of the bench get
+// a state. While the broker is away readings are dropped and counted;
+// events wait in a bounded queue (the oldest go first when it is full) and
+// go out on reconnection, followed by every supply's state; what was lost
+// is logged then. With discovery on, Home Assistant's configs (see
+// mqtt_discovery.h) follow every supply's state.
 class MqttTelemetry : public QObject {
     Q_OBJECT
 public:
@@ -28,6 +35,8 @@ public:
         MqttTarget target;
         bool commands = false;
         int eventQueueLimit = 1000;
+        // Home Assistant discovery under this prefix; none when empty.
+        QString discoveryPrefix;
     };
     MqttTelemetry(BenchControl& bench, BenchEvents* events, Options options, QObject* parent = nullptr);
     // Says "offline" and disconnects.
@@ -54,8 +63,11 @@ private:
     void linkChanged(bool connected);
     void publishState(const QString& supply, bool force);
     void checkGoneSupplies();
-    void messageArrived(const QString& topic, const QByteArray& payload);
-    QCoro::Task<void> runCommand(QString supply, QByteArray payload);
+    void messageArrived(const QString& topic, const QByteArray& payload, bool retained);
+    // `leaf`: empty for the JSON topic, else "voltage", "current", "output".
+    QCoro::Task<void> runCommand(QString supply, QString leaf, QByteArray payload, bool retained);
+    void publishDiscovery(const QString& supply, bool force);
+    void removeDiscovery(const QString& supply);
     QString topic(const QString& supply, const char* leaf) const;
 
     BenchControl& bench_;
@@ -63,10 +75,12 @@ private:
     Options options_;
     MqttLink* link_ = nullptr;
     QTimer goneTimer_;
-    QHash<QString, QByteArray> lastState_;
+    QHash<QString, QByteArray> lastState_; // the bench's supplies only
+    QHash<QString, QByteArray> lastDiscovery_;
     std::deque<std::pair<QString, QByteArray>> queued_;
     qint64 droppedReadings_ = 0;
     qint64 droppedEvents_ = 0;
     qint64 reportedDrops_ = 0;
+    qint64 reportedEventDrops_ = 0;
     int running_ = 0;
 };

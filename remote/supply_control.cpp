@@ -77,6 +77,7 @@ std::optional<SupplySnapshot> SupplyControl::snapshot(const QString& supply) con
     out.name = supply;
     out.identified = id.identified;
     out.address = id.address;
+    out.location = id.location;
     if (!id.identified)
         return out;
     const SupplySettings set = s->settings();

@@ -41,7 +41,11 @@ bool splitOptions(const QStringList& args, int from, QList<QPair<QString, QStrin
             value = name.mid(eq + 1);
             name = name.left(eq);
         }
-        if (flagOptions().contains(name)) {
+        if (name == QLatin1String("mqtt-discovery")) {
+            // Its prefix may be left out.
+            if (!inline_ && i + 1 < args.size() && !args[i + 1].startsWith(QLatin1String("--")))
+                value = args[++i];
+        } else if (flagOptions().contains(name)) {
             if (inline_) {
                 *error = QStringLiteral("--%1 takes no value").arg(name);
                 return false;
@@ -173,5 +177,9 @@ QString BenchdUsage()
         "  --serial-device PATH    with --single: a serial device to offer besides the machine's own, e.g. a\n"
         "                          pseudo-terminal (repeatable; also KRN_SERIAL_DEVICES, ':'-separated)\n"
         "  --scpi [HOST:]PORT      the command server (--scpi-read-only, --scpi-token T)\n"
-        "  --mqtt URL              MQTT telemetry (--mqtt-commands takes commands from the broker)\n");
+        "  --scpi-token T          the token clients send first; KRN_SCPI_TOKEN is the safe way to give it\n"
+        "                          (a value on the command line is blanked once read, but shows until then)\n"
+        "  --mqtt URL              MQTT telemetry (--mqtt-commands takes commands from the broker); a password\n"
+        "                          is safer in KRN_MQTT_PASSWORD than in the URL\n"
+        "  --mqtt-discovery [P]    Home Assistant discovery configs under P (default homeassistant)\n");
 }

@@ -34,6 +34,7 @@
 #include "record/recorder.h"
 #include "multi/session/slot_supply.h"
 #include "remote/supply_control.h"
+#include "remote/secret_arguments.h"
 #include "remote/consoles/remote_interfaces.h"
 #include "single/session/single_supply.h"
 #include "service/bench_service.h"
@@ -70,6 +71,9 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     SetUpServiceLog();
     const BenchdOptions options = ReadBenchdOptions(app.arguments());
+    // The secrets leave the process list; a reload reads the blanked line.
+    BlankSecretArguments(argc, argv);
+    const QStringList shownArguments = ReadBenchdOptions(app.arguments()).arguments;
     if (!options.error.isEmpty())
         return refuse(options.error);
     if (options.help) {
@@ -200,7 +204,7 @@ int main(int argc, char** argv)
             bench->stop();
     });
     const QString storeFile = opened.store->path();
-    QObject::connect(&signals_, &ServiceSignals::reload, service, [&bench, &single, &options, &stopping, storeFile] {
+    QObject::connect(&signals_, &ServiceSignals::reload, service, [&bench, &single, &shownArguments, &stopping, storeFile] {
         // Stopping already: systemd hears STOPPING=1, not a reload.
         if (stopping) {
             qInfo("reload: ignored, the service is stopping");
@@ -218,12 +222,12 @@ int main(int argc, char** argv)
             qWarning("reload: %s; the configuration stays as it was", qPrintable(again.error));
             SystemdNotify::ready();
         } else if (single) {
-            if (again.arguments != options.arguments)
+            if (again.arguments != shownArguments)
                 qInfo("reload: the link settings are taken over; other changes take a restart");
             single->reload();
             SystemdNotify::ready();
         } else {
-            if (again.arguments != options.arguments)
+            if (again.arguments != shownArguments)
                 qInfo("reload: the sample period and the roster are taken over; other changes take a restart");
             qInfo("reload: reading the roster and the alarm rules again");
             bench->reload(again.samplePeriod);

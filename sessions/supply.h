@@ -41,6 +41,7 @@ struct SupplyIdentification {
     double ratedV = 0; // 0 when not identified
     double ratedC = 0;
     QString address;   // a slot's roster address "ip:port"; empty for the single supply
+    QString location;  // where the roster says a slot stands; empty when it does not say
 };
 
 // Setpoints as last sent (or as identified) and the output as last known.

@@ -75,7 +75,10 @@ SupplyIdentification SlotSupply::identification() const
     const SupplySlot& slot = session_.slot(slot_);
     SupplyIdentification out;
     out.identified = slot.RatedV > 0;
-    out.address = slot.Remote_IP + QLatin1Char(':') + QString::number(slot.Remote_Port);
+    // "host:0" says nothing: the port is known once the roster row is read.
+    if (!slot.Remote_IP.isEmpty() && slot.Remote_Port > 0)
+        out.address = slot.Remote_IP + QLatin1Char(':') + QString::number(slot.Remote_Port);
+    out.location = slot.Location;
     if (!out.identified)
         return out;
     out.ratedV = slot.RatedV;

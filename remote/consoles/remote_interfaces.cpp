@@ -31,6 +31,7 @@ bool RemoteInterfaces::start(QString* error)
         MqttTelemetry::Options o;
         o.target = *options_.mqtt;
         o.commands = options_.mqttCommands;
+        o.discoveryPrefix = options_.mqttDiscovery;
         mqtt_ = std::make_unique<MqttTelemetry>(bench_, bench_.events(), o);
         if (!mqtt_->start(error)) {
             mqtt_.reset();

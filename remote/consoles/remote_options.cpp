@@ -23,6 +23,20 @@ std::optional<QString> OptionValue(const QStringList& arguments, const QString& 
     return value;
 }
 
+// "--name", "--name VALUE" (a value not starting with "--") or
+// "--name=VALUE": the value, or `bare` for the option without one.
+std::optional<QString> OptionalValue(const QStringList& arguments, const QString& name, const QString& bare)
+{
+    std::optional<QString> value;
+    for (int i = 1; i < arguments.size(); ++i) {
+        if (arguments[i] == name)
+            value = i + 1 < arguments.size() && !arguments[i + 1].startsWith(QLatin1String("--")) ? arguments[++i] : bare;
+        else if (arguments[i].startsWith(name + QLatin1Char('=')))
+            value = arguments[i].mid(name.size() + 1);
+    }
+    return value;
+}
+
 } // namespace
 
 std::optional<RemoteOptions> ReadRemoteOptions(const QStringList& arguments, const QProcessEnvironment& env,
@@ -72,6 +86,20 @@ std::optional<RemoteOptions> ReadRemoteOptions(const QStringList& arguments, con
     } else if (out.mqttCommands) {
         *error = QStringLiteral("--mqtt-commands needs --mqtt");
         return std::nullopt;
+    }
+    const std::optional<QString> discovery =
+        OptionalValue(arguments, QStringLiteral("--mqtt-discovery"), QLatin1String(DefaultDiscoveryPrefix));
+    if (discovery) {
+        if (!mqtt) {
+            *error = QStringLiteral("--mqtt-discovery needs --mqtt");
+            return std::nullopt;
+        }
+        if (const std::optional<QString> problem = TopicPrefixProblem(*discovery)) {
+            *error = QStringLiteral("--mqtt-discovery: ") + QString(*problem).replace(QStringLiteral("MQTT prefix"),
+                                                                                      QStringLiteral("discovery prefix"));
+            return std::nullopt;
+        }
+        out.mqttDiscovery = *discovery;
     }
     return out;
 }

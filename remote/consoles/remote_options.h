@@ -17,6 +17,8 @@ class RecordSet;
 //   --mqtt URL             telemetry to mqtt://[user:pass@]host[:port]/PREFIX
 //                          (the password also from KRN_MQTT_PASSWORD)
 //   --mqtt-commands        set commands are taken from the broker
+//   --mqtt-discovery [P]   Home Assistant discovery configs under P
+//                          (default "homeassistant")
 struct RemoteOptions {
     std::optional<ServerAddress> scpi;
     bool scpiReadOnly = false;
@@ -24,7 +26,9 @@ struct RemoteOptions {
     bool scpiFromSetting = false; // the address came from the SYS row
     std::optional<MqttTarget> mqtt;
     bool mqttCommands = false;
+    QString mqttDiscovery; // the discovery prefix; empty: no discovery
 };
+inline constexpr char DefaultDiscoveryPrefix[] = "homeassistant";
 
 // Nothing (and the reason, for the operator) when an option is malformed.
 // The SYS rows are read only when --scpi is not given.

@@ -133,13 +133,16 @@ private:
     QString text_;
 };
 
-// Publishes one message with mosquitto_pub and waits until it is out.
-inline bool PublishTo(quint16 port, const QString& topic, const QByteArray& payload)
+// Publishes one message with mosquitto_pub (retained if asked) and waits
+// until it is out.
+inline bool PublishTo(quint16 port, const QString& topic, const QByteArray& payload, bool retain = false)
 {
     QProcess pub;
-    pub.start(QStringLiteral("/usr/bin/mosquitto_pub"),
-              {QStringLiteral("-h"), QStringLiteral("127.0.0.1"), QStringLiteral("-p"), QString::number(port),
-               QStringLiteral("-q"), QStringLiteral("1"), QStringLiteral("-t"), topic, QStringLiteral("-m"),
-               QString::fromUtf8(payload)});
+    QStringList args{QStringLiteral("-h"), QStringLiteral("127.0.0.1"), QStringLiteral("-p"), QString::number(port),
+                     QStringLiteral("-q"), QStringLiteral("1"), QStringLiteral("-t"), topic, QStringLiteral("-m"),
+                     QString::fromUtf8(payload)};
+    if (retain)
+        args << QStringLiteral("-r");
+    pub.start(QStringLiteral("/usr/bin/mosquitto_pub"), args);
     return QTest::qWaitFor([&] { return pub.state() == QProcess::NotRunning; }, 5000) && pub.exitCode() == 0;
 }

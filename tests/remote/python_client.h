@@ -42,7 +42,7 @@ public:
             process_->kill();
             process_->waitForFinished(2000);
         }
-        output_ = QString::fromUtf8(process_->readAllStandardOutput());
+        output_ += QString::fromUtf8(process_->readAllStandardOutput());
         errors_ = QString::fromUtf8(process_->readAllStandardError());
         if (!errors_.isEmpty())
             qWarning("python: %s", qPrintable(errors_));

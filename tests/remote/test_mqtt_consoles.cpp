@@ -10,7 +10,9 @@
 #include "../multi/multi_fixture.h"
 #include "../single/console_fixture.h"
 #include "mosquitto_broker.h"
+#include "mqtt_scripts.h"
 #include "multi/session/slot_supply.h"
+#include "python_client.h"
 #include "remote/supply_control.h"
 #include "single/session/single_supply.h"
 #include "remote/mqtt_telemetry.h"
@@ -32,18 +34,27 @@ public:
     SupplyConsoleFixture single;
     MultiFixture multi;
     std::unique_ptr<MqttTelemetry> telemetry;
+    std::shared_ptr<SupplyControl> singleControl;
+
+    // Set before start(): what the telemetry is started with besides the
+    // target and commands, and what the broker holds before it connects.
+    MqttTelemetry::Options options;
+    std::function<bool()> beforeTelemetry;
 
     bool start(bool commands)
     {
         if (!broker.start())
             return false;
+        if (beforeTelemetry && !beforeTelemetry())
+            return false;
         single.shared.events = &remote.events;
         multi.shared.events = &remote.events;
         if (!single.start() || !multi.open(2) || !multi.start(0))
             return false;
-        remote.bench.attach(std::make_shared<SupplyControl>(QList<Supply*>{&single.console->sessionPtr()->supply()}));
+        singleControl = std::make_shared<SupplyControl>(QList<Supply*>{&single.console->sessionPtr()->supply()});
+        remote.bench.attach(singleControl);
         remote.bench.attach(std::make_shared<SupplyControl>(multi.console->sessionPtr()->supplies()));
-        MqttTelemetry::Options o;
+        MqttTelemetry::Options o = options;
         QString error;
         o.target = *ParseMqttUrl(broker.url(QStringLiteral("lab/b1")), QString(), &error);
         o.commands = commands;
@@ -83,6 +94,10 @@ private slots:
     void commandsFollowTheServerRules();
     void brokerAwayAndBack();
     void eventQueueKeepsTheNewestThousand();
+    void retainedCommandsNeverActedOn();
+    void plainValueTopics();
+    void onlyBenchSuppliesGetState();
+    void homeAssistantDiscovery();
 };
 
 void TestMqttConsoles::readingsAndRetainedStates()
@@ -204,6 +219,7 @@ void TestMqttConsoles::commandsFollowTheServerRules()
 void TestMqttConsoles::brokerAwayAndBack()
 {
     Bench b;
+    b.options.eventQueueLimit = 2;
     QVERIFY(b.start(false));
     b.broker.stop();
     QVERIFY(QTest::qWaitFor([&] { return !b.telemetry->connected(); }, 5000));
@@ -211,12 +227,18 @@ void TestMqttConsoles::brokerAwayAndBack()
     QVERIFY(QTest::qWaitFor([&] { return b.telemetry->droppedReadings() > dropped; }, 5000));
     b.remote.events.reportEvent(SingleSupplyName(), QStringLiteral("note"), QStringLiteral("while away"));
     QCOMPARE(b.telemetry->queuedEvents(), 1);
+    // What did not fit the queue is counted and said once the broker is back.
+    for (int k = 0; k < 3; ++k)
+        b.remote.events.reportEvent(SingleSupplyName(), QStringLiteral("note"), QStringLiteral("lost %1").arg(k));
+    QCOMPARE(b.telemetry->droppedEvents(), 2);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("MQTT: 2 events lost while the broker was away"));
 
     QVERIFY(b.broker.start());
     TopicReader all;
     all.start(b.broker.port(), QStringLiteral("lab/b1/#"));
     QVERIFY(QTest::qWaitFor([&] { return b.telemetry->connected(); }, 20000));
-    QVERIFY(all.waitFor(QStringLiteral("lab/b1/single/event"), QStringLiteral("while away")));
+    QVERIFY(all.waitFor(QStringLiteral("lab/b1/single/event"), QStringLiteral("lost 2")));
+    QVERIFY(!all.payloads(QStringLiteral("lab/b1/single/event")).join(' ').contains(QStringLiteral("while away")));
     QVERIFY(all.waitFor(QStringLiteral("lab/b1/status"), QStringLiteral("online")));
     QVERIFY(all.waitFor(QStringLiteral("lab/b1/single/reading"), QStringLiteral("ok")));
     QCOMPARE(b.telemetry->queuedEvents(), 0);
@@ -272,6 +294,149 @@ void TestMqttConsoles::eventQueueKeepsTheNewestThousand()
     QVERIFY2(got.first() >= Sent - 1000, qPrintable(QString::number(got.first())));
     QVERIFY(std::is_sorted(got.begin(), got.end()));
     QVERIFY(std::adjacent_find(got.begin(), got.end()) == got.end());
+}
+
+void TestMqttConsoles::retainedCommandsNeverActedOn()
+{
+    // Kept by the broker from an earlier session (a dashboard that ticked
+    // "retain"): delivered again at every subscription.
+    Bench b;
+    b.beforeTelemetry = [&b] {
+        return PublishTo(b.broker.port(), QStringLiteral("lab/b1/slot-00/set"), R"({"output": true})", true) &&
+               PublishTo(b.broker.port(), QStringLiteral("lab/b1/single/set/voltage"), "3", true);
+    };
+    TopicReader results;
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("retained command on lab/b1/slot-00/set was not acted on"));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("retained command on lab/b1/single/set was not acted on"));
+    QVERIFY(b.start(true));
+    b.countAnswers();
+    results.start(b.broker.port(), QStringLiteral("lab/b1/+/set/result"));
+    QVERIFY(b.answered(2));
+    QVERIFY(results.waitFor(QStringLiteral("lab/b1/single/set/result"), QStringLiteral("retained")));
+    const QJsonObject refused = Json(results.payloads(QStringLiteral("lab/b1/slot-00/set/result")).value(0));
+    QCOMPARE(refused.value("ok").toBool(), false);
+    QCOMPARE(refused.value("applied").toBool(), false);
+    QCOMPARE(refused.value("error").toInt(), -203);
+    QVERIFY(refused.value("message").toString().contains(QStringLiteral("retained command is never acted on")));
+    QVERIFY(LinesOf(*b.multi.supplies[0], QStringLiteral("SOUT")).isEmpty());
+    QVERIFY(LinesOf(b.single.supply, QStringLiteral("VOLT")).isEmpty());
+
+    // The same command published now (without retain) is acted on.
+    QVERIFY(PublishTo(b.broker.port(), QStringLiteral("lab/b1/slot-00/set"), R"({"output": false})"));
+    QVERIFY(b.answered(3));
+    QCOMPARE(LinesOf(*b.multi.supplies[0], QStringLiteral("SOUT")), QStringList{"SOUT0"});
+}
+
+void TestMqttConsoles::plainValueTopics()
+{
+    Bench b;
+    QVERIFY(b.start(true));
+    b.countAnswers();
+    TopicReader results;
+    results.start(b.broker.port(), QStringLiteral("lab/b1/+/set/result"));
+    const quint16 port = b.broker.port();
+    QVERIFY(PublishTo(port, QStringLiteral("lab/b1/single/set/voltage"), "7.5"));
+    QVERIFY(b.answered(1));
+    QVERIFY(PublishTo(port, QStringLiteral("lab/b1/slot-01/set/output"), "OFF"));
+    QVERIFY(b.answered(2));
+    QVERIFY(PublishTo(port, QStringLiteral("lab/b1/slot-00/set/current"), "1.5"));
+    QVERIFY(b.answered(3));
+    QVERIFY(PublishTo(port, QStringLiteral("lab/b1/slot-00/set/output"), "maybe"));
+    QVERIFY(PublishTo(port, QStringLiteral("lab/b1/slot-00/set/voltage"), "12,5"));
+    QVERIFY(b.answered(5));
+    QVERIFY(results.waitFor(QStringLiteral("lab/b1/slot-00/set/result"), QStringLiteral("a number expected")));
+
+    QCOMPARE(Json(results.payloads(QStringLiteral("lab/b1/single/set/result")).value(0)),
+             Json(R"({"ok":true,"applied":true,"error":0,"message":"No error","voltage":7.5})"));
+    QCOMPARE(Json(results.payloads(QStringLiteral("lab/b1/slot-01/set/result")).value(0)).value("output").toBool(), false);
+    const QStringList slot0 = results.payloads(QStringLiteral("lab/b1/slot-00/set/result"));
+    QCOMPARE(slot0.size(), 3);
+    QCOMPARE(Json(slot0[0]).value("current").toDouble(), 1.5);
+    QCOMPARE(Json(slot0[1]).value("message").toString(), QStringLiteral("Data type error;on or off expected"));
+    QCOMPARE(Json(slot0[2]).value("error").toInt(), -104);
+    // The operator's wire.
+    QVERIFY(LinesOf(b.single.supply, QStringLiteral("VOLT0")).contains(QStringLiteral("VOLT00750")));
+    QCOMPARE(LinesOf(*b.multi.supplies[1], QStringLiteral("SOUT")), QStringList{"SOUT0"});
+    QCOMPARE(LinesOf(*b.multi.supplies[0], QStringLiteral("CURR")).size(), 1);
+    QVERIFY(LinesOf(*b.multi.supplies[0], QStringLiteral("SOUT")).isEmpty());
+}
+
+void TestMqttConsoles::onlyBenchSuppliesGetState()
+{
+    Bench b;
+    QVERIFY(b.start(true));
+    b.countAnswers();
+    const quint16 port = b.broker.port();
+    for (int k = 0; k < 20; ++k)
+        QVERIFY(PublishTo(port, QStringLiteral("lab/b1/junk-%1/set").arg(k), R"({"output": true})"));
+    QVERIFY(b.answered(20));
+    // A real supply's state is retained; a junk name has none.
+    TopicReader real;
+    real.start(port, QStringLiteral("lab/b1/slot-00/state"), {"--retained-only", "-C", "1", "-W", "5"});
+    QVERIFY(real.finished());
+    QCOMPARE(real.lines().size(), 1);
+    TopicReader junk;
+    junk.start(port, QStringLiteral("lab/b1/+/state"), {"--retained-only", "-W", "2"});
+    QVERIFY(junk.finished());
+    for (const QString& line : junk.lines())
+        QVERIFY2(!line.contains(QStringLiteral("junk")), qPrintable(line));
+    QCOMPARE(junk.lines().size(), 3);
+}
+
+void TestMqttConsoles::homeAssistantDiscovery()
+{
+    Bench b;
+    b.options.discoveryPrefix = QStringLiteral("homeassistant");
+    QVERIFY(b.start(true));
+    QVERIFY(b.multi.pass());
+    // As they are before the script switches slot-01 off.
+    const std::optional<SupplySnapshot> before[] = {b.remote.bench.snapshot(SlotSupplyName(0)),
+                                                    b.remote.bench.snapshot(SlotSupplyName(1))};
+    PythonClient ha;
+    ha.start(QString::fromUtf8(kHomeAssistantScript), b.broker.port(), kHomeAssistantPrelude);
+    QVERIFY(QTest::qWaitFor([&] { return ha.lines().contains(QStringLiteral("take single out")) || !ha.running(); },
+                            40000));
+    b.remote.bench.detach(b.singleControl.get());
+    QVERIFY(ha.wait(30000));
+    const QStringList got = ha.lines();
+    QCOMPARE(got.mid(0, 3), (QStringList{"configs True 18", "unique ids True", "states True"}));
+    QCOMPARE(got.mid(got.size() - 5),
+             (QStringList{"switched True", "number True", "again True", "take single out", "removed True 6 12"}));
+
+    // One device per supply, every entity available from PREFIX/status.
+    QMap<QString, QStringList> entity;
+    for (const QString& line : got.mid(3, 18)) {
+        const QStringList f = line.split(QLatin1Char('|'));
+        entity.insert(f[0], f.mid(1));
+        QCOMPARE(f.value(2), QStringLiteral("True"));
+    }
+    QCOMPARE(entity.size(), 18);
+    for (const QString& supply : {SingleSupplyName(), SlotSupplyName(0), SlotSupplyName(1)}) {
+        const QString id = QStringLiteral("lab_b1_") + supply;
+        QCOMPARE(entity.value(id + "_voltage").mid(2, 1), QStringList{id});
+        QCOMPARE(entity.value(id + "_voltage").mid(4), (QStringList{"voltage", "V", "measurement"}));
+        QCOMPARE(entity.value(id + "_current").mid(4), (QStringList{"current", "A", "measurement"}));
+        QCOMPARE(entity.value(id + "_power").mid(4), (QStringList{"power", "W", "measurement"}));
+        const std::optional<SupplySnapshot> s = supply == SingleSupplyName() ? std::nullopt
+                                                : before[supply == SlotSupplyName(0) ? 0 : 1];
+        const QStringList sw = entity.value(id + "_output");
+        QCOMPARE(sw.value(0), QStringLiteral("switch"));
+        QCOMPARE(sw.value(5), QStringLiteral("lab/b1/%1/set").arg(supply));
+        QCOMPARE(sw.value(6), QStringLiteral("{\"output\": true}"));
+        const QStringList volts = entity.value(id + "_voltage_set");
+        QCOMPARE(volts.value(0), QStringLiteral("number"));
+        QCOMPARE(volts.value(7), QStringLiteral("lab/b1/%1/set/voltage").arg(supply));
+        QCOMPARE(volts.value(5), QStringLiteral("0"));
+        if (s) {
+            QCOMPARE(volts.value(6).toDouble(), s->ratedV);
+            QCOMPARE(entity.value(id + "_current_set").value(6).toDouble(), s->ratedC);
+            QCOMPARE(sw.value(4), *s->output ? QStringLiteral("ON") : QStringLiteral("OFF"));
+        }
+    }
+    QCOMPARE(entity.value("lab_b1_single_current_set").value(6).toDouble(), 5.0);
+    // The switch and the number went out on the operator's wire.
+    QCOMPARE(LinesOf(*b.multi.supplies[1], QStringLiteral("SOUT")), QStringList{"SOUT0"});
+    QVERIFY(LinesOf(b.single.supply, QStringLiteral("VOLT0")).contains(QStringLiteral("VOLT00350")));
 }
 
 QTEST_MAIN(TestMqttConsoles)

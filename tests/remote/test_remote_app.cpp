@@ -65,6 +65,7 @@ private slots:
     void serverFromOptionAndSetting();
     void beyondLoopbackWithoutTokenEndsStartUp();
     void lastWillOnKill();
+    void secretsLeaveTheProcessList();
 };
 
 void TestRemoteApp::serverFromOptionAndSetting()
@@ -135,6 +136,35 @@ void TestRemoteApp::lastWillOnKill()
     late.start(broker.port(), QStringLiteral("krn/t1/status"), {"-C", "1", "-W", "3"});
     QVERIFY(late.finished());
     QCOMPARE(late.payloads(QStringLiteral("krn/t1/status")), QStringList{"offline"});
+}
+
+void TestRemoteApp::secretsLeaveTheProcessList()
+{
+    const quint16 port = FreePort();
+    App app;
+    app.start({QStringLiteral("--scpi"), QString::number(port), QStringLiteral("--scpi-token"),
+               QStringLiteral("s3cret-token"), QStringLiteral("--mqtt"),
+               QStringLiteral("mqtt://lab:pw-secret@127.0.0.1:%1/krn/t2").arg(FreePort())});
+    // The token was read before it was blanked: it still opens the server.
+    bool ok = false;
+    const QStringList got = PythonClient::Run(QStringLiteral("for k in range(150):\n"
+                                                             "    try:\n"
+                                                             "        i = inst()\n"
+                                                             "        i.write('SYST:AUTH \"s3cret-token\"')\n"
+                                                             "        idn = i.query('*IDN?')\n"
+                                                             "        break\n"
+                                                             "    except Exception:\n"
+                                                             "        time.sleep(0.1)\n"
+                                                             "out(idn.split(',')[0])\n"),
+                                              port, &ok);
+    QVERIFY(ok);
+    QCOMPARE(got, QStringList{"KRN"});
+    QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(app.process.processId()));
+    QVERIFY(cmdline.open(QIODevice::ReadOnly));
+    const QByteArray shown = cmdline.readAll();
+    QVERIFY2(!shown.contains("s3cret") && !shown.contains("pw-secret"), shown.constData());
+    QVERIFY(shown.contains(QByteArray("--scpi-token\0xxxxxxxxxxxx\0", 26)));
+    QVERIFY(shown.contains("mqtt://lab:xxxxxxxxx@127.0.0.1:"));
 }
 
 QTEST_GUILESS_MAIN(TestRemoteApp)

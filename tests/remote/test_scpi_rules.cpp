@@ -1,13 +1,17 @@
 // The command server's reading of lines, headers, channel lists, numbers
 // and addresses, and one client's interpreter on a bench with no console
 // open: errors, the queue, protection and authentication.
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTest>
 
+#include "remote/mqtt_discovery.h"
 #include "remote/mqtt_messages.h"
 #include "remote/mqtt_target.h"
 #include "remote/remote_bench.h"
 #include "remote/scpi_interpreter.h"
 #include "remote/scpi_parser.h"
+#include "remote/secret_arguments.h"
 #include "remote/server_address.h"
 
 namespace {
@@ -53,6 +57,12 @@ private slots:
     void mqttUrls();
     void mqttSetCommands_data();
     void mqttSetCommands();
+    void mqttPlainSetCommands_data();
+    void mqttPlainSetCommands();
+    void discoveryConfigs_data();
+    void discoveryConfigs();
+    void secretsBlanked_data();
+    void secretsBlanked();
     void interpreter_data();
     void interpreter();
     void errorQueueOverflows();
@@ -222,16 +232,21 @@ void TestScpiRules::mqttUrls_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("shown"); // empty: refused
     QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("why"); // part of the reason when refused
 
     QTest::newRow("full") << "mqtt://lab:s3cret@127.0.0.1:1884/krn/bench1" << "mqtt://lab@127.0.0.1:1884/krn/bench1"
-                          << "s3cret";
-    QTest::newRow("default port and prefix") << "mqtt://127.0.0.1" << "mqtt://127.0.0.1:1883/krn/lab-bench--2" << "";
-    QTest::newRow("trailing slash") << "mqtt://127.0.0.1/a/b/" << "mqtt://127.0.0.1:1883/a/b" << "";
-    QTest::newRow("escaped password") << "mqtt://u:p%40ss@127.0.0.1/x" << "mqtt://u@127.0.0.1:1883/x" << "p@ss";
-    QTest::newRow("wildcard") << "mqtt://127.0.0.1/a/+" << "" << "";
-    QTest::newRow("empty level") << "mqtt://127.0.0.1/a//b" << "" << "";
-    QTest::newRow("other scheme") << "http://127.0.0.1/x" << "" << "";
-    QTest::newRow("no host") << "mqtt:///x" << "" << "";
+                          << "s3cret" << "";
+    QTest::newRow("default port and prefix") << "mqtt://127.0.0.1" << "mqtt://127.0.0.1:1883/krn/lab-bench--2" << "" << "";
+    QTest::newRow("trailing slash") << "mqtt://127.0.0.1/a/b/" << "mqtt://127.0.0.1:1883/a/b" << "" << "";
+    QTest::newRow("escaped password") << "mqtt://u:p%40ss@127.0.0.1/x" << "mqtt://u@127.0.0.1:1883/x" << "p@ss" << "";
+    QTest::newRow("wildcard") << "mqtt://127.0.0.1/a/+" << "" << "" << "wildcard";
+    QTest::newRow("empty level") << "mqtt://127.0.0.1/a//b" << "" << "" << "empty level";
+    QTest::newRow("other scheme") << "http://127.0.0.1/x" << "" << "" << "not an MQTT address";
+    QTest::newRow("no host") << "mqtt:///x" << "" << "" << "not an MQTT address";
+    QTest::newRow("multi-level wildcard") << "mqtt://127.0.0.1/a/#" << "" << "" << "wildcard";
+    QTest::newRow("escaped wildcard") << "mqtt://127.0.0.1/a/%23" << "" << "" << "wildcard";
+    QTest::newRow("NUL") << "mqtt://127.0.0.1/a%00b" << "" << "" << "NUL";
+    QTest::newRow("broker's own topics") << "mqtt://127.0.0.1/$SYS/x" << "" << "" << "broker's own";
 }
 
 void TestScpiRules::mqttUrls()
@@ -239,10 +254,12 @@ void TestScpiRules::mqttUrls()
     QFETCH(QString, text);
     QFETCH(QString, shown);
     QFETCH(QString, password);
+    QFETCH(QString, why);
     QString error;
     const std::optional<MqttTarget> t = ParseMqttUrl(text, QStringLiteral("Lab bench #2"), &error);
     QCOMPARE(t ? t->displayText() : QString(), shown);
     QCOMPARE(t.has_value(), error.isEmpty());
+    QVERIFY2(error.contains(why), qPrintable(error));
     if (t) {
         QCOMPARE(t->password, password);
         QVERIFY(!t->displayText().contains(QStringLiteral("s3cret")));
@@ -276,6 +293,124 @@ void TestScpiRules::mqttSetCommands()
     QCOMPARE(c.fault.code, fault);
     if (!fault)
         QCOMPARE(c.key(), key);
+}
+
+void TestScpiRules::mqttPlainSetCommands_data()
+{
+    QTest::addColumn<QString>("leaf");
+    QTest::addColumn<QByteArray>("payload");
+    QTest::addColumn<int>("fault");
+    QTest::addColumn<double>("value"); // the output as 1/0
+
+    QTest::newRow("voltage") << "voltage" << QByteArray("12.5") << 0 << 12.5;
+    QTest::newRow("current, blanks") << "current" << QByteArray(" 0.25\n") << 0 << 0.25;
+    QTest::newRow("on") << "output" << QByteArray("on") << 0 << 1.0;
+    QTest::newRow("OFF") << "output" << QByteArray("OFF") << 0 << 0.0;
+    QTest::newRow("true") << "output" << QByteArray("true") << 0 << 1.0;
+    QTest::newRow("decimal comma") << "voltage" << QByteArray("12,5") << -104 << 0.0;
+    QTest::newRow("empty") << "current" << QByteArray("") << -104 << 0.0;
+    QTest::newRow("not finite") << "voltage" << QByteArray("inf") << -104 << 0.0;
+    QTest::newRow("JSON on a plain topic") << "voltage" << QByteArray(R"({"voltage": 5})") << -104 << 0.0;
+    QTest::newRow("output as a word") << "output" << QByteArray("maybe") << -104 << 0.0;
+    QTest::newRow("too long") << "voltage" << QByteArray(2000, '1') << -223 << 0.0;
+}
+
+void TestScpiRules::mqttPlainSetCommands()
+{
+    QFETCH(QString, leaf);
+    QFETCH(QByteArray, payload);
+    QFETCH(int, fault);
+    QFETCH(double, value);
+    const MqttSetCommand c = ParsePlainSetCommand(leaf, payload);
+    QCOMPARE(c.fault.code, fault);
+    QCOMPARE(c.key(), leaf);
+    if (!fault)
+        QCOMPARE(c.kind == MqttSetCommand::Output ? double(c.on) : c.value, value);
+}
+
+void TestScpiRules::discoveryConfigs_data()
+{
+    QTest::addColumn<bool>("identified");
+    QTest::addColumn<bool>("commands");
+    QTest::addColumn<QStringList>("entities");
+
+    const QStringList reading{"sensor/lab_b1/slot-03_voltage", "sensor/lab_b1/slot-03_current",
+                              "sensor/lab_b1/slot-03_power", "switch/lab_b1/slot-03_output"};
+    QTest::newRow("without commands: no numbers") << true << false << reading;
+    QTest::newRow("not identified: no rating, no numbers") << false << true << reading;
+    QTest::newRow("identified with commands")
+        << true << true
+        << reading + QStringList{"number/lab_b1/slot-03_voltage_set", "number/lab_b1/slot-03_current_set"};
+}
+
+void TestScpiRules::discoveryConfigs()
+{
+    QFETCH(bool, identified);
+    QFETCH(bool, commands);
+    QFETCH(QStringList, entities);
+    SupplySnapshot s;
+    s.name = QStringLiteral("slot-03");
+    s.location = QStringLiteral("Rack 2");
+    if (identified) {
+        s.identified = true;
+        s.ratedV = 16;
+        s.ratedC = 5;
+        s.model = QStringLiteral("1650");
+    }
+    const QList<DiscoveryConfig> configs = DiscoveryConfigs(QStringLiteral("ha"), QStringLiteral("lab/b1"), s, commands);
+    QStringList got;
+    for (const DiscoveryConfig& c : configs) {
+        QVERIFY(c.topic.startsWith(QStringLiteral("ha/")) && c.topic.endsWith(QStringLiteral("/config")));
+        got.append(c.topic.mid(3, c.topic.size() - 10));
+        const QJsonObject o = QJsonDocument::fromJson(c.payload).object();
+        QCOMPARE(o.value("availability_topic").toString(), QStringLiteral("lab/b1/status"));
+        QCOMPARE(o.value("device").toObject().value("suggested_area").toString(), QStringLiteral("Rack 2"));
+        QVERIFY(!o.value("device").toObject().contains("connections")); // no address known
+        if (c.topic.contains(QStringLiteral("/number/")))
+            QCOMPARE(o.value("max").toDouble(), c.topic.contains(QStringLiteral("voltage")) ? 16.0 : 5.0);
+    }
+    QCOMPARE(got, entities);
+    // Taking the supply out empties each topic it may have had.
+    const QStringList all = DiscoveryTopics(QStringLiteral("ha"), QStringLiteral("lab/b1"), s.name);
+    QCOMPARE(all.size(), 6);
+    for (const DiscoveryConfig& c : configs)
+        QVERIFY(all.contains(c.topic));
+}
+
+void TestScpiRules::secretsBlanked_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QStringList>("shown");
+
+    QTest::newRow("token, separate") << QStringList{"p", "--scpi", "5025", "--scpi-token", "s3cret"}
+                                     << QStringList{"p", "--scpi", "5025", "--scpi-token", "xxxxxx"};
+    QTest::newRow("token, joined") << QStringList{"p", "--scpi-token=s3cret"} << QStringList{"p", "--scpi-token=xxxxxx"};
+    QTest::newRow("password in the URL")
+        << QStringList{"p", "--mqtt", "mqtt://lab:pw@host:1884/a", "--mqtt-commands"}
+        << QStringList{"p", "--mqtt", "mqtt://lab:xx@host:1884/a", "--mqtt-commands"};
+    QTest::newRow("joined, an @ in the password")
+        << QStringList{"p", "--mqtt=mqtt://lab:p@w@host/a"} << QStringList{"p", "--mqtt=mqtt://lab:xxx@host/a"};
+    QTest::newRow("user without password, other options")
+        << QStringList{"p", "--mqtt", "mqtt://lab@host/a", "--mqtt-discovery", "ha"}
+        << QStringList{"p", "--mqtt", "mqtt://lab@host/a", "--mqtt-discovery", "ha"};
+    QTest::newRow("value missing") << QStringList{"p", "--scpi-token"} << QStringList{"p", "--scpi-token"};
+}
+
+void TestScpiRules::secretsBlanked()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QStringList, shown);
+    QList<QByteArray> storage;
+    std::vector<char*> argv;
+    for (const QString& a : arguments)
+        storage.append(a.toUtf8());
+    for (QByteArray& a : storage)
+        argv.push_back(a.data());
+    BlankSecretArguments(int(argv.size()), argv.data());
+    QStringList got;
+    for (char* a : argv)
+        got.append(QString::fromUtf8(a));
+    QCOMPARE(got, shown);
 }
 
 void TestScpiRules::interpreter_data()
