@@ -301,18 +301,23 @@ void TestMqttConsoles::retainedCommandsNeverActedOn()
     // Kept by the broker from an earlier session (a dashboard that ticked
     // "retain"): delivered again at every subscription.
     Bench b;
-    b.beforeTelemetry = [&b] {
-        return PublishTo(b.broker.port(), QStringLiteral("lab/b1/slot-00/set"), R"({"output": true})", true) &&
-               PublishTo(b.broker.port(), QStringLiteral("lab/b1/single/set/voltage"), "3", true);
-    };
     TopicReader results;
+    b.beforeTelemetry = [&b, &results] {
+        const quint16 port = b.broker.port();
+        // The reader listens before the telemetry subscribes: it has had
+        // the retained probe.
+        if (!PublishTo(port, QStringLiteral("lab/b1/probe/set/result"), "probe", true))
+            return false;
+        results.start(port, QStringLiteral("lab/b1/+/set/result"));
+        return results.waitFor(QStringLiteral("lab/b1/probe/set/result"), QStringLiteral("probe")) &&
+               PublishTo(port, QStringLiteral("lab/b1/slot-00/set"), R"({"output": true})", true) &&
+               PublishTo(port, QStringLiteral("lab/b1/single/set/voltage"), "3", true);
+    };
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("retained command on lab/b1/slot-00/set was not acted on"));
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("retained command on lab/b1/single/set was not acted on"));
     QVERIFY(b.start(true));
-    b.countAnswers();
-    results.start(b.broker.port(), QStringLiteral("lab/b1/+/set/result"));
-    QVERIFY(b.answered(2));
     QVERIFY(results.waitFor(QStringLiteral("lab/b1/single/set/result"), QStringLiteral("retained")));
+    QVERIFY(results.waitFor(QStringLiteral("lab/b1/slot-00/set/result"), QStringLiteral("retained")));
     const QJsonObject refused = Json(results.payloads(QStringLiteral("lab/b1/slot-00/set/result")).value(0));
     QCOMPARE(refused.value("ok").toBool(), false);
     QCOMPARE(refused.value("applied").toBool(), false);
@@ -323,7 +328,7 @@ void TestMqttConsoles::retainedCommandsNeverActedOn()
 
     // The same command published now (without retain) is acted on.
     QVERIFY(PublishTo(b.broker.port(), QStringLiteral("lab/b1/slot-00/set"), R"({"output": false})"));
-    QVERIFY(b.answered(3));
+    QVERIFY(results.waitFor(QStringLiteral("lab/b1/slot-00/set/result"), QStringLiteral("\"ok\":true")));
     QCOMPARE(LinesOf(*b.multi.supplies[0], QStringLiteral("SOUT")), QStringList{"SOUT0"});
 }
 
