@@ -10,10 +10,11 @@
 //     of the readings or tier rows the view shows, straight from the files);
 //   - a refresh (Follow live) and the memory the process holds.
 // Medians of several runs; printed, never a pass or fail.
-//   bench_history [--dir DIR] [--year DIR]
-//     DIR: a week of one reading a second (made there once; default
-//          bench-history-week/ in the build); --year: a year of files (made
-//          with krn-record-synth DIR --days 365 --period-ms 60000).
+//   bench_history [--dir DIR]    a week of one reading a second (made there
+//                                once; default bench-history-week/ in the build)
+//   bench_history --year DIR     a year of files instead (made with
+//                                krn-record-synth DIR --days 365 --period-ms 60000)
+//   bench_history --memory DIR   only the window's memory on DIR's whole recording
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -28,6 +29,8 @@
 #include <vector>
 
 #include "common/bench_events.h"
+#include "history/historyfrm.h"
+#include "history/history_chart_view.h"
 #include "history/model/day_file_set.h"
 #include "history/model/history_chart.h"
 #include "history/model/history_model.h"
@@ -306,6 +309,42 @@ void runFolder(const QString& folder, const std::vector<SpanCase>& spans, const 
     }
 }
 
+// The window itself on the whole recording of 32 supplies, drawn and with a
+// cursor pair, nothing else in the process: what it holds.
+void memoryOfTheWindow(const QString& folder)
+{
+    const qint64 before = residentKb("VmRSS:");
+    HistoryFrm window(folder);
+    window.resize(1280, 760);
+    window.show();
+    HistoryModel& model = window.model();
+    model.setShownSupplies(slotNames(32));
+    model.applyPreset(RangePreset::WholeRecording);
+    QElapsedTimer t;
+    t.start();
+    for (int round = 0; round < 100; ++round) {
+        window.chart()->grab();
+        model.readoutText();
+        if (!model.isReading())
+            break;
+        settle(model);
+    }
+    const TimeSpan view = model.view();
+    model.setCursor(HistoryModel::Cursor::A, view.from + view.length() / 3);
+    model.setCursor(HistoryModel::Cursor::B, view.from + view.length() * 2 / 3);
+    for (int round = 0; round < 100; ++round) {
+        window.chart()->grab();
+        model.readoutText();
+        if (!model.isReading())
+            break;
+        settle(model);
+    }
+    std::printf("\nthe window on the whole recording (%s), 32 supplies, cursors placed, all read in %.0f ms:\n"
+                "  resident %lld kB (peak %lld kB; %lld kB before the window), cache %.1f MB in %d blocks\n",
+                qPrintable(folder), ms(t), residentKb("VmRSS:"), residentKb("VmHWM:"), before,
+                double(model.cache().bytes()) / 1e6, int(model.cache().count()));
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -315,19 +354,28 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     const QStringList args = app.arguments();
     QString week = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("bench-history-week"));
-    QString year;
+    QString year, memory;
     for (qsizetype i = 1; i + 1 < args.size(); ++i) {
         if (args[i] == QLatin1String("--dir"))
             week = args[i + 1];
         else if (args[i] == QLatin1String("--year"))
             year = args[i + 1];
+        else if (args[i] == QLatin1String("--memory"))
+            memory = args[i + 1];
+    }
+    if (!memory.isEmpty()) {
+        memoryOfTheWindow(memory);
+        return 0;
+    }
+    // One recording a run, so the memory figures are that recording's.
+    if (!year.isEmpty()) {
+        runFolder(year, {{"1 h", kHour}, {"24 h", kDay}, {"7 d", 7 * kDay}, {"year", 0}}, {32});
+        return 0;
     }
     if (!makeWeek(week)) {
         std::fprintf(stderr, "bench_history: the synthetic week could not be written\n");
         return 1;
     }
     runFolder(week, {{"1 h", kHour}, {"24 h", kDay}, {"7 d", 0}}, {1, 4, 32});
-    if (!year.isEmpty())
-        runFolder(year, {{"1 h", kHour}, {"24 h", kDay}, {"7 d", 7 * kDay}, {"year", 0}}, {32});
     return 0;
 }

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <map>
 
+#include "record/record_schema.h"
+
 namespace {
 
 constexpr qint64 kMinuteMs = 60'000;
@@ -19,6 +21,52 @@ qint64 floorTo(qint64 t, qint64 step)
 {
     const qint64 q = t / step;
     return (t % step < 0 ? q - 1 : q) * step;
+}
+
+void summarize(Block& b)
+{
+    BlockSummary& s = b.summary;
+    if (!b.raw.empty()) {
+        std::vector<qint64> intervals;
+        for (size_t i = 0; i < b.raw.size(); ++i) {
+            const DayFileSet::Raw& r = b.raw[i];
+            if (r.ma < 0) {
+                ++s.missed;
+                continue;
+            }
+            s.addValues(r.mv, r.ma);
+            s.mvSum += double(r.mv);
+            s.maSum += double(r.ma);
+            s.uwSum += double(r.mv) * double(r.ma);
+            ++s.n;
+            if (i > 0 && b.raw[i - 1].ma >= 0)
+                intervals.push_back(r.time - b.raw[i - 1].time);
+        }
+        s.first = b.raw.front().time;
+        s.last = b.raw.back().time;
+        if (!intervals.empty()) {
+            std::nth_element(intervals.begin(), intervals.begin() + qsizetype(intervals.size() / 2), intervals.end());
+            s.medianInterval = intervals[intervals.size() / 2];
+        }
+    }
+    if (b.key.tier == LongestTierSeconds)
+        for (const TierWindow& w : b.windows) {
+            const qint64 start = TierWindowStart(w.start, CoarseTierSeconds);
+            if (b.coarse.empty() || b.coarse.back().start != start)
+                b.coarse.push_back(TierWindow{CoarseTierSeconds, start});
+            MergeTierWindow(b.coarse.back(), w);
+        }
+    for (const TierWindow& w : b.windows) {
+        s.missed += w.missed;
+        if (w.n == 0)
+            continue;
+        s.addWindowExtremes(w);
+        s.mvSum += double(w.mvSum);
+        s.maSum += double(w.maSum);
+        s.uwSum += double(w.mvSum) * double(w.maSum) / double(w.n);
+        s.powerFromTiers = s.powerFromTiers || (w.mvMin != w.mvMax && w.maMin != w.maMax);
+        s.n += w.n;
+    }
 }
 
 } // namespace
@@ -51,7 +99,7 @@ size_t qHash(const BlockKey& key, size_t seed)
 
 size_t Block::bytes() const
 {
-    size_t b = sizeof(Block) + raw.capacity() * sizeof(DayFileSet::Raw) + windows.capacity() * sizeof(TierWindow);
+    size_t b = sizeof(Block) + raw.capacity() * sizeof(DayFileSet::Raw) + (windows.capacity() + coarse.capacity()) * sizeof(TierWindow);
     for (const DayFileSet::Event& e : events)
         b += sizeof(e) + size_t(e.supply.size() + e.name.size() + e.detail.size()) * 2;
     return b;
@@ -119,6 +167,7 @@ std::vector<BlockPtr> ReadBlocks(DayFileSet& files, const std::vector<BlockKey>&
                 }
                 b->windows = std::move(merged);
                 b->raw.shrink_to_fit();
+                summarize(*b);
                 b->final = allRead && b->key.start + length + reach + kSettleMs < nowMs;
                 out.push_back(b);
             }
@@ -179,60 +228,6 @@ void BlockCache::evict()
         bytes_ -= it->block->bytes();
         blocks_.erase(it);
     }
-}
-
-namespace {
-
-template <typename Visit>
-void forEachBlock(BlockCache& cache, const QString& supply, int tier, qint64 from, qint64 to, BlockNeeds& needs,
-                  Visit visit)
-{
-    if (to <= from)
-        return;
-    const qint64 length = BlockLengthMs(tier);
-    for (qint64 start = BlockStartOf(from, tier); start < to; start += length) {
-        const BlockKey key{supply, tier, start};
-        bool stale = false;
-        const Block* b = cache.find(key, &stale);
-        if (!b || stale)
-            needs.add(key, !b);
-        if (b)
-            visit(*b);
-    }
-}
-
-} // namespace
-
-void ForEachWindow(BlockCache& cache, const QString& supply, int tier, qint64 from, qint64 to, BlockNeeds& needs,
-                   const std::function<void(const TierWindow&)>& visit)
-{
-    forEachBlock(cache, supply, tier, from, to, needs, [&](const Block& b) {
-        auto it = std::lower_bound(b.windows.begin(), b.windows.end(), from,
-                                   [](const TierWindow& w, qint64 t) { return w.start < t; });
-        for (; it != b.windows.end() && it->start < to; ++it)
-            visit(*it);
-    });
-}
-
-void ForEachRaw(BlockCache& cache, const QString& supply, qint64 from, qint64 to, BlockNeeds& needs,
-                const std::function<void(const DayFileSet::Raw&)>& visit)
-{
-    forEachBlock(cache, supply, 0, from, to, needs, [&](const Block& b) {
-        auto it = std::lower_bound(b.raw.begin(), b.raw.end(), from,
-                                   [](const DayFileSet::Raw& r, qint64 t) { return r.time < t; });
-        for (; it != b.raw.end() && it->time < to; ++it)
-            visit(*it);
-    });
-}
-
-void ForEachEvent(BlockCache& cache, qint64 from, qint64 to, BlockNeeds& needs,
-                  const std::function<void(const DayFileSet::Event&)>& visit)
-{
-    forEachBlock(cache, QString(), EventsTier, from, to, needs, [&](const Block& b) {
-        for (const DayFileSet::Event& e : b.events)
-            if (e.time >= from && e.time < to)
-                visit(e);
-    });
 }
 
 void FillSynchronously(DayFileSet& files, BlockCache& cache, const std::function<BlockNeeds()>& compute)

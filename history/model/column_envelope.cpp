@@ -66,7 +66,8 @@ BlockNeeds EnvelopeFromBlocks(BlockCache& cache, const QStringList& supplies, Ti
         out.supplies.push_back({canonical, std::vector<ColumnEnvelope>(size_t(columns))});
     }
     EnvelopeTarget target{out};
-    const int tier = TierForColumn(double(span.length()) / columns);
+    const double msPerColumn = double(span.length()) / columns;
+    const int tier = TierForColumn(msPerColumn);
     // A window that starts before the span but reaches into it counts in
     // the first column.
     const int windowTier = tier > 0 ? tier : TierSeconds[0];
@@ -95,6 +96,18 @@ BlockNeeds EnvelopeFromBlocks(BlockCache& cache, const QStringList& supplies, Ti
                 });
             return needs;
         }
+    }
+    if (tier == LongestTierSeconds && CoarseTierSeconds * 1000.0 <= WindowColumns * msPerColumn) {
+        // Months: the hour windows' blocks hold them merged by six hours.
+        out.tierSeconds = CoarseTierSeconds;
+        const qint64 from = span.from - qint64(CoarseTierSeconds) * 1000 + 1;
+        for (SupplyEnvelope& e : out.supplies)
+            block_walk::forEachBlock(cache, e.supply, tier, from, span.to, needs, [&](const Block& b) {
+                for (const TierWindow& w : b.coarse)
+                    if (w.start >= from && w.start < span.to)
+                        addWindow(w, e.columns, target);
+            });
+        return needs;
     }
     out.tierSeconds = windowTier;
     for (SupplyEnvelope& e : out.supplies)

@@ -172,9 +172,17 @@ BlockNeeds ReadoutFromBlocks(BlockCache& cache, ReadoutContent& c)
         constexpr int counting = LongestTierSeconds;
         qint64 readings = 0;
         BlockNeeds counted;
+        const qint64 countFrom = span.from - counting * 1000LL + 1;
         for (const QString& supply : c.supplies)
-            ForEachWindow(cache, supply, counting, span.from - counting * 1000LL + 1, span.to, counted,
-                          [&](const TierWindow& w) { readings += w.n + w.missed; });
+            block_walk::forEachBlock(cache, supply, counting, countFrom, span.to, counted, [&](const Block& b) {
+                if (b.key.start >= countFrom && b.key.start + BlockLengthMs(counting) <= span.to) {
+                    readings += b.summary.n + b.summary.missed;
+                    return;
+                }
+                for (const TierWindow& w : b.windows)
+                    if (w.start >= countFrom && w.start < span.to)
+                        readings += w.n + w.missed;
+            });
         for (const BlockKey& k : counted.keys)
             needs.add(k, counted.missing);
         if (!counted.missing) {
@@ -185,14 +193,30 @@ BlockNeeds ReadoutFromBlocks(BlockCache& cache, ReadoutContent& c)
                 periodSamples(cache, supply, span.from, needs, acc);
                 periodSamples(cache, supply, span.to, needs, acc);
                 for (const SpanPiece& piece : pieces) {
-                    if (piece.tierSeconds == 0) {
+                    const qint64 from = piece.span.from, to = piece.span.to;
+                    const int tier = piece.tierSeconds;
+                    const qint64 length = BlockLengthMs(tier);
+                    if (tier == 0)
                         acc.breakRun();
-                        ForEachRaw(cache, supply, piece.span.from, piece.span.to, needs,
-                                   [&](const DayFileSet::Raw& r) { acc.addReading(r.time, r.ma >= 0, r.mv, r.ma); });
-                    } else {
-                        ForEachWindow(cache, supply, piece.tierSeconds, piece.span.from, piece.span.to, needs,
-                                      [&](const TierWindow& w) { acc.addWindow(w); });
-                    }
+                    // Whole blocks by their sums; the ends reading by reading.
+                    block_walk::forEachBlock(cache, supply, tier, from, to, needs, [&](const Block& b) {
+                        const bool whole = b.key.start >= from && b.key.start + length <= to;
+                        if (tier == 0 && whole && b.summary.missed == 0) {
+                            acc.addAnsweredReadings(b.summary);
+                        } else if (tier > 0 && whole) {
+                            acc.addWindows(b.summary);
+                        } else if (tier == 0) {
+                            auto it = std::lower_bound(b.raw.begin(), b.raw.end(), from,
+                                                       [](const DayFileSet::Raw& r, qint64 t) { return r.time < t; });
+                            for (; it != b.raw.end() && it->time < to; ++it)
+                                acc.addReading(it->time, it->ma >= 0, it->mv, it->ma);
+                        } else {
+                            auto it = std::lower_bound(b.windows.begin(), b.windows.end(), from,
+                                                       [](const TierWindow& w, qint64 t) { return w.start < t; });
+                            for (; it != b.windows.end() && it->start < to; ++it)
+                                acc.addWindow(*it);
+                        }
+                    });
                 }
                 c.between.insert(supply, acc.finish());
             }

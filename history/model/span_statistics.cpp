@@ -105,6 +105,42 @@ void SpanAccumulator::addWindow(const TierWindow& w)
     s_.n += w.n;
 }
 
+void SpanAccumulator::addAnsweredReadings(const BlockSummary& b)
+{
+    if (b.n == 0)
+        return;
+    if (havePrevious_ && previousOk_)
+        answered_.push_back(b.first - previousTime_);
+    if (inGap_)
+        s_.gapMs += b.first - gapStart_;
+    inGap_ = false;
+    if (b.medianInterval > 0)
+        answered_.push_back(b.medianInterval);
+    havePrevious_ = true;
+    previousOk_ = true;
+    previousTime_ = b.last;
+    s_.addExtremes(b);
+    s_.mvSum += b.mvSum;
+    s_.maSum += b.maSum;
+    s_.uwSum += b.uwSum;
+    s_.n += b.n;
+}
+
+void SpanAccumulator::addWindows(const BlockSummary& b)
+{
+    breakRun();
+    s_.missed += b.missed;
+    tierMissed_ += b.missed;
+    if (b.n == 0)
+        return;
+    s_.addExtremes(b);
+    s_.mvSum += b.mvSum;
+    s_.maSum += b.maSum;
+    s_.uwSum += b.uwSum;
+    s_.powerFromTiers = s_.powerFromTiers || b.powerFromTiers;
+    s_.n += b.n;
+}
+
 void SpanAccumulator::addPeriodSamples(const std::vector<std::pair<qint64, bool>>& readings)
 {
     for (size_t i = 1; i < readings.size(); ++i)

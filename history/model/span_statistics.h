@@ -8,6 +8,7 @@
 
 #include "history/model/time_span.h"
 #include "history/model/value_extremes.h"
+#include "history/model/block_cache.h"
 #include "record/tier_window.h"
 
 // One supply's readings between two cursors. Each reading with a reply
@@ -44,6 +45,9 @@ public:
     void breakRun();
     void addReading(qint64 time, bool ok, qint64 mv, qint64 ma);
     void addWindow(const TierWindow& window);
+    // A whole block of readings all answered, or of whole windows.
+    void addAnsweredReadings(const BlockSummary& block);
+    void addWindows(const BlockSummary& block);
     // Readings near the span, in time order, only for the period.
     void addPeriodSamples(const std::vector<std::pair<qint64, bool>>& readings);
     SpanStatistics finish();

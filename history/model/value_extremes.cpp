@@ -36,3 +36,9 @@ void ValueExtremes::addWindowExtremes(const TierWindow& w)
     if (w.n > 0)
         widen(*this, w.mvMin, w.mvMax, w.maMin, w.maMax, w.mvMin * w.maMin, w.mvMax * w.maMax);
 }
+
+void ValueExtremes::addExtremes(const ValueExtremes& o)
+{
+    if (o.covered)
+        widen(*this, o.mvMin, o.mvMax, o.maMin, o.maMax, o.uwMin, o.uwMax);
+}

@@ -14,4 +14,5 @@ struct ValueExtremes {
     // extremes: never narrower than the readings' own (values are not
     // negative), and the same whenever voltage or current held still.
     void addWindowExtremes(const TierWindow& window);
+    void addExtremes(const ValueExtremes& other);
 };

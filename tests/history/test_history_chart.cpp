@@ -113,6 +113,7 @@ private slots:
         QTest::newRow("12 hours: 1 min windows over several columns") << 12 * kHour;
         QTest::newRow("1 day") << kDay;
         QTest::newRow("7 days") << 7 * kDay;
+        QTest::newRow("a year from the week's start: 6 h windows") << 365 * kDay;
     }
     void rowsReadStayPerColumn()
     {
@@ -125,11 +126,14 @@ private slots:
         qint64 readings = 0;
         for (const ColumnEnvelope& c : env.supplies.at(0).columns)
             readings += c.n;
-        QCOMPARE(readings, length / (10 * kSecond)); // every reading counted once
+        QCOMPARE(readings, std::min(length, 7 * kDay) / (10 * kSecond)); // every reading counted once
         // From the tiers, no column of a continuous recording is left empty.
         if (env.tierSeconds > 0)
-            for (const ColumnEnvelope& c : env.supplies.at(0).columns)
-                QVERIFY(c.hasValues());
+            for (int c = 0; c < columns; ++c)
+                if (ColumnStart(c + 1, span, columns) <= weekStart() + 7 * kDay)
+                    QVERIFY(env.supplies.at(0).columns[size_t(c)].hasValues());
+        if (length > 30 * kDay)
+            QCOMPARE(env.tierSeconds, CoarseTierSeconds);
     }
 
     void marksSitAtTheirTimes_data()
