@@ -8,126 +8,9 @@
 
 #include <cmath>
 
+#include "common/json_lines.h"
+
 namespace {
-
-// Lines of the members and elements of a JSON text that has already parsed:
-// "rules[2].limit" -> the line of its key. Also finds the first repeated key
-// (the JSON reader keeps one of them silently).
-class JsonLines {
-public:
-    explicit JsonLines(const QByteArray& text) : s_(text) { value(QString()); }
-
-    int line(const QString& path) const
-    {
-        // A path without a line of its own takes its nearest parent's.
-        QString p = path;
-        while (!p.isEmpty()) {
-            if (auto it = lines_.find(p); it != lines_.end())
-                return *it;
-            const qsizetype cut = std::max(p.lastIndexOf(QLatin1Char('.')), p.lastIndexOf(QLatin1Char('[')));
-            p = cut > 0 ? p.left(cut) : QString();
-        }
-        return 1;
-    }
-    QString repeatedPath;
-    int repeatedLine = 0;
-
-private:
-    char at() const { return i_ < s_.size() ? s_[i_] : '\0'; }
-    void blanks()
-    {
-        while (i_ < s_.size()) {
-            const char c = s_[i_];
-            if (c == '\n')
-                ++line_;
-            else if (c != ' ' && c != '\t' && c != '\r')
-                break;
-            ++i_;
-        }
-    }
-    QString string()
-    {
-        QByteArray raw;
-        ++i_; // opening quote
-        while (i_ < s_.size() && s_[i_] != '"') {
-            if (s_[i_] == '\\' && i_ + 1 < s_.size())
-                raw += s_[i_++];
-            raw += s_[i_++];
-        }
-        ++i_;
-        return QString::fromUtf8(raw);
-    }
-    void value(const QString& path)
-    {
-        blanks();
-        if (!lines_.contains(path))
-            lines_.insert(path, line_);
-        switch (at()) {
-        case '{': object(path); break;
-        case '[': array(path); break;
-        case '"': string(); break;
-        default:
-            while (i_ < s_.size() && !QByteArray(",]} \t\r\n").contains(s_[i_]))
-                ++i_;
-        }
-    }
-    void object(const QString& path)
-    {
-        ++i_;
-        blanks();
-        if (at() == '}') {
-            ++i_;
-            return;
-        }
-        QSet<QString> seen;
-        while (i_ < s_.size()) {
-            blanks();
-            const int keyLine = line_;
-            const QString key = string();
-            const QString member = path.isEmpty() ? key : path + QLatin1Char('.') + key;
-            if (seen.contains(key) && repeatedPath.isEmpty()) {
-                repeatedPath = key;
-                repeatedLine = keyLine;
-            }
-            seen.insert(key);
-            lines_.insert(member, keyLine);
-            blanks();
-            ++i_; // ':'
-            value(member);
-            blanks();
-            if (at() == ',') {
-                ++i_;
-                continue;
-            }
-            ++i_; // '}'
-            return;
-        }
-    }
-    void array(const QString& path)
-    {
-        ++i_;
-        blanks();
-        if (at() == ']') {
-            ++i_;
-            return;
-        }
-        for (int k = 0; i_ < s_.size(); ++k) {
-            value(path + QStringLiteral("[%1]").arg(k));
-            blanks();
-            if (at() == ',') {
-                ++i_;
-                continue;
-            }
-            ++i_; // ']'
-            return;
-        }
-    }
-
-    const QByteArray& s_;
-    qsizetype i_ = 0;
-    int line_ = 1;
-    QHash<QString, int> lines_;
-};
 
 struct Fault {
     QString path;
@@ -292,8 +175,9 @@ AlarmRulesRead ReadAlarmRules(const QByteArray& json)
         return Refused(line, QStringLiteral("not JSON: %1").arg(error.errorString()));
     }
     const JsonLines lines(json);
-    if (!lines.repeatedPath.isEmpty())
-        return Refused(lines.repeatedLine, QStringLiteral("field \"%1\" appears twice").arg(lines.repeatedPath));
+    if (const QString repeated = lines.repeatedPath(); !repeated.isEmpty())
+        return Refused(lines.repeatedLine(), QStringLiteral("field \"%1\" appears twice")
+                                                 .arg(repeated.mid(repeated.lastIndexOf(QLatin1Char('.')) + 1)));
     if (!doc.isObject())
         return Refused(1, QStringLiteral("the file must be one JSON object"));
     const QJsonObject top = doc.object();

@@ -18,7 +18,7 @@ cd "$root" || exit 2
 # Areas, a subfolder before its parent: a file belongs to the first that
 # prefixes its path.
 areas="single/session single/log single/waveform single/steps single multi/session multi
-       remote/consoles remote common store link sessions alarms/consoles alarms sim record service ui history/model history app fuzz"
+       remote/consoles remote common store link sessions programs alarms/consoles alarms sim record service ui history/model history app fuzz"
 # Area, then the areas its files may include (its own included), or single
 # headers of an area it may not include as a whole.
 rules=(
@@ -26,6 +26,7 @@ rules=(
   "store:common store"
   "link:common link"
   "sessions:common link sessions"
+  "programs:common link sessions programs"
   "alarms:common store alarms"
   "alarms/consoles:common link sessions store alarms multi/session alarms/consoles"
   "sim:common link sim"
@@ -47,7 +48,7 @@ rules=(
   "history:common store record ui history/model history"
 )
 # Areas without widgets: the models and everything under them.
-widget_free="common store link sessions alarms alarms/consoles sim single/session multi/session history/model remote remote/consoles record service"
+widget_free="common store link sessions programs alarms alarms/consoles sim single/session multi/session history/model remote remote/consoles record service"
 
 if [ -z "$qt_include" ]; then
   for d in /usr/include/*/qt6 /usr/include/qt6; do
