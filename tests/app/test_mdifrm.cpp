@@ -95,6 +95,8 @@ private slots:
     void portSetupReaimsTheOpenConsole();
     void startUpWithAnUnreadableStoreFails();
     void secondInstanceOnOneStoreLeavesItAlone();
+    void terminationDuringStartUpEndsCleanly_data();
+    void terminationDuringStartUpEndsCleanly();
     void endsWhenNoSupplyWasIdentified();
     void activationRunsEachTimeTheConsoleIsActiveAgain();
 };
@@ -426,6 +428,36 @@ void TestMdiFrm::secondInstanceOnOneStoreLeavesItAlone()
     ::kill(pid_t(third->processId()), SIGTERM);
     QVERIFY(third->waitForFinished(30000));
     QCOMPARE(third->exitCode(), 0);
+}
+
+// SIGTERM or SIGINT while the program still starts (its lock taken, the
+// store's key still being derived): it finishes starting, then closes as
+// the operator would and exits 0, instead of dying half-way; the store
+// opens again afterwards.
+void TestMdiFrm::terminationDuringStartUpEndsCleanly_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::newRow("SIGTERM") << int(SIGTERM);
+    QTest::newRow("SIGINT") << int(SIGINT);
+}
+
+void TestMdiFrm::terminationDuringStartUpEndsCleanly()
+{
+    QFETCH(int, signal);
+    QTemporaryDir dir;
+    const std::unique_ptr<QProcess> app = StartApplication(dir.path());
+    QVERIFY(app->waitForStarted(5000));
+    // The lock is taken after the signals are caught and before the store opens.
+    QVERIFY(QTest::qWaitFor([&] { return QFileInfo::exists(dir.filePath("KRN.DB.lock")); }, 30000));
+    ::kill(pid_t(app->processId()), signal);
+    QVERIFY(app->waitForFinished(30000));
+    QCOMPARE(app->exitStatus(), QProcess::NormalExit);
+    QVERIFY2(app->exitCode() == 0, app->readAllStandardError().constData());
+    const std::unique_ptr<QProcess> again = StartApplication(dir.path());
+    QVERIFY2(WaitForReady(*again), again->readAllStandardError().constData());
+    ::kill(pid_t(again->processId()), SIGTERM);
+    QVERIFY(again->waitForFinished(30000));
+    QCOMPARE(again->exitCode(), 0);
 }
 
 // Closing the main window, SIGTERM and SIGINT end the program also when the
