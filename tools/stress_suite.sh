@@ -40,13 +40,20 @@ else
 fi
 
 hog_pids=()
+suite_pid=""
 stop_hog() {
   local p
   for p in "${hog_pids[@]}"; do kill "$p" 2>/dev/null; done
   for p in "${hog_pids[@]}"; do wait "$p" 2>/dev/null; done
   hog_pids=()
 }
-trap stop_hog EXIT
+# A round in flight goes with the script: ctest and its tests run in a
+# process group of their own.
+stop_suite() {
+  [ -n "$suite_pid" ] && kill -TERM -- "-$suite_pid" 2>/dev/null
+  suite_pid=""
+}
+trap 'stop_suite; stop_hog' EXIT
 trap 'exit 130' INT TERM
 if [ "$hog" = 1 ]; then
   if command -v stress-ng >/dev/null; then
@@ -69,8 +76,11 @@ failed=0
 for round in $(seq 1 "$rounds"); do
   log="$logs/round-$round.log"
   start=$(date +%s)
-  (cd "$build" && "${run[@]}" ctest -j"$jobs" --output-on-failure "${ctest_args[@]}") >"$log" 2>&1
+  (cd "$build" && exec setsid "${run[@]}" ctest -j"$jobs" --output-on-failure "${ctest_args[@]}") >"$log" 2>&1 &
+  suite_pid=$!
+  wait "$suite_pid"
   rc=$?
+  suite_pid=""
   took=$(( $(date +%s) - start ))
   summary=$(grep -E 'tests passed|tests failed' "$log" | tail -1)
   if [ $rc -eq 0 ]; then

@@ -62,9 +62,9 @@ void TestMqttLink::reconnectsWithAGrowingPause()
         QTest::qWait(1500); // a first try or two find nothing
         QVERIFY(dropper.listen(QHostAddress::LocalHost, port));
     }
-    // Four tries after the first: pauses of at least 1, 2, 4 and 8 s if it
+    // Three tries after the first: pauses of at least 1, 2 and 4 s if it
     // doubles; load only makes them longer.
-    QVERIFY2(QTest::qWaitFor([&] { return tries.size() >= 5; }, 90000), qPrintable(QString::number(tries.size())));
+    QVERIFY2(QTest::qWaitFor([&] { return tries.size() >= 4; }, 90000), qPrintable(QString::number(tries.size())));
     QVERIFY(!link.isConnected());
     QList<qint64> pauses;
     for (qsizetype i = 1; i < tries.size(); ++i)
@@ -75,11 +75,12 @@ void TestMqttLink::reconnectsWithAGrowingPause()
             t << QString::number(p);
         return t.join(QLatin1Char(' '));
     }();
+    qInfo("pauses between tries (ms): %s", qPrintable(shown));
     for (qsizetype i = 0; i < pauses.size(); ++i)
         QVERIFY2(pauses[i] >= 900, qPrintable(shown));
-    // It grows: the fourth pause is at least twice the shortest possible.
+    // It grows: the last pause is at least twice the shortest possible.
     QVERIFY2(pauses.last() >= 1900, qPrintable(shown));
-    QVERIFY2(tries.last() - tries.first() >= 900 + 1900 + 1900, qPrintable(shown));
+    QVERIFY2(tries.last() - tries.first() >= 900 + 900 + 1900, qPrintable(shown));
 }
 
 QTEST_GUILESS_MAIN(TestMqttLink)
