@@ -23,6 +23,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QHostInfo>
+#include <QStatusBar>
 #include <QStandardPaths>
 #include <QTimer>
 #include <cstdio>
@@ -145,6 +146,12 @@ int main(int argc, char** argv)
     window.setRecordingFolder(recording.folder);
     if (recorder) {
         QObject::connect(recorder.get(), &Recorder::problemChanged, &window, &MDIFrm::showRecordingProblem);
+        QObject::connect(recorder.get(), &Recorder::notice, &window,
+                         [&window](const QString& text) {
+                             std::fprintf(stderr, "krn-control: recording: %s\n", qPrintable(text));
+                             window.statusBar()->show();
+                             window.statusBar()->showMessage(text, 60000);
+                         });
         if (uploader)
             QObject::connect(uploader.get(), &PgUploader::problemChanged, &window, &MDIFrm::showRecordingProblem);
     }
@@ -174,11 +181,17 @@ int main(int argc, char** argv)
     std::fflush(stdout);
     const int rc = app.exec();
     events.reportEvent(QString(), QStringLiteral("program_stop"), QStringLiteral("exit=%1").arg(rc));
-    if (recorder)
-        recorder->stop();
+    int exitCode = rc;
+    if (recorder) {
+        if (const QString lost = recorder->stop(); !lost.isEmpty()) {
+            std::fprintf(stderr, "krn-control: recording: %s\n", qPrintable(lost));
+            if (exitCode == 0)
+                exitCode = 1;
+        }
+    }
     if (uploader)
         uploader->stop();
     shared.events = nullptr;
     Store::setCurrent(nullptr);
-    return rc;
+    return exitCode;
 }

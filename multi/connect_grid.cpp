@@ -1,5 +1,7 @@
 #include "multi/connect_grid.h"
 
+#include <algorithm>
+
 #include <QVariant>
 
 #include "multi/session/supply_slot.h"
@@ -77,10 +79,14 @@ CellEdit EditCell(int column, const QString& editorText)
 {
     const QString text = editorText.left(MaxLength(column));
     if (column == ColPort) {
-        const std::optional<qint16> port = PortFromText(text);
-        if (!port)
-            return {QString(), QVariant()};
-        return {QString::number(*port), QVariant(int(*port))};
+        const std::optional<quint16> port = PortFromText(text);
+        if (port)
+            return {QString::number(*port), QVariant(int(*port))};
+        // A number out of range is refused; other text means no port.
+        const QString digits = text.trimmed();
+        if (!digits.isEmpty() && std::all_of(digits.begin(), digits.end(), [](QChar c) { return c.isDigit(); }))
+            return {QString(), QVariant(), QStringLiteral("port %1 is out of range (a port is 1 to 65535)").arg(digits)};
+        return {QString(), QVariant()};
     }
     return {text, QVariant(text)};
 }

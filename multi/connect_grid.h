@@ -43,11 +43,14 @@ struct Flags {
 Flags ClickConnect(const Flags& now);
 Flags ClickVisible(const Flags& now);
 
-// What an edited cell shows and what its field stores: the port column
-// keeps only a usable port (else the cell is empty and the field NULL).
+// What an edited cell shows and what its field stores. The port column
+// takes a usable port; a number out of range (0, above 65535) is refused
+// (`refused` says why) and nothing is stored; other text stores no port
+// (an empty cell, a NULL field).
 struct CellEdit {
     QString cellText;
     QVariant fieldValue; // invalid QVariant stores NULL
+    QString refused;
 };
 CellEdit EditCell(int column, const QString& editorText);
 

@@ -154,6 +154,14 @@ void ConnectPanel::TextP_KeyUp()
     if (!item || !IsEditable(column) || !TextP->isVisible())
         return;
     const CellEdit edit = EditCell(column, TextP->text());
+    if (!edit.refused.isEmpty()) {
+        // Kept as stored: the slot goes on with its last usable port.
+        emit storeFailed(QStringLiteral("The ") + Headers()[column] + QStringLiteral(" of ID ") +
+                             FGridMulti->item(row, ColId)->text(),
+                         edit.refused);
+        TextP->setText(item->text());
+        return;
+    }
     item->setText(edit.cellText);
     if (!findRow(row))
         return;
@@ -166,7 +174,7 @@ void ConnectPanel::TextP_KeyUp()
     const Record& r = roster_.current();
     const qint64 port = r.integer(QStringLiteral("Remote_Port"));
     emit addressEdited(r.text(QStringLiteral("ID")), r.text(QStringLiteral("Remote_IP")),
-                       IsUsablePort(port) ? qint16(port) : qint16(0));
+                       IsUsablePort(port) ? quint16(port) : quint16(0));
 }
 
 void ConnectPanel::storeFlags()

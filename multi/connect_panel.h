@@ -32,7 +32,7 @@ public:
 
 signals:
     // An address or port was typed for a roster row: the slot follows it.
-    void addressEdited(QString id, QString remoteIp, qint16 remotePort);
+    void addressEdited(QString id, QString remoteIp, quint16 remotePort);
     void closeClicked();
     // The store refused a write: what was not kept, and the engine's reason.
     void storeFailed(QString what, QString reason);

@@ -235,7 +235,7 @@ void MultiFrm::buildUi()
     thumbnailSetupPanel_->hide();
     connect(thumbnailSetupPanel_, &ThumbnailSetupPanel::accepted, this, &MultiFrm::applyThumbnailSetup);
     connect(thumbnailSetupPanel_, &ThumbnailSetupPanel::cancelled, this, &MultiFrm::closeThumbnailSetup);
-    connect(connectPanel_, &ConnectPanel::addressEdited, this, [this](QString id, QString ip, qint16 port) {
+    connect(connectPanel_, &ConnectPanel::addressEdited, this, [this](QString id, QString ip, quint16 port) {
         // The next exchange reaches the supply at its new address.
         if (const std::optional<int> i = SlotIndexForId(id)) {
             session_->setSlotAddress(*i, ip, port);

@@ -175,6 +175,7 @@ private:
     void showSamplePeriods();
     void selectSamplePeriod(int seconds);
     QCoro::Task<void> noticeSharedAddress(QString ids);
+    QCoro::Task<void> noticeRosterProblems(QStringList problems);
 
     // --- scales ---
     QComboBox* scaleBox(ScaleFamily family, bool maximum) const;

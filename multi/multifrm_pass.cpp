@@ -26,12 +26,15 @@ void MultiFrm::buildPassControl(QHBoxLayout* strip)
     connect(passModeBox_, &QComboBox::activated, this, &MultiFrm::passModeChosen);
     connect(session_.get(), &MultiSession::sharedAddressFound, this,
             [this](const QString& ids) { launch(noticeSharedAddress(ids)); });
+    connect(session_.get(), &MultiSession::rosterLoaded, this, [this] {
+        if (!session_->rosterProblems().isEmpty())
+            launch(noticeRosterProblems(session_->rosterProblems()));
+    });
 }
 
 void MultiFrm::readPassMode()
 {
-    const PassMode mode = PassModeFromSetting(
-        ReadSettingOrDefault(store_.sys(), QLatin1String(SettingKey::PassMode), PassModeSettingText(PassMode::OneByOne)));
+    const PassMode mode = StoredPassMode(store_);
     session_->setPassMode(mode);
     passModeBox_->setCurrentIndex(int(mode));
     showSamplePeriods();
@@ -72,6 +75,11 @@ void MultiFrm::selectSamplePeriod(int seconds)
     for (int i = 0; i < samplePeriodBox_->count(); ++i)
         entries.append(samplePeriodBox_->itemText(i));
     samplePeriodBox_->setCurrentIndex(SamplePeriodEntryIn(entries, seconds));
+}
+
+QCoro::Task<void> MultiFrm::noticeRosterProblems(QStringList problems)
+{
+    co_await Prompter::current().notice(this, problems.join(QLatin1Char('\n')));
 }
 
 QCoro::Task<void> MultiFrm::noticeSharedAddress(QString ids)

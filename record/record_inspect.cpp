@@ -30,9 +30,18 @@ struct SupplySummary {
     QString address, location, description;
 };
 
+// Why a day file cannot be read as a recording; empty when it can.
+QString unreadableReason(Database& db)
+{
+    Statement s(db, QStringLiteral("SELECT COUNT(*), MIN(time), MAX(time) FROM readings"));
+    if (s.ok() && s.step() == Statement::Step::Row)
+        return {};
+    return s.error().isEmpty() ? QStringLiteral("no readings table") : s.error();
+}
+
 } // namespace
 
-QStringList RecordingInfo(const QString& folder)
+QStringList RecordingInfo(const QString& folder, bool* unreadable)
 {
     QStringList lines;
     LocalTimeText times;
@@ -46,7 +55,15 @@ QStringList RecordingInfo(const QString& folder)
         total += size;
         Database db;
         if (StoreResult r = db.open(path, Database::OpenMode::ReadOnly); !r) {
-            lines << QStringLiteral("  %1: cannot open: %2").arg(QFileInfo(path).fileName(), r.error);
+            lines << QStringLiteral("  %1: cannot be read: %2").arg(QFileInfo(path).fileName(), r.error);
+            if (unreadable)
+                *unreadable = true;
+            continue;
+        }
+        if (const QString why = unreadableReason(db); !why.isEmpty()) {
+            lines << QStringLiteral("  %1  %2  cannot be read: %3").arg(QFileInfo(path).fileName(), sizeText(size), why);
+            if (unreadable)
+                *unreadable = true;
             continue;
         }
         const qint64 readings = scalar(db, QStringLiteral("SELECT COUNT(*) FROM readings"));

@@ -5,7 +5,9 @@
 // What krn-record info and check report about a recording folder.
 
 // Files, supplies, first and last times, gaps and row counts, as lines.
-QStringList RecordingInfo(const QString& folder);
+// A day file that cannot be read gets a line saying why, and sets
+// `unreadable`.
+QStringList RecordingInfo(const QString& folder, bool* unreadable = nullptr);
 
 struct RecordingCheck {
     QStringList lines;   // one per file, and one per fault found

@@ -2,8 +2,12 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 
 #include <cmath>
+#include <sys/stat.h>
+#include <utility>
 
 qint64 MilliUnits(double value)
 {
@@ -56,6 +60,33 @@ StoreResult stepFailure(Statement& s)
     return StoreResult::failure(s.error());
 }
 
+// The engine's words for a file it cannot use as a database.
+bool looksDamaged(const QString& error)
+{
+    return error.contains(QLatin1String("malformed")) || error.contains(QLatin1String("not a database"));
+}
+
+// Whether a file opens and passes the engine's quick check.
+bool passesQuickCheck(const QString& path)
+{
+    Database db;
+    if (!db.open(path, Database::OpenMode::ReadOnly))
+        return false;
+    Statement s(db, QStringLiteral("PRAGMA quick_check"));
+    return s.ok() && s.step() == Statement::Step::Row && s.column(0).toString() == QLatin1String("ok");
+}
+
+// The folder's file a damaged day file is renamed to; not a day file name,
+// so no reader takes it for one.
+QString damagedName(const QString& folder, const QDate& day)
+{
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString name = QStringLiteral("krn-%1.damaged-%2.sqlite").arg(day.toString(Qt::ISODate), stamp);
+    for (int k = 2; QFile::exists(QDir(folder).filePath(name)); ++k)
+        name = QStringLiteral("krn-%1.damaged-%2-%3.sqlite").arg(day.toString(Qt::ISODate), stamp).arg(k);
+    return name;
+}
+
 } // namespace
 
 RecordWriter::RecordWriter(QString folder, QString bench) : folder_(std::move(folder)), bench_(std::move(bench)) {}
@@ -102,6 +133,51 @@ void RecordWriter::addEvent(const SupplyEvent& event)
     push(std::move(item));
 }
 
+qint64 RecordWriter::unwrittenReadings() const
+{
+    qint64 n = droppedNotReported_;
+    for (const Item& item : pending_)
+        n += item.isEvent ? 0 : 1;
+    return n;
+}
+
+qint64 RecordWriter::unwrittenEvents() const
+{
+    return qint64(pending_.size()) - (unwrittenReadings() - droppedNotReported_);
+}
+
+QStringList RecordWriter::takeNotices()
+{
+    return std::exchange(notices_, {});
+}
+
+bool RecordWriter::openFileStillThere() const
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(openFilePath()).constData(), &st) != 0)
+        return false;
+    return quint64(st.st_dev) == fileDevice_ && quint64(st.st_ino) == fileInode_;
+}
+
+bool RecordWriter::setAsideIfDamaged(const QDate& day, const QString& error)
+{
+    const QString path = QDir(folder_).filePath(DayFileName(day));
+    if (!looksDamaged(error) || !QFileInfo::exists(path) || passesQuickCheck(path))
+        return false;
+    closeFile();
+    checkedDays_.remove(day);
+    const QString aside = damagedName(folder_, day);
+    if (!QFile::rename(path, QDir(folder_).filePath(aside)))
+        return false;
+    // Its log goes with it; the shared-memory index is rebuilt from them.
+    QFile::rename(path + QStringLiteral("-wal"), QDir(folder_).filePath(aside + QStringLiteral("-wal")));
+    QFile::remove(path + QStringLiteral("-shm"));
+    notices_ << QStringLiteral("%1 is damaged (%2): kept as %3, recording goes on in a new %1")
+                    .arg(QDir::toNativeSeparators(path), error.trimmed(), aside);
+    restartNote_ = QStringLiteral("reason=damaged kept=%1").arg(aside);
+    return true;
+}
+
 void RecordWriter::push(Item&& item)
 {
     if (qsizetype(pending_.size()) >= pendingLimit_) {
@@ -114,6 +190,18 @@ void RecordWriter::push(Item&& item)
 
 StoreResult RecordWriter::flush()
 {
+    // Removed (rm -r of the folder) or replaced (mv over it): what is still
+    // written to the open file would reach no one.
+    if (db_ && !openFileStillThere()) {
+        const QString path = openFilePath();
+        notices_ << QStringLiteral("%1 was removed or replaced while recording: a new file takes the readings from now on")
+                        .arg(QDir::toNativeSeparators(path));
+        checkedDays_.remove(day_);
+        closeFile();
+        restartNote_ = QStringLiteral("reason=removed or replaced");
+    }
+    // A damaged file is set aside at most once a day a flush.
+    QDate setAside;
     // The gap goes in with the first rows written after it, and stays
     // counted (not waiting among the items, where it could be dropped in
     // turn) until then.
@@ -130,6 +218,10 @@ StoreResult RecordWriter::flush()
         const QDate day = LocalDayOf(pending_.front().time);
         if (!db_ || day != day_) {
             if (StoreResult r = openDay(day); !r) {
+                if (setAside != day && setAsideIfDamaged(day, r.error)) {
+                    setAside = day;
+                    continue;
+                }
                 if (gapFirst)
                     pending_.pop_front();
                 return r;
@@ -141,6 +233,15 @@ StoreResult RecordWriter::flush()
         {
             Transaction tx(*db_);
             result = tx.begun();
+            // Why this file starts afresh, ahead of its first rows.
+            if (result && !restartNote_.isEmpty()) {
+                Item note;
+                note.isEvent = true;
+                note.time = pending_.front().time;
+                note.name = QStringLiteral("recording_restarted");
+                note.detail = restartNote_;
+                result = writeItem(note);
+            }
             for (; result && count < pending_.size() && LocalDayOf(pending_[count].time) == day; ++count)
                 result = writeItem(pending_[count]);
             if (result)
@@ -153,11 +254,16 @@ StoreResult RecordWriter::flush()
         if (!result) {
             // Rolled back: the file is as it was, and the items stay.
             closeFile();
+            if (setAside != day && setAsideIfDamaged(day, result.error)) {
+                setAside = day;
+                continue;
+            }
             if (gapFirst)
                 pending_.pop_front();
             return result;
         }
         pending_.erase(pending_.begin(), pending_.begin() + qsizetype(count));
+        restartNote_.clear();
         if (gapFirst) {
             droppedNotReported_ = 0;
             gapFirst = false;
@@ -183,8 +289,16 @@ StoreResult RecordWriter::openDay(const QDate& day)
     closeFile();
     if (!QDir().mkpath(folder_))
         return StoreResult::failure(QStringLiteral("cannot create the folder"));
+    const QString path = QDir(folder_).filePath(DayFileName(day));
+    // A file this run did not write is checked once: damage where new rows
+    // never reach would otherwise go unseen until the day is read.
+    if (!checkedDays_.contains(day)) {
+        if (QFileInfo(path).size() > 0 && !passesQuickCheck(path))
+            return StoreResult::failure(QStringLiteral("database disk image is malformed (the quick check fails)"));
+        checkedDays_.insert(day);
+    }
     auto db = std::make_unique<Database>();
-    if (StoreResult r = db->open(QDir(folder_).filePath(DayFileName(day)), Database::OpenMode::CreateIfMissing); !r)
+    if (StoreResult r = db->open(path, Database::OpenMode::CreateIfMissing); !r)
         return r;
     if (StoreResult r = PrepareRecordingFile(*db, day, bench_); !r)
         return r;
@@ -197,6 +311,11 @@ StoreResult RecordWriter::openDay(const QDate& day)
         haveOffset_ = true;
     }
     st->lastOffset.reset();
+    struct stat info {};
+    if (::stat(QFile::encodeName(QDir(folder_).filePath(DayFileName(day))).constData(), &info) != 0)
+        return StoreResult::failure(QStringLiteral("the day file vanished as it was opened"));
+    fileDevice_ = quint64(info.st_dev);
+    fileInode_ = quint64(info.st_ino);
     day_ = day;
     st_ = std::move(st);
     db_ = std::move(db);

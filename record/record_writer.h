@@ -1,7 +1,9 @@
 #pragma once
 #include <QDate>
 #include <QHash>
+#include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <deque>
@@ -22,6 +24,12 @@
 // day it failed on: the transaction is rolled back, the file closed, and
 // everything not yet committed stays pending for the next try. So a retry
 // neither loses nor doubles a row, and what is on disk stays as it was.
+//
+// Two faults are mended at once, each said in a notice: a day file that was
+// removed or replaced while open (the path no longer leads to the open file)
+// is left, and a new file takes the rows from then on; a day file the engine
+// finds damaged is renamed "krn-DAY.damaged-TIME.sqlite" (kept, and no
+// longer a day file) and a new one started.
 class RecordWriter {
 public:
     RecordWriter(QString folder, QString bench);
@@ -43,6 +51,13 @@ public:
     // the oldest go, and a "recording_gap" event says how many.
     void setPendingLimit(qsizetype limit) { pendingLimit_ = limit; }
     qint64 droppedCount() const { return dropped_; }
+    // What waits and is not on disk: readings (those dropped beyond the
+    // limit and not yet noted in a file included) and events.
+    qint64 unwrittenReadings() const;
+    qint64 unwrittenEvents() const;
+
+    // What the writer mended since the last call, one line each.
+    QStringList takeNotices();
 
     QString folder() const { return folder_; }
     QString bench() const { return bench_; }
@@ -75,6 +90,12 @@ private:
     StoreResult saveWindow(qint64 supply, const TierWindow& window);
     StoreResult writeWindows();
     StoreResult noteClockOffset(qint64 time);
+    // Whether the open file is still the one at its path.
+    bool openFileStillThere() const;
+    // Renames a day file the engine cannot use aside; false when it looks
+    // sound after all (the fault was something else).
+    bool setAsideIfDamaged(const QDate& day, const QString& error);
+
 
     QString folder_;
     QString bench_;
@@ -94,6 +115,10 @@ private:
     QHash<qint64, SupplyTiers> tiers_;
     int lastOffset_ = 0;
     bool haveOffset_ = false;
+    quint64 fileDevice_ = 0, fileInode_ = 0;
+    QStringList notices_;
+    QSet<QDate> checkedDays_; // day files found sound (or made) by this writer
+    QString restartNote_; // written as a recording_restarted event with the next rows
 };
 
 // Millivolts or milliamperes of a reading's value, rounded.

@@ -40,7 +40,10 @@ void Recorder::flushNow()
     if (writer_.pendingCount() == 0 && problem_.isEmpty())
         return;
     const StoreResult result = writer_.flush();
+    for (const QString& text : writer_.takeNotices())
+        emit notice(text);
     if (!result) {
+        lastError_ = result.error;
         setProblem(tr("Recording to %1 has stopped: %2. Retrying every %3 s.")
                        .arg(QDir::toNativeSeparators(QDir(settings_.folder).absolutePath()), result.error)
                        .arg(settings_.retryIntervalMs / 1000.0));
@@ -57,11 +60,25 @@ void Recorder::flushNow()
     emit flushed();
 }
 
-void Recorder::stop()
+QString Recorder::stop()
 {
     flushTimer_.stop();
     retryTimer_.stop();
-    writer_.close();
+    if (stopped_)
+        return {};
+    stopped_ = true;
+    const StoreResult result = writer_.close();
+    for (const QString& text : writer_.takeNotices())
+        emit notice(text);
+    const qint64 readings = writer_.unwrittenReadings();
+    const qint64 events = writer_.unwrittenEvents();
+    if (readings == 0 && events == 0)
+        return {};
+    return tr("%1 reading(s) and %2 event(s) could not be written to %3 (%4) and are lost")
+        .arg(readings)
+        .arg(events)
+        .arg(QDir::toNativeSeparators(QDir(settings_.folder).absolutePath()),
+             result ? lastError_ : result.error);
 }
 
 void Recorder::setProblem(const QString& text)

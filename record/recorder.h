@@ -38,13 +38,17 @@ public:
 
     // Writes what is pending now (also used at shut-down).
     void flushNow();
-    // Flushes and closes the day file.
-    void stop();
+    // Flushes and closes the day file. Empty when everything taken is on
+    // disk; otherwise says how many readings and events could not be
+    // written, and why (they are lost when the program ends).
+    QString stop();
 
     static constexpr int FlushIntervalMs = 1000;
 
 signals:
     void problemChanged(const QString& text);
+    // Something the writer mended (a day file removed, replaced or damaged).
+    void notice(const QString& text);
     // A flush put rows on disk (the PostgreSQL uploader follows it).
     void flushed();
 
@@ -58,6 +62,8 @@ private:
     QTimer flushTimer_;
     QTimer retryTimer_;
     QString problem_;
+    QString lastError_;
+    bool stopped_ = false;
     QString lastOpenFile_;
     int flushesSinceRetention_ = 0;
 };

@@ -4,6 +4,8 @@
 #include <QtGlobal>
 
 #include "common/bench_events.h"
+#include "multi/session/pass_mode.h"
+#include "multi/session/poll_schedule.h"
 #include "service/systemd_notify.h"
 
 namespace {
@@ -14,7 +16,7 @@ QString slotAddress(const SupplySlot& s)
 } // namespace
 
 BenchService::BenchService(Store& store, BenchEvents& events, int samplePeriod, quint16 localPort, QObject* parent)
-    : QObject(parent), localPort_(localPort), samplePeriod_(samplePeriod)
+    : QObject(parent), store_(store), localPort_(localPort), samplePeriod_(samplePeriod)
 {
     shared_.events = &events;
     session_ = MultiSession::create(store, shared_, nullptr);
@@ -25,6 +27,7 @@ BenchService::BenchService(Store& store, BenchEvents& events, int samplePeriod, 
     connect(&alarms_->engine(), &AlarmEngine::linkChanged, this, &BenchService::onLinkChanged);
     connect(session_.get(), &MultiSession::passDone, this, [this] {
         ++summaryPasses_;
+        checkPassLength();
         SystemdNotify::watchdog();
     });
     summaryTimer_.setInterval(SummaryIntervalMs);
@@ -75,10 +78,37 @@ QCoro::Task<void> BenchService::loadAndPoll(int samplePeriod)
     if (stopping_)
         co_return;
     announced_.fill(false);
+    passLengthWarned_ = false;
+    for (const QString& problem : session_->rosterProblems())
+        qWarning("bench: %s", qPrintable(problem));
+    // The pass mode is the console's, as stored.
+    session_->setPassMode(StoredPassMode(store_));
     session_->setSamplePeriod(samplePeriod);
-    qInfo("bench: %d supplies connected, polled every %d s", connectedCount(), samplePeriod);
+    const bool oneByOne = session_->passMode() == PassMode::OneByOne;
+    qInfo("bench: %d supplies connected, polled %s every %d s", connectedCount(),
+          oneByOne ? "one by one" : "all at once", samplePeriod);
+    // The console offers no period below its shortest one-by-one entry.
+    const int shortest = SamplePeriodFromText(SamplePeriodEntriesFor(PassMode::OneByOne).value(0));
+    if (oneByOne && samplePeriod < shortest && connectedCount() > 1)
+        qWarning("bench: a pass one by one takes a reply wait and a pause for each supply, so passes may come "
+                 "later than every %d s (the console offers %d s and more one by one); set PassMode to 1 "
+                 "(all at once) or a longer --sample-period",
+                 samplePeriod, shortest);
     emit started();
     session_->StartPolling();
+}
+
+void BenchService::checkPassLength()
+{
+    if (passLengthWarned_ || stopping_)
+        return;
+    const qint64 passMs = session_->lastPassMs();
+    if (passMs <= qint64(samplePeriod_) * 1000)
+        return;
+    passLengthWarned_ = true;
+    qWarning("bench: a pass took %.1f s, longer than the sample period of %d s: readings come every %.1f s%s",
+             double(passMs) / 1000, samplePeriod_, double(passMs) / 1000,
+             session_->passMode() == PassMode::OneByOne ? " (polled one by one; PassMode 1 polls all at once)" : "");
 }
 
 void BenchService::stop()

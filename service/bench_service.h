@@ -47,11 +47,13 @@ signals:
 
 private:
     QCoro::Task<void> loadAndPoll(int samplePeriod);
+    void checkPassLength();
     QCoro::Task<void> goodbye();
     void onSlotPolled(int slot);
     void onLinkChanged(int supply);
     void logSummary();
 
+    Store& store_;
     SharedState shared_;
     MultiSessionPtr session_;
     quint16 localPort_;
@@ -62,4 +64,6 @@ private:
     std::array<bool, MaxSupplies> announced_{};
     QTimer summaryTimer_;
     int summaryPasses_ = 0;
+    // A pass longer than the sample period is logged once per roster load.
+    bool passLengthWarned_ = false;
 };

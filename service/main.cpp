@@ -134,6 +134,8 @@ int main(int argc, char** argv)
             else
                 qWarning("recording: %s", qPrintable(text));
         });
+        QObject::connect(recorder.get(), &Recorder::notice,
+                         [](const QString& text) { qWarning("recording: %s", qPrintable(text)); });
         if (!recording.url.isEmpty())
             uploader = std::make_unique<PgUploader>(recording.url, recording.folder, recording.bench, recorder.get());
     }
@@ -241,11 +243,17 @@ int main(int argc, char** argv)
         single->start();
     rc = app.exec();
     events.reportEvent(QString(), QStringLiteral("program_stop"), QStringLiteral("exit=%1").arg(rc));
-    if (recorder)
-        recorder->stop();
+    if (recorder) {
+        // Readings that never reached the disk make the exit a failure.
+        if (const QString lost = recorder->stop(); !lost.isEmpty()) {
+            qCritical("recording: %s", qPrintable(lost));
+            if (rc == 0)
+                rc = 1;
+        }
+    }
     if (uploader)
         uploader->stop();
     Store::setCurrent(nullptr);
-    qInfo("stopped");
+    qInfo(rc == 0 ? "stopped" : "stopped, with readings lost");
     return rc;
 }

@@ -86,6 +86,7 @@ QCoro::Task<void> MultiSession::LoadRoster()
     pollTimer_.stop();
     auto guard = co_await exchangeLock().guard();
     connectCount_ = 0;
+    rosterProblems_.clear();
     for (SupplySlot& slot : SupplySlots)
         slot = SupplySlot();
     settings_.fill(SlotSettings());
@@ -96,6 +97,8 @@ QCoro::Task<void> MultiSession::LoadRoster()
             break;
         SupplySlot& slot = SupplySlots[size_t(entry.slot)];
         CopyRosterRow(*entry.row, slot);
+        if (const QString problem = RosterPortProblem(*entry.row); !problem.isEmpty())
+            rosterProblems_.append(problem);
         QString reply;
         if (slot.Connect && HasUsableAddress(slot)) {
             co_await link_.MultiWaitSeconds(GallMultiTiming.pause);
@@ -241,7 +244,7 @@ QCoro::Task<void> MultiSession::PollSupplies()
 
 // ---------------------------------------------------------------- slot edits
 
-void MultiSession::setSlotAddress(int slot, const QString& ip, qint16 port)
+void MultiSession::setSlotAddress(int slot, const QString& ip, quint16 port)
 {
     if (slot < 0 || slot >= MaxSupplies)
         return;

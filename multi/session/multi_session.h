@@ -78,6 +78,9 @@ public:
     const SlotSettings& settings(int i) const { return settings_[size_t(i)]; }
     // Roster rows polled, as the last roster read or set-up counted them.
     qint16 connectCount() const { return connectCount_; }
+    // The roster rows the last LoadRoster could not use as they are stored
+    // (a port out of range), one line each naming the slot.
+    const QStringList& rosterProblems() const { return rosterProblems_; }
     qint32 samplePeriod() const { return samplePeriod_; } // seconds; 0 before the first choice
     // The console is going: no new pass starts, the poll timer is stopped.
     // SayGoodbye() and abandon() set it too.
@@ -121,7 +124,7 @@ public:
     const GatherDrops& passDrops() const { return gather_.drops(); }
     // A roster row's address was edited: the next exchange with the slot
     // goes there.
-    void setSlotAddress(int slot, const QString& ip, qint16 port);
+    void setSlotAddress(int slot, const QString& ip, quint16 port);
     // Keeps a family's chart range in the slot's roster row and the slot;
     // when the store refuses the row the slot keeps the range it had.
     StoreResult storeSlotScale(int slot, ScaleFamily family, double max, double min);
@@ -185,6 +188,7 @@ private:
     ConcurrentPassFigures lastConcurrent_;
     QTimer pollTimer_;
     qint16 connectCount_ = 0;
+    QStringList rosterProblems_;
     qint32 samplePeriod_ = 0;
     bool pollingOn_ = true;
     bool passRunning_ = false;

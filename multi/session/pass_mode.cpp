@@ -8,6 +8,15 @@
 #include "common/ipv4_address.h"
 #include "multi/session/poll_schedule.h"
 #include "store/setting_values.h"
+#include "store/settings.h"
+#include "store/settings_keys.h"
+#include "store/store.h"
+
+PassMode StoredPassMode(Store& store)
+{
+    return PassModeFromSetting(ReadSettingOrDefault(store.sys(), QLatin1String(SettingKey::PassMode),
+                                                    PassModeSettingText(PassMode::OneByOne)));
+}
 
 PassMode PassModeFromSetting(const QString& text)
 {

@@ -13,6 +13,9 @@ enum class PassMode : qint16 { OneByOne = 0, AllAtOnce = 1 };
 // one by one.
 PassMode PassModeFromSetting(const QString& text);
 QString PassModeSettingText(PassMode mode);
+class Store;
+// The pass mode the SYS row PassMode holds (one by one when it is missing).
+PassMode StoredPassMode(Store& store);
 
 // The entries of the pass control (CmbPassMode), index = PassMode.
 QStringList PassModeEntries();

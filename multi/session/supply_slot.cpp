@@ -41,15 +41,25 @@ QString SlotId(int index)
 
 bool IsUsablePort(qint64 port)
 {
-    return port >= 1 && port <= 32767;
+    return port >= 1 && port <= 65535;
 }
 
-std::optional<qint16> PortFromText(const QString& text)
+std::optional<quint16> PortFromText(const QString& text)
 {
     const std::optional<int> n = DecimalDigitsValue(QStringView(text).trimmed(), 9);
     if (!n || !IsUsablePort(*n))
         return std::nullopt;
-    return qint16(*n);
+    return quint16(*n);
+}
+
+QString RosterPortProblem(const Record& row)
+{
+    const QVariant value = row.value(QStringLiteral("Remote_Port"));
+    if (!value.isValid() || IsUsablePort(row.integer(QStringLiteral("Remote_Port"))))
+        return {};
+    return QStringLiteral("ID %1: port %2 is out of range (a port is 1 to 65535); the supply is not polled until it "
+                          "has a usable port")
+        .arg(row.text(QStringLiteral("ID")), value.toString());
 }
 
 bool HasUsableAddress(const SupplySlot& slot)
@@ -73,7 +83,7 @@ void CopyRosterRow(const Record& row, SupplySlot& slot)
     slot.ID = row.text(QStringLiteral("ID"));
     slot.Remote_IP = row.text(QStringLiteral("Remote_IP"));
     const qint64 port = row.integer(QStringLiteral("Remote_Port"));
-    slot.Remote_Port = IsUsablePort(port) ? qint16(port) : qint16(0);
+    slot.Remote_Port = IsUsablePort(port) ? quint16(port) : quint16(0);
     slot.Location = row.text(QStringLiteral("Location"));
     slot.Description = row.text(QStringLiteral("Description"));
     slot.Connect = row.boolean(QStringLiteral("Connect"));

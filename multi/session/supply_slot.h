@@ -15,7 +15,7 @@ using MultiSample = LogSample;
 struct SupplySlot {
     QString ID;            // "00" .. "31"
     QString Remote_IP;     // empty when the row has none
-    qint16 Remote_Port = 0;// 0 when the row has none (or an unusable one)
+    quint16 Remote_Port = 0; // 0 when the row has none (or an unusable one)
     QString Location;
     bool Connect = false;  // polled
     bool Visible = false;  // shown as a thumbnail
@@ -61,13 +61,17 @@ QList<RosterEntry> RosterEntries(const QList<Record>& rows);
 // The slot's ID text for an index ("00" .. "31").
 QString SlotId(int index);
 
-// A supply port a slot can use: 1 .. 32767 (the roster's 16-bit field).
+// A supply port a slot can use: 1 .. 65535 (the store keeps the number whole).
 bool IsUsablePort(qint64 port);
 
 // The port a roster port cell or field holds: the number when the text is
 // only decimal digits (blanks around it ignored) naming a usable port;
-// nothing otherwise (the cell and the stored port are then empty).
-std::optional<qint16> PortFromText(const QString& text);
+// nothing otherwise.
+std::optional<quint16> PortFromText(const QString& text);
+
+// Why a roster row's stored port cannot be used ("ID 05: port 70000 is out
+// of range ..."); empty when the port is usable or the row has none.
+QString RosterPortProblem(const Record& row);
 
 // A slot is sent anything only with a strict dotted IPv4 address and a
 // usable port: it never borrows another slot's address or port.

@@ -3,7 +3,9 @@
 //   krn-record check DIR
 //   krn-record export DIR [--from T] [--to T] [--supply S]... [--events] [-o FILE]
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QTextStream>
 
@@ -14,6 +16,7 @@
 #include "common/bench_events.h"
 #include "record/csv_export.h"
 #include "record/record_inspect.h"
+#include "record/record_schema.h"
 #include "record/time_text.h"
 
 namespace {
@@ -23,7 +26,8 @@ int usage()
     std::fputs("usage: krn-record info DIR\n"
                "       krn-record check DIR\n"
                "       krn-record export DIR [--from T] [--to T] [--supply S]... [--events] [-o FILE]\n"
-               "T: ISO 8601 (2026-12-25T08:00, local unless it names an offset), now, or -2h / -30m / -1d\n",
+               "T: ISO 8601 (2026-12-25T08:00, local unless it names an offset), now, or -2h / -30m / -1d\n"
+               "--from is inclusive, --to exclusive: day-by-day exports meet without repeating a reading\n",
                stderr);
     return 2;
 }
@@ -34,6 +38,35 @@ void printLines(const QStringList& lines)
         std::fprintf(stdout, "%s\n", line.toLocal8Bit().constData());
 }
 
+// Whether writing `output` could replace a file of the recording: the
+// output lies in the folder or below it (symbolic links followed).
+bool insideFolder(const QString& output, const QString& folder)
+{
+    const QString root = QFileInfo(folder).canonicalFilePath();
+    if (root.isEmpty())
+        return false;
+    const QFileInfo out(output);
+    QString path = out.exists() ? out.canonicalFilePath() : QString();
+    if (path.isEmpty()) {
+        const QString parent = QFileInfo(out.absolutePath()).canonicalFilePath();
+        if (parent.isEmpty())
+            return false;
+        path = QDir(parent).filePath(out.fileName());
+    }
+    return path == root || path.startsWith(root + QLatin1Char('/'));
+}
+
+// A folder that is not there is an error, not an empty recording.
+bool folderExists(const QString& folder)
+{
+    const QFileInfo info(folder);
+    if (info.isDir())
+        return true;
+    std::fprintf(stderr, "krn-record: %s: %s\n", qPrintable(folder),
+                 info.exists() ? "not a folder (give the recording folder)" : "no such folder");
+    return false;
+}
+
 int exportCommand(const QStringList& args)
 {
     const QString folder = args.value(0);
@@ -41,6 +74,7 @@ int exportCommand(const QStringList& args)
     request.from = std::numeric_limits<qint64>::min() / 4;
     request.to = std::numeric_limits<qint64>::max() / 4;
     QString output;
+    bool haveFrom = false, haveTo = false;
     const qint64 now = BenchNowMs();
     for (int i = 1; i < args.size(); ++i) {
         const QString& a = args[i];
@@ -56,7 +90,13 @@ int exportCommand(const QStringList& args)
                 std::fprintf(stderr, "krn-record: %s needs a time (ISO 8601, now, or -2h)\n", qPrintable(a));
                 return 2;
             }
-            (a == QLatin1String("--from") ? request.from : request.to) = *t;
+            if (a == QLatin1String("--from")) {
+                request.from = *t;
+                haveFrom = true;
+            } else {
+                request.to = *t;
+                haveTo = true;
+            }
         } else if (a == QLatin1String("--supply")) {
             const std::optional<QString> s = value();
             if (!s)
@@ -74,10 +114,34 @@ int exportCommand(const QStringList& args)
             return usage();
         }
     }
+    if (haveFrom && haveTo && request.from >= request.to) {
+        std::fprintf(stderr, "krn-record: --from must come before --to (the range is empty)\n");
+        return 2;
+    }
+    // --to is exclusive; the reader's ranges are inclusive milliseconds.
+    if (haveTo)
+        request.to -= 1;
+    if (!folderExists(folder))
+        return 1;
+    if (!output.isEmpty() && output != QLatin1String("-") && insideFolder(output, folder)) {
+        std::fprintf(stderr, "krn-record: %s is inside the recording folder %s; write the export elsewhere\n",
+                     qPrintable(output), qPrintable(folder));
+        return 2;
+    }
     const RecordReader reader(folder);
     if (reader.files().isEmpty()) {
         std::fprintf(stderr, "krn-record: no recording files in %s\n", qPrintable(folder));
         return 1;
+    }
+    if (!request.supplies.isEmpty()) {
+        const QStringList recorded = reader.supplyNames();
+        for (const QString& s : request.supplies) {
+            if (recorded.contains(CanonicalSupplyName(s)))
+                continue;
+            std::fprintf(stderr, "krn-record: no supply %s in %s; recorded: %s\n", qPrintable(s), qPrintable(folder),
+                         recorded.isEmpty() ? "none" : qPrintable(recorded.join(QStringLiteral(", "))));
+            return 2;
+        }
     }
     // A progress line on a terminal only, so piped output stays clean.
     const bool terminal = isatty(STDERR_FILENO) == 1;
@@ -123,10 +187,15 @@ int main(int argc, char** argv)
         return usage();
     const QString command = args.takeFirst();
     if (command == QLatin1String("info")) {
-        printLines(RecordingInfo(args[0]));
-        return 0;
+        if (!folderExists(args[0]))
+            return 1;
+        bool unreadable = false;
+        printLines(RecordingInfo(args[0], &unreadable));
+        return unreadable ? 1 : 0;
     }
     if (command == QLatin1String("check")) {
+        if (!folderExists(args[0]))
+            return 1;
         const RecordingCheck check = CheckRecording(args[0]);
         printLines(check.lines);
         return check.damaged ? 1 : 0;

@@ -23,7 +23,7 @@ struct WireLine {
     qint64 atMs;
 };
 
-// Roster ports are 16-bit signed (1..32767), below the ephemeral range:
+// Roster ports for the simulated supplies stay below the ephemeral range:
 // a supply listens on the first free port from a per-process start.
 inline bool ListenOnRosterPort(SimUdpSupply& supply)
 {

@@ -111,8 +111,9 @@ void TestMultiLogic::ports_data()
     QTest::addColumn<int>("port"); // -1: empty
     QTest::newRow("default") << "4001" << 4001;
     QTest::newRow("blanks around") << " 4001 " << 4001;
-    QTest::newRow("highest") << "32767" << 32767;
-    QTest::newRow("beyond 16 bits") << "32768" << -1;
+    QTest::newRow("beyond 15 bits") << "32768" << 32768;
+    QTest::newRow("highest") << "65535" << 65535;
+    QTest::newRow("beyond 16 bits") << "65536" << -1;
     QTest::newRow("zero") << "0" << -1;
     QTest::newRow("letters") << "abc" << -1;
     QTest::newRow("mixed") << "40a1" << -1;
@@ -124,10 +125,14 @@ void TestMultiLogic::ports()
 {
     QFETCH(QString, text);
     QFETCH(int, port);
-    QCOMPARE(int(PortFromText(text).value_or(-1)), port);
+    const std::optional<quint16> parsed = PortFromText(text);
+    QCOMPARE(parsed ? int(*parsed) : -1, port);
     const ConnectGrid::CellEdit edit = ConnectGrid::EditCell(ConnectGrid::ColPort, text);
     QCOMPARE(edit.cellText, port < 0 ? QString() : QString::number(port));
     QCOMPARE(edit.fieldValue.isValid(), port >= 0);
+    // A number out of range is refused, not stored as "no port".
+    const bool outOfRange = text == QLatin1String("65536") || text == QLatin1String("0");
+    QCOMPARE(edit.refused.isEmpty(), !outOfRange);
 }
 
 void TestMultiLogic::usableAddress_data()
@@ -141,7 +146,7 @@ void TestMultiLogic::usableAddress_data()
     QTest::newRow("leading zero") << "10.0.0.01" << 4001 << false;
     QTest::newRow("host name") << "supply.local" << 4001 << false;
     QTest::newRow("no port") << "10.0.0.1" << 0 << false;
-    QTest::newRow("negative port") << "10.0.0.1" << -24000 << false;
+    QTest::newRow("high port") << "10.0.0.1" << 50000 << true;
 }
 
 void TestMultiLogic::usableAddress()
@@ -151,7 +156,7 @@ void TestMultiLogic::usableAddress()
     QFETCH(bool, usable);
     SupplySlot s;
     s.Remote_IP = ip;
-    s.Remote_Port = qint16(port);
+    s.Remote_Port = quint16(port);
     QCOMPARE(HasUsableAddress(s), usable);
 }
 
@@ -395,7 +400,7 @@ void TestMultiLogic::sharedAddresses()
     for (int k = 0; k < ips.size(); ++k) {
         roster[size_t(k)].Connect = ips[k] != QLatin1String("-");
         roster[size_t(k)].Remote_IP = roster[size_t(k)].Connect ? ips[k] : QStringLiteral("127.0.0.1");
-        roster[size_t(k)].Remote_Port = qint16(ports[k]);
+        roster[size_t(k)].Remote_Port = quint16(ports[k]);
     }
     QCOMPARE(SharedAddressText(roster.data(), 32), text);
 }

@@ -17,6 +17,7 @@ private slots:
     void identificationSweepAndPassOrder();
     void failedAndLatePollsStayWithTheirSupply();
     void unaddressedSlotsGetNothing();
+    void portsAboveSignedSixteenBits();
     void setpointsGoToTheSelectedSupplyOnly();
     void unloadSaysGoodbyeToEveryConnectedSupply();
     void allOutputsOffReportsSilentSupplies();
@@ -111,10 +112,10 @@ void TestMultiWire::unaddressedSlotsGetNothing()
 {
     MultiFixture f;
     QVERIFY(f.open(4));
-    // Slot 1: a shortened address; slot 2: no port; slot 3: a port beyond 32767.
+    // Slot 1: a shortened address; slot 2: no port; slot 3: a port beyond 65535.
     QVERIFY(f.setRow(1, QStringLiteral("127.1"), f.supplies[1]->port(), true, true));
     QVERIFY(f.setRow(2, QStringLiteral("127.0.0.1"), QVariant(), true, true));
-    QVERIFY(f.setRow(3, QStringLiteral("127.0.0.1"), 40000, true, true));
+    QVERIFY(f.setRow(3, QStringLiteral("127.0.0.1"), 70000, true, true));
     QVERIFY(f.start());
     QVERIFY(f.pass());
     for (int k = 1; k <= 3; ++k) {
@@ -122,9 +123,38 @@ void TestMultiWire::unaddressedSlotsGetNothing()
         QCOMPARE(f.slot(k).Samples[0].voltage, LogNoReading);
         QCOMPARE(f.slot(k).RatedV, 0.0f);
     }
+    QTRY_VERIFY(f.prompter->texts(QStringLiteral("notice")).join('\n').contains(QStringLiteral("ID 03: port 70000")));
     // They never borrow slot 0's address: slot 0 hears exactly its own lines.
     QCOMPARE(f.lines(0), (QStringList{"GALL", "GETD", "GETD"}));
     QCOMPARE(f.slot(0).Samples[0].voltage, 1.0f);
+}
+
+// The store keeps a port whole: a supply on a port above 32767 is polled
+// like any other, and a stored port out of range is named at load.
+void TestMultiWire::portsAboveSignedSixteenBits()
+{
+    MultiFixture f;
+    QVERIFY(f.open(1));
+    SimUdpSupply high;
+    bool listening = false;
+    for (int port = 40000 + int(QCoreApplication::applicationPid() % 2000) * 10; !listening && port <= 65535; ++port)
+        listening = high.listen(QHostAddress::LocalHost, quint16(port));
+    QVERIFY(listening);
+    QVERIFY(high.port() > 32767);
+    QStringList heard;
+    QObject::connect(&high, &SimEndpoint::lineReceived, &high, [&heard](const QString& line) { heard.append(line); });
+    high.model().setPresetVolts(0, 7.5f);
+    QVERIFY(f.setRow(1, QStringLiteral("127.0.0.1"), high.port(), true, true));
+    QVERIFY(f.setRow(2, QStringLiteral("127.0.0.1"), 0, true, true));
+    QVERIFY(f.start());
+    QCOMPARE(f.slot(1).Remote_Port, high.port());
+    QCOMPARE(heard.value(0), QStringLiteral("GALL"));
+    QVERIFY(f.pass());
+    QCOMPARE(f.slot(1).Samples[0].voltage, 7.5f);
+    QTRY_VERIFY(!f.prompter->texts(QStringLiteral("notice")).isEmpty());
+    const QString notice = f.prompter->texts(QStringLiteral("notice")).join('\n');
+    QVERIFY2(notice.contains(QStringLiteral("ID 02: port 0 is out of range")), qPrintable(notice));
+    QVERIFY(!notice.contains(QStringLiteral("ID 01")));
 }
 
 void TestMultiWire::setpointsGoToTheSelectedSupplyOnly()
@@ -274,11 +304,24 @@ void TestMultiWire::connectSetupWritesThrough()
     QCOMPARE(grid->item(1, 2)->text(), QString());
     QVERIFY(f.store->multiPs().findFirst({{QStringLiteral("ID"), QStringLiteral("01")}}));
     QVERIFY(!f.store->multiPs().current().value(QStringLiteral("Remote_Port")).isValid());
-    QCOMPARE(f.slot(1).Remote_Port, qint16(0));
+    QCOMPARE(f.slot(1).Remote_Port, quint16(0));
     // A real port is taken at once.
     pbc->TextP->clear();
     QTest::keyClicks(pbc->TextP, QString::number(f.supplies[1]->port()));
-    QCOMPARE(f.slot(1).Remote_Port, qint16(f.supplies[1]->port()));
+    QCOMPARE(f.slot(1).Remote_Port, f.supplies[1]->port());
+    // A number beyond 65535 is refused with the slot named; the port typed
+    // up to then (9999) stays, in the cell, the store and the slot.
+    pbc->TextP->clear();
+    QTest::keyClicks(pbc->TextP, QStringLiteral("99999"));
+    QTRY_VERIFY(f.prompter->texts(QStringLiteral("notice")).join('\n').contains(
+        QStringLiteral("The Remote_Port of ID 01 could not be stored: port 99999 is out of range")));
+    QCOMPARE(grid->item(1, 2)->text(), QStringLiteral("9999"));
+    QVERIFY(f.store->multiPs().findFirst({{QStringLiteral("ID"), QStringLiteral("01")}}));
+    QCOMPARE(f.store->multiPs().current().integer(QStringLiteral("Remote_Port")), qint64(9999));
+    QCOMPARE(f.slot(1).Remote_Port, quint16(9999));
+    pbc->TextP->clear();
+    QTest::keyClicks(pbc->TextP, QString::number(f.supplies[1]->port()));
+    QCOMPARE(f.slot(1).Remote_Port, f.supplies[1]->port());
     // The ID column has no editor.
     pbc->FGridMulti_Click(1, 0);
     QVERIFY(!pbc->TextP->isVisible() || grid->currentColumn() != 0);

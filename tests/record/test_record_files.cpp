@@ -16,7 +16,11 @@
 
 #include <QBuffer>
 #include <QSignalSpy>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+
+#include <cstdio>
 
 namespace {
 
@@ -249,6 +253,153 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(recorder.problem().isEmpty(), 12000);
         QCOMPARE(problems.size(), 2);
         QCOMPARE(allReadings(RecordReader(folder)).size(), 11);
+    }
+
+    // The day file removed (the folder with it) or replaced while open: the
+    // writer notices at its next flush, says so, and the rows from then on
+    // go to the file at the path, after an event saying why it starts
+    // there. Nothing written after the change is lost.
+    void fileGoneOrReplaced_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<int>("readingsAfter"); // in the file at the path
+        QTest::newRow("folder removed") << "rm" << 10;
+        QTest::newRow("file moved over it") << "mv" << 13; // the other file's 3 and the 10 new
+    }
+    void fileGoneOrReplaced()
+    {
+        QFETCH(QString, change);
+        QFETCH(int, readingsAfter);
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("rec"));
+        const qint64 t0 = BerlinMs(2026, 5, 5, 10, 0, 0);
+        RecordWriter w(folder, QStringLiteral("b"));
+        for (int i = 0; i < 10; ++i)
+            w.addReading(Reading(SingleSupplyName(), t0 + i * 1000, 1, 1));
+        QVERIFY(w.flush());
+        const QString path = w.openFilePath();
+        QVERIFY(QFile::exists(path));
+        if (change == QLatin1String("rm")) {
+            QVERIFY(QDir(folder).removeRecursively());
+        } else {
+            QTemporaryDir otherDir;
+            {
+                RecordWriter other(otherDir.path(), QStringLiteral("b"));
+                for (int i = 0; i < 3; ++i)
+                    other.addReading(Reading(SlotSupplyName(2), t0 + i * 1000, 2, 2));
+                QVERIFY(other.close());
+            }
+            QVERIFY(::rename(QFile::encodeName(otherDir.filePath(DayFileName(LocalDayOf(t0)))).constData(),
+                             QFile::encodeName(path).constData()) == 0);
+        }
+        QVERIFY(w.takeNotices().isEmpty()); // nothing is known before the next flush
+        for (int i = 10; i < 20; ++i)
+            w.addReading(Reading(SingleSupplyName(), t0 + i * 1000, 1, 1));
+        QVERIFY(w.flush());
+        const QStringList notices = w.takeNotices();
+        QCOMPARE(notices.size(), 1);
+        QVERIFY2(notices[0].contains(path) && notices[0].contains(QStringLiteral("removed or replaced")),
+                 qPrintable(notices[0]));
+        QCOMPARE(w.openFilePath(), path);
+        QCOMPARE(allReadings(RecordReader(folder)).size(), readingsAfter);
+        QCOMPARE(allReadings(RecordReader(folder), {SingleSupplyName()}, t0 + 10000).size(), 10);
+        QList<RecordedEvent> events;
+        QVERIFY(RecordReader(folder).events({}, t0, t0 + 60000, [&](const RecordedEvent& e) {
+            events.append(e);
+            return true;
+        }));
+        QCOMPARE(events.size(), 1);
+        QCOMPARE(events[0].name, QStringLiteral("recording_restarted"));
+        QCOMPARE(events[0].time, t0 + 10000);
+        // Later flushes write on without another notice.
+        w.addReading(Reading(SingleSupplyName(), t0 + 30000, 1, 1));
+        QVERIFY(w.flush());
+        QVERIFY(w.takeNotices().isEmpty());
+        QVERIFY(w.close());
+        QVERIFY(!CheckRecording(folder).damaged);
+    }
+
+    // A day file found damaged when the recording starts again: it is kept
+    // under a name no reader takes for a day file, a new file takes the
+    // readings, and the notice names both.
+    void damagedFileSetAside_data()
+    {
+        QTest::addColumn<qint64>("offset"); // where the garbage goes; -1: the middle
+        QTest::newRow("garbage in the middle") << qint64(-1);
+        QTest::newRow("garbage over the header") << qint64(0);
+    }
+    void damagedFileSetAside()
+    {
+        QFETCH(qint64, offset);
+        QTemporaryDir dir;
+        const qint64 t0 = BerlinMs(2026, 6, 6, 9, 0, 0);
+        {
+            RecordWriter w(dir.path(), QStringLiteral("b"));
+            for (int i = 0; i < 20000; ++i)
+                w.addReading(Reading(SingleSupplyName(), t0 + i * 320, 5 + (i % 7) / 100.0, 0.5));
+            QVERIFY(w.close());
+        }
+        const QString path = DayFilesIn(dir.path()).value(0);
+        QByteArray damaged;
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            f.seek(offset < 0 ? f.size() / 2 : offset);
+            f.write(QByteArray(8192, '\x5a'));
+            f.close();
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            damaged = f.readAll();
+        }
+        QVERIFY(CheckRecording(dir.path()).damaged);
+
+        const qint64 t1 = t0 + 20000 * 320;
+        BenchEvents hub;
+        Recorder recorder({dir.path(), QStringLiteral("b"), {}});
+        recorder.attach(&hub);
+        QSignalSpy notices(&recorder, &Recorder::notice);
+        for (int i = 0; i < 50; ++i)
+            hub.reportReading(Reading(SingleSupplyName(), t1 + i * 320, 7, 0.25));
+        recorder.flushNow();
+        QCOMPARE(recorder.problem(), QString());
+        QCOMPARE(recorder.writer().pendingCount(), 0);
+        QCOMPARE(notices.size(), 1);
+        const QString notice = notices[0][0].toString();
+        QVERIFY2(notice.contains(path) && notice.contains(QStringLiteral("is damaged")), qPrintable(notice));
+        QVERIFY(recorder.stop().isEmpty());
+
+        const QStringList kept = QDir(dir.path()).entryList({QStringLiteral("krn-*.damaged-*.sqlite")}, QDir::Files);
+        QCOMPARE(kept.size(), 1);
+        QVERIFY(kept[0].startsWith(QFileInfo(path).completeBaseName() + QStringLiteral(".damaged-")));
+        QVERIFY(notice.contains(kept[0]));
+        QFile aside(dir.filePath(kept[0]));
+        QVERIFY(aside.open(QIODevice::ReadOnly));
+        QCOMPARE(aside.readAll(), damaged); // kept as it was found
+        QCOMPARE(DayFilesIn(dir.path()), QStringList{path});
+        QCOMPARE(allReadings(RecordReader(dir.path())).size(), 50);
+        QVERIFY(!CheckRecording(dir.path()).damaged);
+    }
+
+    // Shut down while nothing can be written: stop() says how many readings
+    // and events are lost, and why; with everything written it says nothing.
+    void stopCountsWhatIsLost()
+    {
+        BlockedRecording b;
+        QVERIFY(b.blocked);
+        const qint64 t0 = BenchNowMs();
+        for (int i = 0; i < 7; ++i)
+            b.hub.reportReading(Reading(SingleSupplyName(), t0 + i, 1, 1));
+        b.hub.reportEvent(SingleSupplyName(), QStringLiteral("output"), QStringLiteral("on=1"));
+        const QString lost = b.recorder.stop();
+        QVERIFY2(lost.startsWith(QStringLiteral("7 reading(s) and 1 event(s) could not be written to ")), qPrintable(lost));
+        QVERIFY(lost.contains(b.folder) && lost.contains(QStringLiteral("cannot create the folder")));
+
+        QTemporaryDir dir;
+        BenchEvents hub;
+        Recorder fine({dir.path(), QStringLiteral("b"), {}});
+        fine.attach(&hub);
+        hub.reportReading(Reading(SingleSupplyName(), t0, 1, 1));
+        QCOMPARE(fine.stop(), QString());
+        QCOMPARE(allReadings(RecordReader(dir.path())).size(), 1);
     }
 
     // What cannot wait any longer is dropped oldest first, and the gap is

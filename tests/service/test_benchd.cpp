@@ -3,6 +3,7 @@
 // changed roster on SIGHUP without a new recording, goes on with the same
 // day's recording after kill -9, refuses bad options with exit code 2 and
 // stops at start-up with its reason when the port or the bench is taken.
+#include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -17,6 +18,8 @@
 #include <unistd.h>
 
 #include "record/record_reader.h"
+#include "store/settings.h"
+#include "store/settings_keys.h"
 #include "store/store_lock.h"
 #include "tests/service/benchd_fixture.h"
 
@@ -163,6 +166,68 @@ private slots:
         for (int k = 0; k < 8; ++k)
             QVERIFY2(readings.value(QStringLiteral("slot-%1").arg(k, 2, 10, QLatin1Char('0'))) >= 2,
                      qPrintable(QStringLiteral("slot %1").arg(k)));
+    }
+
+    // The pass mode is the one the consoles store (SYS PassMode), said in
+    // the start-up line; one by one a period shorter than the console's
+    // shortest draws a warning. A stored port out of range is named.
+    void passModeFromTheStore_data()
+    {
+        QTest::addColumn<QString>("passMode");
+        QTest::addColumn<QString>("said");
+        QTest::addColumn<bool>("warned");
+        QTest::newRow("all at once") << "1" << "4 supplies connected, polled all at once every 1 s" << false;
+        QTest::newRow("one by one") << "0" << "4 supplies connected, polled one by one every 1 s" << true;
+    }
+    void passModeFromTheStore()
+    {
+        QFETCH(QString, passMode);
+        QFETCH(QString, said);
+        QFETCH(bool, warned);
+        BenchdFixture f;
+        QVERIFY(f.prepare(4));
+        {
+            OpenStoreResult opened = OpenStore(f.dir.path(), QLatin1String(DefaultStorePassword));
+            QVERIFY(opened.store);
+            QVERIFY(WriteSetting(opened.store->sys(), QLatin1String(SettingKey::PassMode), passMode));
+            RecordSet& roster = opened.store->multiPs();
+            QVERIFY(roster.findFirst({{QStringLiteral("ID"), QStringLiteral("05")}}));
+            roster.edit();
+            roster.setField(QStringLiteral("Remote_IP"), QStringLiteral("127.0.0.1"));
+            roster.setField(QStringLiteral("Remote_Port"), 70000);
+            QVERIFY(roster.update());
+        }
+        QVERIFY2(f.start(f.arguments()), f.log.constData());
+        QVERIFY2(f.log.contains(said.toLatin1()), f.log.constData());
+        QCOMPARE(f.log.contains("passes may come later than every 1 s"), warned);
+        QVERIFY(f.log.contains("bench: ID 05: port 70000 is out of range"));
+        QVERIFY2(f.waitForPolls(Range(0, 4), 2), f.log.constData());
+    }
+
+    // The recording folder taken away while the service runs, and a file
+    // put where it was: the readings that could not be written are counted
+    // at shut-down and the exit status says it went wrong.
+    void lostReadingsMakeTheExitAFailure()
+    {
+        BenchdFixture f;
+        QVERIFY(f.prepare(2));
+        QVERIFY2(f.start(f.arguments()), f.log.constData());
+        QVERIFY(f.waitForPolls(Range(0, 2), 2));
+        QVERIFY(QDir(f.recordings()).removeRecursively());
+        {
+            QFile blocker(f.recordings());
+            QVERIFY(blocker.open(QIODevice::WriteOnly));
+        }
+        QVERIFY2(f.waitForLog("was removed or replaced while recording", 10000), f.log.constData());
+        QVERIFY2(f.waitForLog("Recording to", 10000), f.log.constData());
+        const qint64 since = f.clock.elapsed();
+        QVERIFY(f.waitForPolls(Range(0, 2), 1, since));
+        f.signal(SIGTERM);
+        QVERIFY(f.waitForEnd());
+        QCOMPARE(f.service.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(f.service.exitCode(), 1);
+        QVERIFY2(f.log.contains("could not be written to") && f.log.contains("are lost"), f.log.constData());
+        QVERIFY(f.log.contains("stopped, with readings lost"));
     }
 
     // SIGHUP after the roster changed: the new set is polled, the old one
