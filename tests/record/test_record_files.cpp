@@ -61,6 +61,16 @@ QList<TierWindow> windowsFrom(const QList<RecordedReading>& readings, int tier)
     return out;
 }
 
+// 20000 readings of the single supply, 0.32 s apart from t0, in a file of
+// some hundred pages.
+bool writeSteadyReadings(const QString& folder, qint64 t0)
+{
+    RecordWriter w(folder, QStringLiteral("b"));
+    for (int i = 0; i < 20000; ++i)
+        w.addReading(Reading(SingleSupplyName(), t0 + i * 320, 5 + (i % 7) / 100.0, 0.5));
+    return bool(w.close());
+}
+
 } // namespace
 
 class TestRecordFiles : public QObject {
@@ -208,13 +218,7 @@ private slots:
     {
         QFETCH(QString, damage);
         QTemporaryDir dir;
-        const qint64 t0 = BerlinMs(2026, 3, 3, 12, 0, 0);
-        {
-            RecordWriter w(dir.path(), QStringLiteral("b"));
-            for (int i = 0; i < 20000; ++i)
-                w.addReading(Reading(SingleSupplyName(), t0 + i * 320, 5 + (i % 7) / 100.0, 0.5));
-            QVERIFY(w.close());
-        }
+        QVERIFY(writeSteadyReadings(dir.path(), BerlinMs(2026, 3, 3, 12, 0, 0)));
         const QString file = DayFilesIn(dir.path()).value(0);
         QVERIFY(!CheckRecording(dir.path()).damaged);
         if (damage == QLatin1String("tier")) {
@@ -333,12 +337,7 @@ private slots:
         QFETCH(qint64, offset);
         QTemporaryDir dir;
         const qint64 t0 = BerlinMs(2026, 6, 6, 9, 0, 0);
-        {
-            RecordWriter w(dir.path(), QStringLiteral("b"));
-            for (int i = 0; i < 20000; ++i)
-                w.addReading(Reading(SingleSupplyName(), t0 + i * 320, 5 + (i % 7) / 100.0, 0.5));
-            QVERIFY(w.close());
-        }
+        QVERIFY(writeSteadyReadings(dir.path(), t0));
         const QString path = DayFilesIn(dir.path()).value(0);
         QByteArray damaged;
         {
