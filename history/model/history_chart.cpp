@@ -72,25 +72,61 @@ QString valueLabel(double v, double step)
 // little), through the painter for vector ones (SVG, PDF).
 struct SeriesTarget {
     QPainter& painter;
-    QImage* layer = nullptr; // its top-left is the pane's, one row higher
-    QPainter* layerPainter = nullptr;
-    int left = 0, top = 0;
-    void bar(int x, int y0, int y1, const QColor& colour)
+    bool raster = false;
+    int left = 0, top = 0, width = 0, height = 0;
+    // Column-major pixels of the layer: a bar is one run of memory.
+    std::vector<QRgb> columns;
+    struct Line {
+        QPointF a, b;
+        QColor colour;
+    };
+    std::vector<Line> lines;
+
+    void bar(int x, int y0, int y1, const QColor& colour, QRgb rgb)
     {
-        if (!layer) {
+        if (!raster) {
             painter.fillRect(QRect(x, y0, 1, y1 - y0 + 1), colour);
             return;
         }
         const int lx = x - left;
-        if (lx < 0 || lx >= layer->width())
+        const int from = std::max(0, y0 - top), to = std::min(height - 1, y1 - top);
+        if (lx < 0 || lx >= width || from > to)
             return;
-        const QRgb rgb = colour.rgba();
-        const int from = std::max(0, y0 - top), to = std::min(layer->height() - 1, y1 - top);
-        for (int y = from; y <= to; ++y)
-            reinterpret_cast<QRgb*>(layer->scanLine(y))[lx] = rgb;
+        QRgb* column = columns.data() + size_t(lx) * size_t(height);
+        std::fill(column + from, column + to + 1, rgb);
     }
-    QPainter& lines() { return layerPainter ? *layerPainter : painter; }
-    QPointF at(double x, double y) const { return layer ? QPointF(x - left, y - top) : QPointF(x, y); }
+    void line(QPointF a, QPointF b, const QColor& colour)
+    {
+        if (raster) {
+            lines.push_back({a, b, colour});
+            return;
+        }
+        QPen pen(colour, 0);
+        pen.setCosmetic(true);
+        painter.setPen(pen);
+        painter.drawLine(a, b);
+    }
+    // The layer as an image: the bars, then the lines between them.
+    QImage image() const
+    {
+        QImage layer(width, height, QImage::Format_ARGB32_Premultiplied);
+        for (int y = 0; y < height; ++y) {
+            QRgb* row = reinterpret_cast<QRgb*>(layer.scanLine(y));
+            for (int x = 0; x < width; ++x)
+                row[x] = columns[size_t(x) * size_t(height) + size_t(y)];
+        }
+        if (!lines.empty()) {
+            QPainter p(&layer);
+            p.translate(-left, -top);
+            for (const Line& l : lines) {
+                QPen pen(l.colour, 0);
+                pen.setCosmetic(true);
+                p.setPen(pen);
+                p.drawLine(l.a, l.b);
+            }
+        }
+        return layer;
+    }
 };
 
 void paintSeries(SeriesTarget& target, const QRectF& pane, const AxisRange& axis, const SupplyEnvelope& supply,
@@ -102,9 +138,7 @@ void paintSeries(SeriesTarget& target, const QRectF& pane, const AxisRange& axis
     // Each column is a one-pixel bar from its min to its max, stretched to
     // meet its neighbour's bar (solid fills are the raster engine's fastest
     // drawing); columns apart, within the bridge, are joined by a line.
-    QPen pen(colour, 0);
-    pen.setCosmetic(true);
-    target.lines().setPen(pen);
+    const QRgb rgb = colour.rgba();
     int lastColumn = -1;
     bool gapSince = false;
     int prevTop = 0, prevBottom = 0;
@@ -124,11 +158,11 @@ void paintSeries(SeriesTarget& target, const QRectF& pane, const AxisRange& axis
                 barBottom = std::max(barBottom, prevTop);
                 barTop = std::min(barTop, prevBottom);
             } else {
-                target.lines().drawLine(target.at(pane.left() + lastColumn + 0.5, (prevTop + prevBottom) / 2 + 0.5),
-                                        target.at(x + 0.5, (top + bottom) / 2 + 0.5));
+                target.line(QPointF(pane.left() + lastColumn + 0.5, (prevTop + prevBottom) / 2 + 0.5),
+                            QPointF(x + 0.5, (top + bottom) / 2 + 0.5), colour);
             }
         }
-        target.bar(x, barTop, barBottom, colour);
+        target.bar(x, barTop, barBottom, colour, rgb);
         gapSince = false;
         prevTop = top;
         prevBottom = bottom;
@@ -405,27 +439,21 @@ void PaintHistoryChart(QPainter& p, const QRectF& area, const ChartContent& cont
         p.setClipRect(pane.adjusted(0, -1, 0, 1));
         if (env) {
             SeriesTarget target{p};
-            QImage layer;
-            std::optional<QPainter> layerPainter;
-            const bool raster = p.paintEngine() && p.paintEngine()->type() == QPaintEngine::Raster &&
-                                p.transform().isIdentity();
-            if (raster) {
+            target.raster = p.paintEngine() && p.paintEngine()->type() == QPaintEngine::Raster &&
+                            p.transform().isIdentity();
+            if (target.raster) {
                 const QRect frame = pane.adjusted(0, -1, 0, 1).toAlignedRect();
-                layer = QImage(frame.size(), QImage::Format_ARGB32_Premultiplied);
-                layer.fill(Qt::transparent);
-                layerPainter.emplace(&layer);
-                target.layer = &layer;
-                target.layerPainter = &*layerPainter;
                 target.left = frame.left();
                 target.top = frame.top();
+                target.width = frame.width();
+                target.height = frame.height();
+                target.columns.assign(size_t(frame.width()) * size_t(frame.height()), 0);
             }
             for (size_t i = 0; i < env->supplies.size(); ++i)
                 paintSeries(target, pane, axis, env->supplies[i], *env, q,
                             i < content.colours.size() ? content.colours[i] : QColor(Qt::black));
-            if (raster) {
-                layerPainter.reset();
-                p.drawImage(QPoint(target.left, target.top), layer);
-            }
+            if (target.raster)
+                p.drawImage(QPoint(target.left, target.top), target.image());
         }
         p.setClipping(false);
         p.setPen(QColor(0x80, 0x80, 0x80));

@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QPointer>
+#include <QSet>
 
 #include <algorithm>
 
@@ -31,10 +32,13 @@ void HistoryReader::request(Kind kind, std::vector<BlockKey> keys)
         std::lock_guard lock(mutex_);
         std::deque<BlockKey>& q = waiting_[int(kind)];
         q.clear();
-        for (BlockKey& k : keys)
-            if (std::find(reading_.begin(), reading_.end(), k) == reading_.end() &&
-                std::find(q.begin(), q.end(), k) == q.end())
-                q.push_back(std::move(k));
+        QSet<BlockKey> seen(reading_.begin(), reading_.end());
+        for (BlockKey& k : keys) {
+            if (seen.contains(k))
+                continue;
+            seen.insert(k);
+            q.push_back(std::move(k));
+        }
     }
     wake_.notify_all();
 }
