@@ -59,11 +59,9 @@ void CheckParameter(const QString& p)
         FUZZ_CHECK(channels.fault.code < 0);
         return;
     }
-    for (qsizetype i = 0; i < channels.supplies.size(); ++i) {
-        FUZZ_CHECK(!channels.supplies[i].isEmpty());
-        for (qsizetype k = 0; k < i; ++k)
-            FUZZ_CHECK(channels.supplies[k] != channels.supplies[i]);
-    }
+    // One name per listed channel (a channel listed twice is there twice).
+    for (const QString& name : channels.supplies)
+        FUZZ_CHECK(name == SingleSupplyName() || (name.size() == 7 && name.startsWith(QLatin1String("slot-"))));
 }
 
 } // namespace

@@ -82,4 +82,11 @@ public:
     virtual QCoro::Task<ActionResult> allOutputsOff(QString via) = 0;
     virtual QStringList activeAlarms() const = 0;
     virtual int acknowledgeAlarms(const QString& alarm, const QString& via) = 0;
+    // A number that changes with every reading (and every console come or
+    // gone), so what was made from the readings can be kept until then;
+    // nothing where the bench keeps none.
+    virtual std::optional<quint64> readingGeneration() const { return std::nullopt; }
+    // How often a supply's link was lost (a reading not answered after one
+    // that was) since the bench started.
+    virtual quint64 linkLosses() const { return 0; }
 };

@@ -4,14 +4,24 @@ RemoteBench::RemoteBench(BenchEvents* events, QObject* parent)
     : QObject(parent), events_(events)
 {
     if (events)
-        connect(events, &BenchEvents::readingTaken, this,
-                [this](const SupplyReading& reading) { latest_.insert(reading.supply, reading); });
+        connect(events, &BenchEvents::readingTaken, this, [this](const SupplyReading& reading) {
+            auto it = latest_.find(reading.supply);
+            if (it != latest_.end() && it->ok && !reading.ok)
+                ++linkLosses_;
+            if (it != latest_.end())
+                *it = reading;
+            else
+                latest_.insert(reading.supply, reading);
+            ++generation_;
+        });
 }
 
 void RemoteBench::attach(std::shared_ptr<ConsoleControl> console)
 {
-    if (console && !consoles_.contains(console))
+    if (console && !consoles_.contains(console)) {
         consoles_.append(std::move(console));
+        ++generation_;
+    }
 }
 
 void RemoteBench::detach(const ConsoleControl* console)
@@ -23,6 +33,7 @@ void RemoteBench::detach(const ConsoleControl* console)
         for (const QString& name : consoles_[i]->supplies())
             latest_.remove(name);
         consoles_.removeAt(i);
+        ++generation_;
         return;
     }
 }
@@ -79,7 +90,7 @@ QCoro::Task<ActionResult> RemoteBench::setSetpoint(QString supply, Setpoint whic
 {
     std::shared_ptr<ConsoleControl> console = consoleFor(supply);
     if (!console)
-        co_return ActionResult{ScpiFault{ScpiError::HardwareMissing, supply + QStringLiteral(" is not polled")}};
+        co_return ActionResult{ScpiFault{ScpiError::HardwareMissing, QStringLiteral("not polled")}};
     const ActionResult result = co_await console->setSetpoint(supply, which, value);
     if (result.applied)
         report(supply, QStringLiteral("via=%1 %2=%3")
@@ -92,7 +103,7 @@ QCoro::Task<ActionResult> RemoteBench::setOutput(QString supply, bool on, QStrin
 {
     std::shared_ptr<ConsoleControl> console = consoleFor(supply);
     if (!console)
-        co_return ActionResult{ScpiFault{ScpiError::HardwareMissing, supply + QStringLiteral(" is not polled")}};
+        co_return ActionResult{ScpiFault{ScpiError::HardwareMissing, QStringLiteral("not polled")}};
     const ActionResult result = co_await console->setOutput(supply, on);
     if (result.applied)
         report(supply, QStringLiteral("via=%1 output=%2").arg(via, on ? QStringLiteral("on") : QStringLiteral("off")));

@@ -31,6 +31,8 @@ public:
     QCoro::Task<ActionResult> allOutputsOff(QString via) override;
     QStringList activeAlarms() const override;
     int acknowledgeAlarms(const QString& alarm, const QString& via) override;
+    std::optional<quint64> readingGeneration() const override { return generation_; }
+    quint64 linkLosses() const override { return linkLosses_; }
 
     BenchEvents* events() const { return events_; }
 
@@ -42,4 +44,6 @@ private:
     QList<std::shared_ptr<ConsoleControl>> consoles_;
     QHash<QString, SupplyReading> latest_;
     AlarmSource* alarms_ = nullptr;
+    quint64 generation_ = 0;
+    quint64 linkLosses_ = 0;
 };

@@ -5,8 +5,9 @@
 namespace {
 
 enum class Header {
-    Unknown, Idn, Cls, Opc, Error, Supplies, Link, Auth, MeasVolt, MeasCurr, MeasPow, Volt, Curr, Output,
-    OutputAll, Alarms, AlarmAck
+    Unknown, Idn, Cls, Ese, Esr, Opc, Rst, Sre, Stb, Tst, Wai, Error, ErrorCount, ErrorAll, Version, Supplies,
+    Link, Auth, MeasVolt, MeasCurr, MeasPow, Volt, Curr, Output, OutputAll, Alarms, AlarmAck, OperEvent,
+    OperCondition, OperEnable, QuesEvent, QuesCondition, QuesEnable, Preset
 };
 
 struct HeaderRule {
@@ -15,28 +16,46 @@ struct HeaderRule {
     bool query;   // may be asked as a query
     bool setting; // may be sent as a command
     bool changes; // changes the bench: refused on a read-only server
+    bool waits;   // as a command, waits for a console
 };
 
 constexpr HeaderRule kRules[] = {
-    {Header::Idn, "*IDN", true, false, false},
-    {Header::Cls, "*CLS", false, true, false},
-    {Header::Opc, "*OPC", true, true, false},
-    {Header::Error, "SYSTem:ERRor[:NEXT]", true, false, false},
-    {Header::Supplies, "SYSTem:SUPPlies", true, false, false},
-    {Header::Link, "SYSTem:LINK", true, false, false},
-    {Header::Auth, "SYSTem:AUTHenticate", false, true, false},
-    {Header::MeasVolt, "MEASure[:SCALar]:VOLTage[:DC]", true, false, false},
-    {Header::MeasCurr, "MEASure[:SCALar]:CURRent[:DC]", true, false, false},
-    {Header::MeasPow, "MEASure[:SCALar]:POWer[:DC]", true, false, false},
-    {Header::Volt, "[SOURce:]VOLTage[:LEVel][:IMMediate][:AMPLitude]", true, true, true},
-    {Header::Curr, "[SOURce:]CURRent[:LEVel][:IMMediate][:AMPLitude]", true, true, true},
-    {Header::Output, "OUTPut[:STATe]", true, true, true},
-    {Header::OutputAll, "OUTPut:ALL", false, true, true},
-    {Header::Alarms, "ALARm", true, false, false},
-    {Header::AlarmAck, "ALARm:ACKnowledge", false, true, true},
+    {Header::Idn, "*IDN", true, false, false, false},
+    {Header::Cls, "*CLS", false, true, false, false},
+    {Header::Ese, "*ESE", true, true, false, false},
+    {Header::Esr, "*ESR", true, false, false, false},
+    {Header::Opc, "*OPC", true, true, false, false},
+    {Header::Rst, "*RST", false, true, false, false},
+    {Header::Sre, "*SRE", true, true, false, false},
+    {Header::Stb, "*STB", true, false, false, false},
+    {Header::Tst, "*TST", true, false, false, false},
+    {Header::Wai, "*WAI", false, true, false, false},
+    {Header::Error, "SYSTem:ERRor[:NEXT]", true, false, false, false},
+    {Header::ErrorCount, "SYSTem:ERRor:COUNt", true, false, false, false},
+    {Header::ErrorAll, "SYSTem:ERRor:ALL", true, false, false, false},
+    {Header::Version, "SYSTem:VERSion", true, false, false, false},
+    {Header::Supplies, "SYSTem:SUPPlies", true, false, false, false},
+    {Header::Link, "SYSTem:LINK", true, false, false, false},
+    {Header::Auth, "SYSTem:AUTHenticate", false, true, false, false},
+    {Header::MeasVolt, "MEASure[:SCALar]:VOLTage[:DC]", true, false, false, false},
+    {Header::MeasCurr, "MEASure[:SCALar]:CURRent[:DC]", true, false, false, false},
+    {Header::MeasPow, "MEASure[:SCALar]:POWer[:DC]", true, false, false, false},
+    {Header::Volt, "[SOURce:]VOLTage[:LEVel][:IMMediate][:AMPLitude]", true, true, true, true},
+    {Header::Curr, "[SOURce:]CURRent[:LEVel][:IMMediate][:AMPLitude]", true, true, true, true},
+    {Header::Output, "OUTPut[:STATe]", true, true, true, true},
+    {Header::OutputAll, "OUTPut:ALL", false, true, true, true},
+    {Header::Alarms, "ALARm", true, false, false, false},
+    {Header::AlarmAck, "ALARm:ACKnowledge", false, true, true, false},
+    {Header::OperEvent, "STATus:OPERation[:EVENt]", true, false, false, false},
+    {Header::OperCondition, "STATus:OPERation:CONDition", true, false, false, false},
+    {Header::OperEnable, "STATus:OPERation:ENABle", true, true, false, false},
+    {Header::QuesEvent, "STATus:QUEStionable[:EVENt]", true, false, false, false},
+    {Header::QuesCondition, "STATus:QUEStionable:CONDition", true, false, false, false},
+    {Header::QuesEnable, "STATus:QUEStionable:ENABle", true, true, false, false},
+    {Header::Preset, "STATus:PRESet", false, true, false, false},
 };
 
-const HeaderRule* RuleFor(const QStringList& nodes)
+int RuleFor(const QStringList& nodes)
 {
     static const QList<ScpiHeaderPattern> patterns = [] {
         QList<ScpiHeaderPattern> all;
@@ -46,13 +65,34 @@ const HeaderRule* RuleFor(const QStringList& nodes)
     }();
     for (qsizetype i = 0; i < patterns.size(); ++i)
         if (patterns[i].matches(nodes))
-            return &kRules[i];
-    return nullptr;
+            return int(i);
+    return -1;
 }
 
 ScpiFault Fault(int code, const QString& detail = {})
 {
     return ScpiFault{code, detail};
+}
+
+// Standard event status bits.
+constexpr int kOperationComplete = 1 << 0;
+constexpr int kQueryError = 1 << 2;
+constexpr int kDeviceError = 1 << 3;
+constexpr int kExecutionError = 1 << 4;
+constexpr int kCommandError = 1 << 5;
+
+// The standard event bit an error number sets.
+int EventBitOf(int code)
+{
+    if (code <= -100 && code > -200)
+        return kCommandError;
+    if (code <= -200 && code > -300)
+        return kExecutionError;
+    if (code <= -300 && code > -400)
+        return kDeviceError;
+    if (code <= -400 && code > -500)
+        return kQueryError;
+    return 0;
 }
 
 // Whether two texts are equal, in a time that does not depend on where they
@@ -71,12 +111,164 @@ bool SameSecret(const QString& a, const QString& b)
     return diff == 0;
 }
 
+// MIN, MAX or DEF (short or long form) for a setting's value.
+enum class Keyword { None, Min, Max, Def };
+Keyword KeywordOf(const QString& text)
+{
+    const QString t = text.trimmed().toUpper();
+    if (t == QLatin1String("MIN") || t == QLatin1String("MINIMUM"))
+        return Keyword::Min;
+    if (t == QLatin1String("MAX") || t == QLatin1String("MAXIMUM"))
+        return Keyword::Max;
+    if (t == QLatin1String("DEF") || t == QLatin1String("DEFAULT"))
+        return Keyword::Def;
+    return Keyword::None;
+}
+
+// The smallest of the positive values, or 0.
+double LeastPositive(std::initializer_list<double> values)
+{
+    double out = 0;
+    for (double v : values)
+        if (std::isfinite(v) && v > 0 && (out == 0 || v < out))
+            out = v;
+    return out;
+}
+
+// What MIN, MAX and DEF stand for on a supply: 0 up to the lesser of its
+// rating and its upper limit; DEF is the safe end, MIN. Nothing (and the
+// fault) when the supply is not polled or not identified.
+std::optional<double> KeywordValue(const std::optional<SupplySnapshot>& s, const QString& name, Setpoint which,
+                                   Keyword k, ScpiFault* fault)
+{
+    if (!s) {
+        *fault = Fault(ScpiError::HardwareMissing, name + QStringLiteral(" not polled"));
+        return std::nullopt;
+    }
+    if (!s->identified) {
+        *fault = Fault(ScpiError::HardwareMissing, name + QStringLiteral(" not identified"));
+        return std::nullopt;
+    }
+    if (k != Keyword::Max)
+        return 0.0;
+    return which == Setpoint::Voltage ? LeastPositive({s->ratedV, s->uvl}) : LeastPositive({s->ratedC, s->ucl});
+}
+
+QByteArray Joined(const QList<QByteArray>& parts)
+{
+    QByteArray out;
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        if (i)
+            out += ',';
+        out += parts[i];
+    }
+    return out;
+}
+
+// A register value sent with *ESE, *SRE or STAT:...:ENAB: a whole number
+// (a decimal is rounded) from 0 to `mask`.
+std::optional<int> RegisterParameter(const QStringList& p, int mask, ScpiFault* fault)
+{
+    if (p.size() != 1) {
+        *fault = Fault(p.isEmpty() ? ScpiError::MissingParameter : ScpiError::ParameterNotAllowed);
+        return std::nullopt;
+    }
+    const ScpiNumber n = ParseScpiNumber(p[0], QChar());
+    if (n.fault) {
+        *fault = n.fault;
+        return std::nullopt;
+    }
+    const double v = std::round(n.value);
+    if (v < 0 || v > mask) {
+        *fault = Fault(ScpiError::DataOutOfRange, QStringLiteral("0 to %1").arg(mask));
+        return std::nullopt;
+    }
+    return int(v);
+}
+
+// Queries on supplies take a channel list, after MIN, MAX or DEF for the
+// setpoints.
+ScpiFault ChannelQueryFault(const ScpiShared::Command& c, int most)
+{
+    const QStringList& p = c.command.parameters;
+    if (p.isEmpty())
+        return Fault(ScpiError::MissingParameter, QStringLiteral("channel list expected, as (@0:31)"));
+    if (p.size() > most)
+        return Fault(ScpiError::ParameterNotAllowed);
+    if (!c.hasChannels)
+        return ParseChannelList(p.last()).fault;
+    return c.channels.fault;
+}
+
 } // namespace
 
-ScpiInterpreter::ScpiInterpreter(BenchControl& bench, ScpiAccess access, ScpiIdentity identity)
-    : bench_(bench), access_(std::move(access)), identity_(std::move(identity))
+std::shared_ptr<const ScpiShared::Line> ScpiShared::line(QByteArrayView text)
+{
+    const QByteArray key = QByteArray::fromRawData(text.data(), text.size());
+    if (const auto it = lines_.constFind(key); it != lines_.constEnd())
+        return *it;
+    auto out = std::make_shared<Line>();
+    const QString line = QString::fromUtf8(text);
+    out->wantsAnswer = LineHasQuery(line);
+    const ScpiLine parsed = ParseScpiLine(line);
+    out->fault = parsed.fault;
+    // After ";" a header continues the previous one's path when it fits
+    // there; each line starts at the root.
+    QStringList path;
+    for (const ScpiCommand& command : parsed.commands) {
+        Command c;
+        c.command = command;
+        if (!command.common && !command.root && !path.isEmpty()) {
+            const QStringList nodes = path + command.nodes;
+            if ((c.rule = RuleFor(nodes)) >= 0)
+                c.command.nodes = nodes;
+        }
+        if (c.rule < 0)
+            c.rule = RuleFor(c.command.nodes);
+        if (!command.common)
+            path = c.command.nodes.mid(0, c.command.nodes.size() - 1);
+        const QStringList& p = command.parameters;
+        if (!p.isEmpty() && p.last().startsWith(QLatin1String("(@"))) {
+            c.channels = ParseChannelList(p.last());
+            c.hasChannels = true;
+        }
+        out->commands.append(c);
+    }
+    if (text.size() <= kLongestKeptLine) {
+        if (lines_.size() >= kKeptLines)
+            lines_.clear();
+        lines_.insert(QByteArray(text.data(), text.size()), out);
+    }
+    return out;
+}
+
+const QByteArray* ScpiShared::answer(const QString& key, quint64 generation)
+{
+    const auto it = answers_.constFind(key);
+    // A reading changes it; so may a console's roster, without a reading
+    // for a while: kept a quarter of a second at most.
+    if (it == answers_.constEnd() || it->generation != generation || it->made.hasExpired(250))
+        return nullptr;
+    return &it->text;
+}
+
+void ScpiShared::keepAnswer(const QString& key, quint64 generation, QByteArray answer)
+{
+    if (answers_.size() >= kKeptLines)
+        answers_.clear();
+    Answer& a = answers_[key];
+    a.generation = generation;
+    a.made.start();
+    a.text = std::move(answer);
+}
+
+ScpiInterpreter::ScpiInterpreter(BenchControl& bench, ScpiAccess access, ScpiIdentity identity,
+                                 std::shared_ptr<ScpiShared> shared)
+    : bench_(bench), access_(std::move(access)), identity_(std::move(identity)),
+      shared_(shared ? std::move(shared) : std::make_shared<ScpiShared>())
 {
     authenticated_ = access_.token.isEmpty();
+    linkLossesSeen_ = bench_.linkLosses();
 }
 
 QString ScpiInterpreter::ErrorAnswer(const ScpiFault& fault)
@@ -84,195 +276,353 @@ QString ScpiInterpreter::ErrorAnswer(const ScpiFault& fault)
     return QStringLiteral("ERROR: ") + fault.text();
 }
 
+void ScpiInterpreter::push(const ScpiFault& fault)
+{
+    if (!fault)
+        return;
+    errors_.push(fault);
+    esr_ |= EventBitOf(fault.code);
+}
+
 std::optional<QString> ScpiInterpreter::dropOverlongLine(bool heldQuery)
 {
     const ScpiFault fault = Fault(ScpiError::TooMuchData, QStringLiteral("line too long"));
-    errors_.push(fault);
+    push(fault);
     if (heldQuery)
         return ErrorAnswer(fault);
     return std::nullopt;
 }
 
-QCoro::Task<std::optional<QString>> ScpiInterpreter::execute(QString line)
+void ScpiInterpreter::begin(QByteArrayView line, LineRun* run)
 {
-    const bool wantsAnswer = LineHasQuery(line);
-    const ScpiLine parsed = ParseScpiLine(line);
-    if (parsed.fault) {
-        errors_.push(parsed.fault);
-        co_return wantsAnswer ? std::optional<QString>(ErrorAnswer(parsed.fault)) : std::nullopt;
+    while (line.endsWith('\r'))
+        line.chop(1);
+    *run = LineRun();
+    run->line = shared_->line(line);
+    if (run->line->fault) {
+        push(run->line->fault);
+        run->stopped = true;
+        run->first = run->line->fault;
     }
-    QStringList answers;
-    for (const ScpiCommand& command : parsed.commands) {
-        const Outcome outcome = co_await run(command);
-        for (const ScpiFault& f : outcome.faults)
-            errors_.push(f);
-        if (outcome.stop) {
-            const ScpiFault first = outcome.faults.value(0, Fault(ScpiError::ExecutionError));
-            co_return wantsAnswer ? std::optional<QString>(ErrorAnswer(first)) : std::nullopt;
-        }
-        if (command.query)
-            answers.append(outcome.answer);
-    }
-    if (!wantsAnswer)
-        co_return std::nullopt;
-    co_return answers.join(QLatin1Char(';'));
 }
 
-QCoro::Task<ScpiInterpreter::Outcome> ScpiInterpreter::run(ScpiCommand command)
+std::optional<QByteArray> ScpiInterpreter::answer(const LineRun& run) const
+{
+    if (!run.line || !run.line->wantsAnswer)
+        return std::nullopt;
+    if (run.stopped)
+        return ErrorAnswer(run.first).toUtf8();
+    return run.answer;
+}
+
+ScpiFault ScpiInterpreter::admit(const ScpiShared::Command& c) const
+{
+    const ScpiCommand& command = c.command;
+    if (c.rule < 0)
+        return Fault(ScpiError::UndefinedHeader, command.nodes.join(QLatin1Char(':')));
+    const HeaderRule& rule = kRules[c.rule];
+    if (command.query && !rule.query)
+        return Fault(ScpiError::UndefinedHeader, QStringLiteral("not a query"));
+    if (!command.query && !rule.setting)
+        return Fault(ScpiError::UndefinedHeader, QStringLiteral("query only"));
+    if (!authenticated_ && rule.header != Header::Auth && rule.header != Header::Cls && rule.header != Header::Error)
+        return Fault(ScpiError::CommandProtected, QStringLiteral("authenticate first with SYST:AUTH"));
+    if (access_.readOnly && rule.changes && !command.query)
+        return Fault(ScpiError::CommandProtected, QStringLiteral("the server is read-only"));
+    return {};
+}
+
+void ScpiInterpreter::finish(LineRun* run, const ScpiShared::Command& c, Outcome outcome)
+{
+    for (const ScpiFault& f : outcome.faults)
+        push(f);
+    ++run->next;
+    if (outcome.stop) {
+        run->stopped = true;
+        run->first = outcome.faults.value(0, Fault(ScpiError::ExecutionError));
+        return;
+    }
+    if (c.command.query) {
+        if (run->answered++)
+            run->answer += ';';
+        run->answer += outcome.answer;
+    }
+}
+
+ScpiInterpreter::Step ScpiInterpreter::advance(LineRun* run, const QElapsedTimer& clock, qint64 deadlineNs)
+{
+    while (!run->stopped && run->next < run->line->commands.size()) {
+        const ScpiShared::Command& c = run->line->commands[run->next];
+        if (const ScpiFault why = admit(c)) {
+            finish(run, c, Stop(why));
+            break;
+        }
+        if (kRules[c.rule].waits && !c.command.query)
+            return Step::Wait;
+        finish(run, c, runNow(c, *run));
+        if (run->next < run->line->commands.size() && clock.nsecsElapsed() > deadlineNs)
+            return Step::Yield;
+    }
+    return Step::Done;
+}
+
+QCoro::Task<void> ScpiInterpreter::runWaiting(LineRun* run)
+{
+    // Held: the line may be replaced in the shared store meanwhile.
+    const std::shared_ptr<const ScpiShared::Line> line = run->line;
+    const ScpiShared::Command c = line->commands[run->next];
+    Outcome outcome = co_await runSetting(c);
+    finish(run, c, std::move(outcome));
+}
+
+QCoro::Task<std::optional<QString>> ScpiInterpreter::execute(QString line)
+{
+    const QByteArray bytes = line.toUtf8();
+    LineRun run;
+    begin(bytes, &run);
+    QElapsedTimer clock;
+    clock.start();
+    for (;;) {
+        const Step step = advance(&run, clock, std::numeric_limits<qint64>::max());
+        if (step == Step::Done)
+            break;
+        if (step == Step::Wait)
+            co_await runWaiting(&run);
+    }
+    const std::optional<QByteArray> a = answer(run);
+    co_return a ? std::optional<QString>(QString::fromUtf8(*a)) : std::nullopt;
+}
+
+void ScpiInterpreter::sampleStatus()
+{
+    int condition = 0;
+    for (const QString& name : bench_.supplies()) {
+        const std::optional<SupplySnapshot> s = bench_.snapshot(name);
+        if (s && s->link == LinkState::Lost) {
+            condition |= ScpiStatus::LinkLost;
+            break;
+        }
+    }
+    if (!bench_.activeAlarms().isEmpty())
+        condition |= ScpiStatus::AlarmOpen;
+    quesEvent_ |= condition & ~quesSeen_;
+    // A link lost and back between two samples is an event too.
+    const quint64 losses = bench_.linkLosses();
+    if (losses != linkLossesSeen_)
+        quesEvent_ |= ScpiStatus::LinkLost;
+    linkLossesSeen_ = losses;
+    quesSeen_ = condition;
+}
+
+int ScpiInterpreter::statusByte(const LineRun& run)
+{
+    sampleStatus();
+    int stb = 0;
+    if (errors_.size() > 0)
+        stb |= 1 << 2; // EAV
+    if (quesEvent_ & quesEnable_)
+        stb |= 1 << 3;
+    if (run.answered > 0)
+        stb |= 1 << 4; // MAV: this line's answers so far wait to be sent
+    if (esr_ & ese_)
+        stb |= 1 << 5; // ESB
+    if (operEvent_ & operEnable_)
+        stb |= 1 << 7;
+    if (stb & sre_)
+        stb |= 1 << 6; // MSS
+    return stb;
+}
+
+ScpiInterpreter::Outcome ScpiInterpreter::registerValue(const ScpiCommand& command, int* reg, int mask)
 {
     Outcome out;
-    auto fail = [&out](int code, const QString& detail = {}) {
-        out.faults.append(Fault(code, detail));
-        out.stop = true;
+    if (command.query) {
+        if (!command.parameters.isEmpty())
+            return Stop(Fault(ScpiError::ParameterNotAllowed));
+        out.answer = QByteArray::number(*reg);
         return out;
-    };
-
-    // After ";" a header continues the previous one's path when it fits there.
-    const HeaderRule* rule = nullptr;
-    if (!command.common && !command.root && !path_.isEmpty()) {
-        const QStringList nodes = path_ + command.nodes;
-        if ((rule = RuleFor(nodes)))
-            command.nodes = nodes;
     }
-    if (!rule)
-        rule = RuleFor(command.nodes);
-    if (!command.common)
-        path_ = command.nodes.mid(0, command.nodes.size() - 1);
-    if (!rule)
-        co_return fail(ScpiError::UndefinedHeader, command.nodes.join(QLatin1Char(':')));
-    if (command.query && !rule->query)
-        co_return fail(ScpiError::UndefinedHeader, QStringLiteral("not a query"));
-    if (!command.query && !rule->setting)
-        co_return fail(ScpiError::UndefinedHeader, QStringLiteral("query only"));
+    ScpiFault fault;
+    const std::optional<int> v = RegisterParameter(command.parameters, mask, &fault);
+    if (!v)
+        return Stop(fault);
+    *reg = *v;
+    return out;
+}
 
-    if (!authenticated_ && rule->header != Header::Auth && rule->header != Header::Cls &&
-        rule->header != Header::Error)
-        co_return fail(ScpiError::CommandProtected, QStringLiteral("authenticate first with SYST:AUTH"));
-    if (access_.readOnly && rule->changes && !command.query)
-        co_return fail(ScpiError::CommandProtected, QStringLiteral("the server is read-only"));
-
+ScpiInterpreter::Outcome ScpiInterpreter::runNow(const ScpiShared::Command& c, const LineRun& run)
+{
+    const ScpiCommand& command = c.command;
     const QStringList& p = command.parameters;
+    Outcome out;
     auto noParameters = [&p]() { return p.isEmpty(); };
-    // Queries on supplies take exactly one channel list.
-    auto channelQuery = [&](ChannelList* list) -> bool {
-        if (p.isEmpty()) {
-            fail(ScpiError::MissingParameter, QStringLiteral("channel list expected, as (@0:31)"));
-            return false;
-        }
-        if (p.size() > 1) {
-            fail(ScpiError::ParameterNotAllowed);
-            return false;
-        }
-        *list = ParseChannelList(p[0]);
-        if (list->fault) {
-            out.faults.append(list->fault);
-            out.stop = true;
-            return false;
-        }
-        return true;
-    };
-
-    ChannelList list;
-    switch (rule->header) {
+    switch (kRules[c.rule].header) {
     case Header::Idn:
         if (!noParameters())
-            co_return fail(ScpiError::ParameterNotAllowed);
-        out.answer = QStringList{identity_.maker, identity_.model, identity_.serial, identity_.version}.join(
-            QLatin1Char(','));
-        co_return out;
+            return Stop(Fault(ScpiError::ParameterNotAllowed));
+        out.answer = QStringList{identity_.maker, identity_.model, identity_.serial, identity_.version}
+                         .join(QLatin1Char(','))
+                         .toUtf8();
+        return out;
     case Header::Cls:
         if (!noParameters())
-            co_return fail(ScpiError::ParameterNotAllowed);
+            return Stop(Fault(ScpiError::ParameterNotAllowed));
         errors_.clear();
-        co_return out;
+        esr_ = operEvent_ = quesEvent_ = 0;
+        return out;
+    case Header::Ese:
+        return registerValue(command, &ese_, 255);
+    case Header::Esr:
+        if (!noParameters())
+            return Stop(Fault(ScpiError::ParameterNotAllowed));
+        out.answer = QByteArray::number(std::exchange(esr_, 0));
+        return out;
     case Header::Opc:
         if (!noParameters())
-            co_return fail(ScpiError::ParameterNotAllowed);
+            return Stop(Fault(ScpiError::ParameterNotAllowed));
         // Every command before it has finished: lines run one at a time.
-        out.answer = QStringLiteral("1");
-        co_return out;
+        if (command.query)
+            out.answer = "1";
+        else
+            esr_ |= kOperationComplete;
+        return out;
+    case Header::Rst:
+        if (!noParameters())
+            return Stop(Fault(ScpiError::ParameterNotAllowed));
+        // This connection's state only: nothing goes to any supply, so a
+        // script that reconnects mid-run leaves a burn-in as it is.
+        ese_ = sre_ = operEnable_ = quesEnable_ = 0;
+        return out;
+    case Header::Sre: {
+        Outcome r = registerValue(command, &sre_, 255);
+        sre_ &= ~(1 << 6); // the summary bit itself cannot be enabled
+        return r;
+    }
+    case Header::Stb:
+        if (!noParameters())
+            return Stop(Fault(ScpiError::ParameterNotAllowed));
+        out.answer = QByteArray::number(statusByte(run));
+        return out;
+    case Header::Tst:
+        if (!noParameters())
+            return Stop(Fault(ScpiError::ParameterNotAllowed));
+        out.answer = "0"; // nothing of its own to test
+        return out;
+    case Header::Wai:
+        if (!noParameters())
+            return Stop(Fault(ScpiError::ParameterNotAllowed));
+        return out;
     case Header::Error:
         if (!noParameters())
-            co_return fail(ScpiError::ParameterNotAllowed);
-        out.answer = errors_.pop().text();
-        co_return out;
+            return Stop(Fault(ScpiError::ParameterNotAllowed));
+        out.answer = errors_.pop().text().toUtf8();
+        return out;
+    case Header::ErrorCount:
+        if (!noParameters())
+            return Stop(Fault(ScpiError::ParameterNotAllowed));
+        out.answer = QByteArray::number(errors_.size());
+        return out;
+    case Header::ErrorAll: {
+        if (!noParameters())
+            return Stop(Fault(ScpiError::ParameterNotAllowed));
+        QList<QByteArray> all;
+        do
+            all.append(errors_.pop().text().toUtf8());
+        while (errors_.size() > 0);
+        out.answer = Joined(all);
+        return out;
+    }
+    case Header::Version:
+        if (!noParameters())
+            return Stop(Fault(ScpiError::ParameterNotAllowed));
+        out.answer = "1999.0";
+        return out;
     case Header::Supplies:
         if (!noParameters())
-            co_return fail(ScpiError::ParameterNotAllowed);
-        out.answer = bench_.supplies().join(QLatin1Char(','));
-        co_return out;
+            return Stop(Fault(ScpiError::ParameterNotAllowed));
+        out.answer = bench_.supplies().join(QLatin1Char(',')).toUtf8();
+        return out;
     case Header::Auth:
-        co_return authenticate(command);
+        return authenticate(command);
     case Header::Link: {
-        if (!channelQuery(&list))
-            co_return out;
-        QStringList states;
-        for (const QString& name : list.supplies) {
+        if (const ScpiFault f = ChannelQueryFault(c, 1))
+            return Stop(f);
+        QList<QByteArray> states;
+        for (const QString& name : c.channels.supplies) {
             const std::optional<SupplySnapshot> s = bench_.snapshot(name);
-            states.append(LinkStateName(s ? s->link : LinkState::Down).toUpper());
+            states.append(LinkStateName(s ? s->link : LinkState::Down).toUpper().toUtf8());
         }
-        out.answer = states.join(QLatin1Char(','));
-        co_return out;
+        out.answer = Joined(states);
+        return out;
     }
     case Header::MeasVolt:
     case Header::MeasCurr:
     case Header::MeasPow:
-        if (!channelQuery(&list))
-            co_return out;
-        out.answer = measure(list.supplies, int(rule->header) - int(Header::MeasVolt));
-        co_return out;
+        return measure(c, int(kRules[c.rule].header) - int(Header::MeasVolt));
     case Header::Volt:
-    case Header::Curr: {
-        const Setpoint which = rule->header == Header::Volt ? Setpoint::Voltage : Setpoint::Current;
-        if (command.query) {
-            if (!channelQuery(&list))
-                co_return out;
-            out.answer = setpoints(list.supplies, which);
-            co_return out;
-        }
-        co_return co_await runSetting(command, which == Setpoint::Voltage ? Setting::Voltage : Setting::Current);
-    }
+        return setpoints(c, Setpoint::Voltage);
+    case Header::Curr:
+        return setpoints(c, Setpoint::Current);
     case Header::Output:
-        if (command.query) {
-            if (!channelQuery(&list))
-                co_return out;
-            QStringList states;
-            for (const QString& name : list.supplies) {
-                const std::optional<SupplySnapshot> s = bench_.snapshot(name);
-                states.append(s && s->output ? QString::number(int(*s->output)) : QLatin1String(ScpiNotANumber));
-            }
-            out.answer = states.join(QLatin1Char(','));
-            co_return out;
-        }
-        co_return co_await runSetting(command, Setting::Output);
-    case Header::OutputAll:
-        co_return co_await runAllOutputsOff(command);
+        return outputs(c);
     case Header::Alarms: {
         if (!noParameters())
-            co_return fail(ScpiError::ParameterNotAllowed);
+            return Stop(Fault(ScpiError::ParameterNotAllowed));
         const QStringList alarms = bench_.activeAlarms();
         QStringList items{QString::number(alarms.size())};
         for (QString a : alarms)
             items.append(QLatin1Char('"') + a.replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"'));
-        out.answer = items.join(QLatin1Char(','));
-        co_return out;
+        out.answer = items.join(QLatin1Char(',')).toUtf8();
+        return out;
     }
     case Header::AlarmAck: {
         QString which;
         if (p.size() > 1)
-            co_return fail(ScpiError::ParameterNotAllowed);
+            return Stop(Fault(ScpiError::ParameterNotAllowed));
         if (p.size() == 1) {
             const std::optional<QString> s = ParseScpiString(p[0]);
             if (!s)
-                co_return fail(ScpiError::StringDataError, QStringLiteral("a quoted alarm text expected"));
+                return Stop(Fault(ScpiError::StringDataError, QStringLiteral("a quoted alarm text expected")));
             which = *s;
         }
         bench_.acknowledgeAlarms(which, QStringLiteral("scpi"));
-        co_return out;
+        return out;
     }
-    case Header::Unknown: break;
+    case Header::OperEvent:
+        if (!noParameters())
+            return Stop(Fault(ScpiError::ParameterNotAllowed));
+        out.answer = QByteArray::number(std::exchange(operEvent_, 0));
+        return out;
+    case Header::OperCondition:
+        if (!noParameters())
+            return Stop(Fault(ScpiError::ParameterNotAllowed));
+        out.answer = "0"; // no operation bit is in use
+        return out;
+    case Header::OperEnable:
+        return registerValue(command, &operEnable_, 32767);
+    case Header::QuesEvent:
+        if (!noParameters())
+            return Stop(Fault(ScpiError::ParameterNotAllowed));
+        sampleStatus();
+        out.answer = QByteArray::number(std::exchange(quesEvent_, 0));
+        return out;
+    case Header::QuesCondition:
+        if (!noParameters())
+            return Stop(Fault(ScpiError::ParameterNotAllowed));
+        sampleStatus();
+        out.answer = QByteArray::number(quesSeen_);
+        return out;
+    case Header::QuesEnable:
+        return registerValue(command, &quesEnable_, 32767);
+    case Header::Preset:
+        if (!noParameters())
+            return Stop(Fault(ScpiError::ParameterNotAllowed));
+        operEnable_ = quesEnable_ = 0;
+        return out;
+    default:
+        break;
     }
-    co_return fail(ScpiError::UndefinedHeader);
+    return Stop(Fault(ScpiError::UndefinedHeader));
 }
 
 ScpiInterpreter::Outcome ScpiInterpreter::authenticate(const ScpiCommand& command)
@@ -285,33 +635,93 @@ ScpiInterpreter::Outcome ScpiInterpreter::authenticate(const ScpiCommand& comman
     if (access_.token.isEmpty())
         return {};
     authenticated_ = SameSecret(*token, access_.token);
-    if (!authenticated_)
+    if (!authenticated_) {
+        ++authFailures_;
         return Stop(Fault(ScpiError::CommandProtected, QStringLiteral("wrong token")));
+    }
     return {};
 }
 
-QString ScpiInterpreter::measure(const QStringList& supplies, int quantity) const
+ScpiInterpreter::Outcome ScpiInterpreter::measure(const ScpiShared::Command& c, int quantity)
 {
-    QStringList values;
-    for (const QString& name : supplies) {
-        const std::optional<SupplyReading> r = bench_.latestReading(name);
+    if (const ScpiFault f = ChannelQueryFault(c, 1))
+        return Stop(f);
+    // Made once per reading for all clients asking the same.
+    const std::optional<quint64> generation = bench_.readingGeneration();
+    const QString key = QString::number(quantity) + c.command.parameters.last();
+    Outcome out;
+    if (generation)
+        if (const QByteArray* kept = shared_->answer(key, *generation)) {
+            out.answer = *kept;
+            return out;
+        }
+    QByteArray values;
+    values.reserve(c.channels.supplies.size() * 8);
+    for (qsizetype i = 0; i < c.channels.supplies.size(); ++i) {
+        const std::optional<SupplyReading> r = bench_.latestReading(c.channels.supplies[i]);
         double value = kUnknownValue;
         if (r && r->ok)
             value = quantity == 0 ? r->volts : quantity == 1 ? r->amps : r->volts * r->amps;
-        values.append(FormatScpiValue(value, quantity == 0 ? 2 : quantity == 1 ? 3 : 5));
+        if (i)
+            values += ',';
+        if (std::isfinite(value))
+            values += QByteArray::number(value, 'f', quantity == 0 ? 2 : quantity == 1 ? 3 : 5);
+        else
+            values += ScpiNotANumber;
     }
-    return values.join(QLatin1Char(','));
+    if (generation)
+        shared_->keepAnswer(key, *generation, values);
+    out.answer = std::move(values);
+    return out;
 }
 
-QString ScpiInterpreter::setpoints(const QStringList& supplies, Setpoint which) const
+ScpiInterpreter::Outcome ScpiInterpreter::setpoints(const ScpiShared::Command& c, Setpoint which)
 {
-    QStringList values;
-    for (const QString& name : supplies) {
+    const QStringList& p = c.command.parameters;
+    const Keyword keyword = p.size() == 2 ? KeywordOf(p[0]) : Keyword::None;
+    if (p.size() == 2 && keyword == Keyword::None)
+        return Stop(Fault(ScpiError::IllegalParameterValue, QStringLiteral("MIN, MAX or DEF expected")));
+    if (const ScpiFault f = ChannelQueryFault(c, 2))
+        return Stop(f);
+    QList<QByteArray> values;
+    for (const QString& name : c.channels.supplies) {
         const std::optional<SupplySnapshot> s = bench_.snapshot(name);
-        const double v = !s ? kUnknownValue : which == Setpoint::Voltage ? s->setVolts : s->setAmps;
-        values.append(FormatScpiValue(v, which == Setpoint::Voltage ? 2 : 3));
+        double v = kUnknownValue;
+        if (keyword != Keyword::None) {
+            ScpiFault fault;
+            const std::optional<double> k = KeywordValue(s, name, which, keyword, &fault);
+            if (!k)
+                return Stop(fault);
+            v = *k;
+        } else if (!s) {
+            return Stop(Fault(ScpiError::HardwareMissing, name + QStringLiteral(" not polled")));
+        } else {
+            v = which == Setpoint::Voltage ? s->setVolts : s->setAmps;
+        }
+        values.append(FormatScpiValue(v, which == Setpoint::Voltage ? 2 : 3).toUtf8());
     }
-    return values.join(QLatin1Char(','));
+    Outcome out;
+    out.answer = Joined(values);
+    return out;
+}
+
+ScpiInterpreter::Outcome ScpiInterpreter::outputs(const ScpiShared::Command& c)
+{
+    if (const ScpiFault f = ChannelQueryFault(c, 1))
+        return Stop(f);
+    QList<QByteArray> states;
+    for (const QString& name : c.channels.supplies) {
+        const std::optional<SupplySnapshot> s = bench_.snapshot(name);
+        // An output not known is never answered as off.
+        if (!s)
+            return Stop(Fault(ScpiError::HardwareMissing, name + QStringLiteral(" not polled")));
+        if (!s->output)
+            return Stop(Fault(ScpiError::HardwareMissing, name + QStringLiteral(" not identified")));
+        states.append(*s->output ? "1" : "0");
+    }
+    Outcome out;
+    out.answer = Joined(states);
+    return out;
 }
 
 ScpiInterpreter::Outcome ScpiInterpreter::Stop(const ScpiFault& fault)
@@ -322,9 +732,21 @@ ScpiInterpreter::Outcome ScpiInterpreter::Stop(const ScpiFault& fault)
     return out;
 }
 
-QCoro::Task<ScpiInterpreter::Outcome> ScpiInterpreter::runSetting(ScpiCommand command, Setting what)
+QCoro::Task<ScpiInterpreter::Outcome> ScpiInterpreter::runSetting(ScpiShared::Command c)
 {
-    const QStringList& p = command.parameters;
+    switch (kRules[c.rule].header) {
+    case Header::Volt: co_return co_await runValueSetting(c, Setting::Voltage);
+    case Header::Curr: co_return co_await runValueSetting(c, Setting::Current);
+    case Header::Output: co_return co_await runValueSetting(c, Setting::Output);
+    case Header::OutputAll: co_return co_await runAllOutputsOff(c);
+    default: break;
+    }
+    co_return Stop(Fault(ScpiError::UndefinedHeader));
+}
+
+QCoro::Task<ScpiInterpreter::Outcome> ScpiInterpreter::runValueSetting(ScpiShared::Command c, Setting what)
+{
+    const QStringList& p = c.command.parameters;
     const bool output = what == Setting::Output;
     if (p.size() != 2)
         co_return Stop(p.size() < 2 ? Fault(ScpiError::MissingParameter,
@@ -333,41 +755,60 @@ QCoro::Task<ScpiInterpreter::Outcome> ScpiInterpreter::runSetting(ScpiCommand co
                                     : Fault(ScpiError::ParameterNotAllowed));
     double value = 0;
     bool on = false;
+    const Keyword keyword = output ? Keyword::None : KeywordOf(p[0]);
     if (output) {
         const std::optional<bool> b = ParseScpiBoolean(p[0]);
         if (!b)
             co_return Stop(Fault(ScpiError::IllegalParameterValue, QStringLiteral("ON or OFF expected")));
         on = *b;
-    } else {
+    } else if (keyword == Keyword::None) {
         const ScpiNumber n = ParseScpiNumber(p[0], what == Setting::Voltage ? QLatin1Char('V') : QLatin1Char('A'));
         if (n.fault)
             co_return Stop(n.fault);
         value = n.value;
     }
-    const ChannelList list = ParseChannelList(p[1]);
+    const ChannelList list = c.hasChannels ? c.channels : ParseChannelList(p[1]);
     if (list.fault)
         co_return Stop(list.fault);
+    // A channel listed twice is set once.
+    QStringList supplies = list.supplies;
+    supplies.removeDuplicates();
     Outcome out;
     const Setpoint which = what == Setting::Voltage ? Setpoint::Voltage : Setpoint::Current;
-    for (const QString& name : list.supplies) {
+    for (const QString& name : supplies) {
+        if (keyword != Keyword::None) {
+            ScpiFault fault;
+            const std::optional<double> k = KeywordValue(bench_.snapshot(name), name, which, keyword, &fault);
+            if (!k) {
+                out.faults.append(fault);
+                out.stop = true;
+                break;
+            }
+            value = *k;
+        }
         ActionResult r;
         if (output)
             r = co_await bench_.setOutput(name, on, QStringLiteral("scpi"));
         else
             r = co_await bench_.setSetpoint(name, which, value, QStringLiteral("scpi"));
+        // MIN and MAX are whatever the console takes: its clamp is no fault.
+        if (r.fault && r.applied && keyword != Keyword::None && r.fault.code == ScpiError::DataOutOfRange)
+            continue;
         if (r.fault) {
             out.faults.append(ScpiFault{r.fault.code, name + QStringLiteral(": ") + r.fault.detail});
             // A clamped value went out; anything else stops the line.
-            if (!r.applied)
+            if (!r.applied) {
                 out.stop = true;
+                break;
+            }
         }
     }
     co_return out;
 }
 
-QCoro::Task<ScpiInterpreter::Outcome> ScpiInterpreter::runAllOutputsOff(ScpiCommand command)
+QCoro::Task<ScpiInterpreter::Outcome> ScpiInterpreter::runAllOutputsOff(ScpiShared::Command c)
 {
-    const QStringList& p = command.parameters;
+    const QStringList& p = c.command.parameters;
     if (p.size() != 1)
         co_return Stop(Fault(p.isEmpty() ? ScpiError::MissingParameter : ScpiError::ParameterNotAllowed));
     const std::optional<bool> on = ParseScpiBoolean(p[0]);

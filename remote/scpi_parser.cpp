@@ -254,14 +254,8 @@ ChannelList ParseChannelList(const QString& text)
         return out;
     }
     const QString inner = t.mid(2, t.size() - 3);
-    // Slots 0-31 and "single" (bit 32): each is listed once.
-    quint64 seen = 0;
-    auto addSlot = [&](int k) {
-        if (!(seen & (quint64(1) << k))) {
-            seen |= quint64(1) << k;
-            out.supplies.append(k == kSlots ? SingleSupplyName() : SlotName(k));
-        }
-    };
+    // Slots 0-31 and "single" (32), as often as they are listed.
+    auto addSlot = [&](int k) { out.supplies.append(k == kSlots ? SingleSupplyName() : SlotName(k)); };
     for (const QString& raw : inner.split(QLatin1Char(','))) {
         const QString item = raw.trimmed().toLower();
         if (item.isEmpty()) {

@@ -54,7 +54,8 @@ private:
 
 // A channel list "(@S)", "(@S1,S2)", "(@0:31)", "(@single)": slot numbers
 // 0-31 and ranges of them become "slot-KK", "single" stays; a recording name
-// ("slot-03") is taken as it is. Duplicates are dropped, the order kept.
+// ("slot-03") is taken as it is. A channel listed twice is there twice, in
+// the order given: a query answers one value per listed channel.
 struct ChannelList {
     QStringList supplies;
     ScpiFault fault;

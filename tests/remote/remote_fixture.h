@@ -23,12 +23,16 @@ public:
     BenchEvents events;
     RemoteBench bench{&events};
     std::unique_ptr<CommandServer> server;
+    int authTimeoutMs = 10000;
+    int authFailDelayMs = 1000;
 
     bool listen(ScpiAccess access = {}, const QString& address = QStringLiteral("127.0.0.1:0"))
     {
         CommandServer::Options o;
         o.address = *ParseServerAddress(address, true);
         o.access = access;
+        o.authTimeoutMs = authTimeoutMs;
+        o.authFailDelayMs = authFailDelayMs;
         o.identity = {QStringLiteral("KRN"), QStringLiteral("KRN Control"), QStringLiteral("testhost"),
                       QStringLiteral("1.0.0")};
         server = std::make_unique<CommandServer>(bench, o);

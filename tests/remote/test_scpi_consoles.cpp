@@ -22,6 +22,19 @@ bool GoodReading(const RemoteBench& bench, const QString& supply)
     return r && r->ok;
 }
 
+// The single console on its simulated supply (UVL 12 V) behind a command
+// server, once its first good reading is in.
+bool StartSingle(RemoteFixture& remote, SupplyConsoleFixture& f)
+{
+    f.supply.model().setUpperVoltageLimit(12.0f);
+    f.shared.events = &remote.events;
+    if (!f.start())
+        return false;
+    remote.bench.attach(std::make_shared<SupplyControl>(QList<Supply*>{&f.console->sessionPtr()->supply()}));
+    return remote.listen() &&
+           QTest::qWaitFor([&] { return GoodReading(remote.bench, SingleSupplyName()); }, 8000);
+}
+
 } // namespace
 
 class TestScpiConsoles : public QObject {
@@ -30,18 +43,14 @@ private slots:
     void singleConsole();
     void multiConsole();
     void pendingSettingHoldsUpNoOtherClient();
+    void driverStartUpAndHalfClose();
 };
 
 void TestScpiConsoles::singleConsole()
 {
     RemoteFixture remote;
     SupplyConsoleFixture f;
-    f.supply.model().setUpperVoltageLimit(12.0f);
-    f.shared.events = &remote.events;
-    QVERIFY(f.start());
-    remote.bench.attach(std::make_shared<SupplyControl>(QList<Supply*>{&f.console->sessionPtr()->supply()}));
-    QVERIFY(remote.listen());
-    QVERIFY(QTest::qWaitFor([&] { return GoodReading(remote.bench, SingleSupplyName()); }, 8000));
+    QVERIFY(StartSingle(remote, f));
     const QString volts = QString::number(remote.bench.latestReading(SingleSupplyName())->volts, 'f', 2);
 
     bool ok = false;
@@ -132,7 +141,7 @@ out(i.query('SOUR:VOLT? (@0);SYST:ERR?'))
         "5.00;5.000;-222,\"Data out of range;slot-02: clamped to 5\"",
         "0,1;0,\"No error\"",
         "0,0,0",
-        "-241,\"Hardware missing;slot-05: slot-05 is not polled\"",
+        "-241,\"Hardware missing;slot-05: not polled\"",
         // Beyond the supply's voltage limit (16 V).
         "16.00;-222,\"Data out of range;slot-00: clamped to 16\"",
     };
@@ -192,6 +201,58 @@ out('B', len(values), i.query('*IDN?'))
     session.TimerGETD().start();
     QVERIFY(QTest::qWaitFor([&] { return !LinesOf(f.supply, QStringLiteral("VOLT")).isEmpty(); }, 5000));
     QCOMPARE(LinesOf(f.supply, QStringLiteral("VOLT")), QStringList{"VOLT00300"});
+}
+
+void TestScpiConsoles::driverStartUpAndHalfClose()
+{
+    RemoteFixture remote;
+    SupplyConsoleFixture f;
+    QVERIFY(StartSingle(remote, f));
+    const int outputSwitches = LinesOf(f.supply, QStringLiteral("SOUT")).size();
+
+    bool ok = false;
+    const QStringList got = PythonClient::Run(QStringLiteral(R"PY(
+i = inst()
+# What an instrument driver sends when it opens the connection.
+i.write('*RST; *CLS; *ESE 1; *SRE 32')
+out(i.query('*IDN?').split(',')[0])
+out(i.query('SYST:ERR?'))
+# A setting, then status polling until the operation is complete.
+i.write('SOUR:VOLT MAX,(@single);*OPC')
+for k in range(50):
+    stb = int(i.query('*STB?'))
+    if stb & 32:
+        break
+out(stb)
+out(i.query('*ESR?'), i.query('*STB?'), i.query('*OPC?'))
+out(i.query('SOUR:VOLT? (@single);SOUR:VOLT? MAX,(@single);SOUR:CURR? MIN,(@single);SYST:ERR?'))
+out(i.query('MEAS:VOLT? (@single,single)').count(','))
+i.close()
+# Lines sent before the client shuts its write side are all worked
+# through and answered, a setting among them.
+s = raw()
+s.sendall(b'VOLT 7.5,(@single)\nVOLT? (@single)\n*OPC?\n')
+s.shutdown(socket.SHUT_WR)
+data = b''
+while True:
+    chunk = s.recv(4096)
+    if not chunk:
+        break
+    data += chunk
+out(data.decode().replace('\n', '|'))
+)PY"),
+                                              remote.port(), &ok);
+    QVERIFY(ok);
+    const QStringList expected{
+        "KRN", "0,\"No error\"", "96", "1 0 1", "12.00;12.00;0.000;0,\"No error\"", "1", "7.50|1|",
+    };
+    QCOMPARE(got, expected);
+    // *RST went to no supply: the output was not switched, and the only
+    // voltages sent are the two asked for.
+    QCOMPARE(LinesOf(f.supply, QStringLiteral("SOUT")).size(), outputSwitches);
+    QStringList presetA = LinesOf(f.supply, QStringLiteral("VOLT0"));
+    presetA.removeDuplicates();
+    QCOMPARE(presetA, (QStringList{"VOLT01200", "VOLT00750"}));
 }
 
 QTEST_MAIN(TestScpiConsoles)

@@ -67,6 +67,7 @@ private slots:
     void interpreter();
     void errorQueueOverflows();
     void tokenGuardsEverything();
+    void lostLinksLatch();
 };
 
 void TestScpiRules::lines_data()
@@ -140,7 +141,7 @@ void TestScpiRules::channelLists_data()
     QTest::addColumn<QString>("supplies");
 
     QTest::newRow("one slot") << "(@3)" << 0 << "slot-03";
-    QTest::newRow("two, duplicates dropped") << "(@3,1,3)" << 0 << "slot-03,slot-01";
+    QTest::newRow("listed twice, there twice") << "(@3,1,3)" << 0 << "slot-03,slot-01,slot-03";
     QTest::newRow("range") << "(@0:2)" << 0 << "slot-00,slot-01,slot-02";
     QTest::newRow("descending range") << "(@2:0)" << 0 << "slot-02,slot-01,slot-00";
     QTest::newRow("single any case") << "(@Single)" << 0 << "single";
@@ -431,13 +432,53 @@ void TestScpiRules::interpreter_data()
         << QStringList{"ERROR: -224,\"Illegal parameter value;channels are 0-31 and single\"",
                        "-224,\"Illegal parameter value;channels are 0-31 and single\""};
     QTest::newRow("no console open: values are not known, links down")
-        << false << QStringList{"MEAS:VOLT? (@0,single)", "SYST:LINK? (@1)", "OUTP? (@single)", "SYST:SUPP?"}
-        << QStringList{"9.91E37,9.91E37", "DOWN", "9.91E37", ""};
+        << false << QStringList{"MEAS:VOLT? (@0,single)", "SYST:LINK? (@1)", "SYST:SUPP?"}
+        << QStringList{"9.91E37,9.91E37", "DOWN", ""};
+    // A setting not known is never answered as a value (an output as off).
+    QTest::newRow("settings of a supply no console polls")
+        << false << QStringList{"OUTP? (@single)", "SOUR:CURR? (@3)", "VOLT? MAX,(@single)", "VOLT MIN,(@single)",
+                                "SYST:ERR:COUN?"}
+        << QStringList{"ERROR: -241,\"Hardware missing;single not polled\"",
+                       "ERROR: -241,\"Hardware missing;slot-03 not polled\"",
+                       "ERROR: -241,\"Hardware missing;single not polled\"", none, "4"};
+    QTest::newRow("the path starts at the root on every line")
+        << false << QStringList{"MEAS:VOLT? (@0)", "CURR? (@0)", "CURR 0.9,(@0)", "SYST:ERR?", "SYST:ERR?"}
+        << QStringList{"9.91E37", "ERROR: -241,\"Hardware missing;slot-00 not polled\"", none,
+                       "-241,\"Hardware missing;slot-00 not polled\"", "-241,\"Hardware missing;slot-00: not polled\""};
+    QTest::newRow("one value per listed channel, in order")
+        << false << QStringList{"MEAS:VOLT? (@1,1,2);SYST:LINK? (@2,2)"} << QStringList{"9.91E37,9.91E37,9.91E37;DOWN,DOWN"};
+    QTest::newRow("enable registers")
+        << false << QStringList{"*ESE 36;*SRE 255", "*ESE?;*SRE?", "*ESE 256", "*SRE abc", "SYST:ERR?;SYST:ERR?"}
+        << QStringList{none, "36;191", none, none,
+                       "-222,\"Data out of range;0 to 255\";-104,\"Data type error;a number expected\""};
+    QTest::newRow("standard event status: errors by kind, read and cleared")
+        << false << QStringList{"FOO", "SOUR:VOLT abc,(@1)", "*OPC", "*ESR?", "*ESR?"}
+        << QStringList{none, none, none, "33", "0"};
+    QTest::newRow("status byte: EAV, ESB, MSS, MAV")
+        << false << QStringList{"*STB?", "*ESE 32;*SRE 32", "FOO", "*STB?", "*IDN?;*STB?", "*CLS;*STB?"}
+        << QStringList{"0", none, none, "100", "KRN,KRN Control,benchhost,1.0.0;116", "0"};
+    QTest::newRow("*RST: this connection's enables only, the queue stays")
+        << false << QStringList{"*ESE 4;STAT:QUES:ENAB 512", "FOO", "*RST", "*ESE?;STAT:QUES:ENAB?;SYST:ERR:COUN?"}
+        << QStringList{none, none, none, "0;0;1"};
+    QTest::newRow("self-test, wait, version")
+        << false << QStringList{"*TST?;*WAI;SYST:VERS?"} << QStringList{"0;1999.0"};
+    QTest::newRow("the whole queue at once")
+        << false << QStringList{"FOO", "BAR", "SYST:ERR:COUN?", "SYST:ERR:ALL?", "SYST:ERR:ALL?"}
+        << QStringList{none, none, "2", "-113,\"Undefined header;FOO\",-113,\"Undefined header;BAR\"",
+                       "0,\"No error\""};
+    QTest::newRow("operation and questionable registers")
+        << false << QStringList{"STAT:QUES:ENAB 1536;STAT:OPER:ENAB 1",
+                                "STAT:QUES:ENAB?;STAT:OPER:ENAB?;STAT:QUES:COND?;STAT:QUES?;STAT:OPER?;STAT:OPER:COND?",
+                                "STAT:PRES", "STAT:QUES:ENAB?;STAT:OPER:ENAB?", "STAT:QUES:ENAB 40000"}
+        << QStringList{none, "1536;1;0;0;0;0", none, "0;0", none};
+    QTest::newRow("MIN, MAX or DEF only")
+        << false << QStringList{"VOLT? FOO,(@1)"}
+        << QStringList{"ERROR: -224,\"Illegal parameter value;MIN, MAX or DEF expected\""};
     QTest::newRow("compound line continues the path")
         << false << QStringList{"MEAS:VOLT? (@1);CURR? (@1);*OPC?"} << QStringList{"9.91E37;9.91E37;1"};
     QTest::newRow("a setting on a supply no console polls")
         << false << QStringList{"SOUR:VOLT 5,(@single)", "SYST:ERR?"}
-        << QStringList{none, "-241,\"Hardware missing;single: single is not polled\""};
+        << QStringList{none, "-241,\"Hardware missing;single: not polled\""};
     QTest::newRow("query only header used as a command")
         << false << QStringList{"MEAS:VOLT (@1)", "SYST:ERR?"}
         << QStringList{none, "-113,\"Undefined header;query only\""};
@@ -503,6 +544,22 @@ void TestScpiRules::tokenGuardsEverything()
     QCOMPARE(Run(interpreter, QStringLiteral("SYST:AUTH 't0ken';*IDN?")),
              QStringLiteral("KRN,KRN Control,benchhost,1.0.0"));
     QVERIFY(interpreter.authenticated());
+}
+
+void TestScpiRules::lostLinksLatch()
+{
+    // A supply's link lost and back between two questions is still seen.
+    BenchEvents events;
+    RemoteBench bench(&events);
+    ScpiInterpreter interpreter(bench, ScpiAccess{}, Identity());
+    QCOMPARE(Run(interpreter, QStringLiteral("STAT:QUES?")), QStringLiteral("0"));
+    events.reportReading({SlotSupplyName(2), BenchNowMs(), 5.0, 1.0, true});
+    events.reportReading({SlotSupplyName(2), BenchNowMs(), kUnknownValue, kUnknownValue, false});
+    events.reportReading({SlotSupplyName(2), BenchNowMs(), 5.0, 1.0, true});
+    QCOMPARE(Run(interpreter, QStringLiteral("STAT:QUES?;STAT:QUES?")), QStringLiteral("512;0"));
+    events.reportReading({SlotSupplyName(2), BenchNowMs(), kUnknownValue, kUnknownValue, false});
+    QCOMPARE(Run(interpreter, QStringLiteral("STAT:QUES:ENAB 512;*SRE 8;*STB?")), QStringLiteral("72"));
+    QCOMPARE(Run(interpreter, QStringLiteral("*CLS;*STB?")), QStringLiteral("0"));
 }
 
 QTEST_GUILESS_MAIN(TestScpiRules)

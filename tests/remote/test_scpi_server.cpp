@@ -16,6 +16,9 @@ private slots:
     void tokenFirst();
     void beyondLoopbackNeedsToken();
     void closesWithClientsConnected();
+    void lineLimitHalfCloseAndLongLines();
+    void slotsForTheOwner();
+    void fullTableRefusesNewcomers();
 };
 
 void TestScpiServer::badInputsLeaveOthersServed()
@@ -23,7 +26,7 @@ void TestScpiServer::badInputsLeaveOthersServed()
     RemoteFixture remote;
     QVERIFY(remote.listen());
     bool ok = false;
-    const QStringList got = PythonClient::Run(QString::fromUtf8(kScript1),
+    const QStringList got = PythonClient::Run(QString::fromUtf8(kLinesHelper) + QString::fromUtf8(kScript1),
                                               remote.port(), &ok);
     QVERIFY(ok);
     const QStringList expected{
@@ -94,6 +97,75 @@ void TestScpiServer::closesWithClientsConnected()
     remote.server.reset();
     QVERIFY(client.wait());
     QCOMPARE(client.lines(), (QStringList{"connected", "closed True"}));
+}
+
+void TestScpiServer::lineLimitHalfCloseAndLongLines()
+{
+    RemoteFixture remote;
+    QVERIFY(remote.listen());
+    bool ok = false;
+    const QStringList got =
+        PythonClient::Run(QString::fromUtf8(kLinesHelper) + QString::fromUtf8(kScriptLines), remote.port(), &ok);
+    QVERIFY(ok);
+    const QStringList expected{
+        "1",
+        "ERROR: -223,\"Too much data;line too long\"",
+        "-223,\"Too much data;line too long\"",
+        "KRN,KRN Control,testhost,1.0.0|-113,\"Undefined header;FOO\"|1|",
+        "3600 {'9.91E37,9.91E37'}",
+    };
+    QCOMPARE(got, expected);
+}
+
+namespace {
+QStringList g_logged;
+void KeepLog(QtMsgType, const QMessageLogContext&, const QString& message)
+{
+    g_logged.append(message);
+}
+} // namespace
+
+void TestScpiServer::slotsForTheOwner()
+{
+    RemoteFixture remote;
+    remote.authTimeoutMs = 2000;
+    remote.authFailDelayMs = 300;
+    QVERIFY(remote.listen(ScpiAccess{false, QStringLiteral("t0k")}));
+    g_logged.clear();
+    const QtMessageHandler before = qInstallMessageHandler(KeepLog);
+    bool ok = false;
+    const QStringList got =
+        PythonClient::Run(QString::fromUtf8(kLinesHelper) + QString::fromUtf8(kScriptSlots), remote.port(), &ok);
+    qInstallMessageHandler(before);
+    QVERIFY(ok);
+    const QStringList expected{
+        "owner 1",
+        "oldest closed True",
+        "others closed True",
+        "owner KRN,KRN Control,testhost,1.0.0",
+        "ERROR: -203,\"Command protected;wrong token\"",
+        "ERROR: -203,\"Command protected;wrong token\"",
+        "ERROR: -203,\"Command protected;wrong token\"",
+        "slowed True",
+        "guesser closed True",
+    };
+    QCOMPARE(got, expected);
+    // Each wrong token is logged with its peer, never with what was sent.
+    QCOMPARE(g_logged.filter(QRegularExpression("wrong token from 127\\.0\\.0\\.1:\\d+ \\([123] of 3\\)")).size(), 3);
+    QCOMPARE(g_logged.filter(QStringLiteral("closed after 3 wrong tokens")).size(), 1);
+    QVERIFY(g_logged.filter(QStringLiteral("guess")).isEmpty());
+    QVERIFY(QTest::qWaitFor([&] { return remote.server->clientCount() == 0; }, 5000));
+}
+
+void TestScpiServer::fullTableRefusesNewcomers()
+{
+    RemoteFixture remote;
+    QVERIFY(remote.listen());
+    bool ok = false;
+    const QStringList got =
+        PythonClient::Run(QString::fromUtf8(kLinesHelper) + QString::fromUtf8(kScriptFullTable), remote.port(), &ok);
+    QVERIFY(ok);
+    QCOMPARE(got, (QStringList{"refused True", "again 1"}));
 }
 
 QTEST_GUILESS_MAIN(TestScpiServer)
