@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "common/bench_events.h"
 #include "programs/program_checks.h"
@@ -86,6 +87,8 @@ QString ProgramRunner::start(const Program& program, const QByteArray& fileText,
 
     program_ = program;
     lanes_.clear();
+    for (const QMetaObject::Connection& c : std::exchange(supplyWatch_, {}))
+        disconnect(c);
     for (Supply* s : chosen) {
         Lane lane;
         lane.supply = s;
@@ -94,10 +97,10 @@ QString ProgramRunner::start(const Program& program, const QByteArray& fileText,
         lane.volts = std::isnan(set.volts) ? 0 : set.volts;
         lane.amps = std::isnan(set.amps) ? 0 : set.amps;
         lanes_ << lane;
-        connect(s, &Supply::changed, this, [this] {
+        supplyWatch_ << connect(s, &Supply::changed, this, [this] {
             if (state_ == ProgramState::Running && !timer_.isActive())
                 timer_.start(0);
-        }, Qt::UniqueConnection);
+        });
     }
     clock_.start();
     pausedTotalMs_ = 0;
@@ -421,15 +424,54 @@ void ProgramRunner::failLane(Lane& lane, const QString& reason, bool leaveOutput
                                                          .arg(lane.step + 1)
                                                          .arg(lane.cycle)
                                                          .arg(reason));
-    if (!leaveOutputs && program_.onStop == ProgramOnStop::Off && lane.supply) {
-        const QString name = lane.name;
-        auto alive = alive_;
-        QCoro::connect(lane.supply->setOutput(false), this, [this, alive, name](SupplyResult r) {
-            if (*alive && r.fault != SupplyResult::Fault::None)
-                report(name, QStringLiteral("program_output_off"), QStringLiteral("result=failed reason=") + r.reason);
-        });
-    }
+    if (!leaveOutputs && program_.onStop == ProgramOnStop::Off)
+        switchOff(lane.name);
     emit progressed();
+}
+
+// An output the program leaves off: done when the supply answers; a
+// switch-off that fails is recorded, never assumed.
+void ProgramRunner::switchOff(const QString& supply)
+{
+    Lane* lane = laneOf(supply);
+    if (!lane || !lane->supply)
+        return;
+    ++switchOffsInFlight_;
+    auto alive = alive_;
+    QCoro::connect(lane->supply->setOutput(false), this, [this, alive, supply](SupplyResult r) {
+        if (!*alive)
+            return;
+        report(supply, QStringLiteral("program_output_off"),
+               r.fault == SupplyResult::Fault::None ? QStringLiteral("result=done")
+                                                     : QStringLiteral("result=failed reason=") + r.reason);
+        if (r.fault != SupplyResult::Fault::None)
+            qWarning("program: %s: the output could not be switched off: %s", qPrintable(supply), qPrintable(r.reason));
+        if (switchOffsInFlight_ > 0)
+            --switchOffsInFlight_;
+        settle();
+    });
+}
+
+void ProgramRunner::whenSettled(std::function<void()> then)
+{
+    whenSettled_ << std::move(then);
+    auto alive = alive_;
+    QTimer::singleShot(2000, this, [this, alive] {
+        if (*alive) {
+            switchOffsInFlight_ = 0;
+            settle();
+        }
+    });
+    settle();
+}
+
+void ProgramRunner::settle()
+{
+    if (switchOffsInFlight_ > 0)
+        return;
+    const QList<std::function<void()>> calls = std::exchange(whenSettled_, {});
+    for (const auto& call : calls)
+        call();
 }
 
 void ProgramRunner::finishIfDone()
@@ -503,14 +545,8 @@ void ProgramRunner::stopFor(const QStringList& supplies, const QString& reason)
         lane.phase = Phase::Failed;
         lane.reason = reason;
         lane.pending.clear();
-        if (!switchedOff && program_.onStop == ProgramOnStop::Off && lane.supply) {
-            const QString name = lane.name;
-            auto alive = alive_;
-            QCoro::connect(lane.supply->setOutput(false), this, [this, alive, name](SupplyResult r) {
-                if (*alive && r.fault != SupplyResult::Fault::None)
-                    report(name, QStringLiteral("program_output_off"), QStringLiteral("result=failed reason=") + r.reason);
-            });
-        }
+        if (!switchedOff && program_.onStop == ProgramOnStop::Off)
+            switchOff(lane.name);
         if (!all)
             report(lane.name, QStringLiteral("program_end"), QStringLiteral("result=stopped reason=") + reason);
     }

@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <functional>
 #include <optional>
 
 #include "programs/program_file.h"
@@ -71,6 +72,10 @@ public:
     // Where the run stands, for keeping its progress (the lane furthest behind).
     std::optional<ProgramResumePoint> resumePoint() const;
 
+    // Calls `then` once no switch-off of a stop is in flight any more (at
+    // most after 2 s).
+    void whenSettled(std::function<void()> then);
+
     // Milliseconds on the program's clock: since the start, pauses left out.
     qint64 clockMs() const;
 
@@ -115,6 +120,8 @@ private:
     void send(Lane& lane, Command command);
     void commandDone(const QString& name, bool ok, const QString& reason);
     void failLane(Lane& lane, const QString& reason, bool leaveOutputs);
+    void switchOff(const QString& supply);
+    void settle();
     void finishIfDone();
     void report(const QString& supply, const QString& name, const QString& detail);
     bool conditionMet(const Lane& lane) const;
@@ -133,5 +140,8 @@ private:
     QTimer timer_;
     bool inTick_ = false;
     bool endRecorded_ = false;
+    int switchOffsInFlight_ = 0;
+    QList<std::function<void()>> whenSettled_;
+    QList<QMetaObject::Connection> supplyWatch_; // readings wake a wait
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -10,6 +10,8 @@
 #include "sessions/supply.h"
 #include "remote/scpi_errors.h"
 
+class BenchPrograms;
+
 // What the remote interfaces (command server, MQTT) may read and do on the
 // bench. Every action goes through the consoles' own request paths, under
 // their exchange lock and with their clamps; the windows show the result.
@@ -89,4 +91,6 @@ public:
     // How often a supply's link was lost (a reading not answered after one
     // that was) since the bench started.
     virtual quint64 linkLosses() const { return 0; }
+    // The bench's programs, where this bench runs them.
+    virtual BenchPrograms* programs() const { return nullptr; }
 };

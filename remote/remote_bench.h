@@ -22,6 +22,9 @@ public:
     void detach(const ConsoleControl* console);
     // Null detaches. The source must outlive its attachment.
     void setAlarmSource(AlarmSource* alarms) { alarms_ = alarms; }
+    // Null detaches. The programs must outlive their attachment.
+    void setPrograms(BenchPrograms* programs) { programs_ = programs; }
+    BenchPrograms* programs() const override { return programs_; }
 
     QStringList supplies() const override;
     std::optional<SupplySnapshot> snapshot(const QString& supply) const override;
@@ -46,4 +49,5 @@ private:
     AlarmSource* alarms_ = nullptr;
     quint64 generation_ = 0;
     quint64 linkLosses_ = 0;
+    BenchPrograms* programs_ = nullptr;
 };

@@ -1,5 +1,7 @@
 #include "remote/scpi_interpreter.h"
 
+#include "remote/scpi_programs.h"
+
 #include <cmath>
 
 namespace {
@@ -7,7 +9,8 @@ namespace {
 enum class Header {
     Unknown, Idn, Cls, Ese, Esr, Opc, Rst, Sre, Stb, Tst, Wai, Error, ErrorCount, ErrorAll, Version, Supplies,
     Link, Auth, MeasVolt, MeasCurr, MeasPow, Volt, Curr, Output, OutputAll, Alarms, AlarmAck, OperEvent,
-    OperCondition, OperEnable, QuesEvent, QuesCondition, QuesEnable, Preset
+    OperCondition, OperEnable, QuesEvent, QuesCondition, QuesEnable, Preset, ProgLoad, ProgRun, ProgPause,
+    ProgResume, ProgStop, ProgStatus
 };
 
 struct HeaderRule {
@@ -53,6 +56,12 @@ constexpr HeaderRule kRules[] = {
     {Header::QuesCondition, "STATus:QUEStionable:CONDition", true, false, false, false},
     {Header::QuesEnable, "STATus:QUEStionable:ENABle", true, true, false, false},
     {Header::Preset, "STATus:PRESet", false, true, false, false},
+    {Header::ProgLoad, "PROGram:LOAD", false, true, true, false},
+    {Header::ProgRun, "PROGram:RUN", false, true, true, false},
+    {Header::ProgPause, "PROGram:PAUSe", false, true, true, false},
+    {Header::ProgResume, "PROGram:RESume", false, true, true, false},
+    {Header::ProgStop, "PROGram:STOP", false, true, true, false},
+    {Header::ProgStatus, "PROGram:STATus", true, false, false, false},
 };
 
 int RuleFor(const QStringList& nodes)
@@ -586,6 +595,19 @@ ScpiInterpreter::Outcome ScpiInterpreter::runNow(const ScpiShared::Command& c, c
             which = *s;
         }
         bench_.acknowledgeAlarms(which, QStringLiteral("scpi"));
+        return out;
+    }
+    case Header::ProgLoad:
+    case Header::ProgRun:
+    case Header::ProgPause:
+    case Header::ProgResume:
+    case Header::ProgStop:
+    case Header::ProgStatus: {
+        const ScpiProgramAnswer a = RunScpiProgramCommand(
+            bench_.programs(), ScpiProgramCommand(int(kRules[c.rule].header) - int(Header::ProgLoad)), p);
+        if (a.fault.code != 0)
+            return Stop(a.fault);
+        out.answer = a.answer.toUtf8();
         return out;
     }
     case Header::OperEvent:

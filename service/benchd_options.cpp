@@ -11,7 +11,7 @@ const QStringList& valueOptions()
         QStringLiteral("record-max-gb"), QStringLiteral("record-url"),   QStringLiteral("bench-name"),
         QStringLiteral("sample-period"), QStringLiteral("local-port"),   QStringLiteral("config"),
         QStringLiteral("scpi"),          QStringLiteral("scpi-token"),   QStringLiteral("mqtt"),
-        QStringLiteral("cycles"),        QStringLiteral("serial-device")};
+        QStringLiteral("cycles"),        QStringLiteral("serial-device"), QStringLiteral("run-program")};
     return names;
 }
 
@@ -19,6 +19,7 @@ const QStringList& flagOptions()
 {
     static const QStringList names{QStringLiteral("no-record"),      QStringLiteral("single"),
                                    QStringLiteral("run-steps"),      QStringLiteral("scpi-read-only"),
+                                   QStringLiteral("resume-program"),
                                    QStringLiteral("mqtt-commands"),  QStringLiteral("help")};
     return names;
 }
@@ -127,6 +128,10 @@ BenchdOptions ReadBenchdOptions(const QStringList& arguments)
             o.runSteps = true;
         else if (name == QLatin1String("help"))
             o.help = true;
+        else if (name == QLatin1String("run-program") && (o.runProgram = value).isEmpty())
+            o.error = QStringLiteral("--run-program needs a program file");
+        else if (name == QLatin1String("resume-program"))
+            o.resumeProgram = true;
         else if (name == QLatin1String("serial-device")) {
             if (value.isEmpty())
                 o.error = QStringLiteral("--serial-device needs a device path");
@@ -139,7 +144,11 @@ BenchdOptions ReadBenchdOptions(const QStringList& arguments)
             return o;
         }
     }
-    if (o.runSteps && !o.single)
+    if (!o.runProgram.isEmpty() && o.resumeProgram)
+        o.error = QStringLiteral("--run-program and --resume-program cannot go together");
+    else if ((!o.runProgram.isEmpty() || o.resumeProgram) && o.runSteps)
+        o.error = QStringLiteral("a bench program and --run-steps cannot go together");
+    else if (o.runSteps && !o.single)
         o.error = QStringLiteral("--run-steps goes with --single");
     else if (!o.serialDevices.isEmpty() && !o.single)
         o.error = QStringLiteral("--serial-device goes with --single");
@@ -174,6 +183,10 @@ QString BenchdUsage()
         "                          supply is identified, with the active preset; when it ends the supply is\n"
         "                          still polled until the service stops\n"
         "  --cycles N              with --run-steps: the program's cycles, 0 (endless) to 999 (default 1)\n"
+        "  --run-program FILE      a bench program (JSON) over the supplies, started once they are identified;\n"
+        "                          SIGTERM stops it as its on_stop says, then the service ends\n"
+        "  --resume-program        goes on with the bench program the store says was cut short, from its step\n"
+        "                          with the time that step had left\n"
         "  --serial-device PATH    with --single: a serial device to offer besides the machine's own, e.g. a\n"
         "                          pseudo-terminal (repeatable; also KRN_SERIAL_DEVICES, ':'-separated)\n"
         "  --scpi [HOST:]PORT      the command server (--scpi-read-only, --scpi-token T)\n"

@@ -19,6 +19,10 @@
 //   --scpi [HOST:]PORT, --scpi-read-only, --scpi-token T, --mqtt URL,
 //   --mqtt-commands        the command server and MQTT, as in the GUI
 //                          (remote/consoles/remote_options.h)
+//   --run-program FILE     a bench program, started once the supplies are
+//                          identified; SIGTERM stops it by its on_stop
+//   --resume-program       goes on with the program the store says was cut
+//                          short, from its step, with the time it had left
 //   --help
 // Every option takes "--name VALUE" or "--name=VALUE"; the last one wins
 // (--serial-device adds one more device each time).
@@ -40,6 +44,8 @@ struct BenchdOptions {
     // The step program's cycles (0: endless), as the console's cycle box.
     int cycles = 1;
     QStringList serialDevices; // --serial-device, in order
+    QString runProgram;        // --run-program FILE
+    bool resumeProgram = false;
     bool help = false;
     // Why the options cannot be used (exit code 2); empty when all are fine.
     QString error;

@@ -26,6 +26,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <utility>
 
 #include "common/bench_events.h"
 #include "common/early_signals.h"
@@ -33,6 +34,8 @@
 #include "record/record_options.h"
 #include "record/recorder.h"
 #include "multi/session/slot_supply.h"
+#include "programs/bench_programs.h"
+#include "programs/program_progress.h"
 #include "remote/supply_control.h"
 #include "remote/secret_arguments.h"
 #include "remote/consoles/remote_interfaces.h"
@@ -192,18 +195,79 @@ int main(int argc, char** argv)
         remote.bench().attach(std::make_shared<SupplyControl>(bench->sessionPtr()->supplies()));
         remote.bench().setAlarmSource(&bench->alarms().remoteAlarms());
     }
+    // The bench program: its progress kept in the store as it runs.
+    BenchPrograms::Hooks programHooks;
+    programHooks.supplies = [&single, &bench] {
+        return single ? QList<Supply*>{&single->sessionPtr()->supply()} : bench->sessionPtr()->supplies();
+    };
+    const QString progressFile = ProgramProgressFile(location.folder);
+    programHooks.keep = [progressFile](const QString& value) { KeepProgramProgress(progressFile, value); };
+    programHooks.kept = [progressFile] { return KeptProgramProgress(progressFile); };
+    if (recording.enabled)
+        programHooks.recordDir = recording.folder;
+    BenchPrograms programs(&events, programHooks);
+    remote.bench().setPrograms(&programs);
+    QObject::connect(&programs.runner(), &ProgramRunner::stateChanged, &app, [&programs](ProgramState state) {
+        if (state == ProgramState::Done || state == ProgramState::Failed)
+            qInfo("program \"%s\": %s", qPrintable(programs.runner().program().name),
+                  state == ProgramState::Done ? "done" : "failed");
+    });
+    if (const QString cut = programs.interrupted(); !cut.isEmpty() && !options.resumeProgram)
+        qWarning("program %s was interrupted; --resume-program goes on from there", qPrintable(cut));
+    if (!options.runProgram.isEmpty()) {
+        if (const QString why = programs.load(options.runProgram); !why.isEmpty()) {
+            qCritical("program refused: %s", qPrintable(why));
+            return 2;
+        }
+    }
+    bool programTried = false;
+    auto startProgram = [&programs, &options, &rc, &programTried, &single, &bench] {
+        // Once, when the supplies first run (not again after a reload).
+        if (std::exchange(programTried, true))
+            return;
+        QString why;
+        if (!options.runProgram.isEmpty())
+            why = programs.run();
+        else if (options.resumeProgram)
+            why = programs.resumeInterrupted();
+        else
+            return;
+        if (why.isEmpty()) {
+            qInfo("program \"%s\" runs", qPrintable(programs.runner().program().name));
+            return;
+        }
+        qCritical("program refused: %s", qPrintable(why));
+        rc = 1;
+        if (single)
+            single->stop();
+        else
+            bench->stop();
+    };
+    if (single)
+        QObject::connect(single.get(), &SingleService::started, &app, startProgram, Qt::QueuedConnection);
+    else
+        QObject::connect(bench.get(), &BenchService::started, &app, startProgram, Qt::QueuedConnection);
     if (!remote.start(&remoteError))
         return fail(remoteError);
-    QObject::connect(&signals_, &ServiceSignals::terminate, service, [&bench, &single, &stopping] {
+    QObject::connect(&signals_, &ServiceSignals::terminate, service, [&bench, &single, &stopping, &programs] {
         if (stopping)
             return;
         stopping = true;
         qInfo("stopping");
         SystemdNotify::stopping();
-        if (single)
-            single->stop();
-        else
-            bench->stop();
+        auto goodbye = [&bench, &single] {
+            if (single)
+                single->stop();
+            else
+                bench->stop();
+        };
+        // A running program ends first, its outputs as on_stop says.
+        if (programs.runner().state() == ProgramState::Running || programs.runner().state() == ProgramState::Paused) {
+            programs.stop(QStringLiteral("SIGTERM"));
+            programs.runner().whenSettled(goodbye);
+            return;
+        }
+        goodbye();
     });
     const QString storeFile = opened.store->path();
     QObject::connect(&signals_, &ServiceSignals::reload, service, [&bench, &single, &shownArguments, &stopping, storeFile] {

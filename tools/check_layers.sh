@@ -39,11 +39,11 @@ rules=(
   "single:common link sessions store alarms ui single/session single/log single/waveform single/steps single"
   "multi/session:common link sessions store multi/session"
   "multi:common link sessions store alarms alarms/consoles ui multi/session multi"
-  "remote:common link sessions store remote"
-  "remote/consoles:common link sessions store alarms single/session multi/session remote remote/consoles"
-  "app:common link sessions store alarms ui single/session single/log single/waveform single/steps single multi/session multi history/model history remote remote/consoles app record"
-  "fuzz:common link sessions store alarms record remote single/session single/log single/waveform single/steps single multi/session multi fuzz"
-  "service:common link sessions store alarms alarms/consoles record multi/session single/session remote remote/consoles service"
+  "remote:common link sessions programs store remote"
+  "remote/consoles:common link sessions programs store alarms single/session multi/session remote remote/consoles"
+  "app:common link sessions programs store alarms ui single/session single/log single/waveform single/steps single multi/session multi history/model history remote remote/consoles app record"
+  "fuzz:common link sessions programs store alarms record remote single/session single/log single/waveform single/steps single multi/session multi fuzz"
+  "service:common link sessions programs store alarms alarms/consoles record multi/session single/session remote remote/consoles service"
   "history/model:common store record history/model"
   "history:common store record ui history/model history"
 )
@@ -141,7 +141,7 @@ while IFS= read -r file; do
     done
     [ $ok -eq 0 ] && fail "$file includes $target (area $inc_area, which $own may not depend on)"
   done < <(cat "$file"; echo)
-done < <(find common store link sessions alarms sim record ui history app single multi remote service fuzz \( -name '*.h' -o -name '*.cpp' \) 2>/dev/null | sort)
+done < <(find common store link sessions programs alarms sim record ui history app single multi remote service fuzz \( -name '*.h' -o -name '*.cpp' \) 2>/dev/null | sort)
 
 # -------------------------------------------------------------- link graph
 # Each library's links, from its area's krn_add_area_library(<name> LIBS ...)
