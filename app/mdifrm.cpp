@@ -287,6 +287,8 @@ void MDIFrm::MnuSet_Comm_Click()
     const PortSetupTexts stored = StoredPortSetup(store_.sys());
     current.remoteIp = stored.remoteIp;
     current.remotePort = stored.remotePort;
+    current.multiLocalPort = ReadSettingOrDefault(store_.sys(), QLatin1String(SettingKey::MultiLocalPort),
+                                                  QString::number(DefaultMultiLocalPort));
     SetCommFrm::Values defaults;
     defaults.linkMode = 1;
     defaults.remoteIp = DefaultRemoteIp(QString());
@@ -305,6 +307,16 @@ void MDIFrm::MnuSet_Comm_Click()
 
 void MDIFrm::applyPortSetup(const SetCommFrm::Values& v)
 {
+    const QString multiPort = QString::number(v.multiLocalPort.toInt());
+    if (multiPort != ReadSettingOrDefault(store_.sys(), QLatin1String(SettingKey::MultiLocalPort),
+                                          QString::number(DefaultMultiLocalPort))) {
+        const StoreResult saved = WriteSetting(store_.sys(), QLatin1String(SettingKey::MultiLocalPort), multiPort);
+        if (!saved)
+            showNotice(QStringLiteral("The multi-supply console's local port could not be saved: ") + saved.error);
+        else if (multiPending())
+            showNotice(QStringLiteral("The multi-supply console uses local port %1 from its next open.")
+                           .arg(multiPort));
+    }
     if (mainFrm_) {
         // The open console applies them as its own "Apply" does.
         mainFrm_->applyLinkSettings(v.linkMode, v.remoteIp, v.remotePort);

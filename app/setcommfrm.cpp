@@ -35,6 +35,12 @@ SetCommFrm::SetCommFrm(const Values& current, const Values& defaults, QWidget* p
     txtPort_ = new QLineEdit(this);
     txtPort_->setObjectName(QStringLiteral("TxtPort"));
     grid->addWidget(txtPort_, 2, 1, 1, 2);
+    grid->addWidget(new QLabel(QStringLiteral("Multi Local Port :"), this), 3, 0);
+    txtMultiLocalPort_ = new QLineEdit(this);
+    txtMultiLocalPort_->setObjectName(QStringLiteral("TxtMultiLocalPort"));
+    txtMultiLocalPort_->setToolTip(QStringLiteral("The multi-supply console's own UDP port, used from its next "
+                                                  "open (0: any free port)"));
+    grid->addWidget(txtMultiLocalPort_, 3, 1, 1, 2);
 
     auto* buttons = new QHBoxLayout;
     auto* cmdDefault = new QPushButton(QStringLiteral("Default"), this);
@@ -45,7 +51,7 @@ SetCommFrm::SetCommFrm(const Values& current, const Values& defaults, QWidget* p
     buttons->addStretch(1);
     buttons->addWidget(cmdDefault);
     buttons->addWidget(cmdOk);
-    grid->addLayout(buttons, 3, 0, 1, 3);
+    grid->addLayout(buttons, 4, 0, 1, 3);
 
     connect(cmdDefault, &QPushButton::clicked, this, &SetCommFrm::Default_Click);
     connect(cmdOk, &QPushButton::clicked, this, &SetCommFrm::OK_Click);
@@ -58,6 +64,7 @@ void SetCommFrm::show(const Values& v)
     optUsb_->setChecked(v.linkMode == 0);
     txtIp_->setText(v.remoteIp);
     txtPort_->setText(v.remotePort);
+    txtMultiLocalPort_->setText(v.multiLocalPort);
 }
 
 SetCommFrm::Values SetCommFrm::values() const
@@ -66,6 +73,7 @@ SetCommFrm::Values SetCommFrm::values() const
     v.linkMode = optUsb_->isChecked() ? 0 : 1;
     v.remoteIp = txtIp_->text().trimmed();
     v.remotePort = txtPort_->text().trimmed();
+    v.multiLocalPort = txtMultiLocalPort_->text().trimmed();
     return v;
 }
 
@@ -78,6 +86,10 @@ QString SetCommFrm::validate(const Values& v)
     const int port = v.remotePort.toInt(&ok);
     if (!ok || port < 1 || port > 65535)
         return QStringLiteral("\"%1\" is not a port number (1 to 65535).").arg(v.remotePort);
+    const int local = v.multiLocalPort.toInt(&ok);
+    if (!ok || local < 0 || local > 65535)
+        return QStringLiteral("\"%1\" is not a local port number (0 to 65535; 0: any free port).")
+            .arg(v.multiLocalPort);
     return QString();
 }
 

@@ -5,7 +5,8 @@ class QLineEdit;
 class QRadioButton;
 
 // "Port Setup": edits the working mode and the supply's address and port, the
-// same link settings as the single-supply console's "PC Interface" frame.
+// same link settings as the single-supply console's "PC Interface" frame,
+// and the multi-supply console's local port.
 class SetCommFrm : public QDialog {
     Q_OBJECT
 public:
@@ -13,6 +14,8 @@ public:
         int linkMode = 1;          // 0 serial ("USB Port "), 1 Ethernet
         QString remoteIp;
         QString remotePort = QStringLiteral("4001");
+        // The multi-supply console's own UDP port (0: any free port).
+        QString multiLocalPort = QStringLiteral("4001");
     };
 
     // `defaults` is what "Default" fills in.
@@ -34,4 +37,5 @@ private:
     QRadioButton* optUsb_ = nullptr;
     QLineEdit* txtIp_ = nullptr;
     QLineEdit* txtPort_ = nullptr;
+    QLineEdit* txtMultiLocalPort_ = nullptr;
 };

@@ -4,7 +4,10 @@
 // to disk that makes it survive a power cut, so it depends on the disk.
 // Beside the open, its raw limit in the same run: the same file read with
 // plain C (fopen, fread, each line's three numbers with strtod). Goal for
-// the open: at most 2x that.
+// the open: at most 2x that. Beside the save, its raw limit: the same bytes
+// written by plain C (snprintf "%.7g" into a buffer, then write, fsync and
+// rename), and beside the formatting the same snprintf rows without the
+// file. Goal for both: at most 1.3x.
 #include "single/log/table_file_io.h"
 #include "single/log/table_files.h"
 
@@ -18,7 +21,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <string>
 #include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -67,6 +74,36 @@ int plainCRead(const char* path, std::vector<float>& volts, std::vector<float>& 
     return int(volts.size());
 }
 
+// The raw limit of the save: the header and every row formatted with
+// snprintf, as a C program would, into one buffer.
+std::string plainCFormat(const std::string& head, const LogBuffer& log, float interval)
+{
+    std::string out = head;
+    out.reserve(head.size() + size_t(log.dataCount()) * 24);
+    char row[96];
+    for (int i = 0; i < log.dataCount(); ++i) {
+        const LogSample& s = log[i];
+        const int n = std::snprintf(row, sizeof row, "%.7g,%.7g,%.7g\r\n", double(float(i) * interval),
+                                    double(s.voltage * 1000.0f), double(s.current * 1000.0f));
+        out.append(row, size_t(n));
+    }
+    return out;
+}
+
+// ... written to a temporary file, flushed to the disk and renamed over the
+// file, as the atomic save does.
+bool plainCSave(const char* path, const std::string& bytes)
+{
+    const std::string temp = std::string(path) + ".tmp";
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0)
+        return false;
+    bool ok = ::write(fd, bytes.data(), bytes.size()) == ssize_t(bytes.size());
+    ok = ::fsync(fd) == 0 && ok;
+    ok = ::close(fd) == 0 && ok;
+    return ok && std::rename(temp.c_str(), path) == 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -104,12 +141,33 @@ int main(int argc, char** argv)
         const auto file = bytes ? ReadLogFile(*bytes) : std::nullopt;
         samples = file ? file->content.log.dataCount() : -1;
     });
+    // The C writer's header is the application's own (fixed text); its rows
+    // are its own formatting, checked to give the same bytes.
+    const QByteArray written = WriteLogFile(header, &log, 0.5f);
+    const qsizetype rowsStart = written.indexOf("Time(S)");
+    const std::string head(written.constData(), size_t(written.indexOf('\n', rowsStart) + 1));
+    const QString cSavePath = dir.filePath(QStringLiteral("Log-bench-c.csv"));
+    const QByteArray cSaveName = QFile::encodeName(cSavePath);
+    std::string cBytes;
+    const double cFormat = medianMicros([&] { cBytes = plainCFormat(head, log, 0.5f); });
+    const double cSave = medianMicros([&] {
+        cBytes = plainCFormat(head, log, 0.5f);
+        if (!plainCSave(cSaveName.constData(), cBytes))
+            std::printf("plain C save failed\n");
+    });
+    const bool same = cBytes == std::string(written.constData(), size_t(written.size()));
+
     std::vector<float> volts, amps;
     const QByteArray cPath = QFile::encodeName(path);
     int rawRows = 0;
     const double raw = medianMicros([&] { rawRows = plainCRead(cPath.constData(), volts, amps); });
     std::printf("save log file, 1801 samples (%lld bytes): median %.0f us\n", static_cast<long long>(size), save);
     std::printf("  of which formatting the text:            median %.0f us\n", format);
+    std::printf("  raw limit, plain C save of the same bytes: median %.0f us  (save = %.2fx, goal <= 1.3x)\n", cSave,
+                cSave > 0 ? save / cSave : 0.0);
+    std::printf("  raw limit, plain C formatting (snprintf):  median %.0f us  (formatting = %.2fx, goal <= 1.3x)\n",
+                cFormat, cFormat > 0 ? format / cFormat : 0.0);
+    std::printf("  plain C bytes %s the saved file's\n", same ? "are the same as" : "DIFFER from");
     std::printf("open log file, %d samples read:           median %.0f us\n", samples, open);
     std::printf("  raw limit, plain C read of %d rows:     median %.0f us  (open = %.1fx, goal <= 2x)\n", rawRows, raw,
                 raw > 0 ? open / raw : 0.0);

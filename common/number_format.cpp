@@ -1,8 +1,11 @@
 #include "common/number_format.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -82,49 +85,62 @@ QString FormatNumber(double value, const QString& pattern)
     return QString::fromStdString(text) + p.suffix;
 }
 
-QString ShortestText(float value)
+char* WriteShortestText(char* out, float value)
 {
-    if (value == 0.0f)
-        return QStringLiteral("0");
-    if (!std::isfinite(value))
-        return QString::number(value);
-    // Round to seven significant digits first, then take the fewest digits
-    // that still give the same seven-digit value.
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.6e", static_cast<double>(value));
-    const double seven = std::strtod(buf, nullptr);
-    for (int p = 0; p <= 6; ++p) {
-        std::snprintf(buf, sizeof buf, "%.*e", p, seven);
-        char check[64];
-        std::snprintf(check, sizeof check, "%.6e", std::strtod(buf, nullptr));
-        if (std::strtod(check, nullptr) == seven)
-            break;
+    if (value == 0.0f) {
+        *out = '0';
+        return out + 1;
     }
-    // buf is "[-]d.ddde[+-]xx": rebuild it in fixed notation.
-    std::string s = buf;
-    bool negative = false;
-    if (s[0] == '-') {
-        negative = true;
-        s.erase(0, 1);
+    if (!std::isfinite(value)) {
+        const char* text = std::isnan(value) ? "nan" : value < 0 ? "-inf" : "inf";
+        const std::size_t n = std::strlen(text);
+        std::memcpy(out, text, n);
+        return out + n;
     }
-    const std::size_t e = s.find('e');
-    const int exponent = std::atoi(s.c_str() + e + 1);
-    std::string mantissa;
-    for (std::size_t i = 0; i < e; ++i)
-        if (s[i] != '.')
-            mantissa += s[i];
-    std::string out;
+    // Seven significant digits, correctly rounded (as "%.6e" gives them);
+    // the shortest form is those digits without their trailing zeros.
+    char buf[32];
+    const std::to_chars_result r =
+        std::to_chars(buf, buf + sizeof buf, static_cast<double>(value), std::chars_format::scientific, 6);
+    // buf is "[-]d.dddddde[+-]xx".
+    const char* p = buf;
+    const char* const end = r.ptr;
+    if (*p == '-') {
+        *out++ = '-';
+        ++p;
+    }
+    char mantissa[7];
+    int digits = 0;
+    const char* e = p;
+    for (; e < end && *e != 'e'; ++e)
+        if (*e != '.')
+            mantissa[digits++] = *e;
+    while (digits > 1 && mantissa[digits - 1] == '0')
+        --digits;
+    int exponent = 0;
+    std::from_chars(e + 1 + (e[1] == '+'), end, exponent);
+    // Fixed notation.
     const int pointPos = exponent + 1; // digits before the point
     if (pointPos <= 0) {
-        out = "0." + std::string(-pointPos, '0') + mantissa;
-    } else if (pointPos >= static_cast<int>(mantissa.size())) {
-        out = mantissa + std::string(pointPos - mantissa.size(), '0');
+        *out++ = '0';
+        *out++ = '.';
+        out = std::fill_n(out, -pointPos, '0');
+        out = std::copy_n(mantissa, digits, out);
+    } else if (pointPos >= digits) {
+        out = std::copy_n(mantissa, digits, out);
+        out = std::fill_n(out, pointPos - digits, '0');
     } else {
-        out = mantissa.substr(0, pointPos) + "." + mantissa.substr(pointPos);
+        out = std::copy_n(mantissa, pointPos, out);
+        *out++ = '.';
+        out = std::copy_n(mantissa + pointPos, digits - pointPos, out);
     }
-    if (negative)
-        out.insert(0, 1, '-');
-    return QString::fromStdString(out);
+    return out;
+}
+
+QString ShortestText(float value)
+{
+    char buf[ShortestTextMaxChars];
+    return QString::fromLatin1(buf, WriteShortestText(buf, value) - buf);
 }
 
 QString FormatStamp(const QDateTime& when)

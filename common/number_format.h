@@ -16,6 +16,10 @@ QString FormatNumber(double value, const QString& pattern);
 // significant digits, a point as separator, no exponent, no thousands
 // separator, no trailing zeros ("3", "12340", "0.5", "2.2", "15.22756").
 QString ShortestText(float value);
+// The same text written at `out` (room for ShortestTextMaxChars); returns
+// the end. For writers of long files.
+inline constexpr int ShortestTextMaxChars = 64;
+char* WriteShortestText(char* out, float value);
 
 // Date and time as "yyyymmdd-hhmmss" (year, month, day, 24-hour clock).
 QString FormatStamp(const QDateTime& when);

@@ -52,8 +52,9 @@ QCoro::Task<QString> SingleLink::SendCommand(QString command, QString parameter,
             co_return QString(); // closing: the console unloads, the buffer is left alone
         if (mayIdentify(*reply))
             co_await identify();
+        // The socket stays bound: binding for every exchange cost more than
+        // the exchange, and a bound socket discards what comes between them.
         replies_.clear();
-        socket_.close();
         co_return *reply;
     }
 

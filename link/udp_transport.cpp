@@ -116,9 +116,13 @@ void UdpTransport::readPending()
             droppedLog_.add(datagram.senderAddress(), datagram.senderPort(), datagram.data());
             continue;
         }
-        if (!listening_ && settle_.pending() && isLateRemote()) {
+        // Outside an exchange's wait nothing from the supply is a reply to
+        // anything still asked: the socket stays bound between exchanges, and
+        // a late reply must not wait in the buffer for the next command.
+        if (!listening_) {
             ++discarded_;
-            settle_.arrived();
+            if (isLateRemote())
+                settle_.arrived();
             discardedLog_.add(datagram.senderAddress(), datagram.senderPort(), datagram.data());
             continue;
         }

@@ -20,8 +20,9 @@ class ReplyBuffer;
 // dropped and counted, so no other host can feed the console readings. The
 // payload of each datagram taken replaces the console's reply buffer.
 //
-// The socket may be closed between exchanges; the next send binds it again on
-// the configured local address and port.
+// The socket stays bound between exchanges (what the supply sends then is
+// discarded); once closed, the next send binds it again on the configured
+// local address and port.
 class UdpTransport : public QObject {
     Q_OBJECT
 public:
@@ -64,11 +65,12 @@ public:
     void setClaim(Claim claim) { claim_ = std::move(claim); }
 
     int droppedDatagrams() const { return dropped_; }
-    // Datagrams from the supply discarded as late replies (see LateReplySettle).
+    // Datagrams from the supply discarded as late replies: outside an
+    // exchange's wait, or while the link settles (see LateReplySettle).
     int discardedLateReplies() const { return discarded_; }
 
     // An exchange is waiting for its reply: datagrams from the supply go to
-    // the buffer even while a time-out is pending.
+    // the buffer (only then), even while a time-out is pending.
     void setListening(bool listening) { listening_ = listening; }
     // The exchange with the supply aimed at now timed out: until the link has
     // settled, what it sends outside an exchange's wait is discarded.
@@ -109,7 +111,7 @@ private:
 // `minLength` characters; after an earlier time-out with the same supply it
 // first lets the link settle (UdpTransport::settle). Returns the buffer as the wait left it, or nothing
 // when the closing signal ended the wait (after calling `onClosing`, if set).
-// Leaves the buffer and the socket as they are: the caller empties and closes.
+// Leaves the buffer and the socket as they are: the caller empties the buffer.
 QCoro::Task<std::optional<QString>> DatagramExchange(UdpTransport *socket, const ReplyBuffer *buffer,
                                                      ClosingSignal *closing, std::function<void()> onClosing,
                                                      QString line, int minLength, float timeout);

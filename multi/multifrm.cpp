@@ -316,10 +316,16 @@ QCoro::Task<void> MultiFrm::loadConsole()
     sizeWindowForRoster();
 
     listGroupLogs();
+    // The local port is a setting (Port Setup), read at every open; without
+    // its row the session keeps the port it has (4001 unless told).
+    if (const std::optional<QString> stored = ReadSetting(store_.sys(), QLatin1String(SettingKey::MultiLocalPort)))
+        if (const std::optional<quint16> port = PortSetting(*stored))
+            session->setLocalPort(*port);
     if (!session->openSocket()) {
         co_await Prompter::current().notice(
             this, QStringLiteral("The multi-supply console cannot open local UDP port %1: another program is "
-                                 "using it. The console closes; free the port and open it again.")
+                                 "using it. The console closes; free the port, or choose another local port in "
+                                 "Port Setup, and open it again.")
                       .arg(session->localPort()));
         if (self)
             requestUnload();

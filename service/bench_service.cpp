@@ -94,6 +94,9 @@ QCoro::Task<void> BenchService::loadAndPoll(int samplePeriod)
                  "later than every %d s (the console offers %d s and more one by one); set PassMode to 1 "
                  "(all at once) or a longer --sample-period",
                  samplePeriod, shortest);
+    if (connectedCount() == 0)
+        qWarning("bench: no roster row is connected, so nothing is polled; connect supplies in the multi-supply "
+                 "console's Connect panel (same store), then reload (SIGHUP)");
     emit started();
     session_->StartPolling();
 }

@@ -116,7 +116,7 @@ BenchdOptions ReadBenchdOptions(const QStringList& arguments)
             benchOnly << name;
         if (name == QLatin1String("sample-period") && !wholeNumber(value, 1, 3600, &o.samplePeriod))
             o.error = QStringLiteral("--sample-period takes whole seconds from 1 to 3600");
-        else if (name == QLatin1String("local-port") && !wholeNumber(value, 0, 65535, &o.localPort))
+        else if (name == QLatin1String("local-port") && !(o.localPortGiven = wholeNumber(value, 0, 65535, &o.localPort)))
             o.error = QStringLiteral("--local-port takes a port number from 0 to 65535");
         else if ((name == QLatin1String("store-dir") || name == QLatin1String("record-dir")) && value.isEmpty())
             o.error = QStringLiteral("--%1 needs a folder").arg(name);
@@ -175,7 +175,7 @@ QString BenchdUsage()
         "  --record-url URL        also upload to postgresql://user@host:port/db\n"
         "  --bench-name NAME       the bench's name in the recording (default: the host name)\n"
         "  --sample-period S       seconds between poll passes, 1..3600 (default 6)\n"
-        "  --local-port P          the bench's local UDP port (default 4001)\n"
+        "  --local-port P          the bench's local UDP port (default: the store's, as Port Setup sets it; 4001)\n"
         "  --config FILE           options from an INI or JSON file\n"
         "  --single                the single-supply console's supply instead of the bench: identified at\n"
         "                          address 00 over the console's link (serial or UDP), polled and recorded\n"

@@ -39,6 +39,8 @@ struct BenchdOptions {
     QString configFile;
     int samplePeriod = 6;
     int localPort = 4001;
+    // --local-port was given (else the store's MultiLocal_port row decides).
+    bool localPortGiven = false;
     bool single = false;
     bool runSteps = false;
     // The step program's cycles (0: endless), as the console's cycle box.

@@ -47,6 +47,8 @@
 #include "service/single_service.h"
 #include "service/systemd_notify.h"
 #include "store/bench_lock.h"
+#include "store/settings.h"
+#include "store/settings_keys.h"
 #include "store/store.h"
 #include "store/store_location.h"
 #include "store/store_lock.h"
@@ -110,9 +112,18 @@ int main(int argc, char** argv)
                               .arg(location.folder, options.single ? QStringLiteral("single supply's")
                                                                    : QStringLiteral("bench"))
                         : ownerLock.heldElsewhere);
+    const QString storeFile = QDir(location.folder).filePath(QLatin1String(StoreFileName));
+    const bool newStore = !QFileInfo::exists(storeFile);
     OpenStoreResult opened = OpenStore(location.folder, location.password);
     if (!opened.store)
         return fail(opened.error);
+    // A mistyped --store-dir makes a new store: say so, or the service would
+    // run for ever polling nothing.
+    if (newStore)
+        qWarning("%s: the folder held no store, so a new one was made; its roster is empty and nothing is "
+                 "polled. Give --store-dir (or KRN_STORE_DIR) the folder of the store the consoles use, or "
+                 "fill the roster in the multi-supply console.",
+                 qPrintable(QDir::toNativeSeparators(storeFile)));
     Store::setCurrent(opened.store.get());
 
     // The remote interfaces read their kept settings from the store.
@@ -175,8 +186,13 @@ int main(int argc, char** argv)
         QObject::connect(single.get(), &SingleService::started, &app, started);
         QObject::connect(single.get(), &SingleService::stopped, &app, stopped);
     } else {
-        bench = std::make_unique<BenchService>(*opened.store, events, options.samplePeriod,
-                                               quint16(options.localPort));
+        // The port the multi-supply console would use, unless one is given.
+        const quint16 localPort = options.localPortGiven
+            ? quint16(options.localPort)
+            : PortSetting(ReadSettingOrDefault(opened.store->sys(), QLatin1String(SettingKey::MultiLocalPort),
+                                               QString::number(options.localPort)))
+                  .value_or(quint16(options.localPort));
+        bench = std::make_unique<BenchService>(*opened.store, events, options.samplePeriod, localPort);
         service = bench.get();
         // Before start(): an empty roster is loaded before it returns.
         QObject::connect(bench.get(), &BenchService::started, &app, started);

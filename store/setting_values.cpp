@@ -35,6 +35,15 @@ qint16 PassModeSetting(const QString& text)
     return SettingNumber(text) == 1.0 ? qint16(1) : qint16(0);
 }
 
+std::optional<quint16> PortSetting(const QString& text)
+{
+    bool ok = false;
+    const uint port = text.trimmed().toUInt(&ok);
+    if (!ok || port > 65535)
+        return std::nullopt;
+    return quint16(port);
+}
+
 QSize WindowSizeSetting(const QString& text)
 {
     const QStringList sides = text.trimmed().split(QLatin1Char('x'));

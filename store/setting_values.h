@@ -2,6 +2,7 @@
 #include <QSize>
 #include <QString>
 #include <QtGlobal>
+#include <optional>
 
 // The numbers settings rows hold, bounded for the variables that take them:
 // a setting is text anyone can edit in the store, so no value it holds may
@@ -26,6 +27,10 @@ qint16 ViewModeSetting(const QString& text);
 
 // PassMode: exactly 0 (one by one) or 1 (all at once); any other text gives 0.
 qint16 PassModeSetting(const QString& text);
+
+// A local UDP port (MultiLocal_port): a whole number 0 .. 65535 (0: any free
+// port); nothing for any other text, so the caller keeps its default.
+std::optional<quint16> PortSetting(const QString& text);
 
 // A window size "WxH" in pixels (MultiWindowSize), each side held to
 // 100 .. 20000; an invalid size for any other text.

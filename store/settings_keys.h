@@ -15,6 +15,9 @@ inline constexpr char RemoteIp[] = "Remote_IP";    // single supply's IPv4 addre
 inline constexpr char RemotePort[] = "Remote_Port";
 inline constexpr char LocalIp[] = "Local_IP";
 inline constexpr char LocalPort[] = "Local_port";
+// The multi-supply console's local UDP port (krn-benchd's unless --local-port
+// is given); 0: any free port.
+inline constexpr char MultiLocalPort[] = "MultiLocal_port";
 // The command server kept on across start-ups: its "[HOST:]PORT" (empty or
 // missing: off), "1" for read-only, and the token clients must send.
 inline constexpr char ScpiServer[] = "ScpiServer";

@@ -1,3 +1,4 @@
+#define SQLITE_HAS_CODEC 1
 #include "store/store.h"
 
 #include "store/schema.h"
@@ -8,6 +9,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryFile>
+
+#include <sqlcipher/sqlite3.h>
 
 #include <cmath>
 #include <limits>
@@ -181,8 +184,16 @@ OpenStoreResult OpenStore(const QString& folder, const QString& password)
         return failed(r.error);
     // The key is only tried on the first read: a wrong password or a file that
     // is no database fails here, before anything is written.
-    if (StoreResult r = db.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")); !r)
+    if (StoreResult r = db.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")); !r) {
+        // The engine cannot tell a wrong key from a file of something else;
+        // the operator needs to hear about the password, and how to give it.
+        if (exists && sqlite3_extended_errcode(db.handle()) == SQLITE_NOTADB)
+            return failed(r.error + QStringLiteral(": the store password is wrong (or the file is not a store). "
+                                                   "Give the store's password in the environment variable "
+                                                   "KRN_STORE_PASSWORD before starting the program; when it is "
+                                                   "not set, the documented default password is used."));
         return failed(r.error);
+    }
     if (exists)
         if (StoreResult r = CheckIntegrity(db); !r)
             return failed(r.error);

@@ -1,12 +1,14 @@
 // Prepares a demo store: the single-supply console's link settings point at a
 // simulated supply on loopback, and roster rows 00-07 at eight more.
 //   krn-demo-store --store-dir DIR --single-port PORT --roster-ports FIRST-LAST
+//                  [--single-local-port PORT] [--multi-local-port PORT]
 #include <QCoreApplication>
 #include <QCommandLineParser>
 #include <QTextStream>
 
 #include "store/record_set.h"
 #include "store/settings.h"
+#include "store/settings_keys.h"
 #include "store/store.h"
 #include "store/store_location.h"
 
@@ -20,6 +22,10 @@ int main(int argc, char** argv)
                       QStringLiteral("PORT"), QStringLiteral("14001")});
     parser.addOption({QStringLiteral("roster-ports"), QStringLiteral("UDP ports of roster rows 00 on."),
                       QStringLiteral("FIRST-LAST"), QStringLiteral("14011-14018")});
+    parser.addOption({QStringLiteral("single-local-port"), QStringLiteral("Local UDP port of the single console."),
+                      QStringLiteral("PORT"), QString::number(DefaultSingleLocalPort)});
+    parser.addOption({QStringLiteral("multi-local-port"), QStringLiteral("Local UDP port of the multi console."),
+                      QStringLiteral("PORT"), QString::number(DefaultMultiLocalPort)});
     parser.process(app);
     QTextStream err(stderr);
 
@@ -33,11 +39,12 @@ int main(int argc, char** argv)
     Store& store = *opened.store;
     const QString host = QStringLiteral("127.0.0.1");
     const std::pair<const char*, QString> settings[] = {
-        {"UsbPort", QStringLiteral("1")},
-        {"Remote_IP", host},
-        {"Remote_Port", parser.value(QStringLiteral("single-port"))},
-        {"Local_IP", host},
-        {"Local_port", QStringLiteral("6008")},
+        {SettingKey::UsbPort, QStringLiteral("1")},
+        {SettingKey::RemoteIp, host},
+        {SettingKey::RemotePort, parser.value(QStringLiteral("single-port"))},
+        {SettingKey::LocalIp, host},
+        {SettingKey::LocalPort, parser.value(QStringLiteral("single-local-port"))},
+        {SettingKey::MultiLocalPort, parser.value(QStringLiteral("multi-local-port"))},
     };
     for (const auto& [key, value] : settings) {
         const StoreResult r = WriteSetting(store.sys(), QLatin1String(key), value);

@@ -5,6 +5,7 @@
 #include "single/log/csv_fields.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 
 namespace {
@@ -150,13 +151,24 @@ const std::array<QString, 6>& WaveformRunItems()
     return items;
 }
 
-QString FileNumber(float value)
+namespace {
+
+// FileNumber's text at `out` (room for ShortestTextMaxChars); returns the end.
+char* writeFileNumber(char* out, float value)
 {
     // Whole numbers of up to seven digits (most millivolt values) are their
     // own shortest form; writing them directly keeps a full log fast.
     if (std::fabs(value) < 1e7f && value == std::trunc(value))
-        return QString::number(static_cast<qint32>(value));
-    return ShortestText(value);
+        return std::to_chars(out, out + ShortestTextMaxChars, static_cast<qint32>(value)).ptr;
+    return WriteShortestText(out, value);
+}
+
+} // namespace
+
+QString FileNumber(float value)
+{
+    char buf[ShortestTextMaxChars];
+    return QString::fromLatin1(buf, writeFileNumber(buf, value) - buf);
 }
 
 // ---------------------------------------------------------------- writing
@@ -192,20 +204,26 @@ QByteArray WriteLogFile(const TableFileHeader& header, const LogBuffer* log, flo
     QString text = headerLines(TableKind::DataLog, header);
     text += CsvLine({QStringLiteral("Sampling:"), FileNumber(interval) + u'S'});
     text += CsvLine({QStringLiteral("Time(S)"), QStringLiteral("Voltage(mV)"), QStringLiteral("Current(mA)")});
+    QByteArray bytes = text.toUtf8();
     if (log) {
+        // The rows are plain ASCII: written as bytes, with no text in between.
         const int count = log->dataCount();
-        text.reserve(text.size() + count * 24);
+        constexpr int RowMaxChars = 3 * ShortestTextMaxChars + 4;
+        bytes.reserve(bytes.size() + qsizetype(count) * 24 + RowMaxChars);
+        char row[RowMaxChars];
         for (int i = 0; i < count; ++i) {
             const LogSample& s = (*log)[i];
-            text += FileNumber(static_cast<float>(i) * interval);
-            text += u',';
-            text += FileNumber(s.voltage * 1000.0f);
-            text += u',';
-            text += FileNumber(s.current * 1000.0f);
-            text += QStringLiteral("\r\n");
+            char* out = writeFileNumber(row, static_cast<float>(i) * interval);
+            *out++ = ',';
+            out = writeFileNumber(out, s.voltage * 1000.0f);
+            *out++ = ',';
+            out = writeFileNumber(out, s.current * 1000.0f);
+            *out++ = '\r';
+            *out++ = '\n';
+            bytes.append(row, out - row);
         }
     }
-    return text.toUtf8();
+    return bytes;
 }
 
 // ---------------------------------------------------------------- reading

@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
+#include <QUdpSocket>
 #include <QtTest>
 
 #include <csignal>
@@ -93,6 +94,7 @@ private slots:
     void multiEntryFollowsTheLinkMode_data();
     void multiEntryFollowsTheLinkMode();
     void portSetupReaimsTheOpenConsole();
+    void portSetupSetsTheMultiLocalPort();
     void startUpWithAnUnreadableStoreFails();
     void secondInstanceOnOneStoreLeavesItAlone();
     void terminationDuringStartUpEndsCleanly_data();
@@ -343,6 +345,61 @@ void TestMdiFrm::portSetupReaimsTheOpenConsole()
     const int firstLines = int(first.received().size());
     QTRY_VERIFY_WITH_TIMEOUT(CountReceived(second, QStringLiteral("GETD")) > 0, 5000);
     QCOMPARE(int(first.received().size()), firstLines);
+}
+
+void TestMdiFrm::portSetupSetsTheMultiLocalPort()
+{
+    SimUdpSupply supply;
+    QVERIFY(supply.listen());
+    Shell s;
+    QVERIFY(s.open(supply.port()));
+    const quint16 wanted = [] {
+        QUdpSocket probe;
+        probe.bind(QHostAddress::AnyIPv4, 0);
+        return probe.localPort();
+    }();
+    QVERIFY(wanted != 0);
+    auto* prompter = new ScriptedPrompter;
+    Prompter::install(std::unique_ptr<Prompter>(prompter));
+
+    // A port out of range is refused with a message and the dialog stays;
+    // then the free port, "OK".
+    QStringList shown;
+    QTimer answer;
+    answer.setInterval(20);
+    QObject::connect(&answer, &QTimer::timeout, s.window.get(), [&] {
+        auto* dialog = s.window->findChild<SetCommFrm*>();
+        if (!dialog || !dialog->isVisible())
+            return;
+        auto* local = dialog->findChild<QLineEdit*>(QStringLiteral("TxtMultiLocalPort"));
+        QVERIFY(local);
+        shown << local->text();
+        local->setText(shown.size() == 1 ? QStringLiteral("70000") : QString::number(wanted));
+        QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("CmdOK")), Qt::LeftButton);
+        if (shown.size() == 2)
+            answer.stop();
+    });
+    answer.start();
+    s.window->MnuSet_Comm->trigger();
+    QTRY_COMPARE_WITH_TIMEOUT(shown.size(), 2, 5000);
+    QCOMPARE(shown.first(), QStringLiteral("4001"));
+    QTRY_COMPARE_WITH_TIMEOUT(s.f.setting(QStringLiteral("MultiLocal_port")), QString::number(wanted), 5000);
+    const QStringList notices = prompter->texts(QStringLiteral("notice"));
+    Prompter::install(nullptr);
+    QCOMPARE(notices.size(), 1);
+    QVERIFY2(notices.first().contains(QLatin1String("70000")), qPrintable(notices.first()));
+
+    // The multi console binds that port when it opens.
+    s.window->MnuSC->popup(QPoint(0, 0));
+    s.window->MnuSC->hide();
+    s.window->MnuSC_M->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(s.f.shared.MultiFrmOpen, 5000);
+    QCOMPARE(s.window->multiConsole()->session().localPort(), wanted);
+    QUdpSocket other;
+    QTRY_VERIFY_WITH_TIMEOUT(!other.bind(QHostAddress::AnyIPv4, wanted, QUdpSocket::DontShareAddress), 5000);
+    QPointer<MultiFrm> m = s.window->multiConsole();
+    m->parentWidget()->close();
+    QTRY_VERIFY_WITH_TIMEOUT(m.isNull(), 5000);
 }
 
 void TestMdiFrm::startUpWithAnUnreadableStoreFails()

@@ -1,7 +1,7 @@
 // A supply that answers after the exchange's time-out: its late reply must
 // never be read as the answer to the next command of the same layout, on
 // the serial port (a real pseudo-terminal) and on UDP, for both consoles'
-// links.
+// links and every time-out the link's exchanges use.
 #include "link/closing_signal.h"
 #include "link/command_set.h"
 #include "link/multi_link.h"
@@ -16,8 +16,6 @@
 #include <memory>
 
 namespace {
-
-constexpr float Timeout = 0.2f; // the preset read's own time-out
 
 // Presets A, B and C hold values no other preset holds.
 void SignPresets(SimEndpoint &supply)
@@ -36,7 +34,9 @@ struct LinkOnSupply {
     std::unique_ptr<MultiLink> multi;
     quint16 supplyPort = 0;
 
-    explicit LinkOnSupply(const QString &transport)
+    float timeout = 0.2f; // the preset read's own time-out
+
+    LinkOnSupply(const QString &transport, float exchangeTimeout) : timeout(exchangeTimeout)
     {
         if (transport == QLatin1String("serial")) {
             auto serial = std::make_unique<SimSerialSupply>();
@@ -76,12 +76,12 @@ struct LinkOnSupply {
     {
         if (single)
             co_return co_await single->SendCommand(QStringLiteral("GETS"), GetsParameter(preset), GetsMinLength,
-                                                  Timeout);
+                                                  timeout);
         // As the multi console: aimed at the supply, buffer emptied, then sent.
         multi->setRemote(QStringLiteral("127.0.0.1"), supplyPort);
         multi->replies().clear();
         co_return co_await multi->MultiSendCommand(QStringLiteral("GETS"), GetsParameter(preset), GetsMinLength,
-                                                   Timeout);
+                                                   timeout);
     }
     QCoro::Task<void> pause(float seconds)
     {
@@ -137,17 +137,38 @@ private slots:
 void TestLateReplies::lateReplyIsNeverTakenForTheNextCommand_data()
 {
     QTest::addColumn<QString>("transport");
+    QTest::addColumn<float>("timeout");
     QTest::addColumn<int>("delayMs");
-    for (const char *transport : {"serial", "udp single", "udp multi"})
+    for (const char *transport : {"serial", "udp single", "udp multi"}) {
+        const QString name = QString::fromLatin1(transport);
+        const bool serial = name == QLatin1String("serial");
         for (int delay : {250, 290, 310})
-            QTest::addRow("%s, %d ms late", transport, delay) << QString::fromLatin1(transport) << delay;
+            QTest::addRow("%s, %d ms late", transport, delay) << name << 0.2f << delay;
+        // The short exchanges: a reply 0.3 s after the send comes well after
+        // twice their time-out.
+        for (int delay : {150, 310, 490}) {
+            if (serial && delay < 200)
+                continue; // still inside the serial exchange's own wait
+            QTest::addRow("%s, 0.1 s exchange, %d ms late", transport, delay) << name << 0.1f << delay;
+        }
+        // Every longer time-out, answered just under 0.4 s after it. A
+        // serial exchange waits its fixed time whatever the time-out.
+        if (serial)
+            continue;
+        for (float timeout : {0.3f, 0.4f, 0.5f, 0.6f}) {
+            const int delay = int(timeout * 1000.0f + 0.5f) + 390;
+            QTest::addRow("%s, %.1f s exchange, %d ms late", transport, double(timeout), delay)
+                << name << timeout << delay;
+        }
+    }
 }
 
 void TestLateReplies::lateReplyIsNeverTakenForTheNextCommand()
 {
     QFETCH(QString, transport);
+    QFETCH(float, timeout);
     QFETCH(int, delayMs);
-    LinkOnSupply on(transport);
+    LinkOnSupply on(transport, timeout);
     QVERIFY(on.ready());
     SignPresets(*on.supply);
     on.supply->faults().delayMs = delayMs;

@@ -62,6 +62,7 @@ class TestUdpExchange : public QObject {
 private slots:
     void replyAgainstMinimumLength_data();
     void replyAgainstMinimumLength();
+    void replyBetweenExchangesIsDiscarded();
     void closingBeforeSendSendsNothing();
     void closingDuringWaitEndsItAndUnloads();
     void laterDatagramReplacesEarlier();
@@ -107,9 +108,28 @@ void TestUdpExchange::replyAgainstMinimumLength()
     QCOMPARE(f.supply.received(), QStringList{command});
     if (waitsFullTimeout)
         QVERIFY2(elapsed >= 300, qPrintable(QString::number(elapsed)));
-    // Between exchanges the buffer is empty and the socket closed.
+    // Between exchanges the buffer is empty and the socket stays bound.
     QVERIFY(f.link.replies().text().isEmpty());
-    QVERIFY(!f.link.udp().isOpen());
+    QVERIFY(f.link.udp().isOpen());
+}
+
+void TestUdpExchange::replyBetweenExchangesIsDiscarded()
+{
+    Fixture f;
+    const quint16 port = [&f] {
+        f.send(QStringLiteral("GETD"), 13, 0.3f);
+        return f.link.udp().boundPort();
+    }();
+    QVERIFY(port != 0);
+    // Far later than any settle: it arrives while no exchange waits.
+    f.supply.faults().delayMs = 1500;
+    QCOMPARE(f.send(QStringLiteral("GETD"), 13, 0.1f), QString());
+    QTRY_VERIFY_WITH_TIMEOUT(f.link.udp().discardedLateReplies() > 0, 5000);
+    QVERIFY(f.link.replies().text().isEmpty());
+    // The next command gets its own reply, from the same bound socket.
+    f.supply.faults().delayMs = 0;
+    QCOMPARE(f.send(QStringLiteral("SOUT1"), 3, 0.3f), QStringLiteral("OK\r"));
+    QCOMPARE(f.link.udp().boundPort(), port);
 }
 
 void TestUdpExchange::closingBeforeSendSendsNothing()

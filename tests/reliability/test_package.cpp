@@ -1,7 +1,7 @@
 // The Debian package: cpack builds it from this build folder, dpkg -x
 // installs it into a temporary root, and the program starts from there on
 // the offscreen platform and ends on SIGTERM. Also the store folder rule of an
-// installed program (its own folder is not writable).
+// installed program (it never writes beside itself).
 #include <QDir>
 #include <QDirIterator>
 #include <QProcess>
@@ -80,24 +80,24 @@ void TestPackage::storeFolderRule_data()
 {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QString>("envDir");
-    QTest::addColumn<bool>("appDirWritable");
+    QTest::addColumn<bool>("installed");
     QTest::addColumn<QString>("folder");
     QTest::addColumn<bool>("inUserData");
     const QStringList none{QStringLiteral("krn-control")};
-    QTest::newRow("writable program folder") << none << QString() << true << "/opt/krn" << false;
-    QTest::newRow("installed: user data folder") << none << QString() << false << "/home/u/.local/share/KRN Control"
+    QTest::newRow("program in a build folder") << none << QString() << false << "/opt/krn" << false;
+    QTest::newRow("installed: user data folder") << none << QString() << true << "/home/u/.local/share/KRN Control"
                                                  << true;
     QTest::newRow("--store-dir first") << QStringList{QStringLiteral("krn-control"), QStringLiteral("--store-dir"),
                                                       QStringLiteral("/srv/bench")}
-                                       << QString() << false << "/srv/bench" << false;
-    QTest::newRow("KRN_STORE_DIR next") << none << "/srv/env" << false << "/srv/env" << false;
+                                       << QString() << true << "/srv/bench" << false;
+    QTest::newRow("KRN_STORE_DIR next") << none << "/srv/env" << true << "/srv/env" << false;
 }
 
 void TestPackage::storeFolderRule()
 {
     QFETCH(QStringList, arguments);
     QFETCH(QString, envDir);
-    QFETCH(bool, appDirWritable);
+    QFETCH(bool, installed);
     QFETCH(QString, folder);
     QFETCH(bool, inUserData);
     QProcessEnvironment env;
@@ -108,7 +108,7 @@ void TestPackage::storeFolderRule()
         arguments, env, QStringLiteral("/opt/krn"), QStringLiteral("/home/u/.local/share/KRN Control"),
         [&](const QString& dir) {
             asked << dir;
-            return appDirWritable;
+            return installed;
         });
     QCOMPARE(location.folder, folder);
     QCOMPARE(location.inUserDataFolder, inUserData);
@@ -168,9 +168,21 @@ void TestPackage::debInstallsAndRuns()
     QString error = StartAndTerminate(program, {}, withDir, storeDir + u'/' + QLatin1String(StoreFileName));
     QVERIFY2(error.isEmpty(), qPrintable(error));
 
-    // None given: the installed program's folder is not writable, so the
-    // store goes to the user's data folder. Root may write anywhere, so as
-    // root the program runs as "nobody" (setpriv execs it: same process).
+    // None given: the program is installed, so the store goes to the
+    // user's data folder, also for root, who could write beside it.
+    const QString rootDataHome = work.filePath(QStringLiteral("root-data"));
+    QVERIFY(QDir().mkpath(rootDataHome));
+    {
+        QProcessEnvironment asIs = env;
+        asIs.insert(QStringLiteral("XDG_DATA_HOME"), rootDataHome);
+        error = StartAndTerminate(program, {}, asIs,
+                                  rootDataHome + QStringLiteral("/KRN Control/") + QLatin1String(StoreFileName));
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QVERIFY(!QFileInfo::exists(root + QStringLiteral("/usr/bin/") + QLatin1String(StoreFileName)));
+        QVERIFY(!QFileInfo::exists(root + QStringLiteral("/usr/bin/recordings")));
+    }
+    // And for a user who may not write there ("nobody" when run as root;
+    // setpriv execs the program: same process).
     const QString dataHome = work.filePath(QStringLiteral("data"));
     QVERIFY(QDir().mkpath(dataHome));
     QString runner = program;

@@ -21,6 +21,8 @@
 #include "store/settings.h"
 #include "store/settings_keys.h"
 #include "store/store_lock.h"
+#include "store/settings.h"
+#include "store/settings_keys.h"
 #include "tests/service/benchd_fixture.h"
 
 namespace {
@@ -452,6 +454,53 @@ private slots:
         f.signal(SIGTERM);
         QVERIFY(f.waitForEnd());
         QCOMPARE(f.service.exitCode(), 0);
+    }
+
+    // Without --local-port the bench takes the multi-supply console's port
+    // from the store (Port Setup's row): a port in use there is named.
+    void localPortComesFromTheStore()
+    {
+        BenchdFixture f;
+        QVERIFY(f.prepare(1));
+        QUdpSocket busy;
+        QVERIFY(busy.bind(QHostAddress::AnyIPv4, 0));
+        {
+            OpenStoreResult opened = OpenStore(f.dir.path(), QString::fromLatin1(DefaultStorePassword));
+            QVERIFY(opened.store);
+            QVERIFY(WriteSetting(opened.store->sys(), QLatin1String(SettingKey::MultiLocalPort),
+                                 QString::number(busy.localPort())));
+        }
+        QProcess p;
+        p.start(QStringLiteral(KRN_BENCHD), QStringList{QStringLiteral("--store-dir"), f.dir.path()});
+        QVERIFY(p.waitForFinished(10000));
+        QCOMPARE(p.exitCode(), 1);
+        QVERIFY2(p.readAllStandardError().contains("UDP port " + QByteArray::number(busy.localPort())),
+                 "the store's port is named");
+        // Given on the command line, the option wins.
+        QVERIFY2(f.start(f.arguments()), f.log.constData());
+        f.signal(SIGTERM);
+        QVERIFY(f.waitForEnd());
+        QCOMPARE(f.service.exitCode(), 0);
+    }
+
+    // A store folder that holds no store (a typing slip): the service makes
+    // a new store and says that its roster is empty and nothing is polled.
+    void newStoreIsReported()
+    {
+        QTemporaryDir dir;
+        ServiceChild child;
+        const QString folder = dir.filePath(QStringLiteral("no-such-bench"));
+        QVERIFY2(child.startService({QStringLiteral("--store-dir"), folder, QStringLiteral("--local-port"),
+                                     QStringLiteral("0")},
+                                    "nothing is polled"),
+                 child.log.constData());
+        QVERIFY2(child.log.contains("a new one was made") && child.log.contains("roster is empty"),
+                 child.log.constData());
+        QVERIFY2(child.waitForLog("no roster row is connected", 10000), child.log.constData());
+        QVERIFY(QFile::exists(folder + QStringLiteral("/KRN.DB")));
+        child.signal(SIGTERM);
+        QVERIFY(child.waitForEnd());
+        QCOMPARE(child.service.exitCode(), 0);
     }
 };
 

@@ -194,16 +194,18 @@ private slots:
     {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("message");
-        QTest::newRow("wrong password") << "wrong password" << "file is encrypted or is not a database";
-        QTest::newRow("not a database") << "text file" << "file is encrypted or is not a database";
-        QTest::newRow("cut inside the first page") << "cut 1500" << "database disk image is malformed";
-        QTest::newRow("cut after whole pages") << "cut pages" << "database disk image is malformed";
-        QTest::newRow("damaged last page") << "damaged" << "database disk image is malformed";
+        QTest::addColumn<bool>("namesPassword");
+        QTest::newRow("wrong password") << "wrong password" << "file is encrypted or is not a database" << true;
+        QTest::newRow("not a database") << "text file" << "file is encrypted or is not a database" << true;
+        QTest::newRow("cut inside the first page") << "cut 1500" << "database disk image is malformed" << false;
+        QTest::newRow("cut after whole pages") << "cut pages" << "database disk image is malformed" << false;
+        QTest::newRow("damaged last page") << "damaged" << "database disk image is malformed" << false;
     }
     void unopenableFileIsLeftAlone()
     {
         QFETCH(QString, kind);
         QFETCH(QString, message);
+        QFETCH(bool, namesPassword);
         QTemporaryDir dir;
         QString password = Password;
         if (kind == "text file") {
@@ -237,6 +239,9 @@ private slots:
         QVERIFY(!opened.error.isEmpty());
         QVERIFY2(opened.error.endsWith(message) || opened.error.contains(message + ':'), qPrintable(opened.error));
         QVERIFY2(opened.error.startsWith(QDir::toNativeSeparators(dbPath(dir)) + ": "), qPrintable(opened.error));
+        // Where the key may be at fault, the operator reads how to give it.
+        QCOMPARE(opened.error.contains("password is wrong") && opened.error.contains("KRN_STORE_PASSWORD"),
+                 namesPassword);
         QCOMPARE(FileBytes(dbPath(dir)), before);
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"KRN.DB"});
     }
