@@ -19,6 +19,7 @@
 
 #include <cmath>
 
+#include "ui/elided_label.h"
 #include "ui/prompter.h"
 #include "common/bench_events.h"
 #include "common/number_format.h"
@@ -246,7 +247,7 @@ void MultiFrm::buildUi()
     statusBar_->setSizeGripEnabled(false);
     const int stretch[11] = {0, 1, 2, 3, 1, 1, 1, 0, 1, 1, 1};
     for (int i = 1; i <= 10; ++i) {
-        statusPanels_[size_t(i)] = named(new QLabel(statusBar_), QStringLiteral("StatusBar1Panel(%1)").arg(i));
+        statusPanels_[size_t(i)] = named(new ElidedLabel(statusBar_), QStringLiteral("StatusBar1Panel(%1)").arg(i));
         statusPanels_[size_t(i)]->setFrameStyle(QFrame::Panel | QFrame::Sunken);
         statusBar_->addWidget(statusPanels_[size_t(i)], stretch[i]);
     }

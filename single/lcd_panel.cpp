@@ -145,25 +145,10 @@ void LcdSurface::paintEvent(QPaintEvent* event)
 ActivityLight::ActivityLight(QWidget* parent) : ClickableWidget(parent)
 {
     setObjectName(QStringLiteral("P_Light"));
-    setAttribute(Qt::WA_TranslucentBackground);
+    setAttribute(Qt::WA_NoSystemBackground);
+    setProperty("lit", false);
 }
 
-void ActivityLight::paintEvent(QPaintEvent*)
-{
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    const double d = std::min(r.width(), r.height());
-    const QRectF lamp(r.center() - QPointF(d / 2, d / 2), QSizeF(d, d));
-
-    QRadialGradient glow(lamp.center() - QPointF(d * 0.15, d * 0.18), d * 0.6);
-    glow.setColorAt(0.0, QColor(0xff, 0xe0, 0xc0));
-    glow.setColorAt(0.35, QColor(0xff, 0x3a, 0x1a));
-    glow.setColorAt(1.0, QColor(0x9a, 0x10, 0x08));
-    p.setPen(QPen(QColor(0x40, 0x08, 0x04), std::max(1.0, d * 0.08)));
-    p.setBrush(glow);
-    p.drawEllipse(lamp.adjusted(d * 0.04, d * 0.04, -d * 0.04, -d * 0.04));
-}
 
 // ------------------------------------------------------------------ LcdPanel
 
@@ -171,6 +156,7 @@ LcdPanel::LcdPanel(QWidget* parent) : QFrame(parent)
 {
     setObjectName(QStringLiteral("LCD"));
     setFrameShape(QFrame::NoFrame);
+    setAttribute(Qt::WA_OpaquePaintEvent);
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
@@ -188,7 +174,6 @@ LcdPanel::LcdPanel(QWidget* parent) : QFrame(parent)
         modes_[i]->hide();
     }
     light_ = new ActivityLight(this);
-    light_->hide();
     connect(light_, &ActivityLight::clicked, this, &LcdPanel::lightClicked);
 
     hide();
@@ -206,15 +191,24 @@ void LcdPanel::ApplyReadoutAction(const ReadoutAction& action, const ReadoutStat
         DrawReadout(state);
     if (action.modeLabel >= 0)
         ShowMode(action.modeLabel);
-    // isHidden(), not isVisible(): the light blinks while the panel is still hidden.
+    // The light blinks while the panel is still hidden too.
     if (action.toggleLight)
-        light_->setVisible(light_->isHidden());
+        setLightLit(!lit_);
     if (action.hideLight)
-        light_->hide();
+        setLightLit(false);
     if (action.showLcd && isHidden())
         show();
     if (action.hideLcd && !isHidden())
         hide();
+}
+
+void LcdPanel::setLightLit(bool lit)
+{
+    if (lit == lit_)
+        return;
+    lit_ = lit;
+    light_->setProperty("lit", lit);
+    update(lampRect());
 }
 
 void LcdPanel::ShowMode(int index)
@@ -310,12 +304,35 @@ void LcdPanel::paintEvent(QPaintEvent*)
     if (body_.size() != pixels || body_.devicePixelRatio() != ratio) {
         body_ = QPixmap(pixels);
         body_.setDevicePixelRatio(ratio);
-        body_.fill(Qt::transparent);
+        body_.fill(palette().color(backgroundRole()));
         QPainter p(&body_);
         paintBody(p);
     }
     QPainter p(this);
     p.drawPixmap(0, 0, body_);
+    if (lit_)
+        paintLamp(p);
+}
+
+QRect LcdPanel::lampRect() const
+{
+    return light_->geometry().adjusted(-1, -1, 1, 1);
+}
+
+void LcdPanel::paintLamp(QPainter& p) const
+{
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF r = QRectF(light_->geometry()).adjusted(0.5, 0.5, -0.5, -0.5);
+    const double d = std::min(r.width(), r.height());
+    const QRectF lamp(r.center() - QPointF(d / 2, d / 2), QSizeF(d, d));
+
+    QRadialGradient glow(lamp.center() - QPointF(d * 0.15, d * 0.18), d * 0.6);
+    glow.setColorAt(0.0, QColor(0xff, 0xe0, 0xc0));
+    glow.setColorAt(0.35, QColor(0xff, 0x3a, 0x1a));
+    glow.setColorAt(1.0, QColor(0x9a, 0x10, 0x08));
+    p.setPen(QPen(QColor(0x40, 0x08, 0x04), std::max(1.0, d * 0.08)));
+    p.setBrush(glow);
+    p.drawEllipse(lamp.adjusted(d * 0.04, d * 0.04, -d * 0.04, -d * 0.04));
 }
 
 void LcdPanel::paintBody(QPainter& p)

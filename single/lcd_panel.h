@@ -44,14 +44,17 @@ private:
     QPixmap ghosts_;
 };
 
-// The activity light "P_Light": a small round lamp; a click emits clicked().
+// The activity light "P_Light": the place of the small round lamp, which the
+// LCD panel draws; a click emits clicked(). It paints nothing itself and is
+// never shown or hidden by a poll (a blink repaints only the lamp, inside
+// the panel). Its "lit" property tells whether the lamp is lit.
 class ActivityLight : public ClickableWidget {
     Q_OBJECT
 public:
     explicit ActivityLight(QWidget* parent = nullptr);
 
 protected:
-    void paintEvent(QPaintEvent*) override;
+    void paintEvent(QPaintEvent*) override {}
 };
 
 // The LCD panel "LCD": a bezel around a greenish glass with the digit surface
@@ -71,6 +74,9 @@ public:
     void ApplyReadoutAction(const ReadoutAction& action, const ReadoutState& state);
     // Shows LcdMd(index) (0 "V - const", 1 "I - const") and hides the other.
     void ShowMode(int index);
+    // The activity light is lit (it blinks with the polls).
+    bool lightLit() const { return lit_; }
+    void setLightLit(bool lit);
 
     LcdSurface* PD() const { return pd_; }
     QLabel* LcdMd(int index) const { return modes_[index]; }
@@ -97,8 +103,13 @@ private:
     QRectF glassRect() const;
     // Bezel, glass, units and the light's socket: drawn once per size into a
     // picture, since the translucent digit surface repaints what lies under it.
+    // The picture covers the whole widget (the window's colour around the
+    // bezel), so the panel is opaque and a blink repaints nothing behind it.
     void paintBody(QPainter& p);
+    void paintLamp(QPainter& p) const;
+    QRect lampRect() const;
     QPixmap body_;
+    bool lit_ = false;
 
     LcdSurface* pd_ = nullptr;
     QLabel* modes_[2] = {};

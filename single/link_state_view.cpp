@@ -1,6 +1,7 @@
 #include "single/link_state_view.h"
 
 #include <QEvent>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QPainter>
 #include <QStatusBar>
@@ -13,6 +14,19 @@
 namespace {
 const QColor kAlarmRed(200, 30, 30);
 const QColor kNoReplyAmber(255, 170, 0);
+
+// `font` at the largest pixel size up to `wanted` at which `text` fits
+// `width` (never below 6 pixels).
+QFont FittedFont(QFont font, const QString& text, double width, int wanted)
+{
+    int size = std::max(6, wanted);
+    font.setPixelSize(size);
+    while (size > 6 && QFontMetricsF(font).horizontalAdvance(text) > width) {
+        --size;
+        font.setPixelSize(size);
+    }
+    return font;
+}
 } // namespace
 
 LinkStateOverlay::LinkStateOverlay(QWidget* parent) : QWidget(parent)
@@ -42,14 +56,14 @@ void LinkStateOverlay::paintEvent(QPaintEvent*)
         p.drawRoundedRect(r, 8, 8);
         QFont f = font();
         f.setBold(true);
-        f.setPixelSize(std::max(10, int(r.height() / 7)));
-        p.setFont(f);
+        // Both lines fit the glass, whatever the scale.
+        const double room = r.width() - 2 * std::max(4.0, r.width() * 0.06);
+        p.setFont(FittedFont(f, state_, room, std::max(10, int(r.height() / 7))));
         p.setPen(kNoReplyAmber);
         QRectF top = r;
         top.setBottom(r.center().y());
         p.drawText(top, Qt::AlignHCenter | Qt::AlignBottom, state_);
-        f.setPixelSize(std::max(12, int(r.height() / 5)));
-        p.setFont(f);
+        p.setFont(FittedFont(f, age_, room, std::max(12, int(r.height() / 5))));
         QRectF bottom = r;
         bottom.setTop(r.center().y() + 4);
         p.drawText(bottom, Qt::AlignHCenter | Qt::AlignTop, age_);
@@ -107,8 +121,14 @@ void SingleLinkStateView::place()
 {
     if (!console_)
         return;
-    // The panel keeps its place while hidden, so the overlay takes it.
-    overlay_->setGeometry(console_->lcdPanel->geometry());
+    // The panel keeps its place while hidden, so the overlay takes it: the
+    // LCD's own body, centred in that place.
+    const QRect place = console_->lcdPanel->geometry();
+    const QSize hint = console_->lcdPanel->sizeHint();
+    const QSize body = hint.scaled(place.size(), Qt::KeepAspectRatio);
+    overlay_->setGeometry(QRect(place.topLeft() + QPoint((place.width() - body.width()) / 2,
+                                                         (place.height() - body.height()) / 2),
+                                body));
     overlay_->raise();
 }
 

@@ -186,6 +186,9 @@ private:
     void identificationStarted();
     void showIdentification(bool ok);
     void lookUpRosterRow();
+    // The description kept for the current tab in its box (tabs without
+    // one leave the box as it is).
+    void showKeptDescription();
     // Where the console reaches its supply, to find its MultiPS row.
     RosterKey rosterKey() const;
     void showAppliedLimits();

@@ -6,6 +6,7 @@
 
 #include "single/session/single_console.h"
 #include "single/session/supply_descriptions.h"
+#include "single/steps/description_write_through.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -192,6 +193,12 @@ void MainFrm::lookUpRosterRow()
     DescriptionW = texts.text(QStringLiteral("DescriptionW"));
     DescriptionE = texts.text(QStringLiteral("DescriptionE"));
     DescriptionL = texts.text(QStringLiteral("DescriptionL"));
+    // Where nothing keeps what is typed, the boxes say so before anyone types.
+    const QString notKept = found ? QString() : DescriptionWriteThrough::NotKeptText;
+    for (QLineEdit* box : {ui.descriptionBox, ui.locationBox}) {
+        box->setPlaceholderText(notKept);
+        box->setToolTip(notKept);
+    }
     if (!found) {
         ui.descriptionBox->clear();
         ui.locationBox->clear();
@@ -200,6 +207,15 @@ void MainFrm::lookUpRosterRow()
     const QString location = texts.text(QStringLiteral("Location"));
     ui.locationBox->setText(location);
     SetPanel(ui, 2, QStringLiteral("Location: ") + location);
+    showKeptDescription();
+}
+
+void MainFrm::showKeptDescription()
+{
+    // Each tab's own description, as the supply's row keeps it.
+    const QString field = DescriptionFieldForTab(ui.tabs->currentIndex());
+    if (!field.isEmpty())
+        ui.descriptionBox->setText(model_->descriptions().text(field));
 }
 
 void MainFrm::identificationStarted()

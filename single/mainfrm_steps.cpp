@@ -54,6 +54,7 @@ void MainFrm::wireStepTab()
         else if (field == QLatin1String("DescriptionL"))
             DescriptionL = text;
     });
+    connect(ui.tabs, &QTabWidget::currentChanged, this, &MainFrm::showKeptDescription);
 }
 
 void MainFrm::applyProgramLocks()

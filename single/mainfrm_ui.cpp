@@ -9,6 +9,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+
+#include "ui/elided_label.h"
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStatusBar>
@@ -252,9 +254,8 @@ MainFrmUi BuildMainFrmUi(QWidget* form)
     ui.statusBar->setSizeGripEnabled(false);
     const int stretch[9] = {0, 0, 2, 0, 1, 1, 2, 3, 1};
     for (int i = 1; i <= StepPanel; ++i) {
-        ui.panel[i] = named(new QLabel(ui.statusBar), QStringLiteral("StatusBar1Panel(%1)").arg(i));
+        ui.panel[i] = named(new ElidedLabel(ui.statusBar), QStringLiteral("StatusBar1Panel(%1)").arg(i));
         ui.panel[i]->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-        ui.panel[i]->setMinimumWidth(40);
         ui.statusBar->addWidget(ui.panel[i], stretch[i]);
     }
     ui.panel[StepPanel]->hide(); // shown while a step program runs

@@ -19,6 +19,7 @@ QString DescriptionFieldForTab(int tabIndex);
 // descriptions (SupplyDescriptions). Only the operator's edits are written;
 // a text the program puts in a box (an opened file, a log view) changes the
 // panel but not the store. A box never holds more than its field keeps.
+// With no roster row nothing is stored, and the panel says so.
 class DescriptionWriteThrough : public QObject {
     Q_OBJECT
 public:
@@ -31,6 +32,9 @@ public:
     void setRosterKey(std::function<RosterKey()> key) { descriptions_.setRosterKey(std::move(key)); }
     void setCurrentTab(std::function<int()> tab) { currentTab_ = std::move(tab); }
 
+    // Said where no roster row has the supply's address.
+    static const QString NotKeptText;
+
     static constexpr int DescriptionPanel = 3;
     static constexpr int LocationPanel = 2;
 
@@ -42,10 +46,15 @@ signals:
 
 private:
     void edited(QLineEdit* box, const QString& field, const QString& text);
+    // The panel's text for a box's text; says when an edit was not kept.
+    QString panelFor(bool description, const QString& text) const;
 
     std::unique_ptr<SupplyDescriptions> own_;
     SupplyDescriptions& descriptions_;
     QLineEdit* description_;
     QLineEdit* location_;
     std::function<int()> currentTab_;
+    // The last edit of each box that nothing could keep.
+    QString notKeptDescription_;
+    QString notKeptLocation_;
 };

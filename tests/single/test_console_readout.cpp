@@ -150,14 +150,14 @@ void TestConsoleReadout::failedPollsNeedTwoTicks()
     // The logger tells the session so when it takes a sample.
     c->session().setNewestSampleMissing(false);
     QVERIFY(nextTick(c));
-    const bool light = c->lcdPanel->P_Light()->isHidden();
+    const bool light = !c->lcdPanel->lightLit();
     const auto rows = c->lcdPanel->PD()->Rows();
 
     // One failed tick between valid ones: nothing changes on screen.
     QVERIFY(failOneTick(c, dropper));
     QCOMPARE(c->session().readout.LastVoltageText, QStringLiteral("12.34"));
     QCOMPARE(c->session().readout.LastCurrentText, QStringLiteral("1.234"));
-    QCOMPARE(c->lcdPanel->P_Light()->isHidden(), light);
+    QCOMPARE(!c->lcdPanel->lightLit(), light);
     QCOMPARE(c->lcdPanel->PD()->Rows(), rows);
     QVERIFY(!c->lcdPanel->isHidden());
     QVERIFY(nextTick(c));
@@ -169,7 +169,7 @@ void TestConsoleReadout::failedPollsNeedTwoTicks()
     QVERIFY(failOneTick(c, dropper));
     QCOMPARE(c->session().readout.LastVoltageText, QStringLiteral("-1"));
     QCOMPARE(c->session().readout.LastCurrentText, QStringLiteral("-1"));
-    QVERIFY(c->lcdPanel->P_Light()->isHidden());
+    QVERIFY(!c->lcdPanel->lightLit());
     QVERIFY(!c->lcdPanel->isHidden());
     // A further failed tick with no reading in the log hides the panel.
     c->dataLogger->data().LiveLog[0] = LogSample{-1.0f, -1.0f};

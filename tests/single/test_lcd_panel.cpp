@@ -51,6 +51,7 @@ private slots:
     void drawsStrokesOnBackground();
     void panelFollowsTheReadings();
     void pollRepaintsOnlyChangedRows();
+    void blinkRepaintsOnlyTheLamp();
     void lightClickIsReported();
     void highlight_data();
     void highlight();
@@ -122,31 +123,30 @@ void TestLcdPanel::panelFollowsTheReadings()
 {
     Panel p;
     QVERIFY(p.lcd->isHidden());
-    auto* light = p.lcd->P_Light();
     auto* cv = p.lcd->LcdMd(0);
     auto* cc = p.lcd->LcdMd(1);
 
     p.valid(5.0, 2.0, true);
     QVERIFY(!p.lcd->isHidden());
     QVERIFY(!cv->isHidden() && cc->isHidden());
-    QVERIFY(!light->isHidden());
+    QVERIFY(p.lcd->lightLit());
     QCOMPARE(p.lcd->PD()->Rows()[2], QString("0010"));
     p.valid(5.0, 1.0, false);
     QVERIFY(cv->isHidden() && !cc->isHidden());
-    QVERIFY(light->isHidden());   // blinks once per valid reading
+    QVERIFY(!p.lcd->lightLit());   // blinks once per valid reading
     p.valid(5.0, 1.0, false);
-    QVERIFY(!light->isHidden());
+    QVERIFY(p.lcd->lightLit());
 
     // One bad tick: nothing changes.
     p.invalid(true);
-    QVERIFY(!light->isHidden());
+    QVERIFY(p.lcd->lightLit());
     QVERIFY(!p.lcd->isHidden());
     QVERIFY(!cc->isHidden());
     QCOMPARE(p.lcd->PD()->Rows()[0], QString(" 5.00"));
 
     // Second bad tick: light off; the panel stays while the log is not marked.
     p.invalid(false);
-    QVERIFY(light->isHidden());
+    QVERIFY(!p.lcd->lightLit());
     QVERIFY(!p.lcd->isHidden());
     p.invalid(true);
     QVERIFY(p.lcd->isHidden());
@@ -196,6 +196,37 @@ void TestLcdPanel::pollRepaintsOnlyChangedRows()
                                  .toRect();
     QVERIFY(!recorder.painted.intersects(voltageRow));
     QVERIFY(recorder.painted.contains(currentRow.center()));
+}
+
+// The lamp is drawn by the panel: a blink repaints the lamp's place in the
+// panel and nothing around or behind it, and the lit lamp shows red there.
+void TestLcdPanel::blinkRepaintsOnlyTheLamp()
+{
+    Panel p;
+    p.valid(5.0, 2.0, true);
+    QVERIFY(p.lcd->lightLit());
+    QTest::qWait(50);
+    const QRect lamp = p.lcd->P_Light()->geometry();
+    const QImage lit = p.lcd->grab().toImage();
+    const QColor centre = lit.pixelColor((QPointF(lamp.center()) * lit.devicePixelRatio()).toPoint());
+    QVERIFY2(centre.red() > 150 && centre.green() < 120, qPrintable(centre.name()));
+
+    PaintRecorder host, panel, surface;
+    p.host.installEventFilter(&host);
+    p.lcd->installEventFilter(&panel);
+    p.lcd->PD()->installEventFilter(&surface);
+    p.valid(5.0, 2.0, true); // same reading: only the blink
+    QVERIFY(!p.lcd->lightLit());
+    QVERIFY(!p.lcd->P_Light()->isHidden()); // the click target stays
+    QCOMPARE(p.lcd->P_Light()->property("lit").toBool(), false);
+    QVERIFY(QTest::qWaitFor([&] { return panel.paints > 0; }, 2000));
+    QCOMPARE(host.paints, 0);
+    QCOMPARE(surface.paints, 0);
+    QVERIFY(panel.painted.boundingRect().width() <= lamp.width() + 4);
+    QVERIFY(panel.painted.boundingRect().contains(lamp.center()));
+    const QImage dark = p.lcd->grab().toImage();
+    const QColor off = dark.pixelColor((QPointF(lamp.center()) * dark.devicePixelRatio()).toPoint());
+    QVERIFY2(off.red() < 200 || off.green() > 150, qPrintable(off.name()));
 }
 
 void TestLcdPanel::lightClickIsReported()

@@ -136,6 +136,35 @@ private slots:
         QVERIFY(f.startAndIdentify());
         QCOMPARE(f.console->ui.locationBox->text(), QString("rack 7"));
         QCOMPARE(f.console->DescriptionE, QString("burn-in"));
+        // Shown again: each tab's own description in the box.
+        f.console->ui.tabs->setCurrentIndex(2);
+        QCOMPARE(f.console->ui.descriptionBox->text(), QString("burn-in"));
+        f.console->ui.tabs->setCurrentIndex(0);
+        QCOMPARE(f.console->ui.descriptionBox->text(), QString());
+        f.console->ui.tabs->setCurrentIndex(2);
+        QCOMPARE(f.console->ui.descriptionBox->text(), QString("burn-in"));
+        QVERIFY(f.console->ui.descriptionBox->placeholderText().isEmpty());
+    }
+
+    // A supply no roster row reaches: the boxes say before and after typing
+    // that nothing keeps their text.
+    void descriptionWithoutARosterRowSaysSo()
+    {
+        SimUdpSupply supply;
+        QVERIFY(supply.listen());
+        ConsoleFixture f;
+        QVERIFY(f.openStore(supply.port()));
+        QVERIFY(f.startAndIdentify());
+        MainFrm* console = f.console;
+        console->ui.tabs->setCurrentIndex(3);
+        QVERIFY(console->ui.descriptionBox->placeholderText().startsWith("Not kept"));
+        QVERIFY(console->ui.locationBox->placeholderText().startsWith("Not kept"));
+        QTest::keyClicks(console->ui.descriptionBox, "soak");
+        const QString panel = console->findChild<QLabel*>("StatusBar1Panel(3)")->text();
+        QVERIFY2(panel.startsWith("Description: soak") && panel.contains("not kept"), qPrintable(panel));
+        RecordSet rows(f.store->db(), "MultiPS");
+        QVERIFY(rows.findFirst({{"ID", "00"}}));
+        QCOMPARE(rows.current().text("DescriptionL"), QString());
     }
 
     // Toolbar2 on tab 2 saves the step table to a file and opens it again;
