@@ -84,10 +84,11 @@ int StepCount(const StepRows& rows)
 QString FormatStepCell(int column, float value)
 {
     switch (column) {
+    // A step never applies a negative value: the cell shows the 0 it sends.
     case VoltageColumn:
-        return FormatNumber(std::clamp(value, -MaxStepCellValue, MaxStepCellValue), QStringLiteral("0.0"));
+        return FormatNumber(std::clamp(value, 0.0f, MaxStepCellValue), QStringLiteral("0.0"));
     case CurrentColumn:
-        return FormatNumber(std::clamp(value, -MaxStepCellValue, MaxStepCellValue), QStringLiteral("0.00"));
+        return FormatNumber(std::clamp(value, 0.0f, MaxStepCellValue), QStringLiteral("0.00"));
     case MinuteColumn:
         return QString::number(wholeInRange(value, MaxStepMinutes));
     case SecondColumn:
@@ -106,7 +107,11 @@ StepEdit LiveEditStep(int column, const QString& editorText)
 {
     StepEdit edit{QString(), editorText, false};
     const float v = ParseCellValue(editorText);
-    if (column == MinuteColumn || column == SecondColumn) {
+    if ((column == VoltageColumn || column == CurrentColumn) && v < 0) {
+        // As in the waveform cells: a negative setpoint is 0, in the editor too.
+        edit.editorText = QStringLiteral("0");
+        edit.editorReplaced = true;
+    } else if (column == MinuteColumn || column == SecondColumn) {
         const int max = column == MinuteColumn ? MaxStepMinutes : MaxStepSeconds;
         // A step time is never negative nor above its maximum.
         if (v > float(max)) {

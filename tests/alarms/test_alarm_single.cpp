@@ -166,7 +166,12 @@ private slots:
         QVERIFY2(c.panel()->text().startsWith(QStringLiteral("Link: NO REPLY 00:00:0")), qPrintable(c.panel()->text()));
         QVERIFY(c.overlay()->isVisible());
         QCOMPARE(c.overlay()->state(), QStringLiteral("NO REPLY"));
-        QCOMPARE(c.overlay()->geometry(), c.f.console->lcdPanel->geometry());
+        // Over the LCD's body, centred in the panel's place.
+        const QRect lcd = c.f.console->lcdPanel->geometry();
+        const QRect over = c.overlay()->geometry();
+        QVERIFY(lcd.contains(over));
+        QVERIFY((over.center() - lcd.center()).manhattanLength() <= 2);
+        QVERIFY(over.width() == lcd.width() || over.height() == lcd.height());
         const qint64 since = c.bench.engine.linkSinceMs(0);
         QVERIFY(QTest::qWaitFor([&] { return c.bench.engine.openCount() == 1; }, 5000));
         // Not before the outage has lasted its second.

@@ -71,8 +71,9 @@ private slots:
                                                       << Row(3, "0.0", "0.00", "2", "0", off);
         QTest::newRow("seconds only") << Row(3, "", "", "", "9", on) << Row(3, "0.0", "0.00", "0", "9", on);
         QTest::newRow("voltage only") << Row(3, "5.0", "", "", "", on) << Row(3, "5.0", "0.00", "0", "0", on);
-        QTest::newRow("negative voltage kept") << Row(3, "-2.0", "1.00", "0", "5", on)
-                                               << Row(3, "-2.0", "1.00", "0", "5", on);
+        // What the program applies: a negative setpoint is 0.
+        QTest::newRow("negative voltage shows 0") << Row(3, "-2.0", "1.00", "0", "5", on)
+                                                  << Row(3, "0.0", "1.00", "0", "5", on);
         QTest::newRow("largest time") << Row(3, "1.0", "1.00", "9999", "59", on) << Row(3, "1.0", "1.00", "9999", "59", on);
         QTest::newRow("cleared row") << Row(3, "", "", "", "", "") << Blank(3);
         QTest::newRow("zeros are no step") << Row(3, "0.0", "0.00", "0", "0", off) << Blank(3);

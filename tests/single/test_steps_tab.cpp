@@ -111,6 +111,12 @@ private slots:
         QTest::keyClicks(f.tab->stepCellEditor, "12,5");
         QCOMPARE(f.cell(1, VoltageColumn)->text(), QString("12.5"));
 
+        // A negative setpoint shows the 0 the program applies.
+        f.clickCell(2, VoltageColumn);
+        QTest::keyClicks(f.tab->stepCellEditor, "-3");
+        QCOMPARE(f.tab->stepCellEditor->text(), QString("0"));
+        QCOMPARE(f.cell(2, VoltageColumn)->text(), QString("0.0"));
+
         // A negative cycle count is one pass, never endless.
         f.window->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(f.window.get()));

@@ -26,7 +26,9 @@ private slots:
         QTest::newRow("voltage one decimal") << int(VoltageColumn) << "12.34" << "12.3" << "12.34";
         QTest::newRow("voltage with unit") << int(VoltageColumn) << "5v" << "5.0" << "5v";
         QTest::newRow("voltage not clamped") << int(VoltageColumn) << "99" << "99.0" << "99";
-        QTest::newRow("voltage negative shown") << int(VoltageColumn) << "-3" << "-3.0" << "-3";
+        QTest::newRow("voltage negative becomes 0") << int(VoltageColumn) << "-3" << "0.0" << "0";
+        QTest::newRow("current negative becomes 0") << int(CurrentColumn) << "-0.5" << "0.00" << "0";
+        QTest::newRow("a lone minus sign waits") << int(VoltageColumn) << "-" << "0.0" << "-";
         QTest::newRow("current two decimals") << int(CurrentColumn) << "1.5" << "1.50" << "1.5";
         QTest::newRow("garbage counts as 0") << int(CurrentColumn) << "x1" << "0.00" << "x1";
         QTest::newRow("minutes") << int(MinuteColumn) << "12" << "12" << "12";
