@@ -112,8 +112,7 @@ int main(int argc, char** argv)
                               .arg(location.folder, options.single ? QStringLiteral("single supply's")
                                                                    : QStringLiteral("bench"))
                         : ownerLock.heldElsewhere);
-    const QString storeFile = QDir(location.folder).filePath(QLatin1String(StoreFileName));
-    const bool newStore = !QFileInfo::exists(storeFile);
+    const bool newStore = !QFileInfo::exists(QDir(location.folder).filePath(QLatin1String(StoreFileName)));
     OpenStoreResult opened = OpenStore(location.folder, location.password);
     if (!opened.store)
         return fail(opened.error);
@@ -123,7 +122,7 @@ int main(int argc, char** argv)
         qWarning("%s: the folder held no store, so a new one was made; its roster is empty and nothing is "
                  "polled. Give --store-dir (or KRN_STORE_DIR) the folder of the store the consoles use, or "
                  "fill the roster in the multi-supply console.",
-                 qPrintable(QDir::toNativeSeparators(storeFile)));
+                 qPrintable(QDir::toNativeSeparators(opened.store->path())));
     Store::setCurrent(opened.store.get());
 
     // The remote interfaces read their kept settings from the store.
