@@ -5,6 +5,7 @@
 #include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
+#include <QSet>
 #include <QTimeZone>
 
 #include <algorithm>
@@ -276,6 +277,23 @@ std::vector<TimeTick> TimeTicks(const TimeSpan& span, double widthPx)
         t += step;
     for (; t < span.to && ticks.size() < 200; t += step)
         ticks.push_back({t, tickLabel(t, step)});
+    // An hour the clock goes through twice (the autumn change) would show
+    // the same labels twice: then each label says its offset from UTC.
+    QSet<QString> seen;
+    bool repeated = false;
+    for (const TimeTick& tick : ticks) {
+        if (seen.contains(tick.label)) {
+            repeated = true;
+            break;
+        }
+        seen.insert(tick.label);
+    }
+    if (repeated)
+        for (TimeTick& tick : ticks) {
+            const int offset = QDateTime::fromMSecsSinceEpoch(tick.time, QTimeZone::systemTimeZone()).offsetFromUtc();
+            tick.label += QStringLiteral(" %1%2").arg(offset < 0 ? QLatin1Char('-') : QLatin1Char('+'))
+                              .arg(std::abs(offset) / 3600, 2, 10, QLatin1Char('0'));
+        }
     return ticks;
 }
 

@@ -211,6 +211,36 @@ private slots:
         QCOMPARE(preset->currentText(), QStringLiteral("From - to"));
     }
 
+    // Across the autumn change the clock shows 02:00-03:00 twice: every
+    // label stays distinct, and a plain day needs no offsets.
+    void timeLabelsAcrossClockChanges_data()
+    {
+        QTest::addColumn<qint64>("from");
+        QTest::addColumn<qint64>("length");
+        QTest::addColumn<bool>("offsets");
+        QTest::newRow("autumn change") << BerlinMs(2026, 10, 25, 1, 0, 0) << 4 * kHour << true;
+        QTest::newRow("spring change") << BerlinMs(2026, 3, 29, 1, 0, 0) << 3 * kHour << false;
+        QTest::newRow("plain day") << weekStart() << kDay << false;
+    }
+    void timeLabelsAcrossClockChanges()
+    {
+        QFETCH(qint64, from);
+        QFETCH(qint64, length);
+        QFETCH(bool, offsets);
+        const std::vector<TimeTick> ticks = TimeTicks({from, from + length}, 1200);
+        QVERIFY(ticks.size() >= 4);
+        QSet<QString> labels;
+        for (const TimeTick& t : ticks) {
+            QVERIFY2(!labels.contains(t.label), qPrintable(t.label));
+            labels.insert(t.label);
+            QCOMPARE(t.label.contains(QLatin1Char('+')), offsets);
+        }
+        if (offsets) {
+            QVERIFY(labels.contains(QStringLiteral("02:00 +02")));
+            QVERIFY(labels.contains(QStringLiteral("02:00 +01")));
+        }
+    }
+
     void navigation()
     {
         HistoryFrm window(rec.dir.path());
