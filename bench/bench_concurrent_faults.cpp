@@ -54,7 +54,7 @@ int main(int argc, char** argv)
             const bool finished = RunFaultPasses(f, kindPasses, k);
             injectors.clear();
             QTest::qWait(100);
-            kindFigures << QStringLiteral("%1: %2 %% of the slots read%3")
+            kindFigures << QStringLiteral("%1: %2 % of the slots read%3")
                                .arg(PassFaultName(kind))
                                .arg(100.0 * k.readings / std::max(1, kindPasses * 32), 0, 'f', 1)
                                .arg(finished ? QString() : QStringLiteral(" (a pass did not finish)"));
