@@ -1,6 +1,11 @@
 #include "app/mdifrm.h"
 
 #include <QAction>
+#include <QDesktopServices>
+#include <QDir>
+#include <QMessageBox>
+#include <QTimer>
+#include <QUrl>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFileInfo>
@@ -17,7 +22,9 @@
 #include "app/alarm_notices.h"
 #include "app/alarm_rules_dialog.h"
 #include "app/alarmfrm.h"
+#include "app/help_texts.h"
 #include "ui/prompter.h"
+#include "ui/window_placement.h"
 #include "app/setcommfrm.h"
 #include "history/historyfrm.h"
 #include "multi/multifrm.h"
@@ -41,8 +48,10 @@ MDIFrm::MDIFrm(Store& store, SharedState& shared, QWidget* parent)
     setCentralWidget(area_);
     connect(area_, &QMdiArea::subWindowActivated, this, &MDIFrm::subWindowActivated);
     buildMenus();
+    buildHelp();
     setUpAlarms();
-    resize(1280, 860);
+    // Sized for the screen it opens on, at any scale.
+    resize(SizeForScreen(this, QSize(1280, 860)));
 }
 
 MDIFrm::~MDIFrm()
@@ -109,6 +118,103 @@ void MDIFrm::buildMenus()
     connect(MnuAlarm_Sound, &QAction::toggled, this, &MDIFrm::MnuAlarm_Sound_Click);
 }
 
+void MDIFrm::buildHelp()
+{
+    MnuHelp = menuBar()->addMenu(QStringLiteral("&Help"));
+    MnuHelp->setObjectName(QStringLiteral("MnuHelp"));
+    MnuHelp_Guide = MnuHelp->addAction(QStringLiteral("User Guide"));
+    MnuHelp_Guide->setObjectName(QStringLiteral("MnuHelp_Guide"));
+    MnuHelp_About = MnuHelp->addAction(QStringLiteral("About KRN Control"));
+    MnuHelp_About->setObjectName(QStringLiteral("MnuHelp_About"));
+    connect(MnuHelp_Guide, &QAction::triggered, this, &MDIFrm::MnuHelp_Guide_Click);
+    connect(MnuHelp_About, &QAction::triggered, this, &MDIFrm::MnuHelp_About_Click);
+
+    // Keys for the common actions; the menus' texts stay as they are.
+    MnuSC_S->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_1));
+    MnuSC_M->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_2));
+    MnuSC_Exit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    MnuSet_Comm->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P));
+    MnuHistory->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_H));
+    MnuAlarm_List->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
+    MnuHelp_Guide->setShortcut(QKeySequence(Qt::Key_F1));
+    for (QAction* action : {MnuSC_S, MnuSC_M, MnuSC_Exit, MnuSet_Comm, MnuHistory, MnuAlarm_List, MnuHelp_Guide})
+        action->setShortcutContext(Qt::ApplicationShortcut);
+    // "History" sits on the menu bar itself: its key must reach it there too.
+    addAction(MnuHistory);
+
+    StartPanel = new QLabel(StartPanelText(), area_);
+    StartPanel->setObjectName(QStringLiteral("StartPanel"));
+    StartPanel->setTextFormat(Qt::RichText);
+    StartPanel->setWordWrap(true);
+    StartPanel->setMargin(16);
+    StartPanel->setFrameStyle(QFrame::StyledPanel | QFrame::Raised);
+    StartPanel->setAutoFillBackground(true);
+    StartPanel->setBackgroundRole(QPalette::Base);
+    area_->viewport()->installEventFilter(this);
+    area_->installEventFilter(this);
+    showStartPanelWhenEmpty();
+}
+
+void MDIFrm::showStartPanelWhenEmpty()
+{
+    if (!StartPanel)
+        return;
+    const bool empty = area_->subWindowList().isEmpty();
+    StartPanel->setVisible(empty);
+    if (!empty)
+        return;
+    const QRect room = area_->rect();
+    const int width = std::min(room.width() - 24, std::max(320, fontMetrics().averageCharWidth() * 64));
+    const int height = std::min(room.height() - 24, StartPanel->heightForWidth(width));
+    QRect r(0, 0, std::max(100, width), std::max(60, height));
+    r.moveCenter(room.center());
+    StartPanel->setGeometry(r);
+    StartPanel->raise();
+}
+
+bool MDIFrm::eventFilter(QObject* watched, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::ChildAdded:
+    case QEvent::ChildRemoved:
+    case QEvent::Resize:
+        // After the change has settled (a window is added before it shows).
+        QTimer::singleShot(0, this, &MDIFrm::showStartPanelWhenEmpty);
+        break;
+    default:
+        break;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void MDIFrm::MnuHelp_Guide_Click()
+{
+    const QString file = DocumentationFile(QCoreApplication::applicationDirPath(), QStringLiteral(KRN_SOURCE_DIR));
+    if (file.isEmpty()) {
+        showNotice(QStringLiteral("The user guide is not installed: it is docs/user-guide.md of the program's "
+                                  "package or source tree."));
+        return;
+    }
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(file)))
+        showNotice(QStringLiteral("The user guide could not be opened: no program is set to show %1.")
+                       .arg(QDir::toNativeSeparators(file)));
+}
+
+void MDIFrm::MnuHelp_About_Click()
+{
+    const QString version =
+        QStringLiteral("%1.%2.%3").arg(KRN_VERSION_MAJOR).arg(KRN_VERSION_MINOR).arg(KRN_VERSION_PATCH);
+    auto* box = new QMessageBox(QMessageBox::Information, QStringLiteral("About KRN Control"),
+                                AboutText(version, QFileInfo(store_.path()).absolutePath(), recordingFolder_),
+                                QMessageBox::Ok, this);
+    box->setObjectName(QStringLiteral("AboutFrm"));
+    box->setTextFormat(Qt::RichText);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    // Not modal: the consoles go on while it is up.
+    box->setWindowModality(Qt::NonModal);
+    box->show();
+}
+
 void MDIFrm::setUpAlarms()
 {
     // The engine outlives the consoles that feed it; start-up may have made
@@ -157,6 +263,7 @@ void MDIFrm::MnuAlarm_List_Click()
         alarmFrm_ = new AlarmFrm(*alarms_, this);
         alarmFrm_->setWindowFlag(Qt::Window);
         alarmFrm_->setAttribute(Qt::WA_DeleteOnClose);
+        PlaceOverOwner(alarmFrm_, this, alarmFrm_->size());
     }
     alarmFrm_->show();
     alarmFrm_->raise();
@@ -168,6 +275,7 @@ void MDIFrm::MnuAlarm_Rules_Click()
     auto* dialog = new AlarmRulesFrm(store_, *alarms_, this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowModality(Qt::WindowModal);
+    PlaceOverOwner(dialog, this, dialog->size());
     dialog->open();
 }
 
@@ -220,7 +328,8 @@ void MDIFrm::showSingleConsole()
         lastActive_ = mainFrmWindow_;
         mainFrmWindow_->setAttribute(Qt::WA_DeleteOnClose);
         mainFrmWindow_->setWindowTitle(mainFrm_->windowTitle());
-        mainFrmWindow_->resize(1180, 760);
+        // Inside the area, whatever was open before.
+        PlaceInArea(mainFrmWindow_, QSize(1180, 760));
         mainFrmWindow_->show();
         emit singleConsoleOpened(mainFrm_);
         mainFrm_->startLoad();
@@ -269,8 +378,7 @@ void MDIFrm::MnuHistory_Click()
     historyFrmWindow_->setAttribute(Qt::WA_DeleteOnClose);
     historyFrmWindow_->setWindowTitle(historyFrm_->windowTitle());
     // Inside the main window's area, whatever its size and scale.
-    const QSize room = area_->viewport()->size();
-    historyFrmWindow_->setGeometry(QRect(QPoint(0, 0), room.boundedTo(QSize(1240, 700))));
+    PlaceInArea(historyFrmWindow_, QSize(1240, 700));
     historyFrmWindow_->show();
 }
 
@@ -400,7 +508,8 @@ void MDIFrm::showMultiConsole()
     lastActive_ = multiFrmWindow_;
     multiFrmWindow_->setAttribute(Qt::WA_DeleteOnClose);
     multiFrmWindow_->setWindowTitle(multiFrm_->windowTitle());
-    multiFrmWindow_->resize(1180, 760);
+    // Inside the area, whatever was open before (the roster sizes it later).
+    PlaceInArea(multiFrmWindow_, QSize(1180, 760));
     multiFrmWindow_->show();
     emit multiConsoleOpened(multiFrm_);
     multiFrm_->startLoad();

@@ -49,6 +49,13 @@ public:
     QAction* MnuAlarm_Sound = nullptr;
     // Status bar panel: how many alarms are open.
     QLabel* AlarmCount = nullptr;
+    // Menu "Help": the user guide (opened from the installed files) and
+    // the About box.
+    QMenu* MnuHelp = nullptr;
+    QAction* MnuHelp_Guide = nullptr;
+    QAction* MnuHelp_About = nullptr;
+    // What to do first, shown over the empty area while no window is open.
+    QLabel* StartPanel = nullptr;
 
     MainFrm* singleConsole() const { return mainFrm_; }
     MultiFrm* multiConsole() const { return multiFrm_; }
@@ -66,6 +73,8 @@ public:
     void MnuAlarm_List_Click();
     void MnuAlarm_Rules_Click();
     void MnuAlarm_Sound_Click(bool on);
+    void MnuHelp_Guide_Click();
+    void MnuHelp_About_Click();
 
     // The folder the history window reads (the recorder's).
     void setRecordingFolder(const QString& folder) { recordingFolder_ = folder; }
@@ -83,9 +92,13 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void buildMenus();
+    void buildHelp();
+    // The start panel shown while the area holds no window, centred in it.
+    void showStartPanelWhenEmpty();
     void showStatusBarWhenNeeded();
     void showSingleConsole();
     void closeAfterConsoles();

@@ -146,6 +146,15 @@ bool MultiFrm::storeScale(ScaleFamily family, double max, double min, bool every
     for (int i = 0; i < MaxSupplies; ++i) {
         if (!everyRow && i != selected_)
             continue;
+        // A scale shown as it was is not written again: leaving a box
+        // unchanged stores nothing (and a store that refuses writes says
+        // so once, not at every focus change).
+        SupplySlot wanted = slot(i);
+        SetSlotScale(wanted, family, max, min);
+        const ScaleRange now = SlotScale(slot(i), family);
+        const ScaleRange next = SlotScale(wanted, family);
+        if ((now.max == next.max && now.min == next.min) || (now.maxText == next.maxText && now.minText == next.minText))
+            continue;
         // A refused write leaves the slot on the scale the store keeps.
         if (const StoreResult r = session_->storeSlotScale(i, family, max, min); !r) {
             reportStoreFailure(

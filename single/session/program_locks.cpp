@@ -37,11 +37,12 @@ bool ProgramLocks::Locks(LockHolder holder, LockedControl control)
     using C = LockedControl;
     switch (holder) {
     case LockHolder::StepProgram:
-        // The program owns the setpoints and the output; the waveform can
-        // neither be uploaded nor started.
+        // The program owns the setpoints, the preset it sends to and the
+        // output; the waveform can neither be uploaded nor started.
         switch (control) {
         case C::Setpoints:
         case C::PresetRecall:
+        case C::PresetOptions:
         case C::RangeApply:
         case C::LinkApply:
         case C::LimitsApply:

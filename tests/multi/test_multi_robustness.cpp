@@ -91,6 +91,10 @@ void TestMultiRobustness::refusedWritesAreReportedAndNotShown()
     QVERIFY(f.prompter->texts(QStringLiteral("notice")).last().contains(QStringLiteral("scale of ID 00")));
     QCOMPARE(f.slot(0).MaxV, maxV);
     QCOMPARE(Control<QComboBox>(c, "CmbVMax")->currentText(), QStringLiteral("%1V").arg(maxV));
+    // Leaving the box again, unchanged, writes nothing: the refusal is told once.
+    for (int k = 0; k < 3; ++k)
+        emit Control<QComboBox>(c, "CmbVMax")->lineEdit()->editingFinished();
+    QCOMPARE(f.prompter->texts(QStringLiteral("notice")).size(), 3);
 
     // The thumbnail size: refused, the thumbnails keep theirs.
     const float width = c->thumbnailWidthMm();

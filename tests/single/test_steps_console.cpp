@@ -6,6 +6,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTabWidget>
 #include <QLineEdit>
 #include <QToolButton>
@@ -58,6 +59,9 @@ private slots:
         QVERIFY(!console->ui.frameMode->isEnabled());
         QVERIFY(!console->ui.applyLimitsButton->isEnabled());
         QVERIFY(!console->ui.recallPresetButton->isEnabled());
+        // The preset the program sends to stays chosen.
+        for (QRadioButton* option : console->ui.presetButtons)
+            QVERIFY(!option->isEnabled());
         QCOMPARE(locks.count(), 1);
 
         // Changing tabs leaves the running program alone.

@@ -161,7 +161,9 @@ void TestWaveformConsole::oneProgramEndingKeepsTheOthersLocks()
     locks.hold(LockHolder::WaveformRunning, true);
     QVERIFY(!c->ui.presetButtons[0]->isEnabled());
     locks.hold(LockHolder::WaveformRunning, false);
-    QVERIFY(c->ui.presetButtons[0]->isEnabled());
+    // The step program still holds the preset it sends to.
+    QVERIFY(!c->ui.presetButtons[0]->isEnabled());
+    QCOMPARE(c->ui.presetButtons[0]->toolTip(), ProgramLocks::Reason(LockHolder::StepProgram));
     for (QWidget* w : b.sharedLocks())
         QVERIFY2(!w->isEnabled(), qPrintable(w->objectName()));
     QVERIFY(!c->ui.frameMode->isEnabled());
