@@ -31,6 +31,7 @@
 #include "app/alarm_startup.h"
 #include "ui/prompter.h"
 #include "app/mdifrm.h"
+#include "app/program_wiring.h"
 #include "app/remote_wiring.h"
 #include "remote/secret_arguments.h"
 #include "app/shutdown_signals.h"
@@ -170,6 +171,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "krn-control: %s\n", qPrintable(remoteError));
         return 2;
     }
+    ProgramWiring programs(window, remote.bench(), &events, location.folder,
+                           recording.enabled ? recording.folder : QString());
     // SIGINT and SIGTERM close the main window as the operator would, so the
     // consoles run their shut-down.
     CloseOnTerminationSignals(&window);
