@@ -1,20 +1,6 @@
-// KRN Control: opens the store, then the main window.
-//   --store-dir DIR        folder of the store file KRN.DB (also KRN_STORE_DIR);
-//                          by default the program's folder, or the user's data
-//                          folder when the program's folder is not writable
-//   --serial-device PATH   a serial device to offer besides the machine's own
-//                          ports, e.g. a simulated supply's pseudo-terminal
-//                          (repeatable; also KRN_SERIAL_DEVICES, ':'-separated)
-//   --scpi [HOST:]PORT, --scpi-read-only, --scpi-token T, --mqtt URL,
-//   --mqtt-commands        the remote interfaces (remote/consoles/remote_options.h)
-//   --record-dir DIR       folder of the recording (also KRN_RECORD_DIR); by
-//                          default recordings/ beside the store; --no-record
-//                          switches recording off (see record/record_options.h
-//                          for retention and PostgreSQL)
-//   --import-alarms FILE   makes the alarm rules of FILE (JSON) the stored
-//                          rules before anything opens; a bad file is refused
-//                          with its line and reason and the program ends (1)
-// The store password comes from KRN_STORE_PASSWORD (default: the documented one).
+// KRN Control: opens the store, then the main window. The options are in
+// app/app_command_line.cpp (krn-control --help).
+// The store password comes from KRN_STORE_PASSWORD (default: DefaultStorePassword).
 // KRN_NO_DIALOGS=1 writes a start-up failure to stderr instead of showing its
 // message box, which nobody could answer in an unattended run (tests, the
 // offscreen platform): the process then ends at once with its exit code.
@@ -29,6 +15,7 @@
 #include <cstdio>
 
 #include "app/alarm_startup.h"
+#include "app/app_command_line.h"
 #include "ui/prompter.h"
 #include "app/mdifrm.h"
 #include "app/program_wiring.h"
@@ -88,11 +75,26 @@ int main(int argc, char** argv)
     // SIGINT/SIGTERM during start-up wait until the window can close as the
     // operator would, rather than killing a half-opened store.
     EarlySignals::install();
+    // --help and --version need no display: answered before Qt looks for one
+    // (arguments for Qt itself, -platform and the like, take the long way).
+    {
+        QStringList raw;
+        for (int i = 0; i < argc; ++i)
+            raw << QString::fromLocal8Bit(argv[i]);
+        const CommandLine::Parsed early = KrnControlCommandLine().parse(raw);
+        if (early.error.isEmpty() && (early.help || early.version))
+            return *KrnControlCommandLine().finish(early);
+    }
     QApplication app(argc, argv);
     // Read once, then the secrets leave the process list.
     const QStringList arguments = app.arguments();
     BlankSecretArguments(argc, argv);
     QApplication::setApplicationName(QStringLiteral("KRN Control"));
+    // Qt has taken its own options (-platform, ...); an unknown one or a
+    // misspelt one ends here, before anything is opened.
+    const CommandLine commandLine = KrnControlCommandLine();
+    if (const std::optional<int> rc = commandLine.finish(commandLine.parse(arguments)))
+        return *rc;
 
     // An installed program's folder is not writable: the store then lives in
     // the user's data folder.

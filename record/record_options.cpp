@@ -1,5 +1,7 @@
 #include "record/record_options.h"
 
+#include "common/command_line.h"
+
 #include <QDir>
 #include <QSysInfo>
 
@@ -59,4 +61,18 @@ RecordOptions ReadRecordOptions(const QStringList& arguments, const QProcessEnvi
     if (!o.url.isEmpty() && !o.url.startsWith(QLatin1String("postgresql://")) && !o.url.startsWith(QLatin1String("postgres://")))
         o.error = QStringLiteral("--record-url takes a postgresql://user@host:port/db address");
     return o;
+}
+
+void AddRecordOptions(CommandLine& commandLine)
+{
+    commandLine
+        .value(QStringLiteral("record-dir"), QStringLiteral("DIR"),
+               QStringLiteral("folder of the recording (default: recordings/ beside the store)"))
+        .flag(QStringLiteral("no-record"), QStringLiteral("no recording"))
+        .value(QStringLiteral("record-keep-days"), QStringLiteral("N"), QStringLiteral("days of recording to keep (0: all)"))
+        .value(QStringLiteral("record-max-gb"), QStringLiteral("G"), QStringLiteral("size limit of the recording (0: none)"))
+        .value(QStringLiteral("record-url"), QStringLiteral("URL"),
+               QStringLiteral("also record into PostgreSQL: postgresql://user@host:port/db"))
+        .value(QStringLiteral("bench-name"), QStringLiteral("NAME"),
+               QStringLiteral("the bench's name in PostgreSQL (default: the host name)"));
 }

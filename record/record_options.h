@@ -12,6 +12,8 @@
 //   --record-max-gb G       (KRN_RECORD_MAX_GB)     0: no size limit
 //   --record-url postgresql://user@host:port/db (KRN_RECORD_URL)
 //   --bench-name NAME       (KRN_BENCH_NAME)    default: the host name
+class CommandLine;
+
 struct RecordOptions {
     bool enabled = true;
     QString folder;
@@ -23,3 +25,7 @@ struct RecordOptions {
 
 RecordOptions ReadRecordOptions(const QStringList& arguments, const QProcessEnvironment& env,
                                 const QString& storeFolder);
+
+// Adds the options above to a program's command line (the GUI and the bench
+// service take them alike).
+void AddRecordOptions(CommandLine& commandLine);

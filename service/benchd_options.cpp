@@ -2,70 +2,22 @@
 
 #include "service/config_file.h"
 
+#include "record/record_options.h"
+#include "remote/consoles/remote_options.h"
+
 namespace {
 
-const QStringList& valueOptions()
-{
-    static const QStringList names{
-        QStringLiteral("store-dir"),    QStringLiteral("record-dir"),    QStringLiteral("record-keep-days"),
-        QStringLiteral("record-max-gb"), QStringLiteral("record-url"),   QStringLiteral("bench-name"),
-        QStringLiteral("sample-period"), QStringLiteral("local-port"),   QStringLiteral("config"),
-        QStringLiteral("scpi"),          QStringLiteral("scpi-token"),   QStringLiteral("mqtt"),
-        QStringLiteral("cycles"),        QStringLiteral("serial-device"), QStringLiteral("run-program")};
-    return names;
-}
-
-const QStringList& flagOptions()
-{
-    static const QStringList names{QStringLiteral("no-record"),      QStringLiteral("single"),
-                                   QStringLiteral("run-steps"),      QStringLiteral("scpi-read-only"),
-                                   QStringLiteral("resume-program"),
-                                   QStringLiteral("mqtt-commands"),  QStringLiteral("help")};
-    return names;
-}
-
 // Splits "--name=value" / "--name value" into pairs; false on an unknown
-// option, a missing value or a value given to a flag.
-bool splitOptions(const QStringList& args, int from, QList<QPair<QString, QString>>* out, QString* error)
+// option, a missing value, a value given to a flag or a stray word.
+bool splitOptions(const QStringList& args, int from, QList<QPair<QString, QString>>* out, bool* help,
+                  bool* version, QString* error)
 {
-    for (int i = from; i < args.size(); ++i) {
-        const QString& arg = args[i];
-        if (!arg.startsWith(QLatin1String("--"))) {
-            *error = QStringLiteral("unexpected argument \"%1\"").arg(arg);
-            return false;
-        }
-        QString name = arg.mid(2);
-        QString value;
-        const qsizetype eq = name.indexOf(QLatin1Char('='));
-        const bool inline_ = eq >= 0;
-        if (inline_) {
-            value = name.mid(eq + 1);
-            name = name.left(eq);
-        }
-        if (name == QLatin1String("mqtt-discovery")) {
-            // Its prefix may be left out.
-            if (!inline_ && i + 1 < args.size() && !args[i + 1].startsWith(QLatin1String("--")))
-                value = args[++i];
-        } else if (flagOptions().contains(name)) {
-            if (inline_) {
-                *error = QStringLiteral("--%1 takes no value").arg(name);
-                return false;
-            }
-        } else if (valueOptions().contains(name)) {
-            if (!inline_) {
-                if (i + 1 >= args.size()) {
-                    *error = QStringLiteral("--%1 needs a value").arg(name);
-                    return false;
-                }
-                value = args[++i];
-            }
-        } else {
-            *error = QStringLiteral("unknown option --%1").arg(name);
-            return false;
-        }
-        out->append({name, value});
-    }
-    return true;
+    const CommandLine::Parsed parsed = BenchdCommandLine().parse(args, from);
+    *error = parsed.error;
+    *out = parsed.options;
+    *help = *help || parsed.help;
+    *version = *version || parsed.version;
+    return parsed.error.isEmpty();
 }
 
 bool wholeNumber(const QString& text, int low, int high, int* out)
@@ -84,7 +36,7 @@ BenchdOptions ReadBenchdOptions(const QStringList& arguments)
 {
     BenchdOptions o;
     QList<QPair<QString, QString>> given;
-    if (!splitOptions(arguments, 1, &given, &o.error))
+    if (!splitOptions(arguments, 1, &given, &o.help, &o.version, &o.error))
         return o;
     QStringList fromFile;
     qsizetype filedCount = 0;
@@ -92,10 +44,11 @@ BenchdOptions ReadBenchdOptions(const QStringList& arguments)
         if (name == QLatin1String("config"))
             o.configFile = value;
     if (!o.configFile.isEmpty()) {
-        if (!ReadConfigFile(o.configFile, flagOptions(), &fromFile, &o.error))
+        if (!ReadConfigFile(o.configFile, BenchdCommandLine().flagNames(), &fromFile, &o.error))
             return o;
         QList<QPair<QString, QString>> filed;
-        if (!splitOptions(fromFile, 0, &filed, &o.error)) {
+        bool ignored = false;
+        if (!splitOptions(fromFile, 0, &filed, &ignored, &ignored, &o.error)) {
             o.error = QStringLiteral("%1: %2").arg(o.configFile, o.error);
             return o;
         }
@@ -126,8 +79,6 @@ BenchdOptions ReadBenchdOptions(const QStringList& arguments)
             o.single = true;
         else if (name == QLatin1String("run-steps"))
             o.runSteps = true;
-        else if (name == QLatin1String("help"))
-            o.help = true;
         else if (name == QLatin1String("run-program") && (o.runProgram = value).isEmpty())
             o.error = QStringLiteral("--run-program needs a program file");
         else if (name == QLatin1String("resume-program"))
@@ -161,38 +112,47 @@ BenchdOptions ReadBenchdOptions(const QStringList& arguments)
     return o;
 }
 
-QString BenchdUsage()
+CommandLine BenchdCommandLine()
 {
-    return QStringLiteral(
-        "Usage: krn-benchd [options]\n"
-        "Runs the multi-supply bench of the store's roster without a display, or with --single the\n"
-        "single-supply console's supply from the store's link settings.\n"
-        "  --store-dir DIR         folder of the store KRN.DB\n"
-        "  --record-dir DIR        folder of the recording (default: recordings/ beside the store)\n"
-        "  --no-record             no recording\n"
-        "  --record-keep-days N    days of recording to keep (0: all)\n"
-        "  --record-max-gb G       size limit of the recording (0: none)\n"
-        "  --record-url URL        also upload to postgresql://user@host:port/db\n"
-        "  --bench-name NAME       the bench's name in the recording (default: the host name)\n"
-        "  --sample-period S       seconds between poll passes, 1..3600 (default 6)\n"
-        "  --local-port P          the bench's local UDP port (default: the store's, as Port Setup sets it; 4001)\n"
-        "  --config FILE           options from an INI or JSON file\n"
-        "  --single                the single-supply console's supply instead of the bench: identified at\n"
-        "                          address 00 over the console's link (serial or UDP), polled and recorded\n"
-        "  --run-steps             with --single: the step program of the store's step table, started once the\n"
-        "                          supply is identified, with the active preset; when it ends the supply is\n"
-        "                          still polled until the service stops\n"
-        "  --cycles N              with --run-steps: the program's cycles, 0 (endless) to 999 (default 1)\n"
-        "  --run-program FILE      a bench program (JSON) over the supplies, started once they are identified;\n"
-        "                          SIGTERM stops it as its on_stop says, then the service ends\n"
-        "  --resume-program        goes on with the bench program the store says was cut short, from its step\n"
-        "                          with the time that step had left\n"
-        "  --serial-device PATH    with --single: a serial device to offer besides the machine's own, e.g. a\n"
-        "                          pseudo-terminal (repeatable; also KRN_SERIAL_DEVICES, ':'-separated)\n"
-        "  --scpi [HOST:]PORT      the command server (--scpi-read-only, --scpi-token T)\n"
-        "  --scpi-token T          the token clients send first; KRN_SCPI_TOKEN is the safe way to give it\n"
-        "                          (a value on the command line is blanked once read, but shows until then)\n"
-        "  --mqtt URL              MQTT telemetry (--mqtt-commands takes commands from the broker); a password\n"
-        "                          is safer in KRN_MQTT_PASSWORD than in the URL\n"
-        "  --mqtt-discovery [P]    Home Assistant discovery configs under P (default homeassistant)\n");
+    CommandLine line(QStringLiteral("krn-benchd"), QStringLiteral("krn-benchd [options]"),
+                     QStringLiteral("Runs the multi-supply bench of the store's roster without a display, or\n"
+                                    "with --single the single-supply console's supply from the store's link\n"
+                                    "settings."));
+    line.value(QStringLiteral("store-dir"), QStringLiteral("DIR"), QStringLiteral("folder of the store KRN.DB"));
+    AddRecordOptions(line);
+    line.value(QStringLiteral("sample-period"), QStringLiteral("S"),
+               QStringLiteral("seconds between poll passes, 1..3600 (default 6)"))
+        .value(QStringLiteral("local-port"), QStringLiteral("P"), QStringLiteral("the bench's local UDP port (default: the store's, as Port Setup sets it; 4001)"))
+        .value(QStringLiteral("config"), QStringLiteral("FILE"), QStringLiteral("options from an INI or JSON file"))
+        .flag(QStringLiteral("single"),
+              QStringLiteral("the single-supply console's supply instead of the bench: identified at\n"
+                             "address 00 over the console's link (serial or UDP), polled and recorded"))
+        .flag(QStringLiteral("run-steps"),
+              QStringLiteral("with --single: the step program of the store's step table, started once the\n"
+                             "supply is identified, with the active preset; when it ends the supply is\n"
+                             "still polled until the service stops"))
+        .value(QStringLiteral("cycles"), QStringLiteral("N"),
+               QStringLiteral("with --run-steps: the program's cycles, 0 (endless) to 999 (default 1)"))
+        .value(QStringLiteral("run-program"), QStringLiteral("FILE"),
+               QStringLiteral("a bench program (JSON) over the supplies, started once they are identified; "
+                              "SIGTERM stops it as its on_stop says, then the service ends"))
+        .flag(QStringLiteral("resume-program"),
+              QStringLiteral("goes on with the bench program the store says was cut short, from its step with "
+                             "the time that step had left"))
+        .value(QStringLiteral("serial-device"), QStringLiteral("PATH"),
+               QStringLiteral("with --single: a serial device to offer besides the machine's own, e.g. a\n"
+                              "pseudo-terminal (repeatable)"));
+    AddRemoteOptions(line);
+    line.section(QStringLiteral("Environment"),
+                 QStringLiteral("KRN_STORE_DIR, KRN_STORE_PASSWORD, KRN_SERIAL_DEVICES, KRN_SCPI_TOKEN,\n"
+                                "KRN_MQTT_PASSWORD and the recording's KRN_RECORD_* as for krn-control"));
+    line.section(QStringLiteral("Signals"),
+                 QStringLiteral("SIGTERM, SIGINT   finish the exchange under way, say ENDS to the supplies\n"
+                                "                  and exit 0\n"
+                                "SIGHUP            read the configuration file, the roster and the alarm\n"
+                                "                  rules again"));
+    line.section(QStringLiteral("Exit status"),
+                 QStringLiteral("0 after a stop by signal, 1 when the store, a lock, the local port or the\n"
+                                "recording folder cannot be had, 2 for refused options."));
+    return line;
 }

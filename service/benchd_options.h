@@ -2,6 +2,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "common/command_line.h"
+
 // krn-benchd's command line. Options are those of the GUI where they mean
 // the same (the store and the recording) plus the service's own:
 //   --store-dir DIR        folder of the store KRN.DB (also KRN_STORE_DIR)
@@ -23,7 +25,7 @@
 //                          identified; SIGTERM stops it by its on_stop
 //   --resume-program       goes on with the program the store says was cut
 //                          short, from its step, with the time it had left
-//   --help
+//   --help, --version
 // Every option takes "--name VALUE" or "--name=VALUE"; the last one wins
 // (--serial-device adds one more device each time).
 //
@@ -49,11 +51,12 @@ struct BenchdOptions {
     QString runProgram;        // --run-program FILE
     bool resumeProgram = false;
     bool help = false;
+    bool version = false;
     // Why the options cannot be used (exit code 2); empty when all are fine.
     QString error;
 };
 
 BenchdOptions ReadBenchdOptions(const QStringList& arguments);
 
-// The usage text for --help and after a refused option.
-QString BenchdUsage();
+// The options' table: --help, the man page and the argument check.
+CommandLine BenchdCommandLine();

@@ -56,8 +56,7 @@
 namespace {
 int refuse(const QString& why)
 {
-    std::fprintf(stderr, "krn-benchd: %s\n%s", qPrintable(why), qPrintable(BenchdUsage()));
-    return 2;
+    return BenchdCommandLine().refuse(why);
 }
 
 int fail(const QString& why)
@@ -81,10 +80,11 @@ int main(int argc, char** argv)
     const QStringList shownArguments = ReadBenchdOptions(app.arguments()).arguments;
     if (!options.error.isEmpty())
         return refuse(options.error);
-    if (options.help) {
-        std::fputs(qPrintable(BenchdUsage()), stdout);
-        return 0;
-    }
+    CommandLine::Parsed asked;
+    asked.help = options.help;
+    asked.version = options.version;
+    if (const std::optional<int> rc = BenchdCommandLine().finish(asked))
+        return *rc;
 
     // The store's default folder is the GUI's: its data folder is named
     // after the GUI's application name.

@@ -12,8 +12,8 @@
 #include "common/early_signals.h"
 #include "sim/sim_serial_supply.h"
 #include "sim/sim_udp_supply.h"
+#include "common/command_line.h"
 
-#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QSocketNotifier>
 
@@ -73,52 +73,59 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName("krn-supply-sim");
 
-    QCommandLineParser parser;
-    parser.setApplicationDescription("Simulated programmable DC power supplies on UDP ports and pseudo-terminals.");
-    parser.addHelpOption();
-    const QCommandLineOption udpOpt("udp", "Serve a supply on HOST:PORT, or one per port of HOST:PORT-PORT (repeatable; port 0 = ephemeral).", "host:port");
-    const QCommandLineOption serialOpt("serial", "Serve a supply on a pseudo-terminal linked at PATH (repeatable).", "path");
-    const QCommandLineOption rangeOpt("range", "Output range 0, 1 or 2 (16 V/5 A, 27 V/3 A, 36 V/2.2 A).", "range", "0");
-    const QCommandLineOption loadOpt("load", "Load resistance in ohms.", "ohms", "10");
-    const QCommandLineOption dropOpt("drop", "Share of replies dropped, 0 to 1.", "fraction", "0");
-    const QCommandLineOption delayOpt("delay", "Delay every reply by MS milliseconds.", "ms", "0");
-    const QCommandLineOption truncateOpt("truncate", "Send only the first half of each reply.");
-    const QCommandLineOption garbleOpt("garble", "Garble every reply.");
-    const QCommandLineOption otherPortOpt("other-port", "Answer UDP requests from a second port.");
-    const QCommandLineOption seedOpt("seed", "Seed for dropped and garbled replies.", "n", "1");
-    parser.addOptions({udpOpt, serialOpt, rangeOpt, loadOpt, dropOpt, delayOpt, truncateOpt, garbleOpt,
-                       otherPortOpt, seedOpt});
-    parser.process(app);
-
+    CommandLine line(QStringLiteral("krn-supply-sim"), QStringLiteral("krn-supply-sim [options]"),
+                     QStringLiteral("Simulated programmable DC power supplies on UDP ports and pseudo-terminals,\n"
+                                    "until SIGINT or SIGTERM. Each endpoint prints \"ready udp HOST:PORT\" or\n"
+                                    "\"ready serial PATH\" once it serves."));
+    line.value(QStringLiteral("udp"), QStringLiteral("HOST:PORT[-PORT]"),
+               QStringLiteral("serve a supply on HOST:PORT, or one per port of a range (repeatable;\n"
+                              "port 0: an ephemeral port)"))
+        .value(QStringLiteral("serial"), QStringLiteral("PATH"),
+               QStringLiteral("serve a supply on a pseudo-terminal linked at PATH (repeatable)"))
+        .value(QStringLiteral("range"), QStringLiteral("0|1|2"),
+               QStringLiteral("output range: 16 V/5 A, 27 V/3 A, 36 V/2.2 A (default 0)"))
+        .value(QStringLiteral("load"), QStringLiteral("OHMS"), QStringLiteral("load resistance in ohms (default 10)"))
+        .value(QStringLiteral("drop"), QStringLiteral("F"), QStringLiteral("share of replies dropped, 0 to 1 (default 0)"))
+        .value(QStringLiteral("delay"), QStringLiteral("MS"), QStringLiteral("delay every reply by MS milliseconds"))
+        .flag(QStringLiteral("truncate"), QStringLiteral("send only the first half of each reply"))
+        .flag(QStringLiteral("garble"), QStringLiteral("garble every reply"))
+        .flag(QStringLiteral("other-port"), QStringLiteral("answer UDP requests from a second port"))
+        .value(QStringLiteral("seed"), QStringLiteral("N"), QStringLiteral("seed for dropped and garbled replies (default 1)"));
+    line.section(QStringLiteral("Exit status"),
+                 QStringLiteral("0 after SIGINT or SIGTERM, 2 for refused options or an endpoint that cannot\n"
+                                "be served."));
+    const CommandLine::Parsed options = line.parse(app.arguments());
+    if (const std::optional<int> rc = line.finish(options))
+        return *rc;
     bool ok = false;
-    const int range = parser.value(rangeOpt).toInt(&ok);
+    const int range = options.value(QStringLiteral("range"), QStringLiteral("0")).toInt(&ok);
     if (!ok || range < 0 || range > 2)
         fail("--range must be 0, 1 or 2");
-    const double load = parser.value(loadOpt).toDouble(&ok);
+    const double load = options.value(QStringLiteral("load"), QStringLiteral("10")).toDouble(&ok);
     if (!ok || load < 0)
         fail("--load must be a resistance in ohms");
     SimFaults faults;
-    faults.dropFraction = parser.value(dropOpt).toDouble(&ok);
+    faults.dropFraction = options.value(QStringLiteral("drop"), QStringLiteral("0")).toDouble(&ok);
     if (!ok || faults.dropFraction < 0 || faults.dropFraction > 1)
         fail("--drop must be between 0 and 1");
-    faults.delayMs = parser.value(delayOpt).toInt(&ok);
+    faults.delayMs = options.value(QStringLiteral("delay"), QStringLiteral("0")).toInt(&ok);
     if (!ok || faults.delayMs < 0)
         fail("--delay must be a number of milliseconds");
-    faults.seed = parser.value(seedOpt).toUInt(&ok);
+    faults.seed = options.value(QStringLiteral("seed"), QStringLiteral("1")).toUInt(&ok);
     if (!ok)
         fail("--seed must be a non-negative integer");
-    faults.truncate = parser.isSet(truncateOpt);
-    faults.garble = parser.isSet(garbleOpt);
-    faults.otherPort = parser.isSet(otherPortOpt);
+    faults.truncate = options.isSet(QStringLiteral("truncate"));
+    faults.garble = options.isSet(QStringLiteral("garble"));
+    faults.otherPort = options.isSet(QStringLiteral("other-port"));
 
     std::vector<UdpEndpointArg> udpEndpoints;
-    for (const QString& text : parser.values(udpOpt)) {
+    for (const QString& text : options.values(QStringLiteral("udp"))) {
         UdpEndpointArg endpoint;
         if (!parseUdp(text, endpoint))
             fail(QString("bad --udp value \"%1\" (expected HOST:PORT or HOST:PORT-PORT)").arg(text));
         udpEndpoints.push_back(endpoint);
     }
-    const QStringList serialPaths = parser.values(serialOpt);
+    const QStringList serialPaths = options.values(QStringLiteral("serial"));
     if (udpEndpoints.empty() && serialPaths.isEmpty())
         fail("nothing to serve: give --udp and/or --serial");
 

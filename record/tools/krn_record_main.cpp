@@ -1,7 +1,4 @@
-// krn-record: looks at, checks and exports a recording folder.
-//   krn-record info DIR
-//   krn-record check DIR
-//   krn-record export DIR [--from T] [--to T] [--supply S]... [--events] [-o FILE]
+// krn-record: looks at, checks and exports a recording folder (krn-record --help).
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -14,6 +11,7 @@
 #include <unistd.h>
 
 #include "common/bench_events.h"
+#include "common/command_line.h"
 #include "record/csv_export.h"
 #include "record/record_inspect.h"
 #include "record/record_schema.h"
@@ -21,15 +19,35 @@
 
 namespace {
 
-int usage()
+CommandLine RecordCommandLine()
 {
-    std::fputs("usage: krn-record info DIR\n"
-               "       krn-record check DIR\n"
-               "       krn-record export DIR [--from T] [--to T] [--supply S]... [--events] [-o FILE]\n"
-               "T: ISO 8601 (2026-12-25T08:00, local unless it names an offset), now, or -2h / -30m / -1d\n"
-               "--from is inclusive, --to exclusive: day-by-day exports meet without repeating a reading\n",
-               stderr);
-    return 2;
+    CommandLine line(QStringLiteral("krn-record"),
+                     QStringLiteral("krn-record info DIR\n"
+                                    "  or:  krn-record check DIR\n"
+                                    "  or:  krn-record export DIR [options]"),
+                     QStringLiteral("Looks at, checks and exports a recording folder (the day files krn-control and\n"
+                                    "krn-benchd write). info: files, supplies, first and last time, gaps, rows.\n"
+                                    "check: integrity and tiers against readings (exit 1 on damage). export: CSV."));
+    line.takesArguments()
+        .value(QStringLiteral("from"), QStringLiteral("T"),
+               QStringLiteral("export from T, inclusive (default: the first reading)"))
+        .value(QStringLiteral("to"), QStringLiteral("T"),
+               QStringLiteral("export up to T, exclusive: day-by-day exports meet without repeating a reading "
+                              "(default: the last reading)"))
+        .value(QStringLiteral("supply"), QStringLiteral("S"),
+               QStringLiteral("export this supply only: single, slot-03, slot-3 or 3 (repeatable)"))
+        .flag(QStringLiteral("events"), QStringLiteral("export the events instead of the readings"))
+        .value(QStringLiteral("output"), QStringLiteral("FILE"),
+               QStringLiteral("write the CSV to FILE, whole or not at all, outside the recording folder "
+                              "(default: stdout)"),
+               QLatin1Char('o'));
+    line.section(QStringLiteral("Times"),
+                 QStringLiteral("T is ISO 8601 (2026-12-25T08:00, local unless it names an offset;\n"
+                                "2026-12-25 is its local midnight), now, or relative: -2h, -30m, -1d, -1w."));
+    line.section(QStringLiteral("Exit status"),
+                 QStringLiteral("0 when done, 1 for a damaged recording or a file that cannot be read or\n"
+                                "written, 2 for refused arguments."));
+    return line;
 }
 
 void printLines(const QStringList& lines)
@@ -67,51 +85,34 @@ bool folderExists(const QString& folder)
     return false;
 }
 
-int exportCommand(const QStringList& args)
+int exportCommand(const QString& folder, const CommandLine::Parsed& options)
 {
-    const QString folder = args.value(0);
     ExportRequest request;
     request.from = std::numeric_limits<qint64>::min() / 4;
     request.to = std::numeric_limits<qint64>::max() / 4;
     QString output;
     bool haveFrom = false, haveTo = false;
     const qint64 now = BenchNowMs();
-    for (int i = 1; i < args.size(); ++i) {
-        const QString& a = args[i];
-        auto value = [&]() -> std::optional<QString> {
-            if (i + 1 >= args.size())
-                return std::nullopt;
-            return args[++i];
-        };
-        if (a == QLatin1String("--from") || a == QLatin1String("--to")) {
-            const std::optional<QString> text = value();
-            const std::optional<qint64> t = text ? ParseTimeArgument(*text, now) : std::nullopt;
+    for (const auto& [name, value] : options.options) {
+        if (name == QLatin1String("from") || name == QLatin1String("to")) {
+            const std::optional<qint64> t = ParseTimeArgument(value, now);
             if (!t) {
-                std::fprintf(stderr, "krn-record: %s needs a time (ISO 8601, now, or -2h)\n", qPrintable(a));
+                std::fprintf(stderr, "krn-record: --%s needs a time (ISO 8601, now, or -2h)\n", qPrintable(name));
                 return 2;
             }
-            if (a == QLatin1String("--from")) {
+            if (name == QLatin1String("from")) {
                 request.from = *t;
                 haveFrom = true;
             } else {
                 request.to = *t;
                 haveTo = true;
             }
-        } else if (a == QLatin1String("--supply")) {
-            const std::optional<QString> s = value();
-            if (!s)
-                return usage();
-            request.supplies.append(*s);
-        } else if (a == QLatin1String("--events")) {
+        } else if (name == QLatin1String("supply")) {
+            request.supplies.append(value);
+        } else if (name == QLatin1String("events")) {
             request.events = true;
-        } else if (a == QLatin1String("-o")) {
-            const std::optional<QString> o = value();
-            if (!o)
-                return usage();
-            output = *o;
-        } else {
-            std::fprintf(stderr, "krn-record: unknown argument %s\n", qPrintable(a));
-            return usage();
+        } else if (name == QLatin1String("output")) {
+            output = value;
         }
     }
     if (haveFrom && haveTo && request.from >= request.to) {
@@ -182,25 +183,34 @@ int exportCommand(const QStringList& args)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    QStringList args = app.arguments().mid(1);
+    const CommandLine line = RecordCommandLine();
+    const CommandLine::Parsed options = line.parse(app.arguments());
+    if (const std::optional<int> rc = line.finish(options))
+        return *rc;
+    const QStringList& args = options.positional;
     if (args.size() < 2)
-        return usage();
-    const QString command = args.takeFirst();
+        return line.refuse(QStringLiteral("a command (info, check or export) and a recording folder are needed"));
+    if (args.size() > 2)
+        return line.refuse(QStringLiteral("unexpected argument \"%1\"").arg(args[2]));
+    const QString& command = args[0];
+    const bool exporting = command == QLatin1String("export");
+    if (!exporting && !options.options.isEmpty())
+        return line.refuse(QStringLiteral("--%1 goes with export").arg(options.options.first().first));
     if (command == QLatin1String("info")) {
-        if (!folderExists(args[0]))
+        if (!folderExists(args[1]))
             return 1;
         bool unreadable = false;
-        printLines(RecordingInfo(args[0], &unreadable));
+        printLines(RecordingInfo(args[1], &unreadable));
         return unreadable ? 1 : 0;
     }
     if (command == QLatin1String("check")) {
-        if (!folderExists(args[0]))
+        if (!folderExists(args[1]))
             return 1;
-        const RecordingCheck check = CheckRecording(args[0]);
+        const RecordingCheck check = CheckRecording(args[1]);
         printLines(check.lines);
         return check.damaged ? 1 : 0;
     }
-    if (command == QLatin1String("export"))
-        return exportCommand(args);
-    return usage();
+    if (exporting)
+        return exportCommand(args[1], options);
+    return line.refuse(QStringLiteral("unknown command \"%1\"").arg(command));
 }

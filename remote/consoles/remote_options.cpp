@@ -1,5 +1,7 @@
 #include "remote/consoles/remote_options.h"
 
+#include "common/command_line.h"
+
 #include "store/settings.h"
 #include "store/settings_keys.h"
 
@@ -102,4 +104,23 @@ std::optional<RemoteOptions> ReadRemoteOptions(const QStringList& arguments, con
         out.mqttDiscovery = *discovery;
     }
     return out;
+}
+
+void AddRemoteOptions(CommandLine& commandLine)
+{
+    commandLine
+        .value(QStringLiteral("scpi"), QStringLiteral("[HOST:]PORT"),
+               QStringLiteral("the command server on PORT (host 127.0.0.1 when left out)"))
+        .flag(QStringLiteral("scpi-read-only"), QStringLiteral("the command server refuses every setting"))
+        .value(QStringLiteral("scpi-token"), QStringLiteral("T"),
+               QStringLiteral("clients send SYST:AUTH \"T\" first; needed beyond loopback. KRN_SCPI_TOKEN is "
+                              "the safe way to give it (a value on the command line is blanked once read, but "
+                              "shows until then)"))
+        .value(QStringLiteral("mqtt"), QStringLiteral("URL"),
+               QStringLiteral("MQTT telemetry to mqtt://[user:pass@]host[:port]/PREFIX; a password is safer in "
+                              "KRN_MQTT_PASSWORD than in the URL"))
+        .flag(QStringLiteral("mqtt-commands"), QStringLiteral("take set commands from the broker (with --mqtt)"))
+        .optionalValue(QStringLiteral("mqtt-discovery"), QStringLiteral("PREFIX"),
+                       QStringLiteral("Home Assistant discovery configs under PREFIX (default homeassistant; with "
+                                      "--mqtt)"));
 }

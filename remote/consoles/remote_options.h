@@ -6,6 +6,7 @@
 #include "remote/mqtt_target.h"
 #include "remote/server_address.h"
 
+class CommandLine;
 class RecordSet;
 
 // The remote interfaces asked for at start-up:
@@ -34,3 +35,6 @@ inline constexpr char DefaultDiscoveryPrefix[] = "homeassistant";
 // The SYS rows are read only when --scpi is not given.
 std::optional<RemoteOptions> ReadRemoteOptions(const QStringList& arguments, const QProcessEnvironment& env,
                                                RecordSet& sys, const QString& benchName, QString* error);
+
+// Adds the options above to a program's command line.
+void AddRemoteOptions(CommandLine& commandLine);
