@@ -13,6 +13,9 @@
 #include "record/tier_window.h"
 #include "store/sql.h"
 
+#include <map>
+#include <tuple>
+
 namespace {
 
 constexpr int kRetryMs = 10000;
@@ -39,6 +42,36 @@ void exec(QSqlQuery& q)
 {
     if (!q.exec())
         throw ServerFault{q.lastError().text()};
+}
+
+void exec(QSqlQuery& q, const QString& sql)
+{
+    if (!q.exec(sql))
+        throw ServerFault{q.lastError().text()};
+}
+
+// The tier windows the readings a round inserted fall in, each with what
+// those readings add to it: (tier, server supply, start) -> counts.
+using TierDeltas = std::map<std::tuple<int, qint64, qint64>, TierWindow>;
+
+void addToDeltas(TierDeltas& deltas, qint64 supply, qint64 time, bool ok, qint64 mv, qint64 ma)
+{
+    for (int tier : TierSeconds) {
+        const qint64 start = TierWindowStart(time, tier);
+        auto [it, added] = deltas.try_emplace({tier, supply, start}, TierWindow{tier, start});
+        if (ok)
+            it->second.addReply(mv, ma);
+        else
+            it->second.addMissed();
+    }
+}
+
+// Whether a local file has the table (files of older versions may not).
+bool hasTable(Database& db, const QString& name)
+{
+    Statement s(db, QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?"));
+    s.bind(1, name);
+    return s.step() == Statement::Step::Row;
 }
 
 QSqlQuery prepared(const QSqlDatabase& db, const QString& sql)
@@ -130,27 +163,40 @@ bool PgUploadWorker::connectServer()
     }
     try {
         // The server's notices ("already exists, skipping") are not news.
-        for (const QString& sql : QStringList{QStringLiteral("SET client_min_messages TO WARNING")} + PgSchemaStatements()) {
-            QSqlQuery q(db);
-            if (!q.exec(sql))
-                throw ServerFault{q.lastError().text()};
+        QSqlQuery quiet(db);
+        exec(quiet, QStringLiteral("SET client_min_messages TO WARNING"));
+        // Only what is missing is made: a user that may write the tables
+        // but not create in the schema uploads all the same.
+        for (const PgSchemaObject& object : PgSchemaObjects()) {
+            QSqlQuery find = prepared(db, QStringLiteral("SELECT to_regclass(?) IS NOT NULL"));
+            find.addBindValue(object.name);
+            exec(find);
+            if (find.next() && find.value(0).toBool())
+                continue;
+            QSqlQuery make(db);
+            if (!make.exec(object.sql))
+                throw ServerFault{QStringLiteral("%1 (making the table %2; a user without CREATE needs the tables made "
+                                                 "beforehand)")
+                                      .arg(make.lastError().text().trimmed(), object.name)};
         }
     } catch (const ServerFault& f) {
         db.close();
-        fail(f.error);
+        fail(f.error, true);
         return false;
     }
     connected_ = true;
     return true;
 }
 
-void PgUploadWorker::fail(const QString& error)
+void PgUploadWorker::fail(const QString& error, bool reached)
 {
     connected_ = false;
     if (QSqlDatabase::contains(connection_))
         QSqlDatabase::database(connection_, false).close();
-    const QString text = tr("PostgreSQL %1 is not reachable (%2); readings wait in %3 and go out when it is back.")
-                             .arg(address_.shown(), error.trimmed(), QDir::toNativeSeparators(folder_));
+    const QString text =
+        (reached ? tr("PostgreSQL %1 refused the upload (%2); readings wait in %3 and go out once it takes them.")
+                 : tr("PostgreSQL %1 is not reachable (%2); readings wait in %3 and go out when it is back."))
+            .arg(address_.shown(), error.trimmed(), QDir::toNativeSeparators(folder_));
     if (text != problem_) {
         problem_ = text;
         emit problemChanged(problem_);
@@ -180,8 +226,9 @@ qint64 PgUploadWorker::uploadRound(qint64 maxRows)
         }
     } catch (const ServerFault& f) {
         QSqlDatabase db = QSqlDatabase::database(connection_, false);
-        db.rollback();
-        fail(f.error);
+        if (db.isOpen())
+            db.rollback();
+        fail(f.error, db.isOpen());
         return -1;
     }
     if (!problem_.isEmpty()) {
@@ -219,7 +266,7 @@ qint64 PgUploadWorker::uploadFile(const QString& path, const QDate& day, qint64 
     }
     // Every kind is there from the start, so no later insertion moves the
     // entries the references below point at.
-    for (const char* kind : {"supply", "clock", "readings", "events"})
+    for (const char* kind : {"supply", "clock", "readings", "late", "events"})
         marks[QLatin1String(kind)];
     if (!db.transaction())
         throw ServerFault{db.lastError().text()};
@@ -296,9 +343,40 @@ qint64 PgUploadWorker::uploadFile(const QString& path, const QDate& day, qint64 
             mark(QStringLiteral("clock"), 0, last);
     }
 
-    // Readings of each supply row after its mark, and the tier windows they
-    // fall in (sent again as they grow).
+    // Readings of each supply row after its mark, then those written after
+    // a later one (a clock set back) that the marks by time pass over. The
+    // server keeps each (supply, time) once; the tier windows grow by what
+    // the rows actually inserted add, so a window whose readings lie in two
+    // day files (a zone whose midnight is not on the hour) holds both parts.
     qint64 sent = 0;
+    TierDeltas deltas;
+    QVariantList rows;
+    auto sendRows = [&] {
+        const int count = int(rows.size() / 5);
+        if (count == 0)
+            return;
+        QStringList values;
+        for (int i = 0; i < count; ++i)
+            values << QStringLiteral("(?, ?, ?, ?, ?)");
+        QSqlQuery insert = prepared(db, QStringLiteral("INSERT INTO readings(supply, time, mv, ma, status) VALUES ") +
+                                            values.join(QStringLiteral(", ")) +
+                                            QStringLiteral(" ON CONFLICT (supply, time) DO NOTHING"
+                                                           " RETURNING supply, time, mv, ma, status"));
+        for (const QVariant& v : rows)
+            insert.addBindValue(v);
+        exec(insert);
+        while (insert.next())
+            addToDeltas(deltas, insert.value(0).toLongLong(), insert.value(1).toLongLong(), insert.value(4).toInt() == 0,
+                        insert.value(2).toLongLong(), insert.value(3).toLongLong());
+        rows.clear();
+    };
+    auto addRow = [&](qint64 serverSupply, const Statement& s, int first) {
+        rows << serverSupply << s.columnInt64(first) << localColumn(s, first + 1, intType)
+             << localColumn(s, first + 2, intType) << s.columnInt64(first + 3);
+        ++sent;
+        if (rows.size() / 5 >= kRowsPerInsert)
+            sendRows();
+    };
     const QHash<qint64, qint64> supplies = supplyIds;
     for (auto it = supplies.constBegin(); it != supplies.constEnd() && sent < budget; ++it) {
         const QHash<qint64, qint64>& readingMarks = marks[QStringLiteral("readings")];
@@ -308,53 +386,56 @@ qint64 PgUploadWorker::uploadFile(const QString& path, const QDate& day, qint64 
         s.bindInt64(1, it.key());
         s.bindInt64(2, after);
         s.bindInt64(3, budget - sent);
-        QVariantList rows;
         qint64 last = after;
-        auto sendRows = [&] {
-            const int count = int(rows.size() / 5);
-            if (count == 0)
-                return;
-            QStringList values;
-            for (int i = 0; i < count; ++i)
-                values << QStringLiteral("(?, ?, ?, ?, ?)");
-            QSqlQuery insert = prepared(db, QStringLiteral("INSERT INTO readings(supply, time, mv, ma, status) VALUES ") +
-                                                values.join(QStringLiteral(", ")));
-            for (const QVariant& v : rows)
-                insert.addBindValue(v);
-            exec(insert);
-            rows.clear();
-        };
         while (s.step() == Statement::Step::Row) {
-            rows << it.value() << s.columnInt64(0) << localColumn(s, 1, intType) << localColumn(s, 2, intType)
-                 << s.columnInt64(3);
+            addRow(it.value(), s, 0);
             last = s.columnInt64(0);
-            ++sent;
-            if (rows.size() / 5 >= kRowsPerInsert)
-                sendRows();
         }
         throwOnLocal(s);
         sendRows();
-        if (last == after)
-            continue;
-        mark(QStringLiteral("readings"), it.key(), last);
-
-        Statement t(local, QStringLiteral("SELECT tier, start, n, missed, mv_min, mv_sum, mv_max, ma_min, ma_sum, ma_max"
-                                          " FROM tiers WHERE supply = ? AND start >= ? ORDER BY tier, start"));
-        t.bindInt64(1, it.key());
-        t.bindInt64(2, after == std::numeric_limits<qint64>::min() ? after : TierWindowStart(after + 1, LongestTierSeconds));
+        if (last != after)
+            mark(QStringLiteral("readings"), it.key(), last);
+    }
+    if (sent < budget && hasTable(local, QStringLiteral("late_readings"))) {
+        const qint64 after = marks.value(QStringLiteral("late")).value(0, 0);
+        Statement s(local, QStringLiteral("SELECT l.id, l.supply, r.time, r.mv, r.ma, r.status FROM late_readings l"
+                                          " JOIN readings r ON r.supply = l.supply AND r.time = l.time"
+                                          " WHERE l.id > ? ORDER BY l.id LIMIT ?"));
+        s.bindInt64(1, after);
+        s.bindInt64(2, budget - sent);
+        qint64 last = after;
+        while (s.step() == Statement::Step::Row) {
+            last = s.columnInt64(0);
+            if (const auto supply = supplyIds.constFind(s.columnInt64(1)); supply != supplyIds.constEnd())
+                addRow(*supply, s, 2);
+        }
+        throwOnLocal(s);
+        sendRows();
+        if (last != after)
+            mark(QStringLiteral("late"), 0, last);
+    }
+    {
+        // Sums and counts add up; min and max of the parts (LEAST and
+        // GREATEST pass over a part without replies, whose values are NULL).
         QSqlQuery upsert = prepared(db, QStringLiteral(
-            "INSERT INTO tiers(tier, supply, start, n, missed, mv_min, mv_sum, mv_max, ma_min, ma_sum, ma_max)"
+            "INSERT INTO tiers AS t(tier, supply, start, n, missed, mv_min, mv_sum, mv_max, ma_min, ma_sum, ma_max)"
             " VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT (tier, supply, start) DO UPDATE SET"
-            " n = EXCLUDED.n, missed = EXCLUDED.missed, mv_min = EXCLUDED.mv_min, mv_sum = EXCLUDED.mv_sum,"
-            " mv_max = EXCLUDED.mv_max, ma_min = EXCLUDED.ma_min, ma_sum = EXCLUDED.ma_sum, ma_max = EXCLUDED.ma_max"));
-        while (t.step() == Statement::Step::Row) {
-            upsert.addBindValue(t.columnInt64(0));
-            upsert.addBindValue(it.value());
-            for (int c = 1; c < 10; ++c)
-                upsert.addBindValue(localColumn(t, c, intType));
+            " n = t.n + EXCLUDED.n, missed = t.missed + EXCLUDED.missed,"
+            " mv_min = LEAST(t.mv_min, EXCLUDED.mv_min), mv_max = GREATEST(t.mv_max, EXCLUDED.mv_max),"
+            " ma_min = LEAST(t.ma_min, EXCLUDED.ma_min), ma_max = GREATEST(t.ma_max, EXCLUDED.ma_max),"
+            " mv_sum = COALESCE(t.mv_sum + EXCLUDED.mv_sum, t.mv_sum, EXCLUDED.mv_sum),"
+            " ma_sum = COALESCE(t.ma_sum + EXCLUDED.ma_sum, t.ma_sum, EXCLUDED.ma_sum)"));
+        for (const auto& [key, w] : deltas) {
+            upsert.addBindValue(std::get<0>(key));
+            upsert.addBindValue(std::get<1>(key));
+            upsert.addBindValue(w.start);
+            upsert.addBindValue(w.n);
+            upsert.addBindValue(w.missed);
+            const qint64 values[] = {w.mvMin, w.mvSum, w.mvMax, w.maMin, w.maSum, w.maMax};
+            for (qint64 v : values)
+                upsert.addBindValue(w.n > 0 ? QVariant(v) : QVariant(intType));
             exec(upsert);
         }
-        throwOnLocal(t);
     }
 
     // Events after their mark.

@@ -40,7 +40,9 @@ signals:
 
 private:
     bool connectServer();
-    void fail(const QString& error);
+    // `reached`: the server answered and refused (rights, tables), rather
+    // than could not be reached.
+    void fail(const QString& error, bool reached = false);
     qint64 uploadFile(const QString& path, const QDate& day, qint64 budget);
     void runRounds();
 

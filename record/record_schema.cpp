@@ -25,6 +25,12 @@ const char* const kSchema[] = {
     "CREATE TABLE IF NOT EXISTS events(id INTEGER PRIMARY KEY, time INTEGER NOT NULL, supply INTEGER,"
     " name TEXT NOT NULL, detail TEXT)",
     "CREATE INDEX IF NOT EXISTS events_time ON events(time)",
+    // Readings written after a later one of the same supply row (the clock
+    // was set back): whoever follows the file by time (the server upload)
+    // finds them here, in the order they were written. Empty while the
+    // clock only goes forward; files without the table are read as before.
+    "CREATE TABLE IF NOT EXISTS late_readings(id INTEGER PRIMARY KEY, supply INTEGER NOT NULL,"
+    " time INTEGER NOT NULL)",
     // One row per supply and tier window (tier in seconds, start a
     // multiple of it): the readings with a reply (n), those without
     // (missed), and min/sum/max of their millivolts and milliamperes; the

@@ -27,24 +27,26 @@ struct RecordWriter::Statements {
           saveWindow(db, QStringLiteral("INSERT OR REPLACE INTO tiers(tier, supply, start, n, missed, mv_min, mv_sum,"
                                         " mv_max, ma_min, ma_sum, ma_max) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")),
           lastOffset(db, QStringLiteral("SELECT utc_offset_s FROM clock ORDER BY time DESC LIMIT 1")),
+          latestReading(db, QStringLiteral("SELECT MAX(time) FROM readings WHERE supply = ?")),
+          addLate(db, QStringLiteral("INSERT INTO late_readings(supply, time) VALUES(?, ?)")),
           addOffset(db, QStringLiteral("INSERT OR REPLACE INTO clock(time, utc_offset_s) VALUES(?, ?)"))
     {
     }
     bool ok() const
     {
-        for (const Statement* s : {&reading, &event, &findSupply, &addSupply, &loadWindow, &saveWindow, &lastOffset, &addOffset})
+        for (const Statement* s : {&reading, &event, &findSupply, &addSupply, &loadWindow, &saveWindow, &lastOffset, &addOffset, &latestReading, &addLate})
             if (!s->ok())
                 return false;
         return true;
     }
     QString error() const
     {
-        for (const Statement* s : {&reading, &event, &findSupply, &addSupply, &loadWindow, &saveWindow, &lastOffset, &addOffset})
+        for (const Statement* s : {&reading, &event, &findSupply, &addSupply, &loadWindow, &saveWindow, &lastOffset, &addOffset, &latestReading, &addLate})
             if (!s->ok())
                 return s->error();
         return {};
     }
-    Statement reading, event, findSupply, addSupply, loadWindow, saveWindow, lastOffset, addOffset;
+    Statement reading, event, findSupply, addSupply, loadWindow, saveWindow, lastOffset, addOffset, latestReading, addLate;
 };
 
 namespace {
@@ -328,6 +330,7 @@ void RecordWriter::closeFile()
     db_.reset();
     ids_.clear();
     tiers_.clear();
+    latest_.clear();
     haveOffset_ = false;
 }
 
@@ -364,7 +367,35 @@ StoreResult RecordWriter::writeItem(const Item& item)
     // kept, so it does not count in the tiers either.
     if (db_->changes() != 1)
         return {};
+    if (StoreResult r = noteIfLate(supply, item.time); !r)
+        return r;
     return addToTiers(supply, item);
+}
+
+StoreResult RecordWriter::noteIfLate(qint64 supply, qint64 time)
+{
+    auto latest = latest_.find(supply);
+    if (latest == latest_.end()) {
+        // The row's latest reading, this one included (it is in already).
+        Statement& s = st_->latestReading;
+        s.reset();
+        s.bindInt64(1, supply);
+        if (s.step() != Statement::Step::Row)
+            return stepFailure(s);
+        const qint64 found = s.columnInt64(0);
+        s.reset();
+        latest = latest_.insert(supply, found);
+        if (found == time)
+            return {};
+    } else if (time > *latest) {
+        *latest = time;
+        return {};
+    }
+    Statement& s = st_->addLate;
+    s.reset();
+    s.bindInt64(1, supply);
+    s.bindInt64(2, time);
+    return s.run();
 }
 
 StoreResult RecordWriter::supplyId(const QString& name, qint64 time, qint64& id)

@@ -86,6 +86,8 @@ private:
     StoreResult writeItem(const Item& item);
     StoreResult supplyId(const QString& name, qint64 time, qint64& id);
     StoreResult addToTiers(qint64 supply, const Item& item);
+    // Notes a reading not after the supply row's latest in the file.
+    StoreResult noteIfLate(qint64 supply, qint64 time);
     StoreResult loadWindow(qint64 supply, TierWindow& window);
     StoreResult saveWindow(qint64 supply, const TierWindow& window);
     StoreResult writeWindows();
@@ -113,6 +115,7 @@ private:
     std::unique_ptr<Statements> st_;
     QHash<QString, qint64> ids_; // supply name -> row of its current description
     QHash<qint64, SupplyTiers> tiers_;
+    QHash<qint64, qint64> latest_; // supply row -> its latest reading time in the file
     int lastOffset_ = 0;
     bool haveOffset_ = false;
     quint64 fileDevice_ = 0, fileInode_ = 0;

@@ -149,8 +149,16 @@ int main(int argc, char** argv)
         });
         QObject::connect(recorder.get(), &Recorder::notice,
                          [](const QString& text) { qWarning("recording: %s", qPrintable(text)); });
-        if (!recording.url.isEmpty())
+        if (!recording.url.isEmpty()) {
             uploader = std::make_unique<PgUploader>(recording.url, recording.folder, recording.bench, recorder.get());
+            // Each problem once, with the server's reason, and when it clears.
+            QObject::connect(uploader.get(), &PgUploader::problemChanged, [](const QString& text) {
+                if (text.isEmpty())
+                    qInfo("recording: PostgreSQL works again");
+                else
+                    qWarning("recording: %s", qPrintable(text));
+            });
+        }
     }
 
     std::unique_ptr<BenchService> bench;

@@ -232,6 +232,30 @@ private slots:
         QVERIFY(f.log.contains("stopped, with readings lost"));
     }
 
+    // A PostgreSQL server that cannot be had is logged once, with the
+    // reason, and the engine's own noise stays out of the log.
+    void postgresProblemIsLogged()
+    {
+        BenchdFixture f;
+        QVERIFY(f.prepare(1));
+        quint16 closed = 0;
+        {
+            QTcpServer probe;
+            QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+            closed = probe.serverPort();
+        }
+        QVERIFY2(f.start(f.arguments({QStringLiteral("--record-url"),
+                                      QStringLiteral("postgresql://lab@127.0.0.1:%1/bench").arg(closed)})),
+                 f.log.constData());
+        QVERIFY2(f.waitForLog("recording: PostgreSQL postgresql://lab@127.0.0.1:", 15000), f.log.constData());
+        QVERIFY(f.waitForPolls({0}, 3));
+        f.signal(SIGTERM);
+        QVERIFY(f.waitForEnd());
+        QCOMPARE(f.log.count("is not reachable"), 1);
+        QVERIFY2(f.log.contains("Connection refused") || f.log.contains("could not connect"), f.log.constData());
+        QVERIFY(!f.log.contains("QPSQLDriver"));
+    }
+
     // SIGHUP after the roster changed: the new set is polled, the old one
     // no more, and the recording goes on in the same file.
     void reloadPollsTheNewRoster()
