@@ -1,7 +1,7 @@
 // Full redraw of the log chart with a full 1801-sample log into a
 // 1200 x 600 image: median of 200 runs, for the default 120 s window and for
 // a window that shows the whole log.
-#include "common/log_chart.h"
+#include "paint/log_chart.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>

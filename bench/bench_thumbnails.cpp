@@ -13,7 +13,7 @@
 #include <cstdio>
 
 #include "bench/full_roster_console.h"
-#include "common/log_chart.h"
+#include "paint/log_chart.h"
 #include "multi/thumbnail_chart.h"
 
 int main(int argc, char** argv)

@@ -6,7 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 
-#include "common/log_chart.h"
+#include "paint/log_chart.h"
 #include "multi/multifrm.h"
 #include "store/store.h"
 

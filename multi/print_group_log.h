@@ -1,6 +1,6 @@
 #pragma once
 #include "ui/print_preview.h"
-#include "common/print_log_chart.h"
+#include "paint/print_log_chart.h"
 #include "multi/session/group_log.h"
 
 #include <QDateTime>

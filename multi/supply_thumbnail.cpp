@@ -5,7 +5,7 @@
 #include <QPainter>
 
 #include "common/lcd_glyphs.h"
-#include "common/log_chart.h"
+#include "paint/log_chart.h"
 #include "common/number_format.h"
 #include "multi/digit_panel.h"
 #include "multi/session/supply_slot.h"

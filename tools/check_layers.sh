@@ -18,11 +18,12 @@ cd "$root" || exit 2
 # Areas, a subfolder before its parent: a file belongs to the first that
 # prefixes its path.
 areas="single/session single/log single/waveform single/steps single multi/session multi
-       remote/consoles remote common store link sessions programs alarms/consoles alarms sim record service ui history/model history app fuzz"
+       remote/consoles remote common paint store link sessions programs alarms/consoles alarms sim record service ui history/model history app fuzz"
 # Area, then the areas its files may include (its own included), or single
 # headers of an area it may not include as a whole.
 rules=(
   "common:common"
+  "paint:common paint"
   "store:common store"
   "link:common link"
   "sessions:common link sessions"
@@ -31,24 +32,24 @@ rules=(
   "alarms/consoles:common link sessions store alarms multi/session alarms/consoles"
   "sim:common link sim"
   "record:common store record"
-  "ui:common ui"
+  "ui:common ui paint"
   "single/session:common link sessions store alarms single/session"
-  "single/log:common link sessions store ui single/session single/log"
-  "single/waveform:common link sessions store ui single/session single/waveform"
-  "single/steps:common link sessions store ui single/session single/steps"
-  "single:common link sessions store alarms ui single/session single/log single/waveform single/steps single"
+  "single/log:common link sessions store ui single/session single/log paint"
+  "single/waveform:common link sessions store ui single/session single/waveform paint"
+  "single/steps:common link sessions store ui single/session single/steps paint"
+  "single:common link sessions store alarms ui single/session single/log single/waveform single/steps single paint"
   "multi/session:common link sessions store multi/session"
-  "multi:common link sessions store alarms alarms/consoles ui multi/session multi"
+  "multi:common link sessions store alarms alarms/consoles ui multi/session multi paint"
   "remote:common link sessions programs store remote"
   "remote/consoles:common link sessions programs store alarms single/session multi/session remote remote/consoles"
-  "app:common link sessions programs store alarms ui single/session single/log single/waveform single/steps single multi/session multi history/model history remote remote/consoles app record"
-  "fuzz:common link sessions programs store alarms record remote single/session single/log single/waveform single/steps single multi/session multi fuzz"
+  "app:common link sessions programs store alarms ui single/session single/log single/waveform single/steps single multi/session multi history/model history remote remote/consoles app record paint"
+  "fuzz:common link sessions programs store alarms record remote single/session single/log single/waveform single/steps single multi/session multi fuzz paint"
   "service:common link sessions programs store alarms alarms/consoles record multi/session single/session remote remote/consoles service"
   "history/model:common store record history/model"
-  "history:common store record ui history/model history"
+  "history:common store record ui history/model history paint"
 )
 # Areas without widgets: the models and everything under them.
-widget_free="common store link sessions programs alarms alarms/consoles sim single/session multi/session history/model remote remote/consoles record service"
+widget_free="common paint store link sessions programs alarms alarms/consoles sim single/session multi/session history/model remote remote/consoles record service"
 
 if [ -z "$qt_include" ]; then
   for d in /usr/include/*/qt6 /usr/include/qt6; do
@@ -141,7 +142,7 @@ while IFS= read -r file; do
     done
     [ $ok -eq 0 ] && fail "$file includes $target (area $inc_area, which $own may not depend on)"
   done < <(cat "$file"; echo)
-done < <(find common store link sessions programs alarms sim record ui history app single multi remote service fuzz \( -name '*.h' -o -name '*.cpp' \) 2>/dev/null | sort)
+done < <(find common paint store link sessions programs alarms sim record ui history app single multi remote service fuzz \( -name '*.h' -o -name '*.cpp' \) 2>/dev/null | sort)
 
 # -------------------------------------------------------------- link graph
 # Each library's links, from its area's krn_add_area_library(<name> LIBS ...)

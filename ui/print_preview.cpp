@@ -2,7 +2,7 @@
 
 #include "ui/prompter.h"
 #include "common/atomic_save.h"
-#include "common/print_page.h"
+#include "paint/print_page.h"
 
 #include <QAction>
 #include <QBuffer>

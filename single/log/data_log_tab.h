@@ -1,6 +1,6 @@
 #pragma once
 #include "common/log_buffer.h"
-#include "common/log_chart.h"
+#include "paint/log_chart.h"
 #include "common/log_scales.h"
 
 #include <QString>

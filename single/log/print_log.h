@@ -1,7 +1,7 @@
 #pragma once
 #include "common/log_buffer.h"
 #include "common/log_scales.h"
-#include "common/print_log_chart.h"
+#include "paint/print_log_chart.h"
 
 #include <QDateTime>
 #include <QString>

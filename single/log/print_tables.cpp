@@ -1,6 +1,6 @@
 #include "single/log/print_tables.h"
 
-#include "common/print_page.h"
+#include "paint/print_page.h"
 
 #include <QPainter>
 #include <algorithm>

@@ -5,7 +5,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "common/print_log_chart.h"
+#include "paint/print_log_chart.h"
 #include "tests/common/pdf_text.h"
 
 Q_DECLARE_METATYPE(std::optional<QLineF>)

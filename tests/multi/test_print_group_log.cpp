@@ -4,7 +4,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 
-#include "common/print_page.h"
+#include "paint/print_page.h"
 #include "multi/outputfrm.h"
 #include "multi/print_group_log.h"
 #include "multi_fixture.h"

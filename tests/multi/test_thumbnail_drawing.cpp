@@ -8,7 +8,7 @@
 
 #include <cmath>
 
-#include "common/log_chart.h"
+#include "paint/log_chart.h"
 #include "multi/session/supply_slot.h"
 #include "multi/supply_thumbnail.h"
 #include "multi/thumbnail_chart.h"

@@ -1,7 +1,7 @@
 // Pure logic of the data log: the log buffer, the sampling schedule, the
 // chart segments, grid, coordinates and labels, and the scale corrections.
 #include "common/log_buffer.h"
-#include "common/log_chart.h"
+#include "paint/log_chart.h"
 #include "common/log_scales.h"
 #include "single/session/sampling_schedule.h"
 

@@ -16,7 +16,7 @@
 #include "tests/single/session_fixture.h"
 #include "ui/print_preview.h"
 #include "ui/prompter.h"
-#include "common/print_page.h"
+#include "paint/print_page.h"
 #include "files_fixture.h"
 #include "link/closing_signal.h"
 #include "sim/sim_udp_supply.h"

@@ -1,6 +1,6 @@
-#include "common/print_log_chart.h"
+#include "paint/print_log_chart.h"
 
-#include "common/log_chart.h"
+#include "paint/log_chart.h"
 #include "common/number_format.h"
 
 #include <QPainter>

@@ -1,7 +1,7 @@
 #pragma once
 #include "common/log_buffer.h"
 #include "common/log_scales.h"
-#include "common/print_page.h"
+#include "paint/print_page.h"
 
 #include <QColor>
 #include <QPolygonF>

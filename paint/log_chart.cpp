@@ -1,4 +1,4 @@
-#include "common/log_chart.h"
+#include "paint/log_chart.h"
 
 #include <QPainter>
 #include <QPen>

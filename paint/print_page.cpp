@@ -1,4 +1,4 @@
-#include "common/print_page.h"
+#include "paint/print_page.h"
 
 #include <QDateTime>
 #include <QFontMetricsF>
