@@ -28,6 +28,6 @@ void AlarmNotices::raised(int id)
     if (a->rule.action != AlarmAction::Notify)
         body += QStringLiteral(", ") + AlarmActionName(a->rule.action);
     notifier_.notify(summary, body, a->rule.severity);
-    if (soundOn)
+    if (soundOn_)
         QApplication::beep();
 }

@@ -15,10 +15,13 @@ class AlarmNotices : public QObject {
 public:
     AlarmNotices(AlarmEngine& engine, QStatusBar* statusBar, QObject* parent);
 
-    bool soundOn = false;
+    // A beep with each notice.
+    void setSoundOn(bool on) { soundOn_ = on; }
+    bool soundOn() const { return soundOn_; }
     DesktopNotifier& notifier() { return notifier_; }
 
 private:
+    bool soundOn_ = false;
     void raised(int id);
 
     QPointer<AlarmEngine> engine_;

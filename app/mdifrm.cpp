@@ -236,7 +236,7 @@ void MDIFrm::setUpAlarms()
     alarmNotices_ = new AlarmNotices(*alarms_, statusBar(), this);
     const bool sound = ReadSettingOrDefault(store_.sys(), QLatin1String(SettingKey::AlarmSound), QStringLiteral("N"))
                        == QLatin1String("Y");
-    alarmNotices_->soundOn = sound;
+    alarmNotices_->setSoundOn(sound);
     const QSignalBlocker quiet(MnuAlarm_Sound);
     MnuAlarm_Sound->setChecked(sound);
     connect(alarms_, &AlarmEngine::alarmChanged, this, &MDIFrm::showAlarmCount);
@@ -281,7 +281,7 @@ void MDIFrm::MnuAlarm_Rules_Click()
 
 void MDIFrm::MnuAlarm_Sound_Click(bool on)
 {
-    alarmNotices_->soundOn = on;
+    alarmNotices_->setSoundOn(on);
     WriteSetting(store_.sys(), QLatin1String(SettingKey::AlarmSound), on ? QStringLiteral("Y") : QStringLiteral("N"));
 }
 

@@ -5,7 +5,7 @@
 #include <QVariant>
 #include <optional>
 
-class Record;
+struct Record;
 
 // The connect set-up grid FGridMulti: one row per roster row, seven columns
 // whose headers are the MultiPS field names an edited cell is written to.

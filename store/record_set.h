@@ -10,8 +10,7 @@
 // One row read from a table: its row id and its fields by name. Field names
 // compare without regard to case, as the engine does. A field that is NULL or
 // that the table does not have reads as empty text, 0 or false.
-class Record {
-public:
+struct Record {
     qint64 rowId = 0;
     QStringList names;
     QVariantList values;

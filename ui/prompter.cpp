@@ -24,9 +24,17 @@ QString defaultTitle()
 class DialogEnd : public QObject {
     Q_OBJECT
 public:
-    int result = -1;
+    void finish(int result)
+    {
+        result_ = result;
+        emit ended();
+    }
+    int result() const { return result_; }
 signals:
     void ended();
+
+private:
+    int result_ = -1;
 };
 
 // Opens `dialog` window-modal (no nested loop) and waits until it is done.
@@ -40,16 +48,13 @@ QCoro::Task<int> openAndWait(QPointer<QDialog> dialog)
     // answer, or the dialog destroyed with its parent.
     auto relay = std::make_unique<DialogEnd>();
     DialogEnd* end = relay.get();
-    QObject::connect(dialog, &QDialog::finished, end, [end](int r) {
-        end->result = r;
-        emit end->ended();
-    }, Qt::QueuedConnection);
+    QObject::connect(dialog, &QDialog::finished, end, &DialogEnd::finish, Qt::QueuedConnection);
     // Queued as well: the waiting sequence resumes from the event loop, never
     // from inside the dialog's own signal.
     QObject::connect(dialog, &QObject::destroyed, end, &DialogEnd::ended, Qt::QueuedConnection);
     dialog->open();
     co_await qCoro(end, &DialogEnd::ended);
-    co_return end->result;
+    co_return end->result();
 }
 } // namespace
 

@@ -14,7 +14,7 @@
 void MultiSession::setPassMode(PassMode mode)
 {
     passMode_ = mode;
-    pacing_.on = mode == PassMode::AllAtOnce;
+    pacing_.setOn(mode == PassMode::AllAtOnce);
     if (mode == PassMode::OneByOne)
         gather_.forget();
     // A new choice tells about shared addresses afresh.
@@ -33,7 +33,7 @@ QCoro::Task<bool> MultiSession::pollAllAtOnce()
         if (!shared.isEmpty())
             emit sharedAddressFound(shared);
     }
-    pacing_.on = shared.isEmpty();
+    pacing_.setOn(shared.isEmpty());
     if (!shared.isEmpty()) {
         gather_.forget();
         co_return false;

@@ -16,7 +16,9 @@ public:
 
     SupplyPacing() { clock_.start(); }
 
-    bool on = false;
+    // On while every supply of a pass is asked at once.
+    void setOn(bool on) { on_ = on; }
+    bool isOn() const { return on_; }
 
     // A command went to the slot now.
     void sent(int slot)
@@ -25,7 +27,7 @@ public:
             lastMs_[size_t(slot)] = clock_.elapsed();
     }
     // How long the slot must wait before its next command; 0 when it may go.
-    qint64 waitMs(int slot) const { return on ? spacingLeftMs(slot) : 0; }
+    qint64 waitMs(int slot) const { return on_ ? spacingLeftMs(slot) : 0; }
     // The same, whether or not the pacing is on.
     qint64 spacingLeftMs(int slot) const
     {
@@ -35,6 +37,7 @@ public:
     }
 
 private:
+    bool on_ = false;
     QElapsedTimer clock_;
     std::array<qint64, MaxSupplies> lastMs_ = MinusSpacing();
     static std::array<qint64, MaxSupplies> MinusSpacing()

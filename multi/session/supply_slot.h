@@ -5,7 +5,7 @@
 
 #include "common/log_buffer.h"
 
-class Record;
+struct Record;
 
 // The multi-supply console's samples: the live log's shape and sentinels
 // (voltage -2 ends the data, -1 marks a pass without a reading).

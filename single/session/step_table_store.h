@@ -5,7 +5,7 @@
 #include "store/sql.h"
 
 class Database;
-class Record;
+struct Record;
 
 // The step table's rows in the store table E_ (one record per step number).
 
