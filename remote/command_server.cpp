@@ -64,10 +64,14 @@ constexpr qsizetype kMaxUnread = CommandServer::kMaxLine + 2 * kChunk;
 // Takes each connection's descriptor as it comes, without a QTcpSocket.
 class Listener : public QTcpServer {
 public:
-    std::function<void(qintptr)> take;
+    // Who takes each new connection's descriptor.
+    void setTaker(std::function<void(qintptr)> take) { take_ = std::move(take); }
 
 protected:
-    void incomingConnection(qintptr descriptor) override { take(descriptor); }
+    void incomingConnection(qintptr descriptor) override { take_(descriptor); }
+
+private:
+    std::function<void(qintptr)> take_;
 };
 
 QString PeerOf(int fd)
@@ -135,7 +139,7 @@ bool CommandServer::listen(QString* error)
     delete server_;
     auto* listener = new Listener;
     listener->setParent(this);
-    listener->take = [this](qintptr descriptor) { accept(descriptor); };
+    listener->setTaker([this](qintptr descriptor) { accept(descriptor); });
     server_ = listener;
     server_->setProxy(QNetworkProxy::NoProxy);
     if (!server_->listen(options_.address.host, options_.address.port)) {
