@@ -7,6 +7,9 @@
 #  - a library of a widget-free area links Qt6::Widgets or Qt6::PrintSupport,
 #    directly or through another library;
 #  - the libraries' link graph has a cycle.
+# A file may include its own area and the areas whose libraries its area's
+# library links (directly or through others): the CMake link lists are the
+# rules. An include through a macro fails (it hides what it names).
 # Usage: check_layers.sh [source root] [Qt include root, the folder holding
 # QtWidgets/]. Dependencies point one way: app -> consoles -> sessions ->
 # link, store -> common.
@@ -19,35 +22,6 @@ cd "$root" || exit 2
 # prefixes its path.
 areas="single/session single/log single/waveform single/steps single multi/session multi
        remote/consoles remote common paint store link sessions programs alarms/consoles alarms sim record service ui history/model history app fuzz"
-# Area, then the areas its files may include (its own included), or single
-# headers of an area it may not include as a whole.
-rules=(
-  "common:common"
-  "paint:common paint"
-  "store:common store"
-  "link:common link"
-  "sessions:common link sessions"
-  "programs:common link sessions programs"
-  "alarms:common store alarms"
-  "alarms/consoles:common link sessions store alarms multi/session alarms/consoles"
-  "sim:common link sim"
-  "record:common store record"
-  "ui:common ui paint"
-  "single/session:common link sessions store alarms single/session"
-  "single/log:common link sessions store ui single/session single/log paint"
-  "single/waveform:common link sessions store ui single/session single/waveform paint"
-  "single/steps:common link sessions store ui single/session single/steps paint"
-  "single:common link sessions store alarms ui single/session single/log single/waveform single/steps single paint"
-  "multi/session:common link sessions store multi/session"
-  "multi:common link sessions store alarms alarms/consoles ui multi/session multi paint"
-  "remote:common link sessions programs store remote"
-  "remote/consoles:common link sessions programs store alarms single/session multi/session remote remote/consoles"
-  "app:common link sessions programs store alarms ui single/session single/log single/waveform single/steps single multi/session multi history/model history remote remote/consoles app record paint"
-  "fuzz:common link sessions programs store alarms record remote single/session single/log single/waveform single/steps single multi/session multi fuzz paint"
-  "service:common link sessions programs store alarms alarms/consoles record multi/session single/session remote remote/consoles service"
-  "history/model:common store record history/model"
-  "history:common store record ui history/model history paint"
-)
 # Areas without widgets: the models and everything under them.
 widget_free="common paint store link sessions programs alarms alarms/consoles sim single/session multi/session history/model remote remote/consoles record service"
 
@@ -100,55 +74,12 @@ is_widget_header() {
   [[ "$name" =~ ^Q(Widget|Application|MainWindow|Dialog|MessageBox|FileDialog|Label|LineEdit|PushButton|ComboBox|TabWidget|MdiArea|MdiSubWindow|ToolBar|StatusBar|Menu|Slider|Printer|PrintDialog|PrintPreviewDialog)$ ]]
 }
 
-# Sets $allowed to the areas that files of area $1 may include.
-allowed_for() {
-  local rule
-  allowed=
-  for rule in "${rules[@]}"; do
-    [ "${rule%%:*}" = "$1" ] && { allowed=${rule#*:}; return; }
-  done
-}
-
-# ------------------------------------------------------------------ includes
-include_re='^[[:space:]]*#[[:space:]]*include[[:space:]]*([<"])([^>"]+)[>"]'
-while IFS= read -r file; do
-  area_of "$file"
-  own=$area
-  [ -z "$own" ] && continue
-  allowed_for "$own"
-  free=0
-  for w in $widget_free; do [ "$own" = "$w" ] && free=1; done
-  dir=${file%/*}
-  while IFS= read -r line; do
-    [[ "$line" =~ $include_re ]] || continue
-    form=${BASH_REMATCH[1]} name=${BASH_REMATCH[2]}
-    if [ $free -eq 1 ] && is_widget_header "$name"; then
-      fail "$file includes the widget header <$name> (its area has no widgets)"
-      continue
-    fi
-    # A quoted name is found beside the including file first.
-    if [ "$form" = '"' ] && [ -e "$dir/$name" ]; then
-      normalise "$dir/$name"
-    else
-      normalise "$name"
-    fi
-    target=$path
-    area_of "$target"
-    inc_area=$area
-    [ -z "$inc_area" ] && continue
-    ok=0
-    for a in $allowed; do
-      if [ "$a" = "$inc_area" ] || [ "$a" = "$target" ]; then ok=1; fi
-    done
-    [ $ok -eq 0 ] && fail "$file includes $target (area $inc_area, which $own may not depend on)"
-  done < <(cat "$file"; echo)
-done < <(find common paint store link sessions programs alarms sim record ui history app single multi remote service fuzz \( -name '*.h' -o -name '*.cpp' \) 2>/dev/null | sort)
-
 # -------------------------------------------------------------- link graph
 # Each library's links, from its area's krn_add_area_library(<name> LIBS ...)
 # and every target_link_libraries(<name> ...), as "name dependency" lines.
 edges=$(find . -name CMakeLists.txt -not -path './build*' -not -path '*/CMakeFiles/*' -print0 |
   xargs -0 cat | sed 's/#.*//' | tr '\n' ' ' |
+  sed -E 's/\$<[A-Za-z_]+:([^>]*)>/\1/g' |
   grep -oE '(krn_add_area_library|target_link_libraries)[[:space:]]*\([^)]*\)' |
   sed -E 's/^[a-z_]+[[:space:]]*\(//; s/\)$//' |
   while read -r name rest; do
@@ -182,6 +113,77 @@ closure=$(awk '
     }
   }' <<<"$edges")
 
+# Every area's library; an area without one (fuzz/) stands for the krn_
+# libraries its CMakeLists.txt links.
+declare -A lib_of own_lib allowed_of
+for a in $areas; do
+  l=$(library_of "$a")
+  own_lib[$a]=$l
+  if [ -z "$l" ] && [ -f "$a/CMakeLists.txt" ]; then
+    l=$(sed 's/#.*//' "$a/CMakeLists.txt" | tr '\n' ' ' | grep -oE 'target_link_libraries[[:space:]]*\([^)]*\)' |
+      grep -oE 'krn_[A-Za-z0-9_]+' | sort -u | tr '\n' ' ')
+  fi
+  lib_of[$a]=$l
+done
+# The areas each area's files may include: its own, and every area whose
+# library its library links, directly or through others. The CMake link
+# lists are the one source of the allowed dependencies.
+for a in $areas; do
+  reach=" "
+  for l in ${lib_of[$a]}; do
+    reach+="$l $(awk -v n="$l" '$1 == n { printf "%s ", $2 }' <<<"$closure")"
+  done
+  list=$a
+  for b in $areas; do
+    [ "$b" = "$a" ] && continue
+    d=${own_lib[$b]}
+    [ -n "$d" ] && case "$reach" in *" $d "*) list+=" $b" ;; esac
+  done
+  allowed_of[$a]=$list
+done
+
+# ------------------------------------------------------------------ includes
+include_re='^[[:space:]]*#[[:space:]]*include[[:space:]]*([<"])([^>"]+)[>"]'
+while IFS= read -r file; do
+  area_of "$file"
+  own=$area
+  [ -z "$own" ] && continue
+  allowed=${allowed_of[$own]}
+  free=0
+  for w in $widget_free; do [ "$own" = "$w" ] && free=1; done
+  dir=${file%/*}
+  while IFS= read -r line; do
+    # An include through a macro hides what it names from this check.
+    if [[ "$line" =~ ^[[:space:]]*#[[:space:]]*include[[:space:]]+([A-Za-z_][A-Za-z0-9_]*) ]]; then
+      fail "$file includes through the macro ${BASH_REMATCH[1]} (name the header itself)"
+      continue
+    fi
+    [[ "$line" =~ $include_re ]] || continue
+    form=${BASH_REMATCH[1]} name=${BASH_REMATCH[2]}
+    if [ $free -eq 1 ] && is_widget_header "$name"; then
+      fail "$file includes the widget header <$name> (its area has no widgets)"
+      continue
+    fi
+    # A quoted name is found beside the including file first.
+    if [ "$form" = '"' ] && [ -e "$dir/$name" ]; then
+      normalise "$dir/$name"
+    else
+      normalise "$name"
+    fi
+    target=$path
+    area_of "$target"
+    inc_area=$area
+    [ -z "$inc_area" ] && continue
+    ok=0
+    for a in $allowed; do
+      [ "$a" = "$inc_area" ] && ok=1
+    done
+    [ $ok -eq 0 ] && fail "$file includes $target (area $inc_area, which $own may not depend on)"
+  done < <(cat "$file"; echo)
+done < <(find $(for a in $areas; do echo "${a%%/*}"; done | sort -u) \( -name '*.h' -o -name '*.cpp' \) 2>/dev/null | sort)
+
+
+# ------------------------------------------------------------- link checks
 for w in $widget_free; do
   lib=$(library_of "$w")
   [ -z "$lib" ] && continue

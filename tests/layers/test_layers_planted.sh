@@ -7,9 +7,9 @@ src=$1
 qt_include=${2:-}
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
-for d in CMakeLists.txt common store link sim ui app single multi fuzz tools; do
-  [ -e "$src/$d" ] && cp -r "$src/$d" "$scratch/"
-done
+# The whole tree, without build folders.
+tar -C "$src" --exclude='./build*' --exclude=./.git -cf - . | tar -C "$scratch" -xf - ||
+  { echo "FAIL: the tree cannot be copied"; exit 1; }
 check() { "$scratch/tools/check_layers.sh" "$scratch" "$qt_include"; }
 
 if ! out=$(check); then
@@ -39,6 +39,8 @@ cases=(
   "sim links widgets|sim/CMakeLists.txt|target_link_libraries(krn_sim PUBLIC Qt6::Widgets)|krn_sim (sim/) links Qt6::Widgets"
   "session links widgets through a library|single/session/CMakeLists.txt|target_link_libraries(krn_single_session PUBLIC krn_ui)|krn_single_session (single/session/) links Qt6::Widgets"
   "library cycle|link/CMakeLists.txt|target_link_libraries(krn_link PUBLIC krn_sim)|krn_link links itself"
+  "include through a macro|link/wait.cpp|#include KRN_UPWARD|link/wait.cpp includes through the macro KRN_UPWARD"
+  "widgets behind a generator expression|sessions/CMakeLists.txt|target_link_libraries(krn_sessions PUBLIC \$<BUILD_INTERFACE:Qt6::Widgets>)|krn_sessions (sessions/) links Qt6::Widgets"
 )
 
 status=0
@@ -58,4 +60,21 @@ for c in "${cases[@]}"; do
   fi
   mv "$scratch/$file.orig" "$scratch/$file"
 done
+
+# An upward include planted in one file of every area at once: each area's
+# files may reach only what its library links, and the report names each.
+areas=$(sed -n '/^areas="/,/"$/p' "$scratch/tools/check_layers.sh" | tr -d '"' | sed 's/^areas=//' | tr '\n' ' ')
+planted=()
+for a in $areas; do
+  file=$(cd "$scratch" && find "$a" -maxdepth 1 -name '*.cpp' | sort | head -1)
+  [ -z "$file" ] && continue
+  if [ "$a" = app ]; then up=fuzz/replay_main.cpp; else up=app/mdifrm.h; fi
+  printf '\n#include "%s"\n' "$up" >>"$scratch/$file"
+  planted+=("$file includes $up")
+done
+out=$(check)
+for expect in "${planted[@]}"; do
+  if grep -qF -- "$expect" <<<"$out"; then echo "ok: $expect"; else echo "FAIL: the report does not say \"$expect\""; status=1; fi
+done
+[ ${#planted[@]} -gt 20 ] || { echo "FAIL: only ${#planted[@]} areas were planted in"; status=1; }
 exit $status
