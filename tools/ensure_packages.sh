@@ -5,7 +5,8 @@ KRN_PACKAGES=(build-essential cmake ninja-build pkg-config qt6-base-dev qt6-seri
               libsqlcipher-dev sqlcipher qcoro-qt6-dev libgl-dev libbenchmark-dev
               fonts-dejavu-core clang libclang-rt-dev poppler-utils libsystemd-dev dbus-daemon
               python3-pyvisa python3-pyvisa-py mosquitto mosquitto-clients libmosquitto-dev
-              python3-paho-mqtt python3-jinja2 libqt6sql6-psql postgresql sqlite3 qt6-svg-dev)
+              python3-paho-mqtt python3-jinja2 libqt6sql6-psql postgresql sqlite3 qt6-svg-dev
+              lintian help2man systemd)
 
 krn_ensure_packages() {
   local missing=()

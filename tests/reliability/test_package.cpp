@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <csignal>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -64,6 +65,90 @@ QString StartAndTerminate(const QString& program, const QStringList& arguments, 
     if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
         return QStringLiteral("ended with %1: %2").arg(p.exitCode()).arg(QString::fromLocal8Bit(p.readAll()));
     return QString();
+}
+
+// lintian on the built package: no error or warning, and none of the
+// hardening and unit tags the package once had (infos). What lintian still
+// says is explained in packaging/debian/lintian-overrides. Returns what it
+// found, empty when nothing.
+QString LintianFindings(const QString& deb)
+{
+    const QString lintian = QStandardPaths::findExecutable(QStringLiteral("lintian"));
+    if (lintian.isEmpty())
+        return QStringLiteral("lintian is not installed (tools/ensure_packages.sh installs it)");
+    QProcess p;
+    p.start(lintian, {QStringLiteral("--info"), QStringLiteral("--display-info"), deb});
+    if (!p.waitForFinished(600000)) {
+        p.kill();
+        p.waitForFinished(2000);
+        return QStringLiteral("lintian did not finish");
+    }
+    const QString out = QString::fromLocal8Bit(p.readAllStandardOutput());
+    qInfo("lintian:\n%s", qPrintable(out));
+    static const QStringList namedInfos{QStringLiteral("hardening-no-bindnow"),
+                                        QStringLiteral("hardening-no-fortify-functions"),
+                                        QStringLiteral("systemd-service-file-missing-documentation-key")};
+    QStringList found;
+    for (const QString& line : out.split(QLatin1Char('\n'))) {
+        const bool named = std::any_of(namedInfos.begin(), namedInfos.end(),
+                                       [&](const QString& tag) { return line.contains(tag); });
+        if (line.startsWith(QLatin1String("E: ")) || line.startsWith(QLatin1String("W: ")) || named)
+            found << line;
+    }
+    return found.join(QLatin1Char('\n'));
+}
+
+// systemd-analyze verify on a unit of the package (its ExecStart pointed at
+// the unpacked program, its man page looked up in the unpacked root), and
+// for the system unit systemd-analyze security under a ceiling. Returns
+// what went wrong, empty when nothing.
+QString UnitFindings(const QString& root, const QString& kind, const QString& work)
+{
+    const QString analyze = QStandardPaths::findExecutable(QStringLiteral("systemd-analyze"));
+    if (analyze.isEmpty())
+        return QStringLiteral("systemd-analyze is not installed (package systemd)");
+    QFile unit(root + QStringLiteral("/usr/lib/systemd/") + kind + QStringLiteral("/krn-bench.service"));
+    if (!unit.open(QIODevice::ReadOnly))
+        return unit.fileName() + QStringLiteral(": not in the package");
+    QByteArray text = unit.readAll();
+    text.replace("/usr/bin/krn-benchd", QFile::encodeName(root + QStringLiteral("/usr/bin/krn-benchd")));
+    const QString folder = work + u'/' + kind;
+    const QString runtime = work + QStringLiteral("/runtime");
+    QDir().mkpath(folder);
+    QDir().mkpath(runtime);
+    QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QFile copy(folder + QStringLiteral("/krn-bench.service"));
+    if (!copy.open(QIODevice::WriteOnly) || copy.write(text) != text.size())
+        return copy.fileName() + QStringLiteral(": cannot write");
+    copy.close();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("MANPATH"), root + QStringLiteral("/usr/share/man"));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+    auto run = [&](const QStringList& args) -> QString {
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(analyze, args);
+        if (!p.waitForFinished(120000)) {
+            p.kill();
+            p.waitForFinished(2000);
+            return QStringLiteral("systemd-analyze did not finish");
+        }
+        const QString out = QString::fromLocal8Bit(p.readAll());
+        if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+            return QStringLiteral("systemd-analyze %1: exit %2\n%3").arg(args.join(u' ')).arg(p.exitCode()).arg(out);
+        return args.first() == QLatin1String("verify") ? out.trimmed() : QString();
+    };
+    QStringList verify{QStringLiteral("verify")};
+    if (kind == QLatin1String("user"))
+        verify << QStringLiteral("--user");
+    QString problem = run(verify << copy.fileName());
+    // The sandbox a network-facing service is expected to have: the
+    // exposure systemd rates stays low (19 of 100, "1.9 OK", when written).
+    if (problem.isEmpty() && kind == QLatin1String("system"))
+        problem = run({QStringLiteral("security"), QStringLiteral("--offline=yes"), QStringLiteral("--threshold=25"),
+                       copy.fileName()});
+    return problem;
 }
 
 } // namespace
@@ -142,7 +227,10 @@ void TestPackage::debInstallsAndRuns()
                              "./usr/share/icons/hicolor/scalable/apps/krn-control.svg",
                              "./usr/share/doc/krn-control/README.md",
                              "./usr/share/doc/krn-control/docs/user-guide.md",
-                             "./usr/share/doc/krn-control/docs/images/multi_digits.png"})
+                             "./usr/share/doc/krn-control/docs/images/multi_digits.png",
+                             "./usr/share/doc/krn-control/copyright", "./usr/share/doc/krn-control/changelog.gz",
+                             "./usr/share/man/man1/krn-control.1.gz", "./usr/share/man/man1/krn-benchd.1.gz",
+                             "./usr/share/man/man1/krn-record.1.gz", "./usr/share/man/man1/krn-supply-sim.1.gz"})
         QVERIFY2(contents->contains(path), path);
     const std::optional<QByteArray> control = Run(dpkgDeb, {QStringLiteral("-f"), deb}, 30000);
     QVERIFY(control);
@@ -153,6 +241,13 @@ void TestPackage::debInstallsAndRuns()
     QVERIFY(Run(dpkg, {QStringLiteral("-x"), deb, root}, 60000));
     const QString program = root + QStringLiteral("/usr/bin/krn-control");
     QVERIFY(QFileInfo(program).isExecutable());
+
+    const QString lint = LintianFindings(deb);
+    QVERIFY2(lint.isEmpty(), qPrintable(lint));
+    for (const QString kind : {QStringLiteral("system"), QStringLiteral("user")}) {
+        const QString unitProblem = UnitFindings(root, kind, work.path());
+        QVERIFY2(unitProblem.isEmpty(), qPrintable(kind + QStringLiteral(" unit: ") + unitProblem));
+    }
 
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
