@@ -240,6 +240,7 @@ std::shared_ptr<const ScpiShared::Line> ScpiShared::line(QByteArrayView text)
         if (!p.isEmpty() && p.last().startsWith(QLatin1String("(@"))) {
             c.channels = ParseChannelList(p.last());
             c.hasChannels = true;
+            c.answerKey = QString::number(c.rule) + QLatin1Char(' ') + p.last();
         }
         out->commands.append(c);
     }
@@ -670,7 +671,7 @@ ScpiInterpreter::Outcome ScpiInterpreter::measure(const ScpiShared::Command& c, 
         return Stop(f);
     // Made once per reading for all clients asking the same.
     const std::optional<quint64> generation = bench_.readingGeneration();
-    const QString key = QString::number(quantity) + c.command.parameters.last();
+    const QString& key = c.answerKey;
     Outcome out;
     if (generation)
         if (const QByteArray* kept = shared_->answer(key, *generation)) {

@@ -46,6 +46,7 @@ public:
         int rule = -1;       // the header's rule; -1 for none
         ChannelList channels; // the last parameter when it is a channel list
         bool hasChannels = false;
+        QString answerKey; // a measurement's, for the kept answers
     };
     struct Line {
         QList<Command> commands;
