@@ -31,7 +31,11 @@ QString AlarmStateName(AlarmState state)
     return QString();
 }
 
-AlarmEngine::AlarmEngine(QObject* parent) : QObject(parent) {}
+AlarmEngine::AlarmEngine(QObject* parent) : QObject(parent)
+{
+    shelfTimer_.setSingleShot(true);
+    connect(&shelfTimer_, &QTimer::timeout, this, &AlarmEngine::unshelveDue);
+}
 
 AlarmEngine::~AlarmEngine() = default;
 
@@ -269,10 +273,18 @@ void AlarmEngine::linkMaybeChanged(int supply, bool changed, qint64 nowMs, LinkS
 
 void AlarmEngine::evaluate(int supply, qint64 nowMs, bool ok, double volts, double amps)
 {
-    SupplyState& s = supplies_[size_t(supply)];
-    const bool meantOn = !s.intentKnown || s.intentOn;
-    for (size_t i = 0; i < s.rules.size(); ++i) {
-        const AlarmRule& r = s.rules[i];
+    // Floating-point readings at their digits: a value on the limit is on it.
+    constexpr double kEpsilon = 1e-9;
+    if (outOfService(supply))
+        return;
+    for (size_t i = 0; i < supplies_[size_t(supply)].rules.size(); ++i) {
+        // Looked up each time: an action may register a supply.
+        SupplyState& s = supplies_[size_t(supply)];
+        const bool meantOn = !s.intentKnown || s.intentOn;
+        const AlarmRule r = s.rules[i];
+        // An open alarm's condition lasts until the value is back past the
+        // limit by the deadband.
+        const bool open = s.states[i].openId >= 0;
         bool condition = false;
         double value = 0;
         switch (r.kind) {
@@ -286,11 +298,12 @@ void AlarmEngine::evaluate(int supply, qint64 nowMs, bool ok, double volts, doub
                 continue;
             const bool voltage = r.kind == AlarmKind::VoltageHigh || r.kind == AlarmKind::VoltageLow;
             value = r.kind == AlarmKind::PowerHigh ? volts * amps : voltage ? volts : amps;
+            const double band = open ? EffectiveDeadband(r, volts, amps, Unknown) : 0;
             if (r.kind == AlarmKind::VoltageLow || r.kind == AlarmKind::CurrentLow)
                 // A low reading is expected while the output is meant to be off.
-                condition = meantOn && value < r.limit;
+                condition = meantOn && (open ? value < r.limit + band - kEpsilon : value < r.limit);
             else
-                condition = value > r.limit;
+                condition = open ? value > r.limit - band + kEpsilon : value > r.limit;
             break;
         }
         case AlarmKind::Deviation: {
@@ -303,7 +316,7 @@ void AlarmEngine::evaluate(int supply, qint64 nowMs, bool ok, double volts, doub
             value = std::abs(got - set);
             if (r.percent)
                 value = set > 0 ? value / set * 100.0 : (value > 0 ? 100.0 : 0.0);
-            condition = value > r.limit;
+            condition = open ? value > r.limit - EffectiveDeadband(r, volts, amps, set) + kEpsilon : value > r.limit;
             break;
         }
         case AlarmKind::LinkLost:
@@ -317,10 +330,18 @@ void AlarmEngine::evaluate(int supply, qint64 nowMs, bool ok, double volts, doub
             value = condition ? 0 : 1;
             break;
         }
-        if (condition)
+        RuleState& st = supplies_[size_t(supply)].states[i];
+        if (condition) {
+            st.clearCount = 0;
             conditionTrue(supply, i, nowMs, value);
-        else
+        } else if (open && ++st.clearCount < r.clearDebounce) {
+            // Not over until it has stayed away for clear_debounce readings.
+            if (Alarm* a = find(st.openId))
+                a->lastValue = value;
+        } else {
+            st.clearCount = 0;
             conditionEnded(supply, i, nowMs, value);
+        }
     }
 }
 
@@ -540,4 +561,122 @@ void AlarmEngine::act(Alarm& alarm, qint64 nowMs)
             sendOff(t, nowMs);
         }
     }
+}
+
+const Alarm* AlarmEngine::worstOpen(int supply) const
+{
+    const Alarm* worst = nullptr;
+    for (const RuleState& st : supplies_[size_t(supply)].states) {
+        const Alarm* a = st.openId >= 0 ? alarm(st.openId) : nullptr;
+        if (a && (!worst || a->rule.severity > worst->rule.severity
+                  || (a->rule.severity == worst->rule.severity && a->id > worst->id)))
+            worst = a;
+    }
+    return worst;
+}
+
+QList<const Alarm*> AlarmEngine::openBySeverity() const
+{
+    QList<const Alarm*> out;
+    for (auto it = alarms_.rbegin(); it != alarms_.rend(); ++it)
+        if (it->state != AlarmState::Cleared)
+            out << &*it;
+    std::stable_sort(out.begin(), out.end(),
+                     [](const Alarm* a, const Alarm* b) { return a->rule.severity > b->rule.severity; });
+    return out;
+}
+
+qint64 AlarmEngine::shelvedUntil(const Alarm& a) const
+{
+    const auto it = shelf_.find({a.supplyHandle, a.rule.name});
+    return it == shelf_.end() ? 0 : it->second;
+}
+
+bool AlarmEngine::shelve(int id, int seconds, const QString& by, qint64 nowMs)
+{
+    Alarm* a = find(id);
+    if (!a || a->state == AlarmState::Cleared || seconds < 0 || seconds > MaxShelveSeconds)
+        return false;
+    const std::pair<int, QString> key{a->supplyHandle, a->rule.name};
+    if (seconds == 0) {
+        if (shelf_.erase(key) == 0)
+            return false;
+        if (events_)
+            events_->reportEvent(SupplyEvent{a->supply, nowMs, QStringLiteral("alarm_unshelved"),
+                                             QStringLiteral("rule=%1 by=%2").arg(a->rule.name, by)});
+        emit alarmChanged(id);
+        emit shelvingEnded(id);
+        return true;
+    }
+    const qint64 until = nowMs + qint64(seconds) * 1000;
+    shelf_[key] = until;
+    if (events_)
+        events_->reportEvent(SupplyEvent{a->supply, nowMs, QStringLiteral("alarm_shelved"),
+                                         QStringLiteral("rule=%1 seconds=%2 until=%3 by=%4")
+                                             .arg(a->rule.name)
+                                             .arg(seconds)
+                                             .arg(UtcText(until), by)});
+    emit alarmChanged(id);
+    unshelveDue();
+    return true;
+}
+
+void AlarmEngine::unshelveDue()
+{
+    const qint64 now = BenchNowMs();
+    qint64 next = 0;
+    for (auto it = shelf_.begin(); it != shelf_.end();) {
+        if (it->second > now) {
+            next = next == 0 ? it->second : std::min(next, it->second);
+            ++it;
+            continue;
+        }
+        const int supply = it->first.first;
+        const QString rule = it->first.second;
+        it = shelf_.erase(it);
+        if (events_)
+            events_->reportEvent(SupplyEvent{supplies_[size_t(supply)].name, now, QStringLiteral("alarm_unshelved"),
+                                             QStringLiteral("rule=%1 reason=expired").arg(rule)});
+        const SupplyState& s = supplies_[size_t(supply)];
+        for (size_t i = 0; i < s.rules.size(); ++i)
+            if (s.rules[i].name == rule && s.states[i].openId >= 0) {
+                const int id = s.states[i].openId;
+                emit alarmChanged(id);
+                emit shelvingEnded(id);
+                break;
+            }
+    }
+    if (next > 0)
+        shelfTimer_.start(int(std::clamp<qint64>(next - now, 1, 24 * 3600 * 1000)));
+    else
+        shelfTimer_.stop();
+}
+
+void AlarmEngine::setOutOfService(int supply, bool out, const QString& by, qint64 nowMs)
+{
+    SupplyState& s = supplies_[size_t(supply)];
+    if (out == !s.outOfServiceBy.isEmpty())
+        return;
+    s.outOfServiceBy = out ? (by.isEmpty() ? QStringLiteral("unknown") : by) : QString();
+    s.outOfServiceSinceMs = out ? nowMs : 0;
+    if (events_)
+        events_->reportEvent(SupplyEvent{s.name, nowMs, QStringLiteral("alarm_out_of_service"),
+                                         QStringLiteral("on=%1 by=%2").arg(out ? 1 : 0).arg(by)});
+    for (RuleState& st : s.states)
+        st.count = 0;
+    if (out) {
+        QList<int> open;
+        for (const RuleState& st : s.states)
+            if (st.openId >= 0)
+                open << st.openId;
+        for (int id : open)
+            if (Alarm* a = find(id)) {
+                // An unconfirmed switch-off keeps its alarm: safety first.
+                if (actionPending(*a))
+                    continue;
+                a->conditionPresent = false;
+                clear(*a, nowMs, QStringLiteral("out_of_service"));
+            }
+    }
+    emit outOfServiceChanged(supply);
 }

@@ -3,8 +3,10 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QTimer>
 
 #include <deque>
+#include <map>
 #include <limits>
 #include <vector>
 
@@ -116,6 +118,33 @@ public:
     bool acknowledge(int id, const QString& by, qint64 nowMs);
     int acknowledgeAll(const QString& by, qint64 nowMs);
 
+    // The most severe open alarm of a supply (the newest of equals), or nullptr.
+    const Alarm* worstOpen(int supply) const;
+    // Open alarms, most severe first, the newest first among equals.
+    QList<const Alarm*> openBySeverity() const;
+
+    // --- shelving: an alarm still evaluated and recorded, not told ---
+    static constexpr int MaxShelveSeconds = 7 * 24 * 3600;
+    // Shelves the open alarm's rule on its supply for `seconds` (1 to
+    // MaxShelveSeconds); its raises meanwhile are not told either. It
+    // returns by itself; 0 seconds returns it at once. False for an alarm
+    // that is not open or a time out of range.
+    bool shelve(int id, int seconds, const QString& by, qint64 nowMs);
+    // The alarm's rule is shelved on its supply now; until when (UTC ms).
+    bool shelved(const Alarm& alarm) const { return shelvedUntil(alarm) > 0; }
+    qint64 shelvedUntil(const Alarm& alarm) const;
+
+    // --- out of service: a supply being worked on raises nothing ---
+    // Its open alarms end (those whose switch-off is unconfirmed stay),
+    // recorded with who and when; its link is still followed.
+    void setOutOfService(int supply, bool out, const QString& by, qint64 nowMs);
+    bool outOfService(int supply) const { return !supplies_[size_t(supply)].outOfServiceBy.isEmpty(); }
+    QString outOfServiceBy(int supply) const { return supplies_[size_t(supply)].outOfServiceBy; }
+    qint64 outOfServiceSinceMs(int supply) const { return supplies_[size_t(supply)].outOfServiceSinceMs; }
+    // Whether a raised alarm is to be told to the operator (not shelved,
+    // its supply in service).
+    bool tells(const Alarm& alarm) const { return !shelved(alarm) && !outOfService(alarm.supplyHandle); }
+
     // A console that carries out safety actions while `owner` lives.
     void addActions(QObject* owner, AlarmActions* actions);
 
@@ -124,6 +153,9 @@ signals:
     // Raised, acknowledged or cleared.
     void alarmChanged(int id);
     void linkChanged(int supply);
+    // A shelved alarm's time is over (it is told again while it is open).
+    void shelvingEnded(int id);
+    void outOfServiceChanged(int supply);
     // A safety switch-off of this supply was confirmed (done) or answered
     // with anything but "OK" (a failed attempt; it is tried again).
     void outputOffReported(int supply, bool done, const QString& detail);
@@ -133,6 +165,7 @@ private:
         int count = 0;      // consecutive readings with the condition
         qint64 since = -1;  // first of them (UTC ms)
         int openId = -1;    // the open alarm of this rule, or -1
+        int clearCount = 0; // consecutive readings without the condition while open
     };
     // A safety switch-off of one supply, from its first sending until a
     // reading confirms it.
@@ -155,6 +188,8 @@ private:
         std::vector<AlarmRule> rules;
         std::vector<RuleState> states;
         int openAlarms = 0;
+        QString outOfServiceBy; // empty while in service
+        qint64 outOfServiceSinceMs = 0;
     };
 
     void compile(SupplyState& s);
@@ -187,4 +222,8 @@ private:
         AlarmActions* actions;
     };
     QList<ActionsEntry> actions_;
+    // Shelved rules by supply and rule name: until when (UTC ms).
+    std::map<std::pair<int, QString>, qint64> shelf_;
+    QTimer shelfTimer_;
+    void unshelveDue();
 };

@@ -97,7 +97,40 @@ QString RuleProblem(const AlarmRule& rule)
         return QStringLiteral("for_s must be a number of seconds from 0 to %1").arg(MaxRuleSeconds);
     if (rule.debounce < 1 || rule.debounce > MaxRuleDebounce)
         return QStringLiteral("debounce must be a whole number from 1 to %1").arg(MaxRuleDebounce);
+    if (rule.clearDebounce < 1 || rule.clearDebounce > MaxRuleDebounce)
+        return QStringLiteral("clear_debounce must be a whole number from 1 to %1").arg(MaxRuleDebounce);
+    if (std::isnan(rule.deadband) || rule.deadband > MaxRuleLimit)
+        return QStringLiteral("deadband must be a number from 0 to %1").arg(MaxRuleLimit);
+    if (rule.guidance.size() > MaxRuleGuidanceLength)
+        return QStringLiteral("guidance is at most %1 characters").arg(MaxRuleGuidanceLength);
+    for (const QChar c : rule.guidance)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+            return QStringLiteral("guidance must be one line without control characters");
     return QString();
+}
+
+double EffectiveDeadband(const AlarmRule& rule, double volts, double amps, double setpoint)
+{
+    if (rule.deadband >= 0)
+        return rule.deadband;
+    constexpr double kVoltDigits = 2 * 0.01;
+    constexpr double kAmpDigits = 2 * 0.001;
+    switch (rule.kind) {
+    case AlarmKind::VoltageHigh:
+    case AlarmKind::VoltageLow: return kVoltDigits;
+    case AlarmKind::CurrentHigh:
+    case AlarmKind::CurrentLow: return kAmpDigits;
+    case AlarmKind::PowerHigh: return std::abs(volts) * kAmpDigits + std::abs(amps) * kVoltDigits + kVoltDigits * kAmpDigits;
+    case AlarmKind::Deviation: {
+        const double digits = rule.of == DeviationOf::Voltage ? kVoltDigits : kAmpDigits;
+        if (!rule.percent)
+            return digits;
+        return setpoint > 0 ? digits / setpoint * 100.0 : 0.0;
+    }
+    case AlarmKind::LinkLost:
+    case AlarmKind::OutputFoundOff: break;
+    }
+    return 0;
 }
 
 QList<AlarmRule> EffectiveRules(const QList<AlarmRule>& rules, const QString& supply)

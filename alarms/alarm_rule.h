@@ -58,6 +58,13 @@ struct AlarmRule {
     DeviationOf of = DeviationOf::Voltage;
     double forSeconds = 0;  // deviation and link lost
     int debounce = 1;       // consecutive readings before it is raised
+    // Once raised, the value must come back past the limit by this much
+    // before the condition counts as over (volts, amperes, watts, V/A or %);
+    // below 0: the default for the kind (DefaultDeadband), which keeps a
+    // reading's noise of one digit from raising and clearing it by turns.
+    double deadband = -1;
+    int clearDebounce = 1;  // consecutive readings without the condition before it clears
+    QString guidance;       // what the operator should do, shown with the alarm; may be empty
     bool latching = false;  // stays until acknowledged, even when the condition ends
     AlarmSeverity severity = AlarmSeverity::Warning;
     AlarmAction action = AlarmAction::Notify;
@@ -71,6 +78,13 @@ inline constexpr double MaxRuleLimit = 10000;
 inline constexpr double MaxRuleSeconds = 7 * 24 * 3600;
 inline constexpr int MaxRuleDebounce = 10000;
 inline constexpr int MaxRuleNameLength = 40;
+inline constexpr int MaxRuleGuidanceLength = 200;
+
+// The deadband a rule uses: its own, or two digits of what it watches at
+// the precision the supplies read (0.01 V, 0.001 A; for power the change
+// two digits of each make at that reading; a percentage of the setpoint
+// for a deviation in %).
+double EffectiveDeadband(const AlarmRule& rule, double volts, double amps, double setpoint);
 
 // A text as a message shows it: control characters written out ("\n"), so
 // that a message or log line stays one line.

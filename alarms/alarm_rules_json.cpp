@@ -34,8 +34,9 @@ QString TypeName(const QJsonValue& v)
 // Reads one rule object; the first fault found, or nothing.
 std::optional<Fault> ReadRule(const QJsonObject& o, const QString& path, AlarmRule& rule)
 {
-    static const QStringList known = {"name",     "kind",     "supply",   "limit",  "percent", "of",
-                                      "for_s",    "debounce", "latching", "severity", "action", "enabled"};
+    static const QStringList known = {"name",     "kind",     "supply",   "limit",    "percent",
+                                      "of",       "for_s",    "debounce", "latching", "severity",
+                                      "action",   "enabled",  "deadband", "clear_debounce", "guidance"};
     for (auto it = o.begin(); it != o.end(); ++it)
         if (!known.contains(it.key()))
             return Fault{path + QLatin1Char('.') + it.key(), QStringLiteral("unknown field \"%1\"").arg(it.key())};
@@ -86,6 +87,8 @@ std::optional<Fault> ReadRule(const QJsonObject& o, const QString& path, AlarmRu
         return Fault{path, QStringLiteral("a %1 rule needs \"limit\"").arg(s)};
     if (!KindHasLimit(rule.kind) && has("limit"))
         return Fault{field("limit"), QStringLiteral("a %1 rule has no \"limit\"").arg(s)};
+    if (!KindHasLimit(rule.kind) && has("deadband"))
+        return Fault{field("deadband"), QStringLiteral("a %1 rule has no \"deadband\"").arg(s)};
     if (!KindHasDuration(rule.kind) && has("for_s"))
         return Fault{field("for_s"), QStringLiteral("a %1 rule has no \"for_s\"").arg(s)};
     for (const char* key : {"percent", "of"})
@@ -112,15 +115,33 @@ std::optional<Fault> ReadRule(const QJsonObject& o, const QString& path, AlarmRu
     if (has("for_s"))
         if (auto f = number("for_s", &rule.forSeconds))
             return f;
-    if (has("debounce")) {
+    // A count of readings: a whole number from 1 to MaxRuleDebounce.
+    const auto count = [&](const char* key, int* out) -> std::optional<Fault> {
         double d = 0;
-        if (auto f = number("debounce", &d))
+        if (auto f = number(key, &d))
             return f;
         if (d != std::floor(d) || d < 1 || d > MaxRuleDebounce)
-            return Fault{field("debounce"),
-                         QStringLiteral("debounce must be a whole number from 1 to %1").arg(MaxRuleDebounce)};
-        rule.debounce = int(d);
+            return Fault{field(key), QStringLiteral("%1 must be a whole number from 1 to %2")
+                                         .arg(QLatin1String(key))
+                                         .arg(MaxRuleDebounce)};
+        *out = int(d);
+        return std::nullopt;
+    };
+    if (has("debounce"))
+        if (auto f = count("debounce", &rule.debounce))
+            return f;
+    if (has("deadband")) {
+        if (auto f = number("deadband", &rule.deadband))
+            return f;
+        if (rule.deadband < 0)
+            return Fault{field("deadband"), QStringLiteral("deadband must be a number from 0 to %1").arg(MaxRuleLimit)};
     }
+    if (has("clear_debounce"))
+        if (auto f = count("clear_debounce", &rule.clearDebounce))
+            return f;
+    if (has("guidance"))
+        if (auto f = text("guidance", &rule.guidance))
+            return f;
     if (has("latching"))
         if (auto f = flag("latching", &rule.latching))
             return f;
@@ -148,7 +169,7 @@ std::optional<Fault> ReadRule(const QJsonObject& o, const QString& path, AlarmRu
     }
     if (const QString problem = RuleProblem(rule); !problem.isEmpty()) {
         // Point at the field the problem names when there is one.
-        for (const char* key : {"name", "supply", "limit", "for_s", "debounce"})
+        for (const char* key : {"name", "supply", "limit", "for_s", "clear_debounce", "debounce", "deadband", "guidance"})
             if (problem.contains(QLatin1String(key)) && has(key))
                 return Fault{field(key), problem};
         return Fault{path, problem};
@@ -231,6 +252,13 @@ QByteArray WriteAlarmRules(const QList<AlarmRule>& rules)
         if (KindHasDuration(r.kind))
             fields.append({"for_s", r.forSeconds});
         fields.append({"debounce", r.debounce});
+        // Written only when set: a file without them reads the same.
+        if (KindHasLimit(r.kind) && r.deadband >= 0)
+            fields.append({"deadband", r.deadband});
+        if (r.clearDebounce != 1)
+            fields.append({"clear_debounce", r.clearDebounce});
+        if (!r.guidance.isEmpty())
+            fields.append({"guidance", r.guidance});
         fields.append({"latching", r.latching});
         fields.append({"severity", AlarmSeverityName(r.severity)});
         fields.append({"action", AlarmActionName(r.action)});

@@ -6,10 +6,10 @@
 namespace {
 // "Limit" and "Of" are SQL words: every column is quoted.
 const char kSelect[] = R"(SELECT "Supply", "Name", "Kind", "Limit", "Percent", "Of", "ForSeconds", "Debounce", )"
-                       R"("Latching", "Severity", "Action", "Enabled" FROM "AlarmRules" ORDER BY rowid)";
+                       R"("Latching", "Severity", "Action", "Enabled", "Deadband", "ClearDebounce", "Guidance" FROM "AlarmRules" ORDER BY rowid)";
 const char kInsert[] = R"(INSERT INTO "AlarmRules" ("Supply", "Name", "Kind", "Limit", "Percent", "Of", "ForSeconds", )"
-                       R"("Debounce", "Latching", "Severity", "Action", "Enabled"))"
-                       " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12)";
+                       R"("Debounce", "Latching", "Severity", "Action", "Enabled", "Deadband", "ClearDebounce", "Guidance"))"
+                       " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15)";
 } // namespace
 
 QList<AlarmRule> ReadStoredRules(Database& db, QString* error)
@@ -35,6 +35,10 @@ QList<AlarmRule> ReadStoredRules(Database& db, QString* error)
         const auto severity = AlarmSeverityFromName(q.column(9).toString());
         const auto action = AlarmActionFromName(q.column(10).toString());
         r.enabled = q.column(11).toLongLong() != 0;
+        // An older row without them reads as the defaults.
+        r.deadband = q.column(12).isNull() ? -1 : q.column(12).toDouble();
+        r.clearDebounce = q.column(13).isNull() ? 1 : int(q.column(13).toLongLong());
+        r.guidance = q.column(14).toString();
         QString problem = RuleProblem(r);
         if (!kind || !severity || !action || !of)
             problem = QStringLiteral("unknown kind, severity, action or quantity");
@@ -67,7 +71,7 @@ StoreResult ReplaceStoredRules(Database& db, const QList<AlarmRule>& rules)
         insert.reset();
         insert.bindAll({r.supply, r.name, AlarmKindName(r.kind), r.limit, r.percent, DeviationOfName(r.of),
                         r.forSeconds, r.debounce, r.latching, AlarmSeverityName(r.severity),
-                        AlarmActionName(r.action), r.enabled});
+                        AlarmActionName(r.action), r.enabled, r.deadband, r.clearDebounce, r.guidance});
         if (StoreResult res = insert.run(); !res)
             return res;
     }

@@ -1,7 +1,9 @@
 #include "app/alarmfrm.h"
 
+#include <QComboBox>
 #include <QDateTime>
 #include <QHBoxLayout>
+#include <QSpinBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
@@ -54,18 +56,18 @@ AlarmFrm::AlarmFrm(AlarmEngine& engine, QWidget* parent) : QWidget(parent), engi
     setObjectName(QStringLiteral("AlarmFrm"));
     setWindowTitle(QStringLiteral("Alarms"));
     auto* layout = new QVBoxLayout(this);
-    AlarmGrid = new QTableWidget(0, 5, this);
+    AlarmGrid = new QTableWidget(0, 6, this);
     AlarmGrid->setObjectName(QStringLiteral("AlarmGrid"));
     AlarmGrid->setHorizontalHeaderLabels({QStringLiteral("Time"), QStringLiteral("Supply"), QStringLiteral("Rule"),
-                                          QStringLiteral("Value"), QStringLiteral("State")});
+                                          QStringLiteral("Value"), QStringLiteral("State"), QStringLiteral("Guidance")});
     AlarmGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
     AlarmGrid->setSelectionMode(QAbstractItemView::ExtendedSelection);
     AlarmGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     AlarmGrid->verticalHeader()->hide();
     AlarmGrid->horizontalHeader()->setStretchLastSection(true);
     AlarmGrid->setWordWrap(false);
-    const int widths[4] = {150, 70, 260, 90};
-    for (int c = 0; c < 4; ++c)
+    const int widths[5] = {150, 70, 260, 90, 240};
+    for (int c = 0; c < 5; ++c)
         AlarmGrid->setColumnWidth(c, widths[c]);
     layout->addWidget(AlarmGrid, 1);
 
@@ -81,8 +83,31 @@ AlarmFrm::AlarmFrm(AlarmEngine& engine, QWidget* parent) : QWidget(parent), engi
     row->addWidget(CmdAckAll);
     layout->addLayout(row);
 
+    auto* more = new QHBoxLayout;
+    TxtShelveMinutes = new QSpinBox(this);
+    TxtShelveMinutes->setObjectName(QStringLiteral("TxtShelveMinutes"));
+    TxtShelveMinutes->setRange(1, AlarmEngine::MaxShelveSeconds / 60);
+    TxtShelveMinutes->setValue(60);
+    TxtShelveMinutes->setSuffix(QStringLiteral(" min"));
+    CmdShelveAlarm = new QPushButton(QStringLiteral("Shelve"), this);
+    CmdShelveAlarm->setObjectName(QStringLiteral("CmdShelveAlarm"));
+    CmbServiceSupply = new QComboBox(this);
+    CmbServiceSupply->setObjectName(QStringLiteral("CmbServiceSupply"));
+    CmdOutOfService = new QPushButton(QStringLiteral("Out of service"), this);
+    CmdOutOfService->setObjectName(QStringLiteral("CmdOutOfService"));
+    more->addWidget(TxtShelveMinutes);
+    more->addWidget(CmdShelveAlarm);
+    more->addStretch(1);
+    more->addWidget(CmbServiceSupply);
+    more->addWidget(CmdOutOfService);
+    layout->addLayout(more);
+
     connect(CmdAckAlarm, &QPushButton::clicked, this, &AlarmFrm::CmdAckAlarm_Click);
     connect(CmdAckAll, &QPushButton::clicked, this, &AlarmFrm::CmdAckAll_Click);
+    connect(CmdShelveAlarm, &QPushButton::clicked, this, &AlarmFrm::CmdShelveAlarm_Click);
+    connect(CmdOutOfService, &QPushButton::clicked, this, &AlarmFrm::CmdOutOfService_Click);
+    connect(CmbServiceSupply, &QComboBox::currentIndexChanged, this, &AlarmFrm::selectionChanged);
+    connect(&engine, &AlarmEngine::outOfServiceChanged, this, &AlarmFrm::refresh);
     connect(AlarmGrid, &QTableWidget::itemSelectionChanged, this, &AlarmFrm::selectionChanged);
     connect(&engine, &AlarmEngine::alarmChanged, this, &AlarmFrm::refresh);
     resize(760, 380);
@@ -95,35 +120,53 @@ int AlarmFrm::alarmIdAt(int row) const
     return item ? item->data(Qt::UserRole).toInt() : -1;
 }
 
+QList<int> AlarmFrm::selectedIds() const
+{
+    QList<int> ids;
+    for (const QModelIndex& index : AlarmGrid->selectionModel()->selectedRows())
+        ids.append(alarmIdAt(index.row()));
+    return ids;
+}
+
 void AlarmFrm::refresh()
 {
     if (!engine_)
         return;
-    QList<int> selected;
-    for (const QModelIndex& index : AlarmGrid->selectionModel()->selectedRows())
-        selected.append(alarmIdAt(index.row()));
+    const QList<int> selected = selectedIds();
+    // Open ones first, most severe first; then the cleared ones, newest first.
+    QList<const Alarm*> rows = engine_->openBySeverity();
     const std::deque<Alarm>& alarms = engine_->alarms();
+    for (auto it = alarms.rbegin(); it != alarms.rend(); ++it)
+        if (it->state == AlarmState::Cleared)
+            rows << &*it;
     AlarmGrid->setUpdatesEnabled(false);
-    AlarmGrid->setRowCount(int(alarms.size()));
-    int row = 0;
-    for (auto it = alarms.rbegin(); it != alarms.rend(); ++it, ++row) {
-        const Alarm& a = *it;
+    AlarmGrid->setRowCount(int(rows.size()));
+    for (int row = 0; row < rows.size(); ++row) {
+        const Alarm& a = *rows[row];
         QString state = AlarmStateName(a.state);
         if (a.state == AlarmState::Active && !a.conditionPresent)
             state += QStringLiteral(" (condition over)");
         for (const AlarmTransition& t : a.transitions)
             if (t.state == AlarmState::Acknowledged)
                 state += QStringLiteral(" by ") + t.by;
+        if (a.state != AlarmState::Cleared) {
+            if (engine_->actionPending(a))
+                state += QStringLiteral(", switch-off not confirmed");
+            if (const qint64 until = engine_->shelvedUntil(a); until > 0)
+                state += QStringLiteral(", shelved until ") + LocalTime(until);
+            if (engine_->outOfService(a.supplyHandle))
+                state += QStringLiteral(", supply out of service");
+        }
         QString history;
         for (const AlarmTransition& t : a.transitions)
             history += QStringLiteral("%1  %2  %3%4\n")
                            .arg(LocalTime(t.timeMs), AlarmStateName(t.state), AlarmValueText(a.rule, t.value),
                                 t.by.isEmpty() ? QString() : QStringLiteral("  ") + t.by);
-        const QString cells[5] = {LocalTime(a.raisedMs()), a.supply,
+        const QString cells[6] = {LocalTime(a.raisedMs()), a.supply,
                                   QStringLiteral("%1 (%2, %3)").arg(a.rule.name, AlarmKindName(a.rule.kind),
                                                                     AlarmSeverityName(a.rule.severity)),
-                                  AlarmValueText(a.rule, a.raisedValue()), state};
-        for (int c = 0; c < 5; ++c) {
+                                  AlarmValueText(a.rule, a.raisedValue()), state, a.rule.guidance};
+        for (int c = 0; c < 6; ++c) {
             QTableWidgetItem* item = AlarmGrid->item(row, c);
             if (!item) {
                 item = new QTableWidgetItem;
@@ -141,9 +184,19 @@ void AlarmFrm::refresh()
         if (selected.contains(alarmIdAt(r)))
             AlarmGrid->selectRow(r);
     AlarmGrid->setUpdatesEnabled(true);
-    LabAlarmSummary->setText(QStringLiteral("%1 open, %2 not acknowledged")
-                                 .arg(engine_->openCount())
-                                 .arg(engine_->unacknowledgedCount()));
+    QString summary = QStringLiteral("%1 open, %2 not acknowledged").arg(engine_->openCount()).arg(engine_->unacknowledgedCount());
+    const QString chosen = CmbServiceSupply->currentText();
+    const QSignalBlocker quiet(CmbServiceSupply);
+    CmbServiceSupply->clear();
+    for (int h = 0; h < engine_->supplyCount(); ++h) {
+        CmbServiceSupply->addItem(engine_->supplyName(h), h);
+        if (engine_->outOfService(h))
+            summary += QStringLiteral("; %1 out of service (%2, since %3)")
+                           .arg(engine_->supplyName(h), engine_->outOfServiceBy(h),
+                                LocalTime(engine_->outOfServiceSinceMs(h)));
+    }
+    CmbServiceSupply->setCurrentIndex(std::max(0, CmbServiceSupply->findText(chosen)));
+    LabAlarmSummary->setText(summary);
     CmdAckAll->setEnabled(engine_->unacknowledgedCount() > 0);
     selectionChanged();
 }
@@ -152,21 +205,45 @@ void AlarmFrm::selectionChanged()
 {
     bool any = false;
     if (engine_)
-        for (const QModelIndex& index : AlarmGrid->selectionModel()->selectedRows())
-            if (const Alarm* a = engine_->alarm(alarmIdAt(index.row())); a && a->state == AlarmState::Active)
+        for (int id : selectedIds())
+            if (const Alarm* a = engine_->alarm(id); a && a->state == AlarmState::Active)
                 any = true;
     CmdAckAlarm->setEnabled(any);
+    bool open = false;
+    if (engine_)
+        for (int id : selectedIds())
+            if (const Alarm* a = engine_->alarm(id); a && a->state != AlarmState::Cleared)
+                open = true;
+    CmdShelveAlarm->setEnabled(open);
+    const int h = CmbServiceSupply->currentData().isValid() ? CmbServiceSupply->currentData().toInt() : -1;
+    CmdOutOfService->setEnabled(engine_ && h >= 0);
+    CmdOutOfService->setText(engine_ && h >= 0 && engine_->outOfService(h) ? QStringLiteral("Back in service")
+                                                                          : QStringLiteral("Out of service"));
+}
+
+void AlarmFrm::CmdShelveAlarm_Click()
+{
+    if (!engine_)
+        return;
+    const QString who = LoginName();
+    for (int id : selectedIds())
+        engine_->shelve(id, TxtShelveMinutes->value() * 60, who, BenchNowMs());
+}
+
+void AlarmFrm::CmdOutOfService_Click()
+{
+    if (!engine_ || !CmbServiceSupply->currentData().isValid())
+        return;
+    const int h = CmbServiceSupply->currentData().toInt();
+    engine_->setOutOfService(h, !engine_->outOfService(h), LoginName(), BenchNowMs());
 }
 
 void AlarmFrm::CmdAckAlarm_Click()
 {
     if (!engine_)
         return;
-    QList<int> ids;
-    for (const QModelIndex& index : AlarmGrid->selectionModel()->selectedRows())
-        ids.append(alarmIdAt(index.row()));
     const QString who = LoginName();
-    for (int id : ids)
+    for (int id : selectedIds())
         engine_->acknowledge(id, who, BenchNowMs());
 }
 

@@ -12,8 +12,21 @@
 namespace {
 const QColor kAlarmRed(220, 30, 30);
 const QColor kAlarmPanel(120, 0, 0);
+const QColor kWarningPanel(110, 70, 0);
 const QColor kNoReplyAmber(255, 170, 0);
+const QColor kInfoBlue(60, 130, 230);
+const QColor kOutOfServiceGrey(140, 140, 140);
 } // namespace
+
+QColor SlotStateMark::SeverityColour(AlarmSeverity severity)
+{
+    switch (severity) {
+    case AlarmSeverity::Critical: return kAlarmRed;
+    case AlarmSeverity::Warning: return kNoReplyAmber;
+    case AlarmSeverity::Info: break;
+    }
+    return kInfoBlue;
+}
 
 SlotStateMark::SlotStateMark(int slot, QWidget* thumbnail, QWidget* digitPanel)
     : QWidget(thumbnail), digitPanel_(digitPanel)
@@ -27,16 +40,22 @@ SlotStateMark::SlotStateMark(int slot, QWidget* thumbnail, QWidget* digitPanel)
 
 QColor SlotStateMark::frameColour() const
 {
-    if (alarmed_)
-        return kAlarmRed;
+    if (!rule_.isEmpty())
+        return SeverityColour(severity_);
+    if (outOfService_)
+        return kOutOfServiceGrey;
     return linkText_.isEmpty() ? QColor() : kNoReplyAmber;
 }
 
-void SlotStateMark::setState(const QString& linkText, bool alarmed)
+void SlotStateMark::setState(const QString& linkText, const QString& rule, AlarmSeverity severity, bool outOfService)
 {
+    if (linkText == linkText_ && rule == rule_ && severity == severity_ && outOfService == outOfService_)
+        return;
     linkText_ = linkText;
-    alarmed_ = alarmed;
-    setVisible(alarmed || !linkText.isEmpty());
+    rule_ = rule;
+    severity_ = severity;
+    outOfService_ = outOfService;
+    setVisible(!rule.isEmpty() || outOfService || !linkText.isEmpty());
     raise();
     update();
 }
@@ -50,10 +69,20 @@ void SlotStateMark::paintEvent(QPaintEvent*)
     p.setPen(QPen(frame, 3));
     p.setBrush(Qt::NoBrush);
     p.drawRect(QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5));
-    if (linkText_.isEmpty())
-        return;
     QFont f = font();
     f.setBold(true);
+    if (const QString top = ruleText(); !top.isEmpty()) {
+        QFont small = f;
+        small.setPixelSize(std::clamp(height() / 10, 8, 12));
+        const int h = QFontMetrics(small).height() + 2;
+        const QRect band(3, 3, width() - 6, h);
+        p.setFont(small);
+        p.fillRect(band, QColor(0, 0, 0, 200));
+        p.setPen(frame);
+        p.drawText(band, Qt::AlignCenter, QFontMetrics(small).elidedText(top, Qt::ElideRight, band.width() - 4));
+    }
+    if (linkText_.isEmpty())
+        return;
     QRect band;
     if (digitPanel_ && digitPanel_->isVisible()) {
         // Beside the digit panel (its readings are blanks now), or over it
@@ -94,6 +123,7 @@ SlotAlarmMarks::SlotAlarmMarks(MultiFrm* console, AlarmEngine& engine, const Mul
     connect(&ageTimer_, &QTimer::timeout, this, &SlotAlarmMarks::refresh);
     connect(&engine, &AlarmEngine::linkChanged, this, &SlotAlarmMarks::refresh);
     connect(&engine, &AlarmEngine::alarmChanged, this, &SlotAlarmMarks::refresh);
+    connect(&engine, &AlarmEngine::outOfServiceChanged, this, &SlotAlarmMarks::refresh);
     refresh();
 }
 
@@ -106,14 +136,18 @@ void SlotAlarmMarks::refresh()
     for (int i = 0; i < MaxSupplies; ++i) {
         const int h = handles_[size_t(i)];
         const LinkStatus status = engine_->linkStatus(h);
-        const bool alarmed = engine_->alarmed(h);
+        const Alarm* worst = engine_->worstOpen(h);
         const bool polled = console_->session().slot(i).Connect;
         const bool down = polled && status != LinkStatus::Online;
         anyDown = anyDown || down;
         marks_[size_t(i)]->setState(down ? LinkStateText(status, engine_->linkSinceMs(h), now) : QString(),
-                                    alarmed);
+                                    worst ? worst->rule.name : QString(),
+                                    worst ? worst->rule.severity : AlarmSeverity::Warning, engine_->outOfService(h));
         DigitPanel* panel = console_->thumbnail(i)->digitPanel;
-        const QColor background = alarmed ? kAlarmPanel : QColor(Qt::black);
+        const QColor background = !worst                                        ? QColor(Qt::black)
+                                  : worst->rule.severity == AlarmSeverity::Critical ? kAlarmPanel
+                                  : worst->rule.severity == AlarmSeverity::Warning  ? kWarningPanel
+                                                                                    : QColor(Qt::black);
         if (panel->backgroundColour != background) {
             panel->backgroundColour = background;
             panel->update();

@@ -5,6 +5,7 @@
 
 #include <array>
 
+#include "alarms/alarm_rule.h"
 #include "store/store.h"
 
 class AlarmEngine;
@@ -12,18 +13,25 @@ class MultiAlarmFeed;
 class MultiFrm;
 
 // Drawn over one thumbnail: its frame in the colour of the supply's state
-// (red while an alarm is open, amber while it does not answer) and, while it
-// does not answer, the state and its age ("NO REPLY 00:01:23") where the
+// (the most severe open alarm's: critical red, warning amber, info blue;
+// amber while it does not answer; grey out of service), the rule's name of
+// that alarm along the top ("OUT OF SERVICE" there while it is), and, while
+// it does not answer, the state and its age ("NO REPLY 00:01:23") where the
 // digit panel shows blanks then (along the bottom when the panel is hidden).
 // Lets every click through.
 class SlotStateMark : public QWidget {
     Q_OBJECT
 public:
     SlotStateMark(int slot, QWidget* thumbnail, QWidget* digitPanel);
-    void setState(const QString& linkText, bool alarmed);
+    // `rule` empty: no open alarm.
+    void setState(const QString& linkText, const QString& rule = QString(),
+                  AlarmSeverity severity = AlarmSeverity::Warning, bool outOfService = false);
     QString linkText() const { return linkText_; }
-    bool alarmed() const { return alarmed_; }
+    bool alarmed() const { return !rule_.isEmpty(); }
+    QString ruleText() const { return outOfService_ ? QStringLiteral("OUT OF SERVICE") : rule_; }
+    AlarmSeverity severity() const { return severity_; }
     QColor frameColour() const;
+    static QColor SeverityColour(AlarmSeverity severity);
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -32,7 +40,9 @@ protected:
 private:
     QPointer<QWidget> digitPanel_;
     QString linkText_;
-    bool alarmed_ = false;
+    QString rule_;
+    AlarmSeverity severity_ = AlarmSeverity::Warning;
+    bool outOfService_ = false;
 };
 
 // The multi-supply console's link states and alarms on screen: one mark per

@@ -42,7 +42,8 @@ QList<FieldDef> StoreTableFields(const QString& name)
         return {{"Supply", T::Text, 8},      {"Name", T::Text, 40},    {"Kind", T::Text, 20},
                 {"Limit", T::Single},        {"Percent", T::Boolean},  {"Of", T::Text, 8},
                 {"ForSeconds", T::Single},   {"Debounce", T::Integer}, {"Latching", T::Boolean},
-                {"Severity", T::Text, 10},   {"Action", T::Text, 16},  {"Enabled", T::Boolean}};
+                {"Severity", T::Text, 10},   {"Action", T::Text, 16},  {"Enabled", T::Boolean},
+                {"Deadband", T::Single},     {"ClearDebounce", T::Integer}, {"Guidance", T::Text, 200}};
     return {};
 }
 

@@ -40,30 +40,67 @@ StoreResult CheckIntegrity(Database& db)
 // of that table fails: such a store is refused as damaged. The per-tab
 // description fields of MultiPS may be missing (stores made before them):
 // the single console reads their absence as empty text.
+StoreResult ColumnNames(Database& db, const QString& quotedTable, QStringList* names)
+{
+    Statement info(db, QStringLiteral("PRAGMA table_info(%1)").arg(quotedTable));
+    Statement::Step step;
+    while ((step = info.step()) == Statement::Step::Row)
+        *names << info.column(1).toString();
+    if (step == Statement::Step::Error)
+        return StoreResult::failure(info.error());
+    return {};
+}
+
+// The rule columns later versions added; an older store gets them, with
+// the values that keep its rules as they were.
+QList<QPair<QString, QString>> AddedRuleColumnDefaults()
+{
+    return {{QStringLiteral("Deadband"), QStringLiteral("REAL DEFAULT -1")},
+            {QStringLiteral("ClearDebounce"), QStringLiteral("INTEGER DEFAULT 1")},
+            {QStringLiteral("Guidance"), QStringLiteral("TEXT(200) DEFAULT ''")}};
+}
+
+bool IsAddedRuleColumn(const QString& column)
+{
+    for (const auto& [name, type] : AddedRuleColumnDefaults())
+        if (name == column)
+            return true;
+    return false;
+}
+
 StoreResult CheckColumns(Database& db, const QString& name)
 {
     const auto quoted = QuotedTableName(name);
     if (!quoted)
         return StoreResult::failure(QStringLiteral("invalid table name: %1").arg(name));
-    Statement info(db, QStringLiteral("PRAGMA table_info(%1)").arg(*quoted));
     QStringList present;
-    Statement::Step step;
-    while ((step = info.step()) == Statement::Step::Row)
-        present << info.column(1).toString();
-    if (step == Statement::Step::Error)
-        return StoreResult::failure(info.error());
+    if (StoreResult r = ColumnNames(db, *quoted, &present); !r)
+        return r;
     static const QStringList optional = {QStringLiteral("DescriptionW"), QStringLiteral("DescriptionE"),
                                          QStringLiteral("DescriptionL")};
     QStringList missing;
     for (const FieldDef& field : StoreTableFields(name))
         if (!present.contains(field.name, Qt::CaseInsensitive)
-            && !(name == QLatin1String("MultiPS") && optional.contains(field.name)))
+            && !(name == QLatin1String("MultiPS") && optional.contains(field.name))
+            && !(name == QLatin1String("AlarmRules") && IsAddedRuleColumn(field.name)))
             missing << field.name;
     if (missing.isEmpty())
         return {};
     return StoreResult::failure(QStringLiteral("the store is damaged: table %1 lacks the column%2 %3")
                                     .arg(name, missing.size() > 1 ? QStringLiteral("s") : QString(),
                                          missing.join(QLatin1String(", "))));
+}
+
+StoreResult AddRuleColumns(Database& db)
+{
+    QStringList present;
+    if (StoreResult r = ColumnNames(db, QStringLiteral("\"AlarmRules\""), &present); !r)
+        return r;
+    for (const auto& [column, type] : AddedRuleColumnDefaults())
+        if (!present.contains(column, Qt::CaseInsensitive))
+            if (StoreResult r = db.exec(QStringLiteral("ALTER TABLE \"AlarmRules\" ADD COLUMN \"%1\" %2").arg(column, type)); !r)
+                return r;
+    return {};
 }
 
 StoreResult WriteDefaultRows(Database& db, const QString& name)
@@ -110,7 +147,10 @@ StoreResult WriteDefaultRows(Database& db, const QString& name)
                                       {"Latching", false},
                                       {"Severity", QStringLiteral("warning")},
                                       {"Action", QStringLiteral("notify")},
-                                      {"Enabled", true}});
+                                      {"Enabled", true},
+                                      {"Deadband", -1.0},
+                                      {"ClearDebounce", 1},
+                                      {"Guidance", QString()}});
             if (!r)
                 return r;
         }
@@ -216,6 +256,8 @@ OpenStoreResult OpenStore(const QString& folder, const QString& password)
         if (!present.contains(name, Qt::CaseSensitive))
             if (StoreResult r = CreateStoreTable(db, name); !r)
                 return failed(r.error);
+    if (StoreResult r = AddRuleColumns(db); !r)
+        return failed(r.error);
 
     std::unique_ptr<Store> store(new Store(std::move(db), path));
     StartupSettings& s = store->startup_;

@@ -434,6 +434,91 @@ private slots:
         QCOMPARE(engine.alarm(held + 1), nullptr);
         QCOMPARE(engine.openCount(), 1);
     }
+
+    // Noise of one digit around a limit raises once with the default
+    // deadband; a reading back past it by the deadband (or the rule's own)
+    // clears, after clear_debounce readings without the condition.
+    void noiseAroundALimitRaisesOnce_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<double>("limit");
+        QTest::addColumn<QList<double>>("noise"); // volts or amperes, in turn
+        QTest::addColumn<double>("deadband");     // -1: the default
+        QTest::addColumn<int>("clearDebounce");
+        QTest::addColumn<int>("raises");
+        const QList<double> volts{5.01, 4.99, 5.00, 5.01, 4.99, 5.01, 4.99};
+        QTest::newRow("voltage high, default") << int(AlarmKind::VoltageHigh) << 5.0 << volts << -1.0 << 1 << 1;
+        QTest::newRow("voltage high, no deadband, 3 readings to clear")
+            << int(AlarmKind::VoltageHigh) << 5.0 << volts << 0.0 << 3 << 1;
+        QTest::newRow("voltage high, no deadband") << int(AlarmKind::VoltageHigh) << 5.0 << volts << 0.0 << 1 << 9;
+        QTest::newRow("voltage low, default")
+            << int(AlarmKind::VoltageLow) << 5.0 << QList<double>{4.99, 5.01, 5.00, 4.99, 5.01} << -1.0 << 1 << 1;
+        QTest::newRow("current high, default")
+            << int(AlarmKind::CurrentHigh) << 0.5 << QList<double>{0.501, 0.499, 0.5, 0.501, 0.499} << -1.0 << 1 << 1;
+    }
+    void noiseAroundALimitRaisesOnce()
+    {
+        QFETCH(int, kind);
+        QFETCH(double, limit);
+        QFETCH(QList<double>, noise);
+        QFETCH(double, deadband);
+        QFETCH(int, clearDebounce);
+        QFETCH(int, raises);
+        AlarmRule r = Rule(AlarmKind(kind), limit);
+        r.deadband = deadband;
+        r.clearDebounce = clearDebounce;
+        AlarmEngine engine;
+        engine.setRules({r});
+        QSignalSpy raised(&engine, &AlarmEngine::alarmRaised);
+        const int s = engine.supply(QStringLiteral("slot-01"));
+        const bool amps = AlarmKind(kind) == AlarmKind::CurrentHigh;
+        qint64 t = 0;
+        for (int round = 0; round < 3; ++round)
+            for (double v : noise)
+                engine.reading(s, t += 1000, true, amps ? 5.0 : v, amps ? v : 0.1);
+        QCOMPARE(int(raised.count()), raises);
+        engine.reading(s, t += 1000, true, amps ? 5.0 : noise.first(), amps ? noise.first() : 0.1);
+        // Clearly back: it clears (after its clear_debounce readings).
+        const double back = AlarmKind(kind) == AlarmKind::VoltageLow ? limit + 0.5 : limit * 0.5;
+        for (int k = 1; k < clearDebounce; ++k) {
+            engine.reading(s, t += 1000, true, amps ? 5.0 : back, amps ? back : 0.1);
+            QCOMPARE(engine.openCount(), 1);
+        }
+        engine.reading(s, t += 1000, true, amps ? 5.0 : back, amps ? back : 0.1);
+        QCOMPARE(engine.openCount(), 0);
+    }
+
+    // A shelved alarm is still evaluated and recorded but not told; its
+    // shelving ends by itself and is recorded; 0 seconds or a closed
+    // alarm are refused or end it at once.
+    void shelvingEndsByItself()
+    {
+        AlarmBench bench({Rule(AlarmKind::VoltageHigh, 10)});
+        AlarmEngine& engine = bench.engine;
+        const int s = engine.supply(QStringLiteral("slot-02"));
+        engine.reading(s, BenchNowMs(), true, 12, 1);
+        const int id = bench.last()->id;
+        QVERIFY(!engine.shelve(id, AlarmEngine::MaxShelveSeconds + 1, QStringLiteral("tech"), BenchNowMs()));
+        QVERIFY(engine.shelve(id, 1, QStringLiteral("tech"), BenchNowMs()));
+        QVERIFY(engine.shelved(*engine.alarm(id)));
+        QVERIFY(!engine.tells(*engine.alarm(id)));
+        // Raised again while shelved: recorded, not told.
+        engine.reading(s, BenchNowMs(), true, 5, 1);
+        engine.reading(s, BenchNowMs(), true, 12, 1);
+        QCOMPARE(engine.openCount(), 1);
+        QVERIFY(!engine.tells(*bench.last()));
+        QSignalSpy ended(&engine, &AlarmEngine::shelvingEnded);
+        QVERIFY(ended.wait(5000));
+        QCOMPARE(ended.first().first().toInt(), bench.last()->id);
+        QVERIFY(engine.tells(*bench.last()));
+        const SupplyEvent* shelved = bench.firstEvent(QStringLiteral("alarm_shelved"));
+        QVERIFY(shelved && shelved->detail.startsWith(QStringLiteral("rule=voltage-high seconds=1 until=")));
+        QVERIFY(shelved->detail.endsWith(QStringLiteral(" by=tech")));
+        QCOMPARE(bench.firstEvent(QStringLiteral("alarm_unshelved"))->detail,
+                 QStringLiteral("rule=voltage-high reason=expired"));
+        engine.reading(s, BenchNowMs(), true, 5, 1);
+        QVERIFY(!engine.shelve(bench.last()->id, 60, QStringLiteral("tech"), BenchNowMs()));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestAlarmEngine)

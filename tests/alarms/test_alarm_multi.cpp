@@ -35,7 +35,9 @@ class TestAlarmMulti : public QObject {
 private slots:
     void onlyTheSlotAboveItsLimitIsAlarmedAndSwitchedOff()
     {
-        AlarmMulti m({MakeRule(QStringLiteral("over-v"), AlarmKind::VoltageHigh, 2.5, 1, AlarmAction::OutputOff)});
+        AlarmRule over = MakeRule(QStringLiteral("over-v"), AlarmKind::VoltageHigh, 2.5, 1, AlarmAction::OutputOff);
+        over.severity = AlarmSeverity::Critical;
+        AlarmMulti m({over});
         QVERIFY(m.f.open(3));
         QVERIFY(m.f.start());
         QVERIFY(QTest::qWaitFor([&] { return !m.f.supplies[2]->model().outputOn(); }, 5000));
@@ -68,6 +70,7 @@ private slots:
     {
         AlarmRule lost = MakeRule(QStringLiteral("lost"), AlarmKind::LinkLost, 0);
         lost.forSeconds = 1;
+        lost.severity = AlarmSeverity::Critical;
         AlarmMulti m({lost});
         QVERIFY(m.f.open(3));
         QVERIFY(m.f.start());
@@ -139,6 +142,35 @@ private slots:
         QCOMPARE(m.bench.engine.openCount(), 1);
         QCOMPARE(m.bench.last()->supply, QStringLiteral("slot-01"));
         QCOMPARE(m.bench.last()->raisedValue(), 1.0);
+    }
+
+    // A thumbnail shows its supply's most severe open alarm: its colour
+    // (critical red, warning amber) and its rule's name; out of service it
+    // is grey, says so, and raises nothing.
+    void thumbnailsShowTheMostSevereAlarmAndItsRule()
+    {
+        AlarmRule warm = MakeRule(QStringLiteral("warm"), AlarmKind::VoltageHigh, 1.5);
+        AlarmRule hot = MakeRule(QStringLiteral("hot"), AlarmKind::VoltageHigh, 2.5);
+        hot.severity = AlarmSeverity::Critical;
+        AlarmMulti m({warm, hot});
+        QVERIFY(m.f.open(3));
+        QVERIFY(m.f.start());
+        QTRY_VERIFY_WITH_TIMEOUT(m.mark(2)->alarmed(), 5000);
+        QCOMPARE(m.mark(1)->ruleText(), QStringLiteral("warm"));
+        QCOMPARE(m.mark(1)->frameColour(), QColor(255, 170, 0));
+        QCOMPARE(m.mark(2)->ruleText(), QStringLiteral("hot"));
+        QCOMPARE(m.mark(2)->frameColour(), QColor(220, 30, 30));
+        QVERIFY(!m.mark(0)->isVisible());
+
+        m.bench.engine.setOutOfService(m.handle(2), true, QStringLiteral("tech"), BenchNowMs());
+        QVERIFY(m.f.pass());
+        QCOMPARE(m.mark(2)->ruleText(), QStringLiteral("OUT OF SERVICE"));
+        QCOMPARE(m.mark(2)->frameColour(), QColor(140, 140, 140));
+        QVERIFY(!m.bench.engine.alarmed(m.handle(2)));
+        const SupplyEvent* out = m.bench.firstEvent(QStringLiteral("alarm_out_of_service"));
+        QVERIFY(out);
+        QCOMPARE(out->supply, QStringLiteral("slot-02"));
+        QCOMPARE(out->detail, QStringLiteral("on=1 by=tech"));
     }
 };
 

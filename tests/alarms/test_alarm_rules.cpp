@@ -23,6 +23,9 @@ QList<AlarmRule> SampleRules()
     over.latching = true;
     over.severity = AlarmSeverity::Critical;
     over.action = AlarmAction::OutputOff;
+    over.deadband = 0.1;
+    over.clearDebounce = 3;
+    over.guidance = QStringLiteral("check the DUT's fan");
     AlarmRule drift;
     drift.supply = QStringLiteral("slot-04");
     drift.name = QStringLiteral("drift");
@@ -62,6 +65,12 @@ private slots:
         QCOMPARE(shortForm.rules[0].supply, QStringLiteral("*"));
         QCOMPARE(shortForm.rules[0].debounce, 1);
         QCOMPARE(shortForm.rules[0].action, AlarmAction::Notify);
+        QCOMPARE(shortForm.rules[0].deadband, -1.0); // the kind's default
+        QCOMPARE(shortForm.rules[0].clearDebounce, 1);
+        QVERIFY(shortForm.rules[0].guidance.isEmpty());
+        // What a rule leaves at its default is not written.
+        QVERIFY(!WriteAlarmRules(shortForm.rules).contains("deadband"));
+        QVERIFY(!WriteAlarmRules(shortForm.rules).contains("guidance"));
     }
 
     // Rule lines start at line 4 in these files.
@@ -105,6 +114,18 @@ private slots:
         QTest::newRow("supply ending in a newline")
             << QByteArray("    {\"name\": \"a\", \"kind\": \"voltage_high\", \"limit\": 1,\n     \"supply\": \"slot-01\\n\"}\n")
             << 5 << "supply \"slot-01\\n\"";
+        QTest::newRow("deadband the kind has not")
+            << QByteArray("    {\"name\": \"a\", \"kind\": \"link_lost\",\n     \"deadband\": 1}\n") << 5
+            << "a link_lost rule has no \"deadband\"";
+        QTest::newRow("negative deadband")
+            << QByteArray("    {\"name\": \"a\", \"kind\": \"voltage_high\", \"limit\": 1,\n     \"deadband\": -0.1}\n") << 5
+            << "deadband must be a number from 0";
+        QTest::newRow("clear debounce 0")
+            << QByteArray("    {\"name\": \"a\", \"kind\": \"voltage_high\", \"limit\": 1,\n     \"clear_debounce\": 0}\n") << 5
+            << "clear_debounce must be a whole number";
+        QTest::newRow("guidance of two lines")
+            << QByteArray("    {\"name\": \"a\", \"kind\": \"voltage_high\", \"limit\": 1,\n     \"guidance\": \"a\\nb\"}\n") << 5
+            << "guidance must be one line";
         QTest::newRow("two rules of one name")
             << QByteArray("    {\"name\": \"a\", \"kind\": \"voltage_high\", \"limit\": 1},\n"
                           "    {\"name\": \"a\", \"kind\": \"current_high\", \"limit\": 1}\n")

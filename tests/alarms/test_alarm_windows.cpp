@@ -9,6 +9,7 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTextBlock>
+#include <QSpinBox>
 #include <QtTest>
 
 #include "alarm_fixture.h"
@@ -70,8 +71,8 @@ private slots:
         const int s = window.alarms().supply(QStringLiteral("slot-05"));
         window.alarms().reading(s, 1000, true, 12, 1);
         QCOMPARE(window.AlarmCount->text(), QStringLiteral("Alarms: 1 (1 not acknowledged)"));
-        QCOMPARE(window.statusBar()->currentMessage(),
-                 QStringLiteral("Alarm over-v on slot-05: voltage_high 12 V (warning)"));
+        QTRY_COMPARE_WITH_TIMEOUT(window.statusBar()->currentMessage(),
+                                  QStringLiteral("Alarm over-v on slot-05: voltage_high 12 V (warning)"), 5000);
 
         window.MnuAlarm_List->trigger();
         AlarmFrm* list = window.alarmList();
@@ -84,6 +85,61 @@ private slots:
         window.alarms().reading(s, 2000, true, 9, 1);
         QCOMPARE(window.AlarmCount->text(), QStringLiteral("Alarms: 0"));
         QCOMPARE(list->AlarmGrid->item(0, 4)->text().left(7), QStringLiteral("cleared"));
+    }
+
+    // Critical first everywhere: a chattering warning raised after a
+    // critical alarm neither replaces its notice in the status bar nor
+    // goes above it in the list; the guidance shows with it. Shelved from
+    // the list, the warning stays listed and is not told again.
+    void criticalAlarmsComeFirstAndShelvingQuietsTheList()
+    {
+        SharedState shared;
+        MDIFrm window(*store_, shared);
+        window.show();
+        AlarmRule hot;
+        hot.name = QStringLiteral("hot");
+        hot.kind = AlarmKind::CurrentHigh;
+        hot.limit = 3;
+        hot.severity = AlarmSeverity::Critical;
+        hot.guidance = QStringLiteral("check the DUT's fan");
+        AlarmRule warm;
+        warm.name = QStringLiteral("warm");
+        warm.kind = AlarmKind::VoltageHigh;
+        warm.limit = 5;
+        warm.deadband = 0; // chatters
+        window.alarms().setRules({hot, warm});
+        AlarmEngine& engine = window.alarms();
+        const int s1 = engine.supply(QStringLiteral("slot-01"));
+        const int s2 = engine.supply(QStringLiteral("slot-02"));
+        engine.reading(s1, BenchNowMs(), true, 1, 4);
+        const QString critical = QStringLiteral("Alarm hot on slot-01: current_high 4 A (critical) - check the DUT's fan");
+        QTRY_COMPARE_WITH_TIMEOUT(window.statusBar()->currentMessage(), critical, 5000);
+        for (int k = 0; k < 4; ++k) {
+            engine.reading(s2, BenchNowMs(), true, 5.01, 1);
+            QCoreApplication::processEvents();
+            engine.reading(s2, BenchNowMs(), true, 4.99, 1);
+            QCoreApplication::processEvents();
+        }
+        engine.reading(s2, BenchNowMs(), true, 5.01, 1);
+        QCoreApplication::processEvents();
+        QCOMPARE(window.statusBar()->currentMessage(), critical);
+
+        window.MnuAlarm_List->trigger();
+        AlarmFrm* list = window.alarmList();
+        QVERIFY(list);
+        QCOMPARE(list->AlarmGrid->item(0, 1)->text(), QStringLiteral("slot-01"));
+        QCOMPARE(list->AlarmGrid->item(0, 5)->text(), QStringLiteral("check the DUT's fan"));
+        QCOMPARE(list->AlarmGrid->item(1, 1)->text(), QStringLiteral("slot-02"));
+        QVERIFY(list->AlarmGrid->item(1, 4)->text().startsWith(QStringLiteral("active")));
+        list->AlarmGrid->selectRow(1);
+        QVERIFY(list->CmdShelveAlarm->isEnabled());
+        list->TxtShelveMinutes->setValue(30);
+        QTest::mouseClick(list->CmdShelveAlarm, Qt::LeftButton);
+        QVERIFY2(list->AlarmGrid->item(1, 4)->text().contains(QStringLiteral("shelved until")),
+                 qPrintable(list->AlarmGrid->item(1, 4)->text()));
+        const Alarm* warning = engine.alarm(list->alarmIdAt(1));
+        QVERIFY(warning && engine.shelved(*warning));
+        QCOMPARE(engine.shelvedUntil(*warning) - warning->transitions.back().timeMs >= 30 * 60 * 1000 - 5000, true);
     }
 
     void rulesDialogChangesNothingUnlessEveryRuleIsGood()

@@ -313,6 +313,8 @@ private slots:
                                            << "the store is damaged: table E_ lacks the column Output";
         QTest::newRow("MultiPS without the per-tab descriptions")
             << "MultiPS" << QStringList{"DescriptionW", "DescriptionE", "DescriptionL"} << "";
+        QTest::newRow("AlarmRules without the later rule columns")
+            << "AlarmRules" << QStringList{"Deadband", "ClearDebounce", "Guidance"} << "";
     }
     void tableLackingAColumnIsRefused()
     {
