@@ -1,6 +1,7 @@
 #include "alarms/alarm_rule.h"
 
 #include <QRegularExpression>
+#include <QSet>
 
 #include <cmath>
 #include <utility>
@@ -136,14 +137,14 @@ double EffectiveDeadband(const AlarmRule& rule, double volts, double amps, doubl
 QList<AlarmRule> EffectiveRules(const QList<AlarmRule>& rules, const QString& supply)
 {
     QList<AlarmRule> out;
-    const auto ownRule = [&](const QString& name) {
-        for (const AlarmRule& r : rules)
-            if (r.supply == supply && r.name == name)
-                return true;
-        return false;
-    };
+    // The names the supply has its own rule for, looked up once: a bench of
+    // thousands of rules is not compared rule with rule.
+    QSet<QString> own;
     for (const AlarmRule& r : rules)
-        if (r.supply == BenchWideSupply() && r.enabled && !ownRule(r.name))
+        if (r.supply == supply)
+            own.insert(r.name);
+    for (const AlarmRule& r : rules)
+        if (r.supply == BenchWideSupply() && r.enabled && !own.contains(r.name))
             out.append(r);
     for (const AlarmRule& r : rules)
         if (r.supply == supply && r.enabled)

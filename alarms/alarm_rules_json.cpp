@@ -213,6 +213,9 @@ AlarmRulesRead ReadAlarmRules(const QByteArray& json)
 
     AlarmRulesRead read;
     const QJsonArray rules = list.toArray();
+    // Supply and name of every rule so far: a repeat is found without comparing
+    // every rule with every rule.
+    QSet<QPair<QString, QString>> seen;
     for (int i = 0; i < rules.size(); ++i) {
         const QString path = QStringLiteral("rules[%1]").arg(i);
         if (!rules[i].isObject())
@@ -220,10 +223,10 @@ AlarmRulesRead ReadAlarmRules(const QByteArray& json)
         AlarmRule rule;
         if (const auto fault = ReadRule(rules[i].toObject(), path, rule))
             return Refused(lines.line(fault->path), fault->reason);
-        for (const AlarmRule& earlier : read.rules)
-            if (earlier.supply == rule.supply && earlier.name == rule.name)
+        if (seen.contains({rule.supply, rule.name}))
                 return Refused(lines.line(path), QStringLiteral("a second rule \"%1\" for supply \"%2\"")
                                                      .arg(rule.name, rule.supply));
+        seen.insert({rule.supply, rule.name});
         read.rules.append(rule);
     }
     read.ok = true;

@@ -23,6 +23,7 @@
 #include "app/alarm_rules_dialog.h"
 #include "app/alarmfrm.h"
 #include "app/help_texts.h"
+#include "app/service_alarms.h"
 #include "ui/prompter.h"
 #include "ui/window_placement.h"
 #include "app/setcommfrm.h"
@@ -234,6 +235,9 @@ void MDIFrm::setUpAlarms()
     AlarmCount->setObjectName(QStringLiteral("AlarmCount"));
     statusBar()->addPermanentWidget(AlarmCount);
     alarmNotices_ = new AlarmNotices(*alarms_, statusBar(), this);
+    auto* serviceLabel = new QLabel(statusBar());
+    statusBar()->addPermanentWidget(serviceLabel);
+    serviceAlarms_ = new ServiceAlarmsView(QFileInfo(store_.path()).absolutePath(), recordingFolder_, serviceLabel, this);
     const bool sound = ReadSettingOrDefault(store_.sys(), QLatin1String(SettingKey::AlarmSound), QStringLiteral("N"))
                        == QLatin1String("Y");
     alarmNotices_->setSoundOn(sound);
@@ -241,6 +245,13 @@ void MDIFrm::setUpAlarms()
     MnuAlarm_Sound->setChecked(sound);
     connect(alarms_, &AlarmEngine::alarmChanged, this, &MDIFrm::showAlarmCount);
     showAlarmCount();
+}
+
+void MDIFrm::setRecordingFolder(const QString& folder)
+{
+    recordingFolder_ = folder;
+    if (serviceAlarms_)
+        serviceAlarms_->setRecordingFolder(folder);
 }
 
 void MDIFrm::showAlarmCount()

@@ -19,6 +19,7 @@ class AlarmEngine;
 class AlarmNotices;
 class QAction;
 class QLabel;
+class ServiceAlarmsView;
 class QMdiArea;
 class QMdiSubWindow;
 class QMenu;
@@ -77,7 +78,11 @@ public:
     void MnuHelp_About_Click();
 
     // The folder the history window reads (the recorder's).
-    void setRecordingFolder(const QString& folder) { recordingFolder_ = folder; }
+    void setRecordingFolder(const QString& folder);
+    // While the bench service holds this store's bench: its open alarms and
+    // the links it finds down, from its recording (status-bar label
+    // "ServiceAlarms").
+    ServiceAlarmsView* serviceAlarms() const { return serviceAlarms_; }
     HistoryFrm* historyWindow() const { return historyFrm_; }
 
     // A recording problem in the status bar while there is one: connect
@@ -132,6 +137,7 @@ private:
     AlarmEngine* alarms_ = nullptr;
     bool ownsAlarms_ = false;
     AlarmNotices* alarmNotices_ = nullptr;
+    ServiceAlarmsView* serviceAlarms_ = nullptr;
     QPointer<AlarmFrm> alarmFrm_;
     QString recordingFolder_;
     QPointer<HistoryFrm> historyFrm_;

@@ -58,6 +58,9 @@ public:
     virtual QCoro::Task<ActionResult> allOutputsOff() = 0;
 };
 
+// The longest an alarm may be shelved (the alarm engine's bound).
+inline constexpr int MaxAlarmShelveSeconds = 7 * 24 * 3600;
+
 // Alarms as the remote interfaces see them. Until an alarm engine is
 // attached there are none.
 class AlarmSource {
@@ -68,6 +71,9 @@ public:
     // Acknowledges the alarm with this text, or all when it is empty;
     // returns how many were acknowledged.
     virtual int acknowledge(const QString& alarm) = 0;
+    // Shelves the open alarm with this text for `seconds` (0 returns it at
+    // once) in the name of `by`; how many were shelved.
+    virtual int shelve(const QString& alarm, int seconds, const QString& by) = 0;
 };
 
 // The whole bench.
@@ -93,4 +99,5 @@ public:
     virtual quint64 linkLosses() const { return 0; }
     // The bench's programs, where this bench runs them.
     virtual BenchPrograms* programs() const { return nullptr; }
+    virtual int shelveAlarm(const QString& alarm, int seconds, const QString& via) = 0;
 };

@@ -1,5 +1,7 @@
 #include "remote/mqtt_telemetry.h"
 
+#include "remote/mqtt_shelve.h"
+
 #include <QCoreApplication>
 #include <QSysInfo>
 
@@ -65,6 +67,7 @@ void MqttTelemetry::linkChanged(bool connected)
         link_->subscribe(head, 1);
         for (const char* leaf : {"/voltage", "/current", "/output"})
             link_->subscribe(head + QLatin1String(leaf), 1);
+        link_->subscribe(options_.target.prefix + QStringLiteral("/+/alarm/shelve"), 1);
     }
     if (!options_.discoveryPrefix.isEmpty())
         link_->subscribe(options_.discoveryPrefix + QStringLiteral("/status"), 1);
@@ -186,6 +189,11 @@ void MqttTelemetry::messageArrived(const QString& t, const QByteArray& payload, 
     if (!t.startsWith(head))
         return;
     const QStringList levels = t.mid(head.size()).split(QLatin1Char('/'));
+    if (levels.size() == 3 && !levels[0].isEmpty() && levels[1] == QLatin1String("alarm")
+        && levels[2] == QLatin1String("shelve")) {
+        shelveAlarm(levels[0], payload, retained);
+        return;
+    }
     if (levels.size() < 2 || levels.size() > 3 || levels[0].isEmpty() || levels[1] != QLatin1String("set"))
         return;
     const QString leaf = levels.value(2);
@@ -193,6 +201,22 @@ void MqttTelemetry::messageArrived(const QString& t, const QByteArray& payload, 
         leaf != QLatin1String("output"))
         return;
     runCommand(levels[0], leaf, payload, retained);
+}
+
+void MqttTelemetry::shelveAlarm(const QString& supply, const QByteArray& payload, bool retained)
+{
+    MqttShelveCommand command = ParseShelveCommand(payload);
+    // A retained one would shelve again at every reconnection.
+    if (retained)
+        command.fault = QStringLiteral("a retained command is never acted on; publish without retain");
+    int shelved = 0;
+    if (command.fault.isEmpty()) {
+        shelved = bench_.shelveAlarm(supply + QLatin1Char(' ') + command.rule, command.seconds, QStringLiteral("mqtt"));
+        if (shelved == 0)
+            command.fault = QStringLiteral("no such open alarm");
+    }
+    if (link_)
+        link_->publish(topic(supply, "alarm/shelve/result"), ShelveResultJson(shelved, command.fault), 1, false);
 }
 
 QCoro::Task<void> MqttTelemetry::runCommand(QString supply, QString leaf, QByteArray payload, bool retained)

@@ -65,6 +65,7 @@ private:
     void checkGoneSupplies();
     void messageArrived(const QString& topic, const QByteArray& payload, bool retained);
     // `leaf`: empty for the JSON topic, else "voltage", "current", "output".
+    void shelveAlarm(const QString& supply, const QByteArray& payload, bool retained);
     QCoro::Task<void> runCommand(QString supply, QString leaf, QByteArray payload, bool retained);
     void publishDiscovery(const QString& supply, bool force);
     void removeDiscovery(const QString& supply);

@@ -132,6 +132,12 @@ QStringList RemoteBench::activeAlarms() const
     return alarms_ ? alarms_->activeAlarms() : QStringList();
 }
 
+int RemoteBench::shelveAlarm(const QString& alarm, int seconds, const QString& via)
+{
+    // The engine records the shelving itself, with `via` for who.
+    return alarms_ ? alarms_->shelve(alarm, seconds, via) : 0;
+}
+
 int RemoteBench::acknowledgeAlarms(const QString& alarm, const QString& via)
 {
     if (!alarms_)

@@ -36,6 +36,7 @@ public:
     int acknowledgeAlarms(const QString& alarm, const QString& via) override;
     std::optional<quint64> readingGeneration() const override { return generation_; }
     quint64 linkLosses() const override { return linkLosses_; }
+    int shelveAlarm(const QString& alarm, int seconds, const QString& via) override;
 
     BenchEvents* events() const { return events_; }
 

@@ -10,7 +10,7 @@ enum class Header {
     Unknown, Idn, Cls, Ese, Esr, Opc, Rst, Sre, Stb, Tst, Wai, Error, ErrorCount, ErrorAll, Version, Supplies,
     Link, Auth, MeasVolt, MeasCurr, MeasPow, Volt, Curr, Output, OutputAll, Alarms, AlarmAck, OperEvent,
     OperCondition, OperEnable, QuesEvent, QuesCondition, QuesEnable, Preset, ProgLoad, ProgRun, ProgPause,
-    ProgResume, ProgStop, ProgStatus
+    ProgResume, ProgStop, ProgStatus, AlarmShelve
 };
 
 struct HeaderRule {
@@ -62,6 +62,7 @@ constexpr HeaderRule kRules[] = {
     {Header::ProgResume, "PROGram:RESume", false, true, true, false},
     {Header::ProgStop, "PROGram:STOP", false, true, true, false},
     {Header::ProgStatus, "PROGram:STATus", true, false, false, false},
+    {Header::AlarmShelve, "ALARm:SHELve", false, true, true, false},
 };
 
 int RuleFor(const QStringList& nodes)
@@ -609,6 +610,25 @@ ScpiInterpreter::Outcome ScpiInterpreter::runNow(const ScpiShared::Command& c, c
         if (a.fault.code != 0)
             return Stop(a.fault);
         out.answer = a.answer.toUtf8();
+        return out;
+    }
+    case Header::AlarmShelve: {
+        // ALAR:SHEL "slot-03 over-v",SECONDS
+        if (p.size() < 2)
+            return Stop(Fault(ScpiError::MissingParameter));
+        if (p.size() > 2)
+            return Stop(Fault(ScpiError::ParameterNotAllowed));
+        const std::optional<QString> which = ParseScpiString(p[0]);
+        if (!which)
+            return Stop(Fault(ScpiError::StringDataError, QStringLiteral("a quoted alarm text expected")));
+        const ScpiNumber seconds = ParseScpiNumber(p[1], QLatin1Char('S'));
+        if (seconds.fault)
+            return Stop(seconds.fault);
+        if (seconds.value != std::floor(seconds.value) || seconds.value < 0 || seconds.value > MaxAlarmShelveSeconds)
+            return Stop(Fault(ScpiError::DataOutOfRange,
+                              QStringLiteral("whole seconds from 0 to %1").arg(MaxAlarmShelveSeconds)));
+        if (bench_.shelveAlarm(*which, int(seconds.value), QStringLiteral("scpi")) == 0)
+            return Stop(Fault(ScpiError::IllegalParameterValue, QStringLiteral("no such open alarm")));
         return out;
     }
     case Header::OperEvent:

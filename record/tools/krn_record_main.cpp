@@ -16,6 +16,7 @@
 #include "record/record_inspect.h"
 #include "record/record_schema.h"
 #include "record/time_text.h"
+#include "krn_record_alarms.h"
 
 namespace {
 
@@ -24,10 +25,13 @@ CommandLine RecordCommandLine()
     CommandLine line(QStringLiteral("krn-record"),
                      QStringLiteral("krn-record info DIR\n"
                                     "  or:  krn-record check DIR\n"
-                                    "  or:  krn-record export DIR [options]"),
+                                    "  or:  krn-record export DIR [options]\n"
+                                    "  or:  krn-record alarms DIR [--from T] [--to T]"),
                      QStringLiteral("Looks at, checks and exports a recording folder (the day files krn-control and\n"
                                     "krn-benchd write). info: files, supplies, first and last time, gaps, rows.\n"
-                                    "check: integrity and tiers against readings (exit 1 on damage). export: CSV."));
+                                    "check: integrity and tiers against readings (exit 1 on damage). export: CSV.\n"
+                                    "alarms: the alarm load (per 10 minutes, busiest rules and supplies, time in\n"
+                                    "flood, mean time to acknowledge) between --from and --to."));
     line.takesArguments()
         .value(QStringLiteral("from"), QStringLiteral("T"),
                QStringLiteral("export from T, inclusive (default: the first reading)"))
@@ -189,13 +193,18 @@ int main(int argc, char** argv)
         return *rc;
     const QStringList& args = options.positional;
     if (args.size() < 2)
-        return line.refuse(QStringLiteral("a command (info, check or export) and a recording folder are needed"));
+        return line.refuse(QStringLiteral("a command (info, check, export or alarms) and a recording folder are needed"));
     if (args.size() > 2)
         return line.refuse(QStringLiteral("unexpected argument \"%1\"").arg(args[2]));
     const QString& command = args[0];
     const bool exporting = command == QLatin1String("export");
-    if (!exporting && !options.options.isEmpty())
-        return line.refuse(QStringLiteral("--%1 goes with export").arg(options.options.first().first));
+    const bool alarms = command == QLatin1String("alarms");
+    for (const auto& [name, value] : options.options) {
+        Q_UNUSED(value);
+        const bool timeOption = name == QLatin1String("from") || name == QLatin1String("to");
+        if (!exporting && !(alarms && timeOption))
+            return line.refuse(QStringLiteral("--%1 goes with %2").arg(name, timeOption ? QStringLiteral("export or alarms") : QStringLiteral("export")));
+    }
     if (command == QLatin1String("info")) {
         if (!folderExists(args[1]))
             return 1;
@@ -212,5 +221,11 @@ int main(int argc, char** argv)
     }
     if (exporting)
         return exportCommand(args[1], options);
+    if (alarms) {
+        QStringList alarmArgs{args[1]};
+        for (const auto& [name, value] : options.options)
+            alarmArgs << QStringLiteral("--") + name << value;
+        return AlarmsCommand(alarmArgs);
+    }
     return line.refuse(QStringLiteral("unknown command \"%1\"").arg(command));
 }

@@ -27,3 +27,18 @@ int EngineAlarms::acknowledge(const QString& alarm)
             ++n;
     return n;
 }
+
+int EngineAlarms::shelve(const QString& alarm, int seconds, const QString& by)
+{
+    if (!engine_)
+        return 0;
+    QList<int> ids;
+    for (const Alarm& a : engine_->alarms())
+        if (a.state != AlarmState::Cleared && Text(a) == alarm)
+            ids << a.id;
+    int n = 0;
+    for (int id : ids)
+        if (engine_->shelve(id, seconds, by, BenchNowMs()))
+            ++n;
+    return n;
+}

@@ -14,6 +14,7 @@ public:
 
     QStringList activeAlarms() const override;
     int acknowledge(const QString& alarm) override;
+    int shelve(const QString& alarm, int seconds, const QString& by) override;
 
     // The text an alarm goes by.
     static QString Text(const Alarm& alarm) { return alarm.supply + QLatin1Char(' ') + alarm.rule.name; }

@@ -6,7 +6,9 @@
 #include <QtTest>
 
 #include "ui/prompter.h"
+#include "alarms/alarm_rules_store.h"
 #include "app/mdifrm.h"
+#include "app/service_alarms.h"
 #include "store/shared_state.h"
 #include "tests/service/benchd_fixture.h"
 #include "tests/service/single_fixture.h"
@@ -47,6 +49,61 @@ private slots:
         QCOMPARE(f.service.exitCode(), 0);
         window.MnuSC_M->trigger();
         QVERIFY(window.multiConsole());
+    }
+
+    // With a critical alarm open in the service (every output off), the
+    // GUI on the same store shows it, and the link the service finds down,
+    // from the service's recording; both go once they end there.
+    void showsTheServicesAlarmsAndLinks()
+    {
+        Prompter::install(std::make_unique<ScriptedPrompter>());
+        BenchdFixture f;
+        QVERIFY(f.prepare(2));
+        {
+            OpenStoreResult opened = OpenStore(f.dir.path(), QLatin1String(DefaultStorePassword));
+            QVERIFY(opened.store);
+            AlarmRule hot;
+            hot.name = QStringLiteral("hot");
+            hot.supply = QStringLiteral("slot-01");
+            hot.limit = 1.5; // slot 1 reads 2 V
+            hot.severity = AlarmSeverity::Critical;
+            hot.action = AlarmAction::AllOutputsOff;
+            hot.latching = true; // open until acknowledged, outputs off or not
+            AlarmRule lost;
+            lost.name = QStringLiteral("lost");
+            lost.kind = AlarmKind::LinkLost;
+            lost.forSeconds = 600;
+            QVERIFY(ReplaceStoredRules(opened.store->db(), {hot, lost}));
+        }
+        QVERIFY2(f.start(f.arguments()), f.log.constData());
+        QVERIFY2(f.waitForLog("alarm hot (voltage_high) raised", 10000), f.log.constData());
+        f.supplies[0]->faults().silent = true;
+
+        OpenStoreResult opened = OpenStore(f.dir.path(), QLatin1String(DefaultStorePassword));
+        QVERIFY2(opened.store, qPrintable(opened.error));
+        SharedState shared;
+        MDIFrm window(*opened.store, shared);
+        window.setRecordingFolder(f.recordings());
+        window.show();
+        ServiceAlarmsView* view = window.serviceAlarms();
+        QVERIFY(view);
+        auto* label = window.findChild<QLabel*>(QStringLiteral("ServiceAlarms"));
+        QVERIFY(label);
+        QTRY_VERIFY_WITH_TIMEOUT(view->linksDown() == QStringList{"slot-00 no_reply"}, 15000);
+        QVERIFY(!label->isHidden());
+        const QList<ServiceAlarmsView::OpenAlarm> open = view->openAlarms();
+        QVERIFY(!open.isEmpty());
+        QCOMPARE(open.front().supply, QStringLiteral("slot-01"));
+        QCOMPARE(open.front().rule, QStringLiteral("hot"));
+        QCOMPARE(open.front().severity, QStringLiteral("critical"));
+        QVERIFY2(label->text().startsWith(QStringLiteral("Bench service: alarms")) && label->text().contains(QStringLiteral("slot-01 hot")),
+                 qPrintable(label->text()));
+
+        f.supplies[0]->faults().silent = false;
+        QTRY_VERIFY_WITH_TIMEOUT(view->linksDown().isEmpty(), 15000);
+        f.signal(SIGTERM);
+        QVERIFY(f.waitForEnd());
+        QTRY_VERIFY_WITH_TIMEOUT(label->isHidden(), 10000);
     }
 
     // While the service runs the single supply, "Single" opens no console
