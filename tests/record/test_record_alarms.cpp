@@ -112,7 +112,7 @@ private slots:
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<int>("exitCode");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("unknown option") << QStringList{"--supply", "x"} << 2 << "unknown argument --supply";
+        QTest::newRow("unknown option") << QStringList{"--supply", "x"} << 2 << "--supply goes with export";
         QTest::newRow("bad time") << QStringList{"--from", "soon"} << 2 << "--from needs a time";
         QTest::newRow("from after to") << QStringList{"--from", "2027-01-05", "--to", "2027-01-04"} << 2
                                        << "--from is after --to";
