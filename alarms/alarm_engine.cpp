@@ -411,7 +411,7 @@ void AlarmEngine::raise(int supply, size_t rule, qint64 nowMs, double value)
     a.supplyHandle = supply;
     a.rule = s.rules[rule];
     a.lastValue = value;
-    a.transitions.append({AlarmState::Active, nowMs, value, QString()});
+    a.transitions.append({AlarmState::Active, nowMs, value, QString(), QString()});
     s.states[rule].openId = a.id;
     ++s.openAlarms;
     ++open_;
@@ -451,7 +451,7 @@ bool AlarmEngine::acknowledge(int id, const QString& by, qint64 nowMs)
     if (!a || a->state != AlarmState::Active)
         return false;
     a->state = AlarmState::Acknowledged;
-    a->transitions.append({AlarmState::Acknowledged, nowMs, a->lastValue, by});
+    a->transitions.append({AlarmState::Acknowledged, nowMs, a->lastValue, by, QString()});
     report(*a, QStringLiteral("alarm_acknowledged"), a->transitions.back());
     emit alarmChanged(id);
     // A latched alarm whose condition is over ends with its acknowledgement.

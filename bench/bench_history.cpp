@@ -148,7 +148,7 @@ double plainSqlite(const QString& folder, int supplies, TimeSpan span, int tier,
             s.bindInt64(k++, span.from);
             s.bindInt64(k++, span.to);
             while (s.step() == Statement::Step::Row) {
-                sink += s.columnInt64(0) + s.columnInt64(1) + s.columnInt64(2);
+                sink = sink + s.columnInt64(0) + s.columnInt64(1) + s.columnInt64(2);
                 ++n;
             }
         }

@@ -81,14 +81,14 @@ CellEdit EditCell(int column, const QString& editorText)
     if (column == ColPort) {
         const std::optional<quint16> port = PortFromText(text);
         if (port)
-            return {QString::number(*port), QVariant(int(*port))};
+            return {QString::number(*port), QVariant(int(*port)), QString()};
         // A number out of range is refused; other text means no port.
         const QString digits = text.trimmed();
         if (!digits.isEmpty() && std::all_of(digits.begin(), digits.end(), [](QChar c) { return c.isDigit(); }))
             return {QString(), QVariant(), QStringLiteral("port %1 is out of range (a port is 1 to 65535)").arg(digits)};
-        return {QString(), QVariant()};
+        return {QString(), QVariant(), QString()};
     }
-    return {text, QVariant(text)};
+    return {text, QVariant(text), QString()};
 }
 
 } // namespace ConnectGrid

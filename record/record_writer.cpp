@@ -27,9 +27,9 @@ struct RecordWriter::Statements {
           saveWindow(db, QStringLiteral("INSERT OR REPLACE INTO tiers(tier, supply, start, n, missed, mv_min, mv_sum,"
                                         " mv_max, ma_min, ma_sum, ma_max) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")),
           lastOffset(db, QStringLiteral("SELECT utc_offset_s FROM clock ORDER BY time DESC LIMIT 1")),
+          addOffset(db, QStringLiteral("INSERT OR REPLACE INTO clock(time, utc_offset_s) VALUES(?, ?)")),
           latestReading(db, QStringLiteral("SELECT MAX(time) FROM readings WHERE supply = ?")),
-          addLate(db, QStringLiteral("INSERT INTO late_readings(supply, time) VALUES(?, ?)")),
-          addOffset(db, QStringLiteral("INSERT OR REPLACE INTO clock(time, utc_offset_s) VALUES(?, ?)"))
+          addLate(db, QStringLiteral("INSERT INTO late_readings(supply, time) VALUES(?, ?)"))
     {
     }
     bool ok() const

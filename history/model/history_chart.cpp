@@ -72,6 +72,7 @@ QString valueLabel(double v, double step)
 // on raster targets (a screen, an image: thirty-two supplies' bars cost
 // little), through the painter for vector ones (SVG, PDF).
 struct SeriesTarget {
+    explicit SeriesTarget(QPainter& p) : painter(p) {}
     QPainter& painter;
     bool raster = false;
     int left = 0, top = 0, width = 0, height = 0;

@@ -244,7 +244,7 @@ void TestPackage::debInstallsAndRuns()
 
     const QString lint = LintianFindings(deb);
     QVERIFY2(lint.isEmpty(), qPrintable(lint));
-    for (const QString kind : {QStringLiteral("system"), QStringLiteral("user")}) {
+    for (const QString& kind : {QStringLiteral("system"), QStringLiteral("user")}) {
         const QString unitProblem = UnitFindings(root, kind, work.path());
         QVERIFY2(unitProblem.isEmpty(), qPrintable(kind + QStringLiteral(" unit: ") + unitProblem));
     }
