@@ -111,7 +111,10 @@ found = []
 for dirpath, dirnames, filenames in os.walk(root):
     rel = os.path.relpath(dirpath, root)
     parts = rel.split(os.sep)
-    if parts[0] in skip:
+    # Build folders (build/, build-asan/, any with a CMake cache) hold
+    # staged copies of the headers, not sources of their own.
+    if parts[0] in skip or parts[0].startswith('build') or \
+            os.path.exists(os.path.join(root, parts[0], 'CMakeCache.txt')):
         dirnames[:] = []
         continue
     for f in filenames:

@@ -228,10 +228,15 @@ void TestPackage::debInstallsAndRuns()
                              "./usr/share/doc/krn-control/README.md",
                              "./usr/share/doc/krn-control/docs/user-guide.md",
                              "./usr/share/doc/krn-control/docs/images/multi_digits.png",
-                             "./usr/share/doc/krn-control/copyright", "./usr/share/doc/krn-control/changelog.gz",
-                             "./usr/share/man/man1/krn-control.1.gz", "./usr/share/man/man1/krn-benchd.1.gz",
+                             "./usr/share/doc/krn-control/copyright", "./usr/share/doc/krn-control/changelog.gz"})
+        QVERIFY2(contents->contains(path), path);
+#ifndef KRN_SANITIZED_BUILD
+    // A sanitizer build makes no man pages (help2man would run the
+    // instrumented programs) and is no release package for lintian.
+    for (const char* path : {"./usr/share/man/man1/krn-control.1.gz", "./usr/share/man/man1/krn-benchd.1.gz",
                              "./usr/share/man/man1/krn-record.1.gz", "./usr/share/man/man1/krn-supply-sim.1.gz"})
         QVERIFY2(contents->contains(path), path);
+#endif
     const std::optional<QByteArray> control = Run(dpkgDeb, {QStringLiteral("-f"), deb}, 30000);
     QVERIFY(control);
     QVERIFY2(control->contains("Package: krn-control"), control->constData());
@@ -242,8 +247,10 @@ void TestPackage::debInstallsAndRuns()
     const QString program = root + QStringLiteral("/usr/bin/krn-control");
     QVERIFY(QFileInfo(program).isExecutable());
 
+#ifndef KRN_SANITIZED_BUILD
     const QString lint = LintianFindings(deb);
     QVERIFY2(lint.isEmpty(), qPrintable(lint));
+#endif
     for (const QString& kind : {QStringLiteral("system"), QStringLiteral("user")}) {
         const QString unitProblem = UnitFindings(root, kind, work.path());
         QVERIFY2(unitProblem.isEmpty(), qPrintable(kind + QStringLiteral(" unit: ") + unitProblem));
