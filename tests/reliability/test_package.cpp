@@ -71,7 +71,7 @@ QString StartAndTerminate(const QString& program, const QStringList& arguments, 
 // hardening and unit tags the package once had (infos). What lintian still
 // says is explained in packaging/debian/lintian-overrides. Returns what it
 // found, empty when nothing.
-QString LintianFindings(const QString& deb)
+[[maybe_unused]] QString LintianFindings(const QString& deb)
 {
     const QString lintian = QStandardPaths::findExecutable(QStringLiteral("lintian"));
     if (lintian.isEmpty())
