@@ -102,7 +102,7 @@ QString StartAndTerminate(const QString& program, const QStringList& arguments, 
 // the unpacked program, its man page looked up in the unpacked root), and
 // for the system unit systemd-analyze security under a ceiling. Returns
 // what went wrong, empty when nothing.
-QString UnitFindings(const QString& root, const QString& kind, const QString& work)
+[[maybe_unused]] QString UnitFindings(const QString& root, const QString& kind, const QString& work)
 {
     const QString analyze = QStandardPaths::findExecutable(QStringLiteral("systemd-analyze"));
     if (analyze.isEmpty())
@@ -248,13 +248,15 @@ void TestPackage::debInstallsAndRuns()
     QVERIFY(QFileInfo(program).isExecutable());
 
 #ifndef KRN_SANITIZED_BUILD
+    // The release package only: the units' Documentation= names the man
+    // pages a sanitizer build does not make.
     const QString lint = LintianFindings(deb);
     QVERIFY2(lint.isEmpty(), qPrintable(lint));
-#endif
     for (const QString& kind : {QStringLiteral("system"), QStringLiteral("user")}) {
         const QString unitProblem = UnitFindings(root, kind, work.path());
         QVERIFY2(unitProblem.isEmpty(), qPrintable(kind + QStringLiteral(" unit: ") + unitProblem));
     }
+#endif
 
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
