@@ -29,13 +29,13 @@ QStringList wrapped(const QString& text, int width)
     return out;
 }
 
-QString optionSpec(const CommandLine::Option& o)
+QString optionForm(const CommandLine::Option& o)
 {
-    QString spec = o.shortName.isNull() ? QStringLiteral("  --") + o.name
+    QString shown = o.shortName.isNull() ? QStringLiteral("  --") + o.name
                                         : QStringLiteral("  -%1, --%2").arg(o.shortName, o.name);
     if (!o.valueName.isEmpty())
-        spec += o.optionalValue ? QStringLiteral(" [%1]").arg(o.valueName) : QLatin1Char(' ') + o.valueName;
-    return spec;
+        shown += o.optionalValue ? QStringLiteral(" [%1]").arg(o.valueName) : QLatin1Char(' ') + o.valueName;
+    return shown;
 }
 } // namespace
 
@@ -190,13 +190,13 @@ QString CommandLine::helpText() const
     shown.append({QStringLiteral("version"), QString(), QStringLiteral("show the version and exit"), QChar()});
     const QString indent(HelpColumn, QLatin1Char(' '));
     for (const Option& o : shown) {
-        const QString spec = optionSpec(o);
+        const QString shown = optionForm(o);
         QString paragraph = o.help;
         const QStringList lines = wrapped(paragraph.replace(QLatin1Char('\n'), QLatin1Char(' ')), LastColumn - HelpColumn);
-        if (spec.size() + 2 <= HelpColumn)
-            text += spec.leftJustified(HelpColumn) + lines.first() + QLatin1Char('\n');
+        if (shown.size() + 2 <= HelpColumn)
+            text += shown.leftJustified(HelpColumn) + lines.first() + QLatin1Char('\n');
         else
-            text += spec + QLatin1Char('\n') + indent + lines.first() + QLatin1Char('\n');
+            text += shown + QLatin1Char('\n') + indent + lines.first() + QLatin1Char('\n');
         for (qsizetype k = 1; k < lines.size(); ++k)
             text += indent + lines[k] + QLatin1Char('\n');
     }

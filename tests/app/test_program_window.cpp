@@ -6,30 +6,12 @@
 #include <QTableWidget>
 #include <QtTest>
 
+#include "tests/programs/example_program.h"
+
 #include "app/programfrm.h"
 #include "common/bench_events.h"
 #include "programs/bench_programs.h"
 #include "programs/program_writer.h"
-
-namespace {
-
-const QByteArray kHandWritten = R"({
-  "name": "burn-in 12 V",
-  "supplies": ["slot-00", "slot-01", "slot-02"],
-  "lockstep": true,
-  "repeat": 3,
-  "on_stop": "off",
-  "steps": [
-    {"voltage": 5.0, "current": 1.0, "output": true, "hold_s": 10},
-    {"voltage": 12.0, "ramp_s": 30},
-    {"hold_s": 3600},
-    {"until": {"current_below": 0.1}, "timeout_s": 600, "on_timeout": "stop"},
-    {"output": false, "hold_s": 5}
-  ]
-}
-)";
-
-} // namespace
 
 class TestProgramWindow : public QObject {
     Q_OBJECT
@@ -41,10 +23,10 @@ private slots:
         ProgramFrm frm(programs);
         frm.resize(1280, 860);
         frm.show();
-        QVERIFY(frm.showText(kHandWritten, QStringLiteral("burn-in.json")));
+        QVERIFY(frm.showText(kExampleProgram, QStringLiteral("burn-in.json")));
         QString why;
         // Unchanged: the very bytes that were opened.
-        QCOMPARE(frm.fileText(&why).value_or(QByteArray()), kHandWritten);
+        QCOMPARE(frm.fileText(&why).value_or(QByteArray()), kExampleProgram);
         auto* grid = frm.findChild<QTableWidget*>(QStringLiteral("GridSteps"));
         QVERIFY(grid);
         QCOMPARE(grid->rowCount(), 5);
@@ -83,7 +65,7 @@ private slots:
         BenchPrograms programs(&events, {});
         ProgramFrm frm(programs);
         frm.show();
-        QVERIFY(frm.showText(kHandWritten, QStringLiteral("burn-in.json")));
+        QVERIFY(frm.showText(kExampleProgram, QStringLiteral("burn-in.json")));
         auto* grid = frm.findChild<QTableWidget*>(QStringLiteral("GridSteps"));
         grid->setItem(0, column, new QTableWidgetItem(text));
         QVERIFY2(grid->item(0, column)->toolTip().startsWith(reason), qPrintable(grid->item(0, column)->toolTip()));
@@ -104,7 +86,7 @@ private slots:
         BenchPrograms programs(&events, {});
         ProgramFrm frm(programs);
         frm.show();
-        QVERIFY(frm.showText(kHandWritten, QStringLiteral("burn-in.json")));
+        QVERIFY(frm.showText(kExampleProgram, QStringLiteral("burn-in.json")));
         QTest::mouseClick(frm.findChild<QPushButton*>(QStringLiteral("CmdRun")), Qt::LeftButton);
         QCOMPARE(frm.findChild<QLabel*>(QStringLiteral("LblMessage"))->text(),
                  QStringLiteral("Not run: slot-00: no such supply on this bench"));

@@ -1,24 +1,11 @@
 #include <QtTest>
 
+#include "tests/programs/example_program.h"
+
 #include "programs/program_checks.h"
 #include "programs/program_file.h"
 
 namespace {
-
-const char* kExample = R"({
-  "name": "burn-in 12 V",
-  "supplies": ["slot-00", "slot-01", "slot-02"],
-  "lockstep": true,
-  "repeat": 3,
-  "on_stop": "off",
-  "steps": [
-    {"voltage": 5.0, "current": 1.0, "output": true, "hold_s": 10},
-    {"voltage": 12.0, "ramp_s": 30},
-    {"hold_s": 3600},
-    {"until": {"current_below": 0.1}, "timeout_s": 600, "on_timeout": "stop"},
-    {"output": false, "hold_s": 5}
-  ]
-})";
 
 QByteArray WithSteps(const char* steps)
 {
@@ -32,7 +19,7 @@ class TestProgramFile : public QObject {
 private slots:
     void readsTheExampleAsWritten()
     {
-        const ProgramReadResult r = ReadProgram(kExample);
+        const ProgramReadResult r = ReadProgram(kExampleProgram);
         QVERIFY2(r.program, qPrintable(r.error));
         const Program& p = *r.program;
         QCOMPARE(p.name, QStringLiteral("burn-in 12 V"));

@@ -5,6 +5,8 @@
 #include <QTcpSocket>
 #include <QtTest>
 
+#include <algorithm>
+
 #include "tests/service/benchd_fixture.h"
 
 namespace {
@@ -36,6 +38,22 @@ quint16 FreePort()
 
 int Count(const QStringList& lines, const QString& line) { return int(lines.count(line)); }
 
+// The program file in the fixture's folder; empty when it cannot be written.
+QString WriteProgram(const BenchdFixture& b, const QByteArray& text)
+{
+    const QString file = b.dir.filePath(QStringLiteral("p.json"));
+    QFile f(file);
+    if (!f.open(QIODevice::WriteOnly) || f.write(text) != text.size())
+        return {};
+    return file;
+}
+
+// Whether any supply received this line.
+bool Sent(const BenchdFixture& b, const QString& line)
+{
+    return std::any_of(b.wire.begin(), b.wire.end(), [&](const BenchLine& w) { return w.line == line; });
+}
+
 } // namespace
 
 class TestBenchdPrograms : public QObject {
@@ -45,12 +63,9 @@ private slots:
     {
         BenchdFixture b;
         QVERIFY(b.prepare(3));
-        const QString file = b.dir.filePath(QStringLiteral("p.json"));
-        QFile f(file);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(R"({"name":"soak","supplies":["slot-00","slot-01","slot-02"],"steps":[
+        const QString file = WriteProgram(b, R"({"name":"soak","supplies":["slot-00","slot-01","slot-02"],"steps":[
             {"voltage":5.0,"current":1.0,"output":true,"hold_s":600}]})");
-        f.close();
+        QVERIFY(!file.isEmpty());
         const quint16 port = FreePort();
         QVERIFY(b.start(b.arguments({QStringLiteral("--run-program"), file, QStringLiteral("--scpi"),
                                      QStringLiteral("127.0.0.1:%1").arg(port)})));
@@ -78,11 +93,8 @@ private slots:
     {
         BenchdFixture b;
         QVERIFY(b.prepare(2));
-        const QString file = b.dir.filePath(QStringLiteral("p.json"));
-        QFile f(file);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(R"({"name":"hot","supplies":["slot-00","slot-01"],"steps":[{"voltage":60}]})");
-        f.close();
+        const QString file = WriteProgram(b, R"({"name":"hot","supplies":["slot-00","slot-01"],"steps":[{"voltage":60}]})");
+        QVERIFY(!file.isEmpty());
         QVERIFY(b.start(b.arguments({QStringLiteral("--run-program"), file})));
         QVERIFY(b.waitForEnd(20000));
         QVERIFY2(b.log.contains("program refused: step 1, slot-00: voltage 60 V is above"), b.log.constData());
@@ -98,19 +110,11 @@ private slots:
     {
         BenchdFixture b;
         QVERIFY(b.prepare(1));
-        const QString file = b.dir.filePath(QStringLiteral("p.json"));
-        QFile f(file);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(R"({"name":"age","supplies":["slot-00"],"steps":[
+        const QString file = WriteProgram(b, R"({"name":"age","supplies":["slot-00"],"steps":[
             {"voltage":2.0,"output":true,"hold_s":1},{"voltage":3.0,"hold_s":600},{"voltage":4.0}]})");
-        f.close();
+        QVERIFY(!file.isEmpty());
         QVERIFY(b.start(b.arguments({QStringLiteral("--run-program"), file})));
-        QTRY_VERIFY_WITH_TIMEOUT(b.wire.last().line == QStringLiteral("VOLT0300") || [&] {
-            for (const BenchLine& w : b.wire)
-                if (w.line == QStringLiteral("VOLT0300"))
-                    return true;
-            return false;
-        }(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(Sent(b, QStringLiteral("VOLT0300")), 15000);
         // The progress is kept every few seconds and at each step.
         QTest::qWait(6000);
         b.service.kill();
@@ -128,12 +132,7 @@ private slots:
 
         QVERIFY(b.start(b.arguments({QStringLiteral("--resume-program")})));
         QVERIFY(b.waitForLog("program \"age\" runs", 15000));
-        QTRY_VERIFY_WITH_TIMEOUT([&] {
-            for (const BenchLine& w : b.wire)
-                if (w.line == QStringLiteral("VOLT0300"))
-                    return true;
-            return false;
-        }(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(Sent(b, QStringLiteral("VOLT0300")), 10000);
         for (const BenchLine& w : b.wire)
             QVERIFY2(w.line != QStringLiteral("VOLT0200"), "the first step ran again");
         b.signal(SIGTERM);
