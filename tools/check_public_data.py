@@ -20,7 +20,7 @@ import os, re, sys
 
 root = sys.argv[1] if len(sys.argv) > 1 else '.'
 known_file = sys.argv[2] if len(sys.argv) > 2 else None
-skip = {'build', 'fuzz', '.git', 'tests', 'bench', 'benchmarks', 'packaging'}
+skip = {'build', 'fuzz', '.git', 'tests', 'benchmarks', 'packaging'}
 
 def strip(text):
     text = re.sub(r'//[^\n]*', '', text)

@@ -12,7 +12,7 @@
 
 #include <cstdio>
 
-#include "bench/full_roster_console.h"
+#include "benchmarks/full_roster_console.h"
 #include "paint/log_chart.h"
 #include "multi/thumbnail_chart.h"
 

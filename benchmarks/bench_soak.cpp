@@ -25,10 +25,10 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "bench/bench_setup.h"
+#include "benchmarks/bench_setup.h"
 #include "ui/prompter.h"
-#include "bench/process_figures.h"
-#include "bench/soak_parts.h"
+#include "benchmarks/process_figures.h"
+#include "benchmarks/soak_parts.h"
 #include "link/closing_signal.h"
 #include "multi/multifrm.h"
 #include "single/log/data_log_tab.h"

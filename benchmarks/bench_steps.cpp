@@ -18,7 +18,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "bench/bench_setup.h"
+#include "benchmarks/bench_setup.h"
 #include "link/closing_signal.h"
 #include "sim/sim_udp_supply.h"
 #include "single/session/step_runner.h"

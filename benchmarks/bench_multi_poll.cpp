@@ -32,10 +32,10 @@
 #include <cstdio>
 #include <sys/resource.h>
 
-#include "bench/bench_setup.h"
+#include "benchmarks/bench_setup.h"
 #include "multi/session/pass_mode.h"
 #include "tests/multi/multi_fixture.h"
-#include "bench/process_figures.h"
+#include "benchmarks/process_figures.h"
 #include "ui/prompter.h"
 #include "link/closing_signal.h"
 #include "multi/multifrm.h"

@@ -45,8 +45,8 @@
 #include <thread>
 #include <vector>
 
-#include "bench/bench_setup.h"
-#include "bench/process_figures.h"
+#include "benchmarks/bench_setup.h"
+#include "benchmarks/process_figures.h"
 #include "multi/session/multi_session.h"
 #include "remote/command_server.h"
 #include "multi/session/slot_supply.h"

@@ -17,9 +17,9 @@
 #include <tuple>
 
 #include "alarms/alarm_rules_store.h"
-#include "bench/bench_setup.h"
-#include "bench/process_figures.h"
-#include "bench/soak_parts.h"
+#include "benchmarks/bench_setup.h"
+#include "benchmarks/process_figures.h"
+#include "benchmarks/soak_parts.h"
 #include "common/bench_events.h"
 #include "record/recorder.h"
 #include "service/bench_service.h"

@@ -35,7 +35,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "bench/process_figures.h"
+#include "benchmarks/process_figures.h"
 #include "ui/prompter.h"
 #include "app/mdifrm.h"
 #include "single/log/data_log_tab.h"

@@ -12,7 +12,7 @@
 
 #include <cstdio>
 
-#include "bench/full_roster_console.h"
+#include "benchmarks/full_roster_console.h"
 #include "multi/digit_panel.h"
 #include "multi/session/group_log.h"
 #include "multi/session/group_log_readers.h"

@@ -25,7 +25,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "bench/process_figures.h"
+#include "benchmarks/process_figures.h"
 #include "common/bench_events.h"
 #include "record/record_reader.h"
 #include "record/record_schema.h"

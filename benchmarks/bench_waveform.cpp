@@ -13,7 +13,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "bench/bench_setup.h"
+#include "benchmarks/bench_setup.h"
 #include "link/closing_signal.h"
 #include "sim/sim_udp_supply.h"
 #include "single/session/supply_session.h"
