@@ -169,6 +169,8 @@ int main(int argc, char** argv)
         return 2;
     }
     RemoteWiring remote(window, *opened.store, &events, *remoteOptions);
+    if (recording.enabled)
+        remote.setRecordFolder(recording.folder);
     if (!remote.start(&remoteError)) {
         std::fprintf(stderr, "krn-control: %s\n", qPrintable(remoteError));
         return 2;

@@ -9,6 +9,7 @@
 #include "remote/consoles/engine_alarms.h"
 #include "multi/session/slot_supply.h"
 #include "remote/supply_control.h"
+#include "web/web_server.h"
 #include "single/session/single_supply.h"
 #include "store/settings.h"
 #include "store/settings_keys.h"
@@ -56,6 +57,14 @@ RemoteWiring::RemoteWiring(MDIFrm& window, Store& store, BenchEvents* events, Re
     // Only a running server can be kept on (its address is what is kept).
     keepServer_->setEnabled(interfaces_.options().scpi.has_value());
     connect(keepServer_, &QAction::toggled, this, &RemoteWiring::keepServerToggled);
+
+    keepWebServer_ = window.MnuSet->addAction(QStringLiteral("Web Server On At Start-up"));
+    keepWebServer_->setObjectName(QStringLiteral("MnuSet_Http"));
+    keepWebServer_->setCheckable(true);
+    const QString keptWeb = ReadSettingOrDefault(store.sys(), QLatin1String(SettingKey::HttpServer), QString());
+    keepWebServer_->setChecked(!keptWeb.trimmed().isEmpty());
+    keepWebServer_->setEnabled(interfaces_.options().http.has_value());
+    connect(keepWebServer_, &QAction::toggled, this, &RemoteWiring::keepWebServerToggled);
 }
 
 RemoteWiring::~RemoteWiring() = default;
@@ -82,4 +91,23 @@ void RemoteWiring::keepServerToggled(bool keep)
     // The store is encrypted; the token has to be kept for a server that
     // listens beyond this machine to start again.
     WriteSetting(sys, QLatin1String(SettingKey::ScpiToken), server->options().access.token);
+}
+
+void RemoteWiring::keepWebServerToggled(bool keep)
+{
+    RecordSet& sys = store_.sys();
+    WebServer* web = interfaces_.web();
+    if (!keep || !web) {
+        WriteSetting(sys, QLatin1String(SettingKey::HttpServer), QString());
+        WriteSetting(sys, QLatin1String(SettingKey::HttpToken), QString());
+        return;
+    }
+    ServerAddress kept = web->options().address;
+    kept.port = web->port();
+    WriteSetting(sys, QLatin1String(SettingKey::HttpServer), kept.text());
+    WriteSetting(sys, QLatin1String(SettingKey::HttpControl),
+                 web->options().control ? QStringLiteral("1") : QStringLiteral("0"));
+    // As the command server's: kept in the encrypted store so a server
+    // beyond loopback starts again.
+    WriteSetting(sys, QLatin1String(SettingKey::HttpToken), web->options().token);
 }

@@ -12,8 +12,9 @@ class Store;
 
 // The remote interfaces of the running program: the bench they work on,
 // which follows the consoles as the main window opens and closes them, the
-// command server and MQTT telemetry as asked for at start-up, and the
-// "Setup" menu entry that keeps the command server on across start-ups.
+// command server, MQTT telemetry and the web server as asked for at
+// start-up, and the "Setup" menu entries that keep the command server and
+// the web server on across start-ups.
 class RemoteWiring : public QObject {
     Q_OBJECT
 public:
@@ -21,6 +22,8 @@ public:
                  QObject* parent = nullptr);
     ~RemoteWiring() override;
 
+    // The recording the web server's history reads (before start()).
+    void setRecordFolder(const QString& folder) { interfaces_.setRecordFolder(folder); }
     // Starts what was asked for; false (and the reason) when it cannot.
     bool start(QString* error);
 
@@ -28,9 +31,11 @@ public:
     CommandServer* server() const { return interfaces_.server(); }
     MqttTelemetry* mqtt() const { return interfaces_.mqtt(); }
     QAction* keepServerAction() const { return keepServer_; }
+    QAction* keepWebServerAction() const { return keepWebServer_; }
 
 private:
     void keepServerToggled(bool keep);
+    void keepWebServerToggled(bool keep);
 
     MDIFrm& window_;
     Store& store_;
@@ -39,4 +44,5 @@ private:
     std::unique_ptr<AlarmSource> alarmSource_;
     RemoteInterfaces interfaces_;
     QAction* keepServer_ = nullptr;
+    QAction* keepWebServer_ = nullptr;
 };

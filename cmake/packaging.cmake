@@ -90,6 +90,8 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
 # The library packages the programs need, found by dpkg-shlibdeps.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The web server's charts use Chart.js from its package's files.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS libjs-chart.js)
 # Recording into PostgreSQL (--record-url) needs Qt SQL's PostgreSQL driver.
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS libqt6sql6-psql)
 include(CPack)

@@ -61,6 +61,20 @@ public:
 // The longest an alarm may be shelved (the alarm engine's bound).
 inline constexpr int MaxAlarmShelveSeconds = 7 * 24 * 3600;
 
+// One open alarm in full, for the interfaces that show more than its line.
+struct AlarmDetail {
+    int id = 0;
+    QString supply;
+    QString rule;
+    QString severity = QStringLiteral("warning"); // "info", "warning", "critical"
+    qint64 sinceMs = 0;                            // raised (UTC ms)
+    QString message;
+    bool acknowledged = false;
+    qint64 shelvedUntilMs = 0; // 0: not shelved
+    // The line activeAlarms() gives for it.
+    QString text() const { return supply + QLatin1Char(' ') + rule; }
+};
+
 // Alarms as the remote interfaces see them. Until an alarm engine is
 // attached there are none.
 class AlarmSource {
@@ -68,9 +82,18 @@ public:
     virtual ~AlarmSource() = default;
     // The active alarms, each one short line ("slot-03 overvoltage").
     virtual QStringList activeAlarms() const = 0;
+    // The open alarms in full, most severe first.
+    virtual QList<AlarmDetail> openAlarms() const;
     // Acknowledges the alarm with this text, or all when it is empty;
     // returns how many were acknowledged.
     virtual int acknowledge(const QString& alarm) = 0;
+    // The same in the name of `by` (a login name); the alarm may also be
+    // named by its id.
+    virtual int acknowledgeAs(const QString& alarm, const QString& by)
+    {
+        Q_UNUSED(by);
+        return acknowledge(alarm);
+    }
     // Shelves the open alarm with this text for `seconds` (0 returns it at
     // once) in the name of `by`; how many were shelved.
     virtual int shelve(const QString& alarm, int seconds, const QString& by) = 0;
@@ -89,7 +112,14 @@ public:
     virtual QCoro::Task<ActionResult> setOutput(QString supply, bool on, QString via) = 0;
     virtual QCoro::Task<ActionResult> allOutputsOff(QString via) = 0;
     virtual QStringList activeAlarms() const = 0;
+    virtual QList<AlarmDetail> openAlarms() const { return {}; }
     virtual int acknowledgeAlarms(const QString& alarm, const QString& via) = 0;
+    // In the name of `by`; the alarm by its text, its id, or all when empty.
+    virtual int acknowledgeAlarmsAs(const QString& alarm, const QString& via, const QString& by)
+    {
+        Q_UNUSED(by);
+        return acknowledgeAlarms(alarm, via);
+    }
     // A number that changes with every reading (and every console come or
     // gone), so what was made from the readings can be kept until then;
     // nothing where the bench keeps none.

@@ -138,6 +138,11 @@ int RemoteBench::shelveAlarm(const QString& alarm, int seconds, const QString& v
     return alarms_ ? alarms_->shelve(alarm, seconds, via) : 0;
 }
 
+QList<AlarmDetail> RemoteBench::openAlarms() const
+{
+    return alarms_ ? alarms_->openAlarms() : QList<AlarmDetail>();
+}
+
 int RemoteBench::acknowledgeAlarms(const QString& alarm, const QString& via)
 {
     if (!alarms_)
@@ -146,4 +151,28 @@ int RemoteBench::acknowledgeAlarms(const QString& alarm, const QString& via)
     if (n > 0)
         report(QString(), QStringLiteral("via=%1 alarms_acknowledged=%2").arg(via).arg(n));
     return n;
+}
+
+int RemoteBench::acknowledgeAlarmsAs(const QString& alarm, const QString& via, const QString& by)
+{
+    if (!alarms_)
+        return 0;
+    const int n = alarms_->acknowledgeAs(alarm, by);
+    if (n > 0)
+        report(QString(), QStringLiteral("via=%1 alarms_acknowledged=%2").arg(via).arg(n));
+    return n;
+}
+
+QList<AlarmDetail> AlarmSource::openAlarms() const
+{
+    // A source that knows only the lines: "SUPPLY RULE".
+    QList<AlarmDetail> out;
+    for (const QString& line : activeAlarms()) {
+        AlarmDetail d;
+        d.supply = line.section(QLatin1Char(' '), 0, 0);
+        d.rule = line.section(QLatin1Char(' '), 1);
+        d.message = line;
+        out << d;
+    }
+    return out;
 }

@@ -33,7 +33,9 @@ public:
     QCoro::Task<ActionResult> setOutput(QString supply, bool on, QString via) override;
     QCoro::Task<ActionResult> allOutputsOff(QString via) override;
     QStringList activeAlarms() const override;
+    QList<AlarmDetail> openAlarms() const override;
     int acknowledgeAlarms(const QString& alarm, const QString& via) override;
+    int acknowledgeAlarmsAs(const QString& alarm, const QString& via, const QString& by) override;
     std::optional<quint64> readingGeneration() const override { return generation_; }
     quint64 linkLosses() const override { return linkLosses_; }
     int shelveAlarm(const QString& alarm, int seconds, const QString& via) override;

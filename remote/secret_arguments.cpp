@@ -52,6 +52,8 @@ void BlankSecretArguments(int argc, char** argv)
             continue;
         if (char* token = ValueOf(argc, argv, &i, "--scpi-token"))
             Blank(token, token + std::strlen(token));
+        else if (char* web = ValueOf(argc, argv, &i, "--http-token"))
+            Blank(web, web + std::strlen(web));
         else if (char* url = ValueOf(argc, argv, &i, "--mqtt"))
             BlankUrlPassword(url);
     }

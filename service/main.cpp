@@ -270,6 +270,8 @@ int main(int argc, char** argv)
         QObject::connect(single.get(), &SingleService::started, &app, startProgram, Qt::QueuedConnection);
     else
         QObject::connect(bench.get(), &BenchService::started, &app, startProgram, Qt::QueuedConnection);
+    if (recording.enabled)
+        remote.setRecordFolder(recording.folder);
     if (!remote.start(&remoteError))
         return fail(remoteError);
     QObject::connect(&signals_, &ServiceSignals::terminate, service, [&bench, &single, &stopping, &programs] {

@@ -23,6 +23,10 @@ inline constexpr char MultiLocalPort[] = "MultiLocal_port";
 inline constexpr char ScpiServer[] = "ScpiServer";
 inline constexpr char ScpiReadOnly[] = "ScpiReadOnly";
 inline constexpr char ScpiToken[] = "ScpiToken";
+// The web server kept on across start-ups, as the command server.
+inline constexpr char HttpServer[] = "HttpServer";
+inline constexpr char HttpControl[] = "HttpControl";
+inline constexpr char HttpToken[] = "HttpToken";
 inline constexpr char AlarmSound[] = "AlarmSound"; // "Y": a beep with every raised alarm
 } // namespace SettingKey
 

@@ -21,9 +21,9 @@ cd "$root" || exit 2
 # Areas, a subfolder before its parent: a file belongs to the first that
 # prefixes its path.
 areas="single/session single/log single/waveform single/steps single multi/session multi
-       remote/consoles remote common paint store link sessions programs alarms/consoles alarms sim record service ui history/model history app fuzz"
+       remote/consoles remote web common paint store link sessions programs alarms/consoles alarms sim record service ui history/model history app fuzz"
 # Areas without widgets: the models and everything under them.
-widget_free="common paint store link sessions programs alarms alarms/consoles sim single/session multi/session history/model remote remote/consoles record service"
+widget_free="common paint store link sessions programs alarms alarms/consoles sim single/session multi/session history/model remote remote/consoles record service web"
 
 if [ -z "$qt_include" ]; then
   for d in /usr/include/*/qt6 /usr/include/qt6; do

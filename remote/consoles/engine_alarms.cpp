@@ -12,18 +12,49 @@ QStringList EngineAlarms::activeAlarms() const
     return out;
 }
 
+QList<AlarmDetail> EngineAlarms::openAlarms() const
+{
+    QList<AlarmDetail> out;
+    if (!engine_)
+        return out;
+    for (const Alarm* a : engine_->openBySeverity()) {
+        AlarmDetail d;
+        d.id = a->id;
+        d.supply = a->supply;
+        d.rule = a->rule.name;
+        d.severity = AlarmSeverityName(a->rule.severity);
+        d.sinceMs = a->raisedMs();
+        d.message = QStringLiteral("%1 %2 (limit %3, was %4)")
+                        .arg(a->supply, AlarmKindName(a->rule.kind), QString::number(a->rule.limit),
+                             QString::number(a->raisedValue()));
+        if (!a->rule.guidance.isEmpty())
+            d.message += QStringLiteral(": ") + ShownText(a->rule.guidance);
+        d.acknowledged = a->state == AlarmState::Acknowledged;
+        d.shelvedUntilMs = engine_->shelvedUntil(*a);
+        out << d;
+    }
+    return out;
+}
+
 int EngineAlarms::acknowledge(const QString& alarm)
+{
+    return acknowledgeAs(alarm, QStringLiteral("remote"));
+}
+
+int EngineAlarms::acknowledgeAs(const QString& alarm, const QString& by)
 {
     if (!engine_)
         return 0;
+    bool isId = false;
+    const int wantedId = alarm.toInt(&isId);
     // The ids first: an acknowledgement may end an alarm.
     QList<int> ids;
     for (const Alarm& a : engine_->alarms())
-        if (a.state == AlarmState::Active && (alarm.isEmpty() || Text(a) == alarm))
+        if (a.state == AlarmState::Active && (alarm.isEmpty() || Text(a) == alarm || (isId && a.id == wantedId)))
             ids << a.id;
     int n = 0;
     for (int id : ids)
-        if (engine_->acknowledge(id, QStringLiteral("remote"), BenchNowMs()))
+        if (engine_->acknowledge(id, by, BenchNowMs()))
             ++n;
     return n;
 }

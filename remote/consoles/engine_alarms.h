@@ -13,7 +13,9 @@ public:
     explicit EngineAlarms(AlarmEngine& engine) : engine_(&engine) {}
 
     QStringList activeAlarms() const override;
+    QList<AlarmDetail> openAlarms() const override;
     int acknowledge(const QString& alarm) override;
+    int acknowledgeAs(const QString& alarm, const QString& by) override;
     int shelve(const QString& alarm, int seconds, const QString& by) override;
 
     // The text an alarm goes by.

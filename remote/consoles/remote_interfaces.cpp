@@ -4,6 +4,7 @@
 
 #include "remote/command_server.h"
 #include "remote/mqtt_telemetry.h"
+#include "web/web_server.h"
 
 RemoteInterfaces::RemoteInterfaces(BenchEvents* events, RemoteOptions options, QString product, QString version,
                                    QObject* parent)
@@ -12,7 +13,11 @@ RemoteInterfaces::RemoteInterfaces(BenchEvents* events, RemoteOptions options, Q
 {
 }
 
-RemoteInterfaces::~RemoteInterfaces() = default;
+RemoteInterfaces::~RemoteInterfaces()
+{
+    // The web server's clients go before the bench they watch.
+    web_.reset();
+}
 
 bool RemoteInterfaces::start(QString* error)
 {
@@ -37,6 +42,20 @@ bool RemoteInterfaces::start(QString* error)
             mqtt_.reset();
             return false;
         }
+    }
+    if (options_.http) {
+        WebOptions o;
+        o.address = *options_.http;
+        o.token = options_.httpToken;
+        o.control = options_.httpControl;
+        o.recordFolder = recordFolder_;
+        web_ = std::make_unique<WebServer>(bench_, bench_.events(), o);
+        if (!web_->listen(error)) {
+            web_.reset();
+            return false;
+        }
+        qInfo("web server on http://%s:%u/%s", qPrintable(o.address.host.toString()), unsigned(web_->port()),
+              o.control ? " (control on)" : "");
     }
     return true;
 }

@@ -49,8 +49,10 @@ std::optional<RemoteOptions> ReadRemoteOptions(const QStringList& arguments, con
     const std::optional<QString> scpi = OptionValue(arguments, QStringLiteral("--scpi"), &missing);
     const std::optional<QString> token = OptionValue(arguments, QStringLiteral("--scpi-token"), &missing);
     const std::optional<QString> mqtt = OptionValue(arguments, QStringLiteral("--mqtt"), &missing);
+    const std::optional<QString> http = OptionValue(arguments, QStringLiteral("--http"), &missing);
+    const std::optional<QString> httpToken = OptionValue(arguments, QStringLiteral("--http-token"), &missing);
     if (missing) {
-        *error = QStringLiteral("--scpi, --scpi-token and --mqtt need a value");
+        *error = QStringLiteral("--scpi, --scpi-token, --mqtt, --http and --http-token need a value");
         return std::nullopt;
     }
     out.scpiReadOnly = arguments.contains(QStringLiteral("--scpi-read-only"));
@@ -75,6 +77,30 @@ std::optional<RemoteOptions> ReadRemoteOptions(const QStringList& arguments, con
             *error = QStringLiteral("the command server address \"%1\" is not [HOST:]PORT").arg(address);
             return std::nullopt;
         }
+    }
+    out.httpControl = arguments.contains(QStringLiteral("--http-control"));
+    out.httpToken = httpToken.value_or(env.value(QStringLiteral("KRN_HTTP_TOKEN")));
+    QString webAddress = http.value_or(QString());
+    if (!http) {
+        webAddress = ReadSettingOrDefault(sys, QLatin1String(SettingKey::HttpServer), QString()).trimmed();
+        if (!webAddress.isEmpty()) {
+            out.httpFromSetting = true;
+            out.httpControl = out.httpControl ||
+                              ReadSettingOrDefault(sys, QLatin1String(SettingKey::HttpControl), QString()) ==
+                                  QLatin1String("1");
+            if (out.httpToken.isEmpty())
+                out.httpToken = ReadSettingOrDefault(sys, QLatin1String(SettingKey::HttpToken), QString());
+        }
+    }
+    if (!webAddress.isEmpty()) {
+        out.http = ParseServerAddress(webAddress);
+        if (!out.http) {
+            *error = QStringLiteral("the web server address \"%1\" is not [HOST:]PORT").arg(webAddress);
+            return std::nullopt;
+        }
+    } else if (out.httpControl) {
+        *error = QStringLiteral("--http-control needs --http");
+        return std::nullopt;
     }
     if (mqtt) {
         QString why;
@@ -122,5 +148,12 @@ void AddRemoteOptions(CommandLine& commandLine)
         .flag(QStringLiteral("mqtt-commands"), QStringLiteral("take set commands from the broker (with --mqtt)"))
         .optionalValue(QStringLiteral("mqtt-discovery"), QStringLiteral("PREFIX"),
                        QStringLiteral("Home Assistant discovery configs under PREFIX (default homeassistant; with "
-                                      "--mqtt)"));
+                                      "--mqtt)"))
+        .value(QStringLiteral("http"), QStringLiteral("[HOST:]PORT"),
+               QStringLiteral("the bench in a browser and its API on PORT (host 127.0.0.1 when left out)"))
+        .value(QStringLiteral("http-token"), QStringLiteral("T"),
+               QStringLiteral("browsers and tools give the token to use the API; needed beyond loopback. "
+                              "KRN_HTTP_TOKEN is the safe way to give it"))
+        .flag(QStringLiteral("http-control"),
+              QStringLiteral("setpoints, output and acknowledgement from the browser (with --http; off: read only)"));
 }

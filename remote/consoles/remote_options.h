@@ -20,6 +20,10 @@ class RecordSet;
 //   --mqtt-commands        set commands are taken from the broker
 //   --mqtt-discovery [P]   Home Assistant discovery configs under P
 //                          (default "homeassistant")
+//   --http [HOST:]PORT     the web server (off unless asked for; the SYS row
+//                          "HttpServer" keeps it on across start-ups)
+//   --http-token T         every API request carries it (also KRN_HTTP_TOKEN)
+//   --http-control         settings and acknowledgement from the browser
 struct RemoteOptions {
     std::optional<ServerAddress> scpi;
     bool scpiReadOnly = false;
@@ -28,11 +32,15 @@ struct RemoteOptions {
     std::optional<MqttTarget> mqtt;
     bool mqttCommands = false;
     QString mqttDiscovery; // the discovery prefix; empty: no discovery
+    std::optional<ServerAddress> http;
+    QString httpToken;
+    bool httpControl = false;
+    bool httpFromSetting = false; // the address came from the SYS row
 };
 inline constexpr char DefaultDiscoveryPrefix[] = "homeassistant";
 
 // Nothing (and the reason, for the operator) when an option is malformed.
-// The SYS rows are read only when --scpi is not given.
+// The SYS rows are read only when --scpi (--http) is not given.
 std::optional<RemoteOptions> ReadRemoteOptions(const QStringList& arguments, const QProcessEnvironment& env,
                                                RecordSet& sys, const QString& benchName, QString* error);
 
