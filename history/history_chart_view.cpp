@@ -234,9 +234,25 @@ void HistoryChartView::updateHover(const QPoint& pos)
     const EventMarks& marks = model_.marks();
     QString text;
     if (pos.y() >= layout.marks.top() && pos.y() <= layout.plot.bottom()) {
-        const int i = MarkNear(marks, model_.view(), layout.plot, pos.x());
-        if (i >= 0)
-            text = MarkDetailText(marks.marks[size_t(i)]);
+        // Every mark under the glyph, a line each, so none hides another.
+        constexpr size_t kLinesShown = 12;
+        const std::vector<int> near = MarksNear(marks, model_.view(), layout.plot, pos.x());
+        QStringList lines;
+        for (size_t i = 0; i < near.size() && i < kLinesShown; ++i)
+            lines << MarkDetailText(marks.marks[size_t(near[i])]);
+        if (near.size() > kLinesShown)
+            lines << QStringLiteral("and %1 more").arg(near.size() - kLinesShown);
+        text = lines.join(QLatin1Char('\n'));
+    } else if (layout.legend.contains(pos)) {
+        // The supplies the legend had no room for.
+        const ChartEnvelope& env = model_.envelope(PlotColumns(layout));
+        const LegendLayout legend = LayoutLegend(layout.legend, &env);
+        if (!legend.more.isEmpty() && pos.x() >= legend.moreRect.left() - 4 && pos.x() <= legend.moreRect.right() + 4) {
+            QStringList rest;
+            for (size_t i = legend.entries.size(); i < env.supplies.size(); ++i)
+                rest << env.supplies[i].supply;
+            text = rest.join(QStringLiteral(", "));
+        }
     }
     if (text == hoverText_)
         return;

@@ -404,6 +404,29 @@ bool writeSyntheticWeek(const QString& folder, qint64 start)
     return bool(writer.close());
 }
 
+// Shows a window at the main window's default size (1280 x 800, or its half
+// at twice the scale); the pictures' name suffix for the scale.
+QString showAtMainWindowSize(QWidget& window)
+{
+    const qreal scale = qApp->primaryScreen() ? qApp->primaryScreen()->devicePixelRatio() : 1.0;
+    window.resize(QSize(1280, 760) / scale);
+    window.show();
+    return scale > 1 ? QStringLiteral("_200") : QString();
+}
+
+// Draws the history window until nothing it shows is still being read.
+void settleHistory(HistoryFrm& history)
+{
+    for (int round = 0; round < 40; ++round) {
+        pump(100);
+        history.chart()->grab();
+        history.model().readoutText();
+        if (!history.model().isReading())
+            break;
+    }
+    pump(100);
+}
+
 // The history window over the synthetic week: the whole week with two
 // cursors a day apart, and the afternoon of the lost link.
 void shootHistory(const QString& outDir)
@@ -415,35 +438,60 @@ void shootHistory(const QString& outDir)
         QTextStream(stdout) << "FAILED: the synthetic week could not be written\n";
         return;
     }
-    // At the main window's default size (1280 x 800, or its half at twice
-    // the scale), each picture once everything it shows was read.
+    // Each picture once everything it shows was read.
     HistoryFrm history(dir.path());
-    const qreal scale = qApp->primaryScreen() ? qApp->primaryScreen()->devicePixelRatio() : 1.0;
-    history.resize(QSize(1280, 760) / scale);
-    history.show();
+    const QString suffix = showAtMainWindowSize(history);
     HistoryModel& model = history.model();
-    auto settle = [&] {
-        for (int round = 0; round < 40; ++round) {
-            pump(100);
-            history.chart()->grab();
-            model.readoutText();
-            if (!model.isReading())
-                break;
-        }
-        pump(100);
-    };
+    auto settle = [&] { settleHistory(history); };
     settle();
     model.applyPreset(RangePreset::WholeRecording);
     model.setCursor(HistoryModel::Cursor::A, start + 2 * kDay + 12 * kHour);
     model.setCursor(HistoryModel::Cursor::B, start + 3 * kDay + 12 * kHour);
     settle();
-    const QString suffix = scale > 1 ? QStringLiteral("_200") : QString();
     save(&history, outDir + QStringLiteral("/history_week%1.png").arg(suffix));
     model.setView({start + 4 * kDay + 13 * kHour, start + 4 * kDay + 16 * kHour});
     model.setCursor(HistoryModel::Cursor::A, start + 4 * kDay + 13 * kHour + 30 * 60'000);
     model.setCursor(HistoryModel::Cursor::B, start + 4 * kDay + 15 * kHour + 30 * 60'000);
     settle();
     save(&history, outDir + QStringLiteral("/history_lost_link%1.png").arg(suffix));
+}
+
+// A full bench of 32 supplies over three hours, all switched off at once
+// for ten minutes: the legend's "+N more", 32 colours and the shared marks.
+void shootFullBench(const QString& outDir)
+{
+    constexpr qint64 kMinute = 60'000, kHour = 60 * kMinute;
+    QTemporaryDir dir;
+    const qint64 start = LocalDayStartMs(QDate::currentDate().addDays(-1)) + 9 * kHour;
+    const qint64 offAt = start + 90 * kMinute, onAt = offAt + 10 * kMinute;
+    {
+        RecordWriter writer(dir.path(), QStringLiteral("demo bench"));
+        for (int s = 0; s < 32; ++s) {
+            const QString name = SlotSupplyName(s);
+            for (qint64 t = start; t < start + 3 * kHour; t += 5000) {
+                const bool off = t >= offAt && t < onAt;
+                const double volts = 2 + s * 0.9;
+                writer.addReading({name, t, off ? 0 : volts, off ? 0 : 0.2 + 0.05 * s, true});
+            }
+            writer.addEvent({name, offAt, QStringLiteral("output"), QStringLiteral("on=0")});
+            writer.addEvent({name, onAt, QStringLiteral("output"), QStringLiteral("on=1")});
+        }
+        writer.addEvent({SlotSupplyName(5), offAt, QStringLiteral("alarm_raised"), QStringLiteral("rule=voltage_below limit=1")});
+        if (!writer.close()) {
+            QTextStream(stdout) << "FAILED: the full bench could not be written\n";
+            return;
+        }
+    }
+    HistoryFrm history(dir.path());
+    const QString suffix = showAtMainWindowSize(history);
+    HistoryModel& model = history.model();
+    QStringList all;
+    for (int s = 0; s < 32; ++s)
+        all << SlotSupplyName(s);
+    model.setShownSupplies(all);
+    model.applyRange({start, start + 3 * kHour});
+    settleHistory(history);
+    save(&history, outDir + QStringLiteral("/history_full_bench%1.png").arg(suffix));
 }
 
 } // namespace
@@ -480,6 +528,7 @@ int main(int argc, char** argv)
     pump(200);
     save(&window, outDir + QStringLiteral("/main_window.png"));
     shootHistory(outDir);
+    shootFullBench(outDir);
 
     window.MnuSC_S->trigger();
     MainFrm* console = window.singleConsole();

@@ -25,6 +25,8 @@ constexpr double kPaneGap = 10;
 constexpr qint64 kBridgeMs = 60'000;
 constexpr size_t kMarkLinesUpTo = 60;
 constexpr double kMarkReach = 4;
+constexpr double kMarkGlyphWidth = 9;
+constexpr double kMarkCountGap = 6; // from a glyph's middle to its count
 
 const char* const kQuantityUnits[] = {"V", "A", "W"};
 
@@ -298,18 +300,91 @@ std::vector<TimeTick> TimeTicks(const TimeSpan& span, double widthPx)
     return ticks;
 }
 
-int MarkNear(const EventMarks& marks, const TimeSpan& span, const QRectF& plot, double x)
+std::vector<MarkGroup> GroupMarks(const EventMarks& marks, const TimeSpan& span, const QRectF& plot)
 {
-    int best = -1;
-    double bestDistance = kMarkReach + 0.5;
+    std::vector<std::pair<double, int>> shown;
     for (size_t i = 0; i < marks.marks.size(); ++i) {
-        const double d = std::abs(XOfTime(marks.marks[i].time, span, plot) - x);
+        const double x = XOfTime(marks.marks[i].time, span, plot);
+        if (x >= plot.left() - 1 && x <= plot.right() + 1)
+            shown.emplace_back(x, int(i));
+    }
+    std::stable_sort(shown.begin(), shown.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    // A group of several takes the room of its count too.
+    const QFontMetricsF fm(ChartFont());
+    auto reach = [&](const MarkGroup& g) {
+        return g.members.size() < 2 ? kMarkGlyphWidth
+                                    : kMarkCountGap + fm.horizontalAdvance(QString::number(g.members.size() + 1)) + 4;
+    };
+    std::vector<MarkGroup> groups;
+    for (const auto& [x, i] : shown) {
+        if (groups.empty() || x - groups.back().x >= reach(groups.back()))
+            groups.push_back({x, {}});
+        groups.back().members.push_back(i);
+    }
+    return groups;
+}
+
+std::vector<int> MarksNear(const EventMarks& marks, const TimeSpan& span, const QRectF& plot, double x)
+{
+    const MarkGroup* best = nullptr;
+    double bestDistance = kMarkReach + 0.5;
+    const std::vector<MarkGroup> groups = GroupMarks(marks, span, plot);
+    for (const MarkGroup& g : groups) {
+        const double d = std::abs(g.x - x);
         if (d < bestDistance) {
             bestDistance = d;
-            best = int(i);
+            best = &g;
         }
     }
-    return best;
+    return best ? best->members : std::vector<int>{};
+}
+
+QFont ChartFont()
+{
+    QFont font;
+    font.setPixelSize(11);
+    return font;
+}
+
+LegendLayout LayoutLegend(const QRectF& legend, const ChartEnvelope* env)
+{
+    const QFontMetricsF fm(ChartFont());
+    LegendLayout out;
+    const size_t count = env ? env->supplies.size() : 0;
+    if (env && env->tierSeconds > 0) {
+        const int t = env->tierSeconds;
+        const QString window = t % 3600 == 0 ? QStringLiteral("%1 h").arg(t / 3600)
+                               : t % 60 == 0 ? QStringLiteral("%1 min").arg(t / 60)
+                                             : QStringLiteral("%1 s").arg(t);
+        // On a narrow chart, a shorter note leaves room for at least the
+        // count of the supplies not named.
+        out.tier = QStringLiteral("min/max of %1 windows").arg(window);
+        const double least = count > 0 ? fm.horizontalAdvance(QStringLiteral("+%1 more").arg(count)) + 12 : 0;
+        if (fm.horizontalAdvance(out.tier) + least > legend.width())
+            out.tier = QStringLiteral("%1 windows").arg(window);
+        const double w = fm.horizontalAdvance(out.tier);
+        out.tierRect = QRectF(legend.right() - w, legend.top(), w, legend.height());
+    }
+    const double end = out.tier.isEmpty() ? legend.right() : out.tierRect.left() - 12;
+    double x = legend.left();
+    for (size_t i = 0; i < count; ++i) {
+        const double width = 13 + fm.horizontalAdvance(env->supplies[i].supply);
+        // Room for this entry, and for the note of the rest after it.
+        const bool last = i + 1 == count;
+        const double rest = last ? 0 : 9 + fm.horizontalAdvance(QStringLiteral("+%1 more").arg(count - i - 1));
+        if (x + width + rest > end) {
+            const QString more = QStringLiteral("+%1 more").arg(count - i);
+            // Too narrow even for that: the supply list beside names them.
+            if (x + fm.horizontalAdvance(more) <= end) {
+                out.more = more;
+                out.moreRect = QRectF(x, legend.top(), fm.horizontalAdvance(more), legend.height());
+            }
+            break;
+        }
+        out.entries.push_back({i, QRectF(x, legend.top() + 5, 10, 8), QPointF(x + 13, legend.top() + 13)});
+        x += width + 9;
+    }
+    return out;
 }
 
 QColor MarkColour(MarkKind kind)
@@ -339,42 +414,23 @@ void PaintHistoryChart(QPainter& p, const QRectF& area, const ChartContent& cont
     const ChartLayout l = LayoutChart(area, content.shown);
     const ChartEnvelope* env = content.envelope;
     const TimeSpan span = env ? env->span : TimeSpan{};
-    QFont font = p.font();
-    font.setPixelSize(11);
+    QFont font = ChartFont();
     p.setFont(font);
     const QFontMetricsF fm(font);
 
-    // Legend: one swatch and name per supply, as many as fit before the
-    // tier note, then how many more there are.
-    QString tier;
-    if (env && env->tierSeconds > 0) {
-        const int t = env->tierSeconds;
-        tier = t % 3600 == 0 ? QStringLiteral("min/max of %1 h windows").arg(t / 3600)
-               : t % 60 == 0 ? QStringLiteral("min/max of %1 min windows").arg(t / 60)
-                             : QStringLiteral("min/max of %1 s windows").arg(t);
+    const LegendLayout legend = LayoutLegend(l.legend, env);
+    for (const LegendLayout::Entry& e : legend.entries) {
+        p.fillRect(e.swatch, e.supply < content.colours.size() ? content.colours[e.supply] : QColor(Qt::black));
+        p.setPen(Qt::black);
+        p.drawText(e.text, env->supplies[e.supply].supply);
     }
-    const double legendEnd = l.legend.right() - (tier.isEmpty() ? 0 : fm.horizontalAdvance(tier) + 12);
-    double x = l.legend.left();
-    if (env)
-        for (size_t i = 0; i < env->supplies.size(); ++i) {
-            const QString name = env->supplies[i].supply;
-            const double width = 14 + fm.horizontalAdvance(name) + 14;
-            const QString more = QStringLiteral("+%1 more").arg(env->supplies.size() - i);
-            const bool last = i + 1 == env->supplies.size();
-            if (x + width + (last ? 0 : fm.horizontalAdvance(more)) > legendEnd) {
-                p.setPen(QColor(0x40, 0x40, 0x40));
-                p.drawText(QPointF(x, l.legend.top() + 13), more);
-                break;
-            }
-            const QColor colour = i < content.colours.size() ? content.colours[i] : QColor(Qt::black);
-            p.fillRect(QRectF(x, l.legend.top() + 5, 10, 8), colour);
-            p.setPen(Qt::black);
-            p.drawText(QPointF(x + 14, l.legend.top() + 13), name);
-            x += width;
-        }
-    if (!tier.isEmpty()) {
+    if (!legend.more.isEmpty()) {
+        p.setPen(QColor(0x40, 0x40, 0x40));
+        p.drawText(QPointF(legend.moreRect.left(), l.legend.top() + 13), legend.more);
+    }
+    if (!legend.tier.isEmpty()) {
         p.setPen(QColor(0x60, 0x60, 0x60));
-        p.drawText(QPointF(l.legend.right() - fm.horizontalAdvance(tier), l.legend.top() + 13), tier);
+        p.drawText(QPointF(legend.tierRect.left(), l.legend.top() + 13), legend.tier);
     }
     if (env && !content.reading && !env->supplies.empty()) {
         bool any = false;
@@ -497,27 +553,49 @@ void PaintHistoryChart(QPainter& p, const QRectF& area, const ChartContent& cont
     }
 
     // Event marks: a glyph in the marks row, and a faint line when few.
+    // Marks closer than a glyph share one, split into a band per kind and
+    // with their count beside it.
     if (content.marks) {
-        const bool lines = content.marks->marks.size() <= kMarkLinesUpTo;
-        for (const EventMark& m : content.marks->marks) {
-            const double mx = XOfTime(m.time, span, l.plot);
-            if (mx < l.plot.left() - 1 || mx > l.plot.right() + 1)
-                continue;
-            const QColor colour = MarkColour(m.kind);
-            if (lines) {
-                QColor faint = colour;
-                faint.setAlpha(70);
-                QPen dotted(faint, 0, Qt::DotLine);
-                dotted.setCosmetic(true);
-                p.setPen(dotted);
-                p.drawLine(QPointF(mx, l.plot.top()), QPointF(mx, l.plot.bottom()));
+        const EventMarks& marks = *content.marks;
+        const bool lines = marks.marks.size() <= kMarkLinesUpTo;
+        const std::vector<MarkGroup> groups = GroupMarks(marks, span, l.plot);
+        for (const MarkGroup& g : groups) {
+            std::vector<MarkKind> kinds;
+            for (int i : g.members) {
+                const EventMark& m = marks.marks[size_t(i)];
+                if (std::find(kinds.begin(), kinds.end(), m.kind) == kinds.end())
+                    kinds.push_back(m.kind);
+                if (lines) {
+                    QColor faint = MarkColour(m.kind);
+                    faint.setAlpha(70);
+                    QPen dotted(faint, 0, Qt::DotLine);
+                    dotted.setCosmetic(true);
+                    p.setPen(dotted);
+                    const double mx = XOfTime(m.time, span, l.plot);
+                    p.drawLine(QPointF(mx, l.plot.top()), QPointF(mx, l.plot.bottom()));
+                }
             }
-            // A small downward triangle of solid rows: a week's hundreds of
-            // marks cost no more than a few lines.
-            const int cx = int(std::round(mx));
+            // The alarm, the most urgent, leftmost.
+            std::stable_partition(kinds.begin(), kinds.end(), [](MarkKind k) { return k == MarkKind::Alarm; });
+            kinds.resize(std::min<size_t>(kinds.size(), 3));
+            // A small downward triangle of solid rows (a week's hundreds of
+            // marks cost no more than a few lines), a vertical band per kind.
+            const int cx = int(std::round(g.x));
             const int top = int(l.marks.top()) + 2;
-            for (int row = 0; row < 5; ++row)
-                p.fillRect(QRect(cx - 4 + row, top + 2 * row, 9 - 2 * row, 2), colour);
+            const int bands = int(kinds.size());
+            for (int row = 0; row < 5; ++row) {
+                const int left = cx - 4 + row, width = 9 - 2 * row;
+                for (int b = 0; b < bands; ++b) {
+                    const int from = cx - 4 + 9 * b / bands, to = cx - 4 + 9 * (b + 1) / bands;
+                    const int x0 = std::max(from, left), x1 = std::min(to, left + width);
+                    if (x1 > x0)
+                        p.fillRect(QRect(x0, top + 2 * row, x1 - x0, 2), MarkColour(kinds[size_t(b)]));
+                }
+            }
+            if (g.members.size() > 1) {
+                p.setPen(QColor(0x30, 0x30, 0x30));
+                p.drawText(QPointF(cx + kMarkCountGap, l.marks.top() + 11), QString::number(g.members.size()));
+            }
         }
     }
 

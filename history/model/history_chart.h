@@ -1,5 +1,6 @@
 #pragma once
 #include <QColor>
+#include <QFont>
 #include <QRectF>
 #include <QString>
 
@@ -55,8 +56,35 @@ struct TimeTick {
 };
 std::vector<TimeTick> TimeTicks(const TimeSpan& span, double widthPx);
 
-// The mark nearest to x within a few pixels; -1 when none is.
-int MarkNear(const EventMarks& marks, const TimeSpan& span, const QRectF& plot, double x);
+// Marks less than a glyph apart on the time axis are drawn as one glyph
+// that shows every kind among them and, for more than one, their count: none
+// hides another.
+struct MarkGroup {
+    double x = 0;             // where the glyph is drawn: the first mark's time
+    std::vector<int> members; // indices into EventMarks::marks, by time
+};
+std::vector<MarkGroup> GroupMarks(const EventMarks& marks, const TimeSpan& span, const QRectF& plot);
+// The marks of the group drawn nearest to x within a few pixels; empty when
+// none is.
+std::vector<int> MarksNear(const EventMarks& marks, const TimeSpan& span, const QRectF& plot, double x);
+
+// The legend: a swatch and name for as many supplies as fit before the note
+// of the tier drawn, then "+N more" for the rest.
+struct LegendLayout {
+    struct Entry {
+        size_t supply = 0; // index into the envelope's supplies
+        QRectF swatch;
+        QPointF text;
+    };
+    std::vector<Entry> entries;
+    QString more; // empty when every supply has its entry
+    QRectF moreRect;
+    QString tier;
+    QRectF tierRect;
+};
+LegendLayout LayoutLegend(const QRectF& legend, const ChartEnvelope* envelope);
+// The font of the chart's text.
+QFont ChartFont();
 
 // Draws the whole chart into `area`.
 void PaintHistoryChart(QPainter& painter, const QRectF& area, const ChartContent& content);

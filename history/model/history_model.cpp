@@ -8,13 +8,18 @@
 
 QColor SupplyColourAt(int index)
 {
-    static const QRgb kColours[] = {0x1f77b4, 0xd62728, 0x2ca02c, 0xff7f0e, 0x9467bd, 0x8c564b,
-                                    0xe377c2, 0x17becf, 0xbcbd22, 0x393b79, 0x637939, 0xad494a};
+    // Thirty-two colours, each pair far apart to the eye (CIE L*a*b*
+    // distance 20 or more) and dark enough to read on white: a bench full
+    // of supplies never shows two alike.
+    static const QRgb kColours[] = {0x1f77b4, 0xd62728, 0x2ca02c, 0xff7f0e, 0x9467bd, 0x8c564b, 0xe377c2, 0x17becf,
+                                    0xbcbd22, 0x393b79, 0x637939, 0xad494a, 0x0000ff, 0xff22ff, 0x4411aa, 0x004444,
+                                    0xff0077, 0x996600, 0xbbaabb, 0x770055, 0x0077ff, 0x00bb88, 0xdd00aa, 0xbb66ff,
+                                    0xccaa77, 0x00cc00, 0xff8866, 0x9911ee, 0x779988, 0x99aaff, 0x666677, 0x882299};
     constexpr int count = int(std::size(kColours));
-    if (index < count)
+    if (index >= 0 && index < count)
         return QColor(kColours[index]);
-    // Beyond the palette: hues spread by the golden angle.
-    return QColor::fromHsv(int(index * 137.508) % 360, 200, 190);
+    // Beyond a full bench: hues spread by the golden angle.
+    return QColor::fromHsv(int(std::max(index, 0) * 137.508) % 360, 200, 190);
 }
 
 HistoryModel::HistoryModel(QString folder, QObject* parent)

@@ -9,6 +9,9 @@
 #include <QPushButton>
 #include <QtTest>
 
+#include <array>
+#include <cmath>
+
 #include "history/history_chart_view.h"
 #include "history/historyfrm.h"
 #include "history_fixture.h"
@@ -47,6 +50,23 @@ bool showWindow(HistoryFrm& window, const QString& supply, TimeSpan range)
     window.model().setShownSupplies({supply});
     window.model().applyRange(range);
     return QTest::qWaitForWindowExposed(&window) && SettleHistory(window);
+}
+
+// CIE L*a*b* of an sRGB colour (D65): distances there follow the eye.
+std::array<double, 3> Lab(const QColor& c)
+{
+    auto linear = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    const double r = linear(c.redF()), g = linear(c.greenF()), b = linear(c.blueF());
+    const double x = (0.4124 * r + 0.3576 * g + 0.1805 * b) / 0.95047;
+    const double y = 0.2126 * r + 0.7152 * g + 0.0722 * b;
+    const double z = (0.0193 * r + 0.1192 * g + 0.9505 * b) / 1.08883;
+    auto f = [](double t) { return t > 0.008856 ? std::cbrt(t) : 7.787 * t + 16.0 / 116; };
+    return {116 * f(y) - 16, 500 * (f(x) - f(y)), 200 * (f(y) - f(z))};
+}
+
+QString SlotName(int i)
+{
+    return QStringLiteral("slot-%1").arg(i, 2, 10, QLatin1Char('0'));
 }
 
 } // namespace
@@ -164,6 +184,110 @@ private slots:
         // Away from every mark, no detail.
         QTest::mouseMove(chart, QPoint(int(std::round(x + 20)), int(layout.marks.center().y())));
         QTRY_VERIFY(chart->hoverText().isEmpty());
+    }
+
+    // A full bench of 32 supplies: each its own colour, the legend names as
+    // many as fit and says how many more, clear of the tier note, and the
+    // rest show on hover; also in the half-size window of twice the scale.
+    void fullBenchLegend_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<int>("leastNamed");
+        QTest::newRow("1280x800") << QSize(1280, 800) << 8;
+        QTest::newRow("640x400, as at twice the scale") << QSize(640, 400) << 0;
+    }
+    void fullBenchLegend()
+    {
+        QFETCH(QSize, size);
+        QFETCH(int, leastNamed);
+        for (int i = 0; i < 32; ++i)
+            for (int j = 0; j < i; ++j) {
+                const auto a = Lab(SupplyColourAt(i)), b = Lab(SupplyColourAt(j));
+                const double distance = std::hypot(a[0] - b[0], a[1] - b[1], a[2] - b[2]);
+                QVERIFY2(distance >= 20, qPrintable(QStringLiteral("supplies %1 and %2: %3").arg(j).arg(i).arg(distance)));
+            }
+        HistoryRecording bench;
+        const qint64 from = hourStart(), to = from + 2 * kHour;
+        QStringList all;
+        for (int i = 0; i < 32; ++i) {
+            all << SlotName(i);
+            bench.constant(all.back(), from, to, kSecond, 1000 * (i + 1), 100);
+        }
+        QVERIFY(bench.finish());
+        HistoryFrm window(bench.dir.path());
+        window.resize(size);
+        window.show();
+        window.model().setShownSupplies(all);
+        window.model().applyRange({from, to});
+        QVERIFY(QTest::qWaitForWindowExposed(&window) && SettleHistory(window));
+        HistoryChartView* chart = window.chart();
+        const ChartLayout layout = chart->chartLayout();
+        const ChartEnvelope& env = window.model().envelope(PlotColumns(layout));
+        QCOMPARE(env.supplies.size(), size_t(32));
+        const LegendLayout legend = LayoutLegend(layout.legend, &env);
+        QVERIFY(!legend.tier.isEmpty()); // 32 supplies of 1 s readings over 2 h: tier windows
+        QVERIFY2(int(legend.entries.size()) >= leastNamed && legend.entries.size() < 32,
+                 qPrintable(QString::number(legend.entries.size())));
+        QCOMPARE(legend.more, QStringLiteral("+%1 more").arg(32 - legend.entries.size()));
+        QVERIFY(legend.moreRect.left() >= layout.legend.left() && legend.moreRect.right() < legend.tierRect.left());
+        QVERIFY(layout.legend.contains(legend.tierRect.adjusted(0, 0, -0.5, -0.5)));
+
+        const QImage image = chart->grab().toImage();
+        // Each named supply's swatch in its colour...
+        for (const LegendLayout::Entry& e : legend.entries)
+            QCOMPARE(QColor(image.pixel(e.swatch.center().toPoint())), window.model().supplyColour(all[int(e.supply)]));
+        // ...and nothing drawn between the note of the rest and the tier's.
+        for (int x = int(std::ceil(legend.moreRect.right())) + 2; x < int(legend.tierRect.left()) - 1; ++x)
+            for (int y = int(layout.legend.top()); y < int(layout.legend.bottom()); ++y)
+                QCOMPARE(QColor(image.pixel(x, y)), QColor(Qt::white));
+
+        QTest::mouseMove(chart, legend.moreRect.center().toPoint());
+        QTRY_VERIFY(!chart->hoverText().isEmpty());
+        const QStringList rest = chart->hoverText().split(QStringLiteral(", "));
+        QCOMPARE(rest, all.mid(int(legend.entries.size())));
+    }
+
+    // Marks at the same time, or closer than their glyph, share one: it
+    // shows each kind among them and their count, and the hover lists all.
+    void marksAtOneTimeAllShow()
+    {
+        HistoryRecording bench;
+        const qint64 from = hourStart();
+        bench.constant(QStringLiteral("slot-00"), from, from + kHour, kSecond, 5000, 500);
+        const qint64 at = from + 30 * kMinute;
+        bench.event(QStringLiteral("slot-00"), at, QStringLiteral("output"), QStringLiteral("on=0"));
+        bench.event(QStringLiteral("slot-00"), at, QStringLiteral("alarm_raised"), QStringLiteral("rule=overvoltage"));
+        bench.event(QStringLiteral("slot-00"), at + kSecond, QStringLiteral("setpoint"), QStringLiteral("volts=0"));
+        QVERIFY(bench.finish());
+        HistoryFrm window(bench.dir.path());
+        QVERIFY(showWindow(window, QStringLiteral("slot-00"), {from, from + kHour}));
+        HistoryChartView* chart = window.chart();
+        const ChartLayout layout = chart->chartLayout();
+        const std::vector<MarkGroup> groups = GroupMarks(window.model().marks(), window.model().view(), layout.plot);
+        QCOMPARE(groups.size(), size_t(1));
+        QCOMPARE(groups[0].members.size(), size_t(3));
+
+        const QImage image = chart->grab().toImage();
+        QSet<QRgb> glyph;
+        const int cx = int(std::round(groups[0].x));
+        for (int x = cx - 4; x <= cx + 4; ++x)
+            for (int y = int(layout.marks.top()); y < int(layout.marks.top()) + 8; ++y)
+                glyph.insert(image.pixel(x, y));
+        for (MarkKind kind : {MarkKind::Alarm, MarkKind::Output, MarkKind::Setpoint})
+            QVERIFY2(glyph.contains(MarkColour(kind).rgb()), qPrintable(MarkKindText(kind)));
+        // The count beside the glyph: dark text where a lone mark leaves white.
+        bool counted = false;
+        for (int x = cx + 6; x < cx + 14; ++x)
+            for (int y = int(layout.marks.top()); y < int(layout.marks.bottom()); ++y)
+                counted = counted || qGray(image.pixel(x, y)) < 128;
+        QVERIFY(counted);
+
+        QTest::mouseMove(chart, QPoint(cx, int(layout.marks.center().y())));
+        QTRY_VERIFY(!chart->hoverText().isEmpty());
+        const QString hover = chart->hoverText();
+        QCOMPARE(hover.count(QLatin1Char('\n')), 2);
+        for (const char* detail : {"output on=0", "alarm_raised rule=overvoltage", "setpoint volts=0"})
+            QVERIFY2(hover.contains(QLatin1String(detail)), qPrintable(hover));
     }
 
     void linkGapIsShaded()
