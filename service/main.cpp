@@ -30,6 +30,7 @@
 
 #include "common/bench_events.h"
 #include "common/early_signals.h"
+#include "common/signal_events.h"
 #include "record/pg_uploader.h"
 #include "record/record_options.h"
 #include "record/recorder.h"
@@ -43,7 +44,6 @@
 #include "service/bench_service.h"
 #include "service/benchd_options.h"
 #include "service/journal_log.h"
-#include "service/service_signals.h"
 #include "service/single_service.h"
 #include "service/systemd_notify.h"
 #include "store/bench_lock.h"
@@ -70,7 +70,7 @@ int fail(const QString& why)
 int main(int argc, char** argv)
 {
     // A signal during start-up is handled once the service runs (see
-    // ServiceSignals), not by the default action halfway through it.
+    // SignalEvents), not by the default action halfway through it.
     EarlySignals::install(true);
     QCoreApplication app(argc, argv);
     SetUpServiceLog();
@@ -171,7 +171,7 @@ int main(int argc, char** argv)
         qWarning("the sample period (%d s) is more than half the watchdog time-out (%g s): a late pass would "
                  "have systemd restart the service",
                  options.samplePeriod, double(usec) / 1e6);
-    ServiceSignals signals_;
+    SignalEvents signals_(true);
     int rc = 0;
     bool stopping = false;
     auto started = [&storeLock] {
@@ -274,7 +274,7 @@ int main(int argc, char** argv)
         remote.setRecordFolder(recording.folder);
     if (!remote.start(&remoteError))
         return fail(remoteError);
-    QObject::connect(&signals_, &ServiceSignals::terminate, service, [&bench, &single, &stopping, &programs] {
+    QObject::connect(&signals_, &SignalEvents::terminate, service, [&bench, &single, &stopping, &programs] {
         if (stopping)
             return;
         stopping = true;
@@ -295,7 +295,7 @@ int main(int argc, char** argv)
         goodbye();
     });
     const QString storeFile = opened.store->path();
-    QObject::connect(&signals_, &ServiceSignals::reload, service, [&bench, &single, &shownArguments, &stopping, storeFile] {
+    QObject::connect(&signals_, &SignalEvents::reload, service, [&bench, &single, &shownArguments, &stopping, storeFile] {
         // Stopping already: systemd hears STOPPING=1, not a reload.
         if (stopping) {
             qInfo("reload: ignored, the service is stopping");

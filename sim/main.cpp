@@ -10,12 +10,12 @@
 // "ready udp 127.0.0.1:4001" or "ready serial /tmp/ttyKRN0".
 
 #include "common/early_signals.h"
+#include "common/signal_events.h"
 #include "sim/sim_serial_supply.h"
 #include "sim/sim_udp_supply.h"
 #include "common/command_line.h"
 
 #include <QCoreApplication>
-#include <QSocketNotifier>
 
 #include <cstdio>
 #include <memory>
@@ -129,13 +129,10 @@ int main(int argc, char** argv)
     if (udpEndpoints.empty() && serialPaths.isEmpty())
         fail("nothing to serve: give --udp and/or --serial");
 
-    if (EarlySignals::fd() < 0)
+    SignalEvents signalEvents;
+    if (!signalEvents.installed())
         fail("cannot create the signal pipe");
-    QSocketNotifier signalNotifier(EarlySignals::fd(), QSocketNotifier::Read);
-    QObject::connect(&signalNotifier, &QSocketNotifier::activated, &app, [] {
-        if (EarlySignals::take() == 'T')
-            QCoreApplication::quit();
-    });
+    QObject::connect(&signalEvents, &SignalEvents::terminate, &app, &QCoreApplication::quit);
 
     auto setUp = [&](SimEndpoint& endpoint) {
         endpoint.model().setRange(range);

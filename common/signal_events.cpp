@@ -1,12 +1,12 @@
-#include "service/service_signals.h"
+#include "common/signal_events.h"
 
 #include <QSocketNotifier>
 
 #include "common/early_signals.h"
 
-ServiceSignals::ServiceSignals(QObject* parent) : QObject(parent)
+SignalEvents::SignalEvents(bool withHangUp, QObject* parent) : QObject(parent)
 {
-    if (!EarlySignals::install(true))
+    if (!EarlySignals::install(withHangUp))
         return;
     auto* notifier = new QSocketNotifier(EarlySignals::fd(), QSocketNotifier::Read, this);
     connect(notifier, &QSocketNotifier::activated, this, [this] {
