@@ -142,6 +142,19 @@ QStringList RecordReader::filesFor(qint64 from, qint64 to) const
     return chosen;
 }
 
+StoreResult RecordReader::eachDayFile(qint64 from, qint64 to, const QSet<QString>& wanted, const DayFileVisit& visit) const
+{
+    for (const QString& path : filesFor(from, to)) {
+        DayFile day;
+        if (StoreResult r = openDayFile(path, wanted, day); !r)
+            return r;
+        bool stop = false;
+        if (StoreResult r = visit(path, *day.db, day.rows, stop); !r || stop)
+            return r;
+    }
+    return {};
+}
+
 QStringList RecordReader::supplyNames() const
 {
     QSet<QString> names;
@@ -162,13 +175,8 @@ QStringList RecordReader::supplyNames() const
 StoreResult RecordReader::readings(const QStringList& supplies, qint64 from, qint64 to,
                                    const std::function<bool(const RecordedReading&)>& sink) const
 {
-    const QSet<QString> wanted = canonicalSet(supplies);
-    for (const QString& path : filesFor(from, to)) {
-        DayFile day;
-        if (StoreResult r = openDayFile(path, wanted, day); !r)
-            return r;
-        Database& db = *day.db;
-        const QHash<qint64, QString>& rows = day.rows;
+    return eachDayFile(from, to, canonicalSet(supplies), [&](const QString& path, Database& db,
+                                                             const QHash<qint64, QString>& rows, bool& stop) {
         std::vector<Cursor> cursors;
         cursors.reserve(size_t(rows.size()));
         for (auto it = rows.constBegin(); it != rows.constEnd(); ++it) {
@@ -198,28 +206,26 @@ StoreResult RecordReader::readings(const QStringList& supplies, qint64 from, qin
         while (!heap.empty()) {
             const size_t i = heap.top();
             heap.pop();
-            if (!sink(cursors[i].current))
-                return {};
+            if (!sink(cursors[i].current)) {
+                stop = true;
+                return StoreResult{};
+            }
             if (cursors[i].advance())
                 heap.push(i);
         }
         for (const Cursor& c : cursors)
             if (!c.statement->ok())
                 return StoreResult::failure(QStringLiteral("%1: %2").arg(path, c.statement->error()));
-    }
-    return {};
+        return StoreResult{};
+    });
 }
 
 StoreResult RecordReader::events(const QStringList& supplies, qint64 from, qint64 to,
                                  const std::function<bool(const RecordedEvent&)>& sink) const
 {
     const QSet<QString> wanted = canonicalSet(supplies);
-    for (const QString& path : filesFor(from, to)) {
-        DayFile day;
-        if (StoreResult r = openDayFile(path, {}, day); !r)
-            return r;
-        Database& db = *day.db;
-        const QHash<qint64, QString>& names = day.rows;
+    return eachDayFile(from, to, {}, [&](const QString& path, Database& db, const QHash<qint64, QString>& names,
+                                         bool& stop) {
         Statement s(db, QStringLiteral("SELECT time, supply, name, detail FROM events WHERE time >= ? AND time <= ?"
                                        " ORDER BY time, id"));
         s.bindInt64(1, from);
@@ -232,13 +238,15 @@ StoreResult RecordReader::events(const QStringList& supplies, qint64 from, qint6
                 continue;
             e.name = s.column(2).toString();
             e.detail = s.column(3).toString();
-            if (!sink(e))
-                return {};
+            if (!sink(e)) {
+                stop = true;
+                return StoreResult{};
+            }
         }
         if (!s.ok())
             return StoreResult::failure(QStringLiteral("%1: %2").arg(path, s.error()));
-    }
-    return {};
+        return StoreResult{};
+    });
 }
 
 StoreResult RecordReader::tiers(const QString& supply, int tierSeconds, qint64 from, qint64 to,
@@ -255,15 +263,10 @@ StoreResult RecordReader::tiers(const QStringList& supplies, int tierSeconds, qi
                                 QHash<QString, QList<TierWindow>>& out) const
 {
     out.clear();
-    const QSet<QString> wanted = canonicalSet(supplies);
-    for (const QString& path : filesFor(from, to)) {
-        DayFile day;
-        if (StoreResult r = openDayFile(path, wanted, day); !r)
-            return r;
-        Database& db = *day.db;
-        const QHash<qint64, QString>& rows = day.rows;
+    return eachDayFile(from, to, canonicalSet(supplies), [&](const QString& path, Database& db,
+                                                             const QHash<qint64, QString>& rows, bool&) {
         if (rows.isEmpty())
-            continue;
+            return StoreResult{};
         QHash<QString, std::vector<TierWindow>> found;
         Statement s(db, QStringLiteral("SELECT start, n, missed, mv_min, mv_sum, mv_max, ma_min, ma_sum, ma_max"
                                        " FROM tiers WHERE tier = ? AND supply = ? AND start >= ? AND start <= ?"
@@ -298,8 +301,8 @@ StoreResult RecordReader::tiers(const QStringList& supplies, int tierSeconds, qi
             if (list.isEmpty())
                 out.remove(it.key());
         }
-    }
-    return {};
+        return StoreResult{};
+    });
 }
 
 bool RecordReader::extent(qint64& first, qint64& last) const

@@ -85,6 +85,12 @@ private:
     // Opens a day file for reading (or finds it kept open) and its supply
     // rows of those wanted (every row when none is named).
     StoreResult openDayFile(const QString& path, const QSet<QString>& wanted, DayFile& day) const;
+    // Visits each day file that may hold times in [from, to] with its supply
+    // rows of those wanted, oldest first; stops at a failure or when the
+    // visit sets `stop`.
+    using DayFileVisit = std::function<StoreResult(const QString& path, Database& db,
+                                                   const QHash<qint64, QString>& rows, bool& stop)>;
+    StoreResult eachDayFile(qint64 from, qint64 to, const QSet<QString>& wanted, const DayFileVisit& visit) const;
     QString folder_;
     mutable int keepDepth_ = 0;
     mutable QHash<QString, std::shared_ptr<Database>> kept_;
