@@ -13,6 +13,8 @@
 #include "record/tier_window.h"
 #include "store/sql.h"
 
+#include <functional>
+#include <limits>
 #include <map>
 #include <tuple>
 
@@ -89,6 +91,7 @@ void throwOnLocal(const Statement& s)
 }
 
 } // namespace
+
 
 PgUploadWorker::PgUploadWorker(PgAddress address, QString folder, QString bench)
     : address_(std::move(address)), folder_(std::move(folder)), bench_(std::move(bench)),
@@ -239,68 +242,62 @@ qint64 PgUploadWorker::uploadRound(qint64 maxRows)
     return sent;
 }
 
-qint64 PgUploadWorker::uploadFile(const QString& path, const QDate& day, qint64 budget)
-{
-    QSqlDatabase db = QSqlDatabase::database(connection_, false);
-    const QString dayText = day.toString(Qt::ISODate);
-    const QMetaType intType(QMetaType::LongLong);
-    const QMetaType textType(QMetaType::QString);
-    const QMetaType realType(QMetaType::Double);
+namespace {
 
-    Database local;
-    if (StoreResult r = local.open(path, Database::OpenMode::ReadOnly); !r)
-        throw ServerFault{QStringLiteral("%1: %2").arg(path, r.error)};
-    // One snapshot of the file for the whole round.
-    if (StoreResult r = local.exec(QStringLiteral("BEGIN")); !r)
-        throw ServerFault{r.error};
-
-    // How far this day has been sent: kind -> local id -> value.
-    QHash<QString, QHash<qint64, qint64>> marks;
+// One day file's round: what the file holds beyond the server's marks, in
+// the server transaction the marks are moved in.
+class DayUpload {
+public:
+    DayUpload(QSqlDatabase db, Database& local, QString bench, QString day)
+        : db_(std::move(db)), local_(local), bench_(std::move(bench)), day_(std::move(day))
     {
-        QSqlQuery q = prepared(db, QStringLiteral("SELECT kind, local_id, value FROM uploads WHERE bench = ? AND day = ?"));
+    }
+
+    void readMarks()
+    {
+        QSqlQuery q = prepared(db_, QStringLiteral("SELECT kind, local_id, value FROM uploads WHERE bench = ? AND day = ?"));
         q.addBindValue(bench_);
-        q.addBindValue(dayText);
+        q.addBindValue(day_);
         exec(q);
         while (q.next())
-            marks[q.value(0).toString()].insert(q.value(1).toLongLong(), q.value(2).toLongLong());
+            marks_[q.value(0).toString()].insert(q.value(1).toLongLong(), q.value(2).toLongLong());
     }
-    // Every kind is there from the start, so no later insertion moves the
-    // entries the references below point at.
-    for (const char* kind : {"supply", "clock", "readings", "late", "events"})
-        marks[QLatin1String(kind)];
-    if (!db.transaction())
-        throw ServerFault{db.lastError().text()};
-    QSqlQuery setMark = prepared(db, QStringLiteral("INSERT INTO uploads(bench, day, kind, local_id, value)"
-                                                    " VALUES(?, ?, ?, ?, ?) ON CONFLICT (bench, day, kind, local_id)"
-                                                    " DO UPDATE SET value = EXCLUDED.value"));
-    auto mark = [&](const QString& kind, qint64 id, qint64 value) {
-        setMark.addBindValue(bench_);
-        setMark.addBindValue(dayText);
-        setMark.addBindValue(kind);
-        setMark.addBindValue(id);
-        setMark.addBindValue(value);
-        exec(setMark);
-        marks[kind].insert(id, value);
-    };
+
+    // The server transaction the rows and their marks go in.
+    void begin()
+    {
+        if (!db_.transaction())
+            throw ServerFault{db_.lastError().text()};
+        setMark_ = prepared(db_, QStringLiteral("INSERT INTO uploads(bench, day, kind, local_id, value)"
+                                                " VALUES(?, ?, ?, ?, ?) ON CONFLICT (bench, day, kind, local_id)"
+                                                " DO UPDATE SET value = EXCLUDED.value"));
+    }
+
+    void commit()
+    {
+        if (!db_.commit())
+            throw ServerFault{db_.lastError().text()};
+    }
 
     // Supplies: each local row once, matched to an identical server row.
-    QHash<qint64, qint64>& supplyIds = marks[QStringLiteral("supply")];
+    void copySupplies()
     {
-        Statement s(local, QStringLiteral("SELECT id, name, address, location, description, rated_v, rated_a, since"
-                                          " FROM supplies ORDER BY id"));
-        QSqlQuery find = prepared(db, QStringLiteral(
+        Statement s(local_, QStringLiteral("SELECT id, name, address, location, description, rated_v, rated_a, since"
+                                           " FROM supplies ORDER BY id"));
+        QSqlQuery find = prepared(db_, QStringLiteral(
             "SELECT id FROM supplies WHERE bench = ? AND name = ? AND address IS NOT DISTINCT FROM ?"
             " AND location IS NOT DISTINCT FROM ? AND description IS NOT DISTINCT FROM ?"
             " AND rated_v IS NOT DISTINCT FROM ? AND rated_a IS NOT DISTINCT FROM ? ORDER BY id LIMIT 1"));
-        QSqlQuery add = prepared(db, QStringLiteral(
+        QSqlQuery add = prepared(db_, QStringLiteral(
             "INSERT INTO supplies(bench, name, address, location, description, rated_v, rated_a, since)"
             " VALUES(?, ?, ?, ?, ?, ?, ?, ?) RETURNING id"));
+        const QString kind = QStringLiteral("supply");
         while (s.step() == Statement::Step::Row) {
             const qint64 localId = s.columnInt64(0);
-            if (supplyIds.contains(localId))
+            if (marks_.value(kind).contains(localId))
                 continue;
-            const QVariantList key = {bench_, s.column(1), localColumn(s, 2, textType), localColumn(s, 3, textType),
-                                      localColumn(s, 4, textType), localColumn(s, 5, realType), localColumn(s, 6, realType)};
+            const QVariantList key = {bench_, s.column(1), localColumn(s, 2, textType_), localColumn(s, 3, textType_),
+                                      localColumn(s, 4, textType_), localColumn(s, 5, realType_), localColumn(s, 6, realType_)};
             for (const QVariant& v : key)
                 find.addBindValue(v);
             exec(find);
@@ -318,29 +315,25 @@ qint64 PgUploadWorker::uploadFile(const QString& path, const QDate& day, qint64 
             }
             find.finish();
             add.finish();
-            mark(QStringLiteral("supply"), localId, serverId);
+            mark(kind, localId, serverId);
         }
         throwOnLocal(s);
+        supplyIds_ = marks_.value(kind);
     }
 
     // The clock's offsets.
+    void copyClock()
     {
-        const qint64 after = marks.value(QStringLiteral("clock")).value(0, std::numeric_limits<qint64>::min());
-        Statement s(local, QStringLiteral("SELECT time, utc_offset_s FROM clock WHERE time > ? ORDER BY time"));
-        s.bindInt64(1, after);
-        QSqlQuery add = prepared(db, QStringLiteral("INSERT INTO clock(bench, time, utc_offset_s) VALUES(?, ?, ?)"
-                                                    " ON CONFLICT DO NOTHING"));
-        qint64 last = after;
-        while (s.step() == Statement::Step::Row) {
-            add.addBindValue(bench_);
-            add.addBindValue(s.columnInt64(0));
-            add.addBindValue(s.columnInt64(1));
-            exec(add);
-            last = s.columnInt64(0);
-        }
-        throwOnLocal(s);
-        if (last != after)
-            mark(QStringLiteral("clock"), 0, last);
+        QSqlQuery add = prepared(db_, QStringLiteral("INSERT INTO clock(bench, time, utc_offset_s) VALUES(?, ?, ?)"
+                                                     " ON CONFLICT DO NOTHING"));
+        copyAfterMark(QStringLiteral("clock"), 0, std::numeric_limits<qint64>::min(),
+                      QStringLiteral("SELECT time, utc_offset_s FROM clock WHERE time > ? ORDER BY time"), -1,
+                      [&](const Statement& s) {
+                          add.addBindValue(bench_);
+                          add.addBindValue(s.columnInt64(0));
+                          add.addBindValue(s.columnInt64(1));
+                          exec(add);
+                      });
     }
 
     // Readings of each supply row after its mark, then those written after
@@ -348,76 +341,121 @@ qint64 PgUploadWorker::uploadFile(const QString& path, const QDate& day, qint64 
     // server keeps each (supply, time) once; the tier windows grow by what
     // the rows actually inserted add, so a window whose readings lie in two
     // day files (a zone whose midnight is not on the hour) holds both parts.
-    qint64 sent = 0;
-    TierDeltas deltas;
-    QVariantList rows;
-    auto sendRows = [&] {
-        const int count = int(rows.size() / 5);
+    // The number of readings sent, at most `budget`.
+    qint64 copyReadings(qint64 budget)
+    {
+        for (auto it = supplyIds_.constBegin(); it != supplyIds_.constEnd() && sent_ < budget; ++it) {
+            const qint64 serverSupply = it.value();
+            copyAfterMark(QStringLiteral("readings"), it.key(), std::numeric_limits<qint64>::min(),
+                          QStringLiteral("SELECT time, mv, ma, status FROM readings WHERE supply = ? AND time > ?"
+                                         " ORDER BY time LIMIT ?"),
+                          budget - sent_, [&](const Statement& s) { addRow(serverSupply, s, 0); }, it.key());
+            sendRows();
+        }
+        if (sent_ < budget && hasTable(local_, QStringLiteral("late_readings"))) {
+            copyAfterMark(QStringLiteral("late"), 0, 0,
+                          QStringLiteral("SELECT l.id, l.supply, r.time, r.mv, r.ma, r.status FROM late_readings l"
+                                         " JOIN readings r ON r.supply = l.supply AND r.time = l.time"
+                                         " WHERE l.id > ? ORDER BY l.id LIMIT ?"),
+                          budget - sent_, [&](const Statement& s) {
+                              if (const auto supply = supplyIds_.constFind(s.columnInt64(1)); supply != supplyIds_.constEnd())
+                                  addRow(*supply, s, 2);
+                          });
+            sendRows();
+        }
+        upsertTiers();
+        return sent_;
+    }
+
+    // Events after their mark.
+    void copyEvents()
+    {
+        QSqlQuery add = prepared(db_, QStringLiteral("INSERT INTO events(bench, time, supply, name, detail)"
+                                                     " VALUES(?, ?, ?, ?, ?)"));
+        copyAfterMark(QStringLiteral("events"), 0, 0,
+                      QStringLiteral("SELECT id, time, supply, name, detail FROM events WHERE id > ? ORDER BY id"), -1,
+                      [&](const Statement& s) {
+                          add.addBindValue(bench_);
+                          add.addBindValue(s.columnInt64(1));
+                          add.addBindValue(nullOr(s.columnIsNull(2), supplyIds_.value(s.columnInt64(2)), intType_));
+                          add.addBindValue(s.column(3));
+                          add.addBindValue(localColumn(s, 4, textType_));
+                          exec(add);
+                      });
+    }
+
+private:
+    void mark(const QString& kind, qint64 id, qint64 value)
+    {
+        setMark_.addBindValue(bench_);
+        setMark_.addBindValue(day_);
+        setMark_.addBindValue(kind);
+        setMark_.addBindValue(id);
+        setMark_.addBindValue(value);
+        exec(setMark_);
+        marks_[kind].insert(id, value);
+    }
+
+    // Hands each row `sql` lists after the mark (kind, markId) to `copy`,
+    // then moves the mark to the last row's first column. `sql` takes the
+    // mark, then `selectorId` when it is not -1 (before the mark), then
+    // `limit` when it is not -1.
+    void copyAfterMark(const QString& kind, qint64 markId, qint64 unmarked, const QString& sql, qint64 limit,
+                       const std::function<void(const Statement&)>& copy, qint64 selectorId = -1)
+    {
+        const qint64 after = marks_.value(kind).value(markId, unmarked);
+        Statement s(local_, sql);
+        int next = 1;
+        if (selectorId != -1)
+            s.bindInt64(next++, selectorId);
+        s.bindInt64(next++, after);
+        if (limit != -1)
+            s.bindInt64(next, limit);
+        qint64 last = after;
+        while (s.step() == Statement::Step::Row) {
+            copy(s);
+            last = s.columnInt64(0);
+        }
+        throwOnLocal(s);
+        if (last != after)
+            mark(kind, markId, last);
+    }
+
+    void addRow(qint64 serverSupply, const Statement& s, int first)
+    {
+        rows_ << serverSupply << s.columnInt64(first) << localColumn(s, first + 1, intType_)
+              << localColumn(s, first + 2, intType_) << s.columnInt64(first + 3);
+        ++sent_;
+        if (rows_.size() / 5 >= kRowsPerInsert)
+            sendRows();
+    }
+
+    void sendRows()
+    {
+        const int count = int(rows_.size() / 5);
         if (count == 0)
             return;
         QStringList values;
         for (int i = 0; i < count; ++i)
             values << QStringLiteral("(?, ?, ?, ?, ?)");
-        QSqlQuery insert = prepared(db, QStringLiteral("INSERT INTO readings(supply, time, mv, ma, status) VALUES ") +
-                                            values.join(QStringLiteral(", ")) +
-                                            QStringLiteral(" ON CONFLICT (supply, time) DO NOTHING"
-                                                           " RETURNING supply, time, mv, ma, status"));
-        for (const QVariant& v : rows)
+        QSqlQuery insert = prepared(db_, QStringLiteral("INSERT INTO readings(supply, time, mv, ma, status) VALUES ") +
+                                             values.join(QStringLiteral(", ")) +
+                                             QStringLiteral(" ON CONFLICT (supply, time) DO NOTHING"
+                                                            " RETURNING supply, time, mv, ma, status"));
+        for (const QVariant& v : rows_)
             insert.addBindValue(v);
         exec(insert);
         while (insert.next())
-            addToDeltas(deltas, insert.value(0).toLongLong(), insert.value(1).toLongLong(), insert.value(4).toInt() == 0,
+            addToDeltas(deltas_, insert.value(0).toLongLong(), insert.value(1).toLongLong(), insert.value(4).toInt() == 0,
                         insert.value(2).toLongLong(), insert.value(3).toLongLong());
-        rows.clear();
-    };
-    auto addRow = [&](qint64 serverSupply, const Statement& s, int first) {
-        rows << serverSupply << s.columnInt64(first) << localColumn(s, first + 1, intType)
-             << localColumn(s, first + 2, intType) << s.columnInt64(first + 3);
-        ++sent;
-        if (rows.size() / 5 >= kRowsPerInsert)
-            sendRows();
-    };
-    const QHash<qint64, qint64> supplies = supplyIds;
-    for (auto it = supplies.constBegin(); it != supplies.constEnd() && sent < budget; ++it) {
-        const QHash<qint64, qint64>& readingMarks = marks[QStringLiteral("readings")];
-        const qint64 after = readingMarks.value(it.key(), std::numeric_limits<qint64>::min());
-        Statement s(local, QStringLiteral("SELECT time, mv, ma, status FROM readings WHERE supply = ? AND time > ?"
-                                          " ORDER BY time LIMIT ?"));
-        s.bindInt64(1, it.key());
-        s.bindInt64(2, after);
-        s.bindInt64(3, budget - sent);
-        qint64 last = after;
-        while (s.step() == Statement::Step::Row) {
-            addRow(it.value(), s, 0);
-            last = s.columnInt64(0);
-        }
-        throwOnLocal(s);
-        sendRows();
-        if (last != after)
-            mark(QStringLiteral("readings"), it.key(), last);
+        rows_.clear();
     }
-    if (sent < budget && hasTable(local, QStringLiteral("late_readings"))) {
-        const qint64 after = marks.value(QStringLiteral("late")).value(0, 0);
-        Statement s(local, QStringLiteral("SELECT l.id, l.supply, r.time, r.mv, r.ma, r.status FROM late_readings l"
-                                          " JOIN readings r ON r.supply = l.supply AND r.time = l.time"
-                                          " WHERE l.id > ? ORDER BY l.id LIMIT ?"));
-        s.bindInt64(1, after);
-        s.bindInt64(2, budget - sent);
-        qint64 last = after;
-        while (s.step() == Statement::Step::Row) {
-            last = s.columnInt64(0);
-            if (const auto supply = supplyIds.constFind(s.columnInt64(1)); supply != supplyIds.constEnd())
-                addRow(*supply, s, 2);
-        }
-        throwOnLocal(s);
-        sendRows();
-        if (last != after)
-            mark(QStringLiteral("late"), 0, last);
-    }
+
+    void upsertTiers()
     {
         // Sums and counts add up; min and max of the parts (LEAST and
         // GREATEST pass over a part without replies, whose values are NULL).
-        QSqlQuery upsert = prepared(db, QStringLiteral(
+        QSqlQuery upsert = prepared(db_, QStringLiteral(
             "INSERT INTO tiers AS t(tier, supply, start, n, missed, mv_min, mv_sum, mv_max, ma_min, ma_sum, ma_max)"
             " VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT (tier, supply, start) DO UPDATE SET"
             " n = t.n + EXCLUDED.n, missed = t.missed + EXCLUDED.missed,"
@@ -425,7 +463,7 @@ qint64 PgUploadWorker::uploadFile(const QString& path, const QDate& day, qint64 
             " ma_min = LEAST(t.ma_min, EXCLUDED.ma_min), ma_max = GREATEST(t.ma_max, EXCLUDED.ma_max),"
             " mv_sum = COALESCE(t.mv_sum + EXCLUDED.mv_sum, t.mv_sum, EXCLUDED.mv_sum),"
             " ma_sum = COALESCE(t.ma_sum + EXCLUDED.ma_sum, t.ma_sum, EXCLUDED.ma_sum)"));
-        for (const auto& [key, w] : deltas) {
+        for (const auto& [key, w] : deltas_) {
             upsert.addBindValue(std::get<0>(key));
             upsert.addBindValue(std::get<1>(key));
             upsert.addBindValue(w.start);
@@ -433,35 +471,49 @@ qint64 PgUploadWorker::uploadFile(const QString& path, const QDate& day, qint64 
             upsert.addBindValue(w.missed);
             const qint64 values[] = {w.mvMin, w.mvSum, w.mvMax, w.maMin, w.maSum, w.maMax};
             for (qint64 v : values)
-                upsert.addBindValue(w.n > 0 ? QVariant(v) : QVariant(intType));
+                upsert.addBindValue(w.n > 0 ? QVariant(v) : QVariant(intType_));
             exec(upsert);
         }
+        deltas_.clear();
     }
 
-    // Events after their mark.
-    {
-        const qint64 after = marks.value(QStringLiteral("events")).value(0, 0);
-        Statement s(local, QStringLiteral("SELECT id, time, supply, name, detail FROM events WHERE id > ? ORDER BY id"));
-        s.bindInt64(1, after);
-        QSqlQuery add = prepared(db, QStringLiteral("INSERT INTO events(bench, time, supply, name, detail)"
-                                                    " VALUES(?, ?, ?, ?, ?)"));
-        qint64 last = after;
-        while (s.step() == Statement::Step::Row) {
-            add.addBindValue(bench_);
-            add.addBindValue(s.columnInt64(1));
-            add.addBindValue(nullOr(s.columnIsNull(2), supplyIds.value(s.columnInt64(2)), intType));
-            add.addBindValue(s.column(3));
-            add.addBindValue(localColumn(s, 4, textType));
-            exec(add);
-            last = s.columnInt64(0);
-        }
-        throwOnLocal(s);
-        if (last != after)
-            mark(QStringLiteral("events"), 0, last);
-    }
+    QSqlDatabase db_;
+    Database& local_;
+    const QString bench_;
+    const QString day_;
+    const QMetaType intType_{QMetaType::LongLong};
+    const QMetaType textType_{QMetaType::QString};
+    const QMetaType realType_{QMetaType::Double};
+    // How far this day has been sent: kind -> local id -> value.
+    QHash<QString, QHash<qint64, qint64>> marks_;
+    QSqlQuery setMark_;
+    // Local supply id -> server supply id.
+    QHash<qint64, qint64> supplyIds_;
+    qint64 sent_ = 0;
+    TierDeltas deltas_;
+    QVariantList rows_;
+};
 
-    if (!db.commit())
-        throw ServerFault{db.lastError().text()};
+} // namespace
+
+qint64 PgUploadWorker::uploadFile(const QString& path, const QDate& day, qint64 budget)
+{
+    QSqlDatabase db = QSqlDatabase::database(connection_, false);
+    Database local;
+    if (StoreResult r = local.open(path, Database::OpenMode::ReadOnly); !r)
+        throw ServerFault{QStringLiteral("%1: %2").arg(path, r.error)};
+    // One snapshot of the file for the whole round.
+    if (StoreResult r = local.exec(QStringLiteral("BEGIN")); !r)
+        throw ServerFault{r.error};
+
+    DayUpload upload(db, local, bench_, day.toString(Qt::ISODate));
+    upload.readMarks();
+    upload.begin();
+    upload.copySupplies();
+    upload.copyClock();
+    const qint64 sent = upload.copyReadings(budget);
+    upload.copyEvents();
+    upload.commit();
     return sent;
 }
 
