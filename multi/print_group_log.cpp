@@ -10,12 +10,9 @@ GroupPrintContent GroupPrintOf(const SupplySlot* roster, const SlotSelection& se
     GroupPrintContent c;
     c.period = period;
     c.now = now;
-    for (int i = 0; i < MaxSupplies; ++i) {
-        if (!selected[std::size_t(i)])
-            continue;
-        const SupplySlot& s = roster[i];
+    ForEachSelectedSlot(roster, selected, [&c](int slot, const SupplySlot& s) {
         GroupPrintSupply p;
-        p.slot = i;
+        p.slot = slot;
         p.location = s.Location;
         p.description = s.Description;
         p.samples = s.Samples;
@@ -28,7 +25,7 @@ GroupPrintContent GroupPrintOf(const SupplySlot* roster, const SlotSelection& se
         p.scales.TLeft = s.MaxT;
         p.scales.TRight = s.MinT;
         c.supplies.push_back(std::move(p));
-    }
+    });
     return c;
 }
 

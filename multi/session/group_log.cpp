@@ -46,12 +46,9 @@ GroupLog GroupLogFromSlots(const SupplySlot* roster, const SlotSelection& select
 {
     GroupLog log;
     log.period = period;
-    for (int i = 0; i < MaxSupplies; ++i) {
-        if (!selected[size_t(i)])
-            continue;
-        const SupplySlot& s = roster[i];
+    ForEachSelectedSlot(roster, selected, [&log](int slot, const SupplySlot& s) {
         GroupLogBlock b;
-        b.slot = i;
+        b.slot = slot;
         b.location = s.Location;
         b.description = s.Description;
         const int n = s.Samples.dataCount();
@@ -59,7 +56,7 @@ GroupLog GroupLogFromSlots(const SupplySlot* roster, const SlotSelection& select
         for (int k = 0; k < n; ++k)
             b.samples.append(s.Samples[k]);
         log.blocks.append(std::move(b));
-    }
+    });
     return log;
 }
 

@@ -24,6 +24,16 @@ struct GroupLog {
 
 using SlotSelection = std::array<bool, MaxSupplies>;
 
+// Calls `each(slot, supply)` for every selected slot of the roster, in slot
+// order (a group log's blocks, a group printout's pages).
+template <class Each>
+void ForEachSelectedSlot(const SupplySlot* roster, const SlotSelection& selected, Each&& each)
+{
+    for (int i = 0; i < MaxSupplies; ++i)
+        if (selected[size_t(i)])
+            each(i, roster[i]);
+}
+
 // The blocks of the selected slots, each up to its end marker.
 GroupLog GroupLogFromSlots(const SupplySlot* roster, const SlotSelection& selected, int period);
 
