@@ -2,7 +2,7 @@
 #include <QColor>
 #include <QString>
 
-#include "multi/clickable_surface.h"
+#include "ui/clickable_surface.h"
 
 // A thumbnail's digit panel TD(i): the panel text drawn in the segment font
 // on coordinates 0..124 across and 0..14 down, scaled to the widget.

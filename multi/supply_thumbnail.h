@@ -3,7 +3,7 @@
 #include <QWidget>
 #include <array>
 
-#include "multi/clickable_surface.h"
+#include "ui/clickable_surface.h"
 #include "multi/thumbnail_chart.h"
 
 class DigitPanel;

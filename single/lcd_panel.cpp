@@ -142,8 +142,9 @@ void LcdSurface::paintEvent(QPaintEvent* event)
 
 // ------------------------------------------------------------- ActivityLight
 
-ActivityLight::ActivityLight(QWidget* parent) : ClickableWidget(parent)
+ActivityLight::ActivityLight(QWidget* parent) : ClickableSurface(parent)
 {
+    setCursor(Qt::PointingHandCursor);
     setObjectName(QStringLiteral("P_Light"));
     setAttribute(Qt::WA_NoSystemBackground);
     setProperty("lit", false);

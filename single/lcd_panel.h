@@ -1,5 +1,5 @@
 #pragma once
-#include "single/clickable_widget.h"
+#include "ui/clickable_surface.h"
 #include "common/lcd_glyphs.h"
 #include "single/session/readout.h"
 
@@ -48,7 +48,7 @@ private:
 // LCD panel draws; a click emits clicked(). It paints nothing itself and is
 // never shown or hidden by a poll (a blink repaints only the lamp, inside
 // the panel). Its "lit" property tells whether the lamp is lit.
-class ActivityLight : public ClickableWidget {
+class ActivityLight : public ClickableSurface {
     Q_OBJECT
 public:
     explicit ActivityLight(QWidget* parent = nullptr);

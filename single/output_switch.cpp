@@ -8,8 +8,9 @@
 // ------------------------------------------------------------ SwitchPicture
 
 SwitchPicture::SwitchPicture(const SwitchImageList* images, QWidget* parent)
-    : ClickableWidget(parent), images_(images)
+    : ClickableSurface(parent), images_(images)
 {
+    setCursor(Qt::PointingHandCursor);
     setObjectName(QStringLiteral("ImageOnOff"));
     setAttribute(Qt::WA_Hover);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);

@@ -1,5 +1,5 @@
 #pragma once
-#include "single/clickable_widget.h"
+#include "ui/clickable_surface.h"
 #include "single/switch_pictures.h"
 
 #include <QWidget>
@@ -10,7 +10,7 @@ class QLabel;
 // The output switch picture "ImageOnOff": shows one picture of the switch
 // image list (5..8) with the tooltip of the output state; a left click emits
 // clicked(); the pointer entering it emits entered().
-class SwitchPicture : public ClickableWidget {
+class SwitchPicture : public ClickableSurface {
     Q_OBJECT
 public:
     explicit SwitchPicture(const SwitchImageList* images, QWidget* parent = nullptr);
