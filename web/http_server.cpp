@@ -50,6 +50,8 @@ HttpConnection::HttpConnection(HttpServer& server, QTcpSocket* socket) : server_
 {
     socket_->setParent(this);
     socket_->setReadBufferSize(kReadBuffer);
+    // An answer goes out whole at once, not held back for the client's ack.
+    socket_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     connect(socket_, &QTcpSocket::readyRead, this, &HttpConnection::readMore);
     connect(socket_, &QTcpSocket::bytesWritten, this, &HttpConnection::onBytesWritten);
     connect(socket_, &QTcpSocket::disconnected, this, &HttpConnection::onDisconnected);
@@ -182,10 +184,11 @@ void HttpConnection::respond(const HttpResponse& response)
     const bool keepAlive = request_.keepAlive() && response.status < 500 && response.status != 413 &&
                            response.status != 431 && response.status != 414 && state_ != Body;
     const bool noBody = response.status == 204 || request_.method == "HEAD";
-    socket_->write(headFor(response.status, response.contentType, response.headers,
-                           response.status == 204 ? -1 : response.body.size(), keepAlive));
+    QByteArray bytes = headFor(response.status, response.contentType, response.headers,
+                               response.status == 204 ? -1 : response.body.size(), keepAlive);
     if (!noBody)
-        socket_->write(response.body);
+        bytes += response.body;
+    socket_->write(bytes);
     finishAnswer(keepAlive);
 }
 
@@ -208,9 +211,7 @@ void HttpConnection::writeChunk(const QByteArray& data)
     if (gone_ || !socket_ || state_ != Streaming || data.isEmpty())
         return;
     if (streamChunked_) {
-        socket_->write(QByteArray::number(data.size(), 16) + "\r\n");
-        socket_->write(data);
-        socket_->write("\r\n");
+        socket_->write(QByteArray::number(data.size(), 16) + "\r\n" + data + "\r\n");
     } else {
         socket_->write(data);
     }

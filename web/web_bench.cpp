@@ -149,18 +149,32 @@ QCoro::Task<WebSetAnswer> WebBench::set(QString supply, QByteArray body)
     co_return answer;
 }
 
+void WebBench::setStreaming(bool on)
+{
+    if (on == streaming_)
+        return;
+    streaming_ = on;
+    // A new listener hears every state and alarm from its first change on.
+    lastState_.clear();
+    lastAlarms_.clear();
+}
+
 void WebBench::onReading(const SupplyReading& reading)
 {
     if (reading.ok)
         downSince_.remove(reading.supply);
     else if (!downSince_.contains(reading.supply))
         downSince_.insert(reading.supply, reading.timeMs);
+    if (!streaming_)
+        return;
     emit live(LiveMessage("reading", reading.supply, ObjectOf(ReadingJson(reading))));
     checkState(reading.supply);
 }
 
 void WebBench::onEvent(const SupplyEvent& event)
 {
+    if (!streaming_)
+        return;
     emit live(LiveMessage("event", event.supply, ObjectOf(EventJson(event))));
     // Alarm and link transitions, settings and identification come as
     // events: what they changed follows.
@@ -173,7 +187,8 @@ void WebBench::onDescribed(const SupplyDescription& description)
 {
     descriptions_.insert(description.supply, description.description);
     locations_.insert(description.supply, description.location);
-    checkState(description.supply);
+    if (streaming_)
+        checkState(description.supply);
 }
 
 void WebBench::checkState(const QString& supply)

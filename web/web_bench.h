@@ -43,6 +43,8 @@ public:
     int acknowledge(const QString& alarm, const QString& by);
     // `body` is exactly one of {"voltage": V}, {"current": A}, {"output": b}.
     QCoro::Task<WebSetAnswer> set(QString supply, QByteArray body);
+    // Whether anyone listens to live(): without, no message is made.
+    void setStreaming(bool on);
 
 signals:
     // One message of the live stream, JSON text.
@@ -65,4 +67,5 @@ private:
     // The last state sent per supply, and the open alarms (id -> JSON).
     QHash<QString, QByteArray> lastState_;
     QHash<int, QByteArray> lastAlarms_;
+    bool streaming_ = true;
 };

@@ -23,6 +23,7 @@ void LiveClients::add(QWebSocket* socket)
     socket->setMaxAllowedIncomingFrameSize(4096);
     socket->setMaxAllowedIncomingMessageSize(4096);
     clients_.append(Client{socket, 0});
+    emit countChanged(count());
     connect(socket, &QWebSocket::disconnected, this, [this, socket] { remove(socket); });
     connect(socket, &QWebSocket::bytesWritten, this, [this, socket] {
         if (socket->bytesToWrite() > 0)
@@ -40,6 +41,7 @@ void LiveClients::remove(QWebSocket* socket)
             clients_.removeAt(i);
             disconnect(socket, nullptr, this, nullptr);
             socket->deleteLater();
+            emit countChanged(count());
             return;
         }
 }

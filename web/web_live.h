@@ -20,6 +20,7 @@ public:
 
 signals:
     void dropped();
+    void countChanged(int clients);
 
 private:
     struct Client {

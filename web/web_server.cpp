@@ -83,6 +83,8 @@ WebServer::WebServer(BenchControl& bench, BenchEvents* events, WebOptions option
     http_->setHandler([this](HttpConnection* c, const HttpRequest& r) { handle(c, r); });
     connect(http_.get(), &HttpServer::webSocketConnected, live_.get(), &LiveClients::add);
     connect(bench_.get(), &WebBench::live, live_.get(), &LiveClients::send);
+    bench_->setStreaming(false);
+    connect(live_.get(), &LiveClients::countChanged, bench_.get(), [this](int n) { bench_->setStreaming(n > 0); });
 }
 
 WebServer::~WebServer()
