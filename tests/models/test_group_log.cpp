@@ -378,5 +378,5 @@ void TestGroupLog::xlsPath()
     QCOMPARE(GroupXlsPath(chosen), path);
 }
 
-QTEST_MAIN(TestGroupLog)
+QTEST_GUILESS_MAIN(TestGroupLog)
 #include "test_group_log.moc"

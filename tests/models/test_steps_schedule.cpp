@@ -3,7 +3,7 @@
 #include <QtTest>
 
 #include "single/session/step_schedule.h"
-#include "step_rows.h"
+#include "tests/single/step_rows.h"
 
 namespace {
 

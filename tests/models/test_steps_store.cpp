@@ -4,7 +4,7 @@
 #include <QtTest>
 
 #include "single/session/step_table_store.h"
-#include "step_rows.h"
+#include "tests/single/step_rows.h"
 #include "store/record_set.h"
 #include "store/schema.h"
 #include "store/store.h"

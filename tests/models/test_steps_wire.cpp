@@ -3,7 +3,7 @@
 // must change, and a stop in the middle of a step.
 #include <QtTest>
 
-#include "step_link_fixture.h"
+#include "tests/single/step_link_fixture.h"
 
 class TestStepsWire : public QObject {
     Q_OBJECT
