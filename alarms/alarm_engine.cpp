@@ -100,6 +100,11 @@ void AlarmEngine::setSetpoint(int supply, double volts, double amps)
     s.setAmps = amps;
 }
 
+void AlarmEngine::setSetpointMoving(int supply, bool moving)
+{
+    supplies_[size_t(supply)].setpointMoving = moving;
+}
+
 void AlarmEngine::setOutputIntent(int supply, bool on)
 {
     SupplyState& s = supplies_[size_t(supply)];
@@ -311,7 +316,9 @@ void AlarmEngine::evaluate(int supply, qint64 nowMs, bool ok, double volts, doub
                 continue;
             const double set = r.of == DeviationOf::Voltage ? s.setVolts : s.setAmps;
             const double got = r.of == DeviationOf::Voltage ? volts : amps;
-            if (!meantOn || std::isnan(set))
+            if (s.setpointMoving && open)
+                continue;
+            if (!meantOn || std::isnan(set) || s.setpointMoving)
                 break;
             value = std::abs(got - set);
             if (r.percent)

@@ -76,6 +76,10 @@ public:
     static constexpr double Unknown = std::numeric_limits<double>::quiet_NaN();
     // The setpoint the supply regulates to (Unknown when not known).
     void setSetpoint(int supply, double volts, double amps);
+    // A program ramps the setpoint: deviation rules do not count meanwhile
+    // (an open deviation alarm stays as it is; one not raised yet starts its
+    // time again once the setpoint holds still).
+    void setSetpointMoving(int supply, bool moving);
     // The program switched the output on or off (the operator, a step, an action).
     void setOutputIntent(int supply, bool on);
     bool outputIntentKnown(int supply) const { return supplies_[size_t(supply)].intentKnown; }
@@ -182,6 +186,7 @@ private:
         LinkStateTracker link;
         double setVolts = Unknown;
         double setAmps = Unknown;
+        bool setpointMoving = false;
         bool intentKnown = false;
         bool intentOn = false;
         bool foundOff = false;

@@ -28,6 +28,7 @@
 #include "multi/digit_panel.h"
 #include "multi/session/poll_schedule.h"
 #include "multi/session/setpoint_entry.h"
+#include "multi/session/slot_supply.h"
 #include "multi/slot_alarm_marks.h"
 #include "multi/thumbnail_layout.h"
 #include "multi/thumbnail_setup_panel.h"
@@ -753,6 +754,14 @@ QCoro::Task<void> MultiFrm::setpointEntered(int index)
     QPointer<MultiFrm> self(this);
     MultiSessionPtr session = session_;
     const int selected = selected_;
+    // A bench program holding the slot owns its setpoints.
+    if (const SlotSupply& held = session->supply(selected); held.held()) {
+        ++promptsOpen_;
+        co_await Prompter::current().notice(this, SlotSupplyName(selected) + QStringLiteral(": ") + held.heldReason());
+        if (self)
+            --promptsOpen_;
+        co_return;
+    }
     const SetpointOutcome out = SetpointEnter(index, setpointBoxes_[size_t(index)]->text(), slot(selected).RatedC);
     co_await showSetpointOutcome(index, out);
     if (self && out.accepted)

@@ -51,6 +51,9 @@ ProgramRunner::ProgramRunner(BenchEvents* events, QObject* parent) : QObject(par
 ProgramRunner::~ProgramRunner()
 {
     *alive_ = false;
+    for (Lane& lane : lanes_)
+        if (lane.supply)
+            lane.supply->release(this);
 }
 
 qint64 ProgramRunner::clockMs() const
@@ -84,12 +87,24 @@ QString ProgramRunner::start(const Program& program, const QByteArray& fileText,
         return why;
     if (from && (from->step < 0 || from->step >= program.steps.size() || from->cycle < 1))
         return QStringLiteral("the resume point is outside the program");
+    // One owner per supply: a supply another program holds, or whose console
+    // runs its own step program or waveform, is not taken.
+    for (Supply* s : chosen) {
+        const QString why = s->held() ? s->heldReason() : s->ownProgramReason();
+        if (!why.isEmpty())
+            return QStringLiteral("%1: %2").arg(s->name(), why);
+    }
+    for (Lane& lane : lanes_)
+        if (lane.supply)
+            lane.supply->release(this);
 
     program_ = program;
     lanes_.clear();
     for (const QMetaObject::Connection& c : std::exchange(supplyWatch_, {}))
         disconnect(c);
+    const QString holdReason = QStringLiteral("the bench program \"%1\" runs on this supply").arg(program.name);
     for (Supply* s : chosen) {
+        s->hold(this, holdReason);
         Lane lane;
         lane.supply = s;
         lane.name = s->name();
@@ -336,6 +351,7 @@ void ProgramRunner::tick()
         emit progressed();
     }
     inTick_ = false;
+    syncHolds();
     finishIfDone();
     schedule();
 }
@@ -378,8 +394,8 @@ void ProgramRunner::send(Lane& lane, Command command)
     lane.busy = true;
     const QString name = lane.name;
     auto task = command.kind == Command::Output
-                    ? supply->setOutput(command.value != 0)
-                    : supply->setSetpoint(command.kind == Command::Voltage ? Setpoint::Voltage : Setpoint::Current,
+                    ? supply->setOutputAs(this, command.value != 0)
+                    : supply->setSetpointAs(this, command.kind == Command::Voltage ? Setpoint::Voltage : Setpoint::Current,
                                           command.value);
     auto alive = alive_;
     QCoro::connect(std::move(task), this, [this, alive, name, command](SupplyResult r) {
@@ -426,6 +442,7 @@ void ProgramRunner::failLane(Lane& lane, const QString& reason, bool leaveOutput
                                                          .arg(reason));
     if (!leaveOutputs && program_.onStop == ProgramOnStop::Off)
         switchOff(lane.name);
+    syncHolds();
     emit progressed();
 }
 
@@ -438,7 +455,7 @@ void ProgramRunner::switchOff(const QString& supply)
         return;
     ++switchOffsInFlight_;
     auto alive = alive_;
-    QCoro::connect(lane->supply->setOutput(false), this, [this, alive, supply](SupplyResult r) {
+    QCoro::connect(lane->supply->setOutputAs(this, false), this, [this, alive, supply](SupplyResult r) {
         if (!*alive)
             return;
         report(supply, QStringLiteral("program_output_off"),
@@ -485,6 +502,7 @@ void ProgramRunner::finishIfDone()
         failed = failed || lane.phase == Phase::Failed;
     }
     timer_.stop();
+    syncHolds();
     state_ = failed ? ProgramState::Failed : ProgramState::Done;
     if (!endRecorded_) {
         endRecorded_ = true;
@@ -508,6 +526,7 @@ void ProgramRunner::pause()
     pausedAtMs_ = clock_.elapsed();
     timer_.stop();
     state_ = ProgramState::Paused;
+    syncHolds();
     report(QString(), QStringLiteral("program_paused"), QStringLiteral("name=") + program_.name);
     emit stateChanged(state_);
 }
@@ -552,6 +571,7 @@ void ProgramRunner::stopFor(const QStringList& supplies, const QString& reason)
     }
     if (!any)
         return;
+    syncHolds();
     if (all) {
         timer_.stop();
         endRecorded_ = true;
@@ -600,6 +620,20 @@ std::optional<ProgramSupplyStatus> ProgramRunner::status(const QString& supply) 
     default: s.secondsLeft = 0;
     }
     return s;
+}
+
+// A supply whose part has ended is the console's (and everyone's) again;
+// the others tell whether a ramp moves their setpoint now.
+void ProgramRunner::syncHolds()
+{
+    for (Lane& lane : lanes_) {
+        if (!lane.supply)
+            continue;
+        if (lane.phase == Phase::Finished || lane.phase == Phase::Failed)
+            lane.supply->release(this);
+        else
+            lane.supply->setSetpointMoving(this, state_ == ProgramState::Running && ramping(lane.name));
+    }
 }
 
 bool ProgramRunner::holds(const QString& supply) const

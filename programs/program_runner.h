@@ -49,7 +49,8 @@ public:
     ~ProgramRunner() override;
 
     // Checks the program against the supplies and starts it; the reason when
-    // refused (nothing is sent then). `fileText` identifies the program in
+    // refused (nothing is sent then). The runner holds each supply until its
+    // part ends: no one else sets it meanwhile (Supply::hold). `fileText` identifies the program in
     // the recording (its hash).
     QString start(const Program& program, const QByteArray& fileText, const QList<Supply*>& supplies,
                   std::optional<ProgramResumePoint> from = std::nullopt);
@@ -122,6 +123,7 @@ private:
     void failLane(Lane& lane, const QString& reason, bool leaveOutputs);
     void switchOff(const QString& supply);
     void settle();
+    void syncHolds();
     void finishIfDone();
     void report(const QString& supply, const QString& name, const QString& detail);
     bool conditionMet(const Lane& lane) const;

@@ -104,10 +104,15 @@ public:
     virtual SetpointClamp clamp(Setpoint which) const = 0;
 
     // A setpoint through the console's request path, clamped as its
-    // operator's entry is; done once it went out.
-    virtual QCoro::Task<SupplyResult> setSetpoint(Setpoint which, double value) = 0;
-    // The output through the console's request path; done on "OK".
-    virtual QCoro::Task<SupplyResult> setOutput(bool on) = 0;
+    // operator's entry is; done once it went out. Refused (Conflict, with
+    // heldReason()) while a bench program holds the supply.
+    QCoro::Task<SupplyResult> setSetpoint(Setpoint which, double value);
+    // The output through the console's request path; done on "OK". Refused
+    // as a setpoint is while the supply is held.
+    QCoro::Task<SupplyResult> setOutput(bool on);
+    // The same for the holder of the supply (anyone while it is free).
+    QCoro::Task<SupplyResult> setSetpointAs(const QObject* holder, Setpoint which, double value);
+    QCoro::Task<SupplyResult> setOutputAs(const QObject* holder, bool on);
     // This supply's part of an "All outputs off", as its console does it:
     // the single supply as its output switch (an identified supply only),
     // a slot with "SOUT" "0" whether identified or not. Done when nothing
@@ -118,8 +123,36 @@ public:
     // none came, or when the supply cannot be sent anything now).
     virtual QCoro::Task<QString> send(QString command, QString parameter, int minLength, float timeout) = 0;
 
+    // One owner at a time (a bench program) may hold the supply: then its
+    // setpoints and output take that owner's actions only, and the console
+    // refuses its own controls and programs with `reason`. An all-outputs-off
+    // is never held back. hold() refuses (with the reason) a supply another
+    // owner holds or whose console runs a program of its own.
+    QString hold(const QObject* owner, const QString& reason);
+    void release(const QObject* owner);
+    bool held() const { return holder_ != nullptr; }
+    QString heldReason() const { return holdReason_; }
+    // The holder moves the setpoint along a ramp now: a deviation from the
+    // setpoint means nothing meanwhile, so the alarms do not count it.
+    bool setpointMoving() const { return moving_; }
+    void setSetpointMoving(const QObject* owner, bool moving);
+    // Why the console's own program (the single console's step program or
+    // waveform) keeps the supply from a bench program; empty when none runs.
+    virtual QString ownProgramReason() const { return {}; }
+
 signals:
     void changed();
+    // held(), heldReason() or setpointMoving() changed.
+    void holdChanged();
+
+protected:
+    virtual QCoro::Task<SupplyResult> applySetpoint(Setpoint which, double value) = 0;
+    virtual QCoro::Task<SupplyResult> applyOutput(bool on) = 0;
+
+private:
+    const QObject* holder_ = nullptr;
+    QString holdReason_;
+    bool moving_ = false;
 };
 
 // The least time between two commands to one supply.

@@ -5,6 +5,7 @@
 #include "alarms/alarm_engine.h"
 #include "common/bench_events.h"
 #include "multi/session/multi_session.h"
+#include "multi/session/slot_supply.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ QCoro::Task<void> EveryOutputOff(std::shared_ptr<MultiSession> session, QPointer
 }
 
 // A setpoint as the panel shows it (0.01 V, 0.001 A); unknown as -1.
-double Setpoint(float value, double steps)
+double SetpointValue(float value, double steps)
 {
     return value < 0 ? AlarmEngine::Unknown : std::round(double(value) * steps) / steps;
 }
@@ -79,7 +80,8 @@ void MultiAlarmFeed::polled(int i)
         engine_->setOutputIntent(h, on);
     }
     // The setpoints identified, then those sent.
-    engine_->setSetpoint(h, Setpoint(s->settings(i).volts, 100), Setpoint(s->settings(i).amps, 1000));
+    engine_->setSetpoint(h, SetpointValue(s->settings(i).volts, 100), SetpointValue(s->settings(i).amps, 1000));
+    engine_->setSetpointMoving(h, s->supply(i).setpointMoving());
     const MultiSample sample = slot.Samples[0];
     // -1 marks a pass without a reading (-2 would be no pass at all).
     const bool ok = sample.voltage >= 0;

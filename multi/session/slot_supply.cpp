@@ -131,7 +131,7 @@ SupplyResult SlotSupply::unavailable() const
     return {};
 }
 
-QCoro::Task<SupplyResult> SlotSupply::setSetpoint(Setpoint which, double value)
+QCoro::Task<SupplyResult> SlotSupply::applySetpoint(Setpoint which, double value)
 {
     if (SupplyResult why = unavailable(); why.fault != SupplyResult::Fault::None)
         return Refused(why);
@@ -147,7 +147,7 @@ QCoro::Task<SupplyResult> SlotSupply::setSetpoint(Setpoint which, double value)
     return SendSlotSetpoint(Held(session_), slot_, entry.command, entry.parameter, clampedValue != value);
 }
 
-QCoro::Task<SupplyResult> SlotSupply::setOutput(bool on)
+QCoro::Task<SupplyResult> SlotSupply::applyOutput(bool on)
 {
     if (SupplyResult why = unavailable(); why.fault != SupplyResult::Fault::None)
         return Refused(why);

@@ -23,10 +23,12 @@ public:
     SupplySettings settings() const override;
     SupplyLimitValues limits() const override;
     SetpointClamp clamp(Setpoint which) const override;
-    QCoro::Task<SupplyResult> setSetpoint(Setpoint which, double value) override;
-    QCoro::Task<SupplyResult> setOutput(bool on) override;
     QCoro::Task<SupplyResult> allOutputsOff() override;
     QCoro::Task<QString> send(QString command, QString parameter, int minLength, float timeout) override;
+
+protected:
+    QCoro::Task<SupplyResult> applySetpoint(Setpoint which, double value) override;
+    QCoro::Task<SupplyResult> applyOutput(bool on) override;
 
 private:
     // Why the slot cannot take a setting now; Fault::None when it can.

@@ -2,7 +2,8 @@
 
 namespace {
 
-constexpr LockHolder Holders[] = {LockHolder::StepProgram, LockHolder::WaveformStarting, LockHolder::WaveformRunning};
+constexpr LockHolder Holders[] = {LockHolder::StepProgram, LockHolder::WaveformStarting, LockHolder::WaveformRunning,
+                                  LockHolder::BenchProgram};
 
 unsigned bit(LockHolder holder)
 {
@@ -74,6 +75,11 @@ bool ProgramLocks::Locks(LockHolder holder, LockedControl control)
         default:
             return false;
         }
+    case LockHolder::BenchProgram:
+        // The bench program owns the setpoints and the output; nothing that
+        // sends to the supply on its own (presets, range, link, limits, the
+        // waveform, the step program) may start. The tables stay editable.
+        return control != C::WaveformTables && control != C::StepTable;
     }
     return false;
 }
@@ -87,6 +93,8 @@ QString ProgramLocks::Reason(LockHolder holder)
         return QStringLiteral("The waveform is being started");
     case LockHolder::WaveformRunning:
         return QStringLiteral("The supply is running a waveform");
+    case LockHolder::BenchProgram:
+        return QStringLiteral("A bench program runs on this supply");
     }
     return QString();
 }

@@ -7,6 +7,7 @@ enum class LockHolder {
     StepProgram,      // the step program runs (from "Run" to its end)
     WaveformStarting, // the waveform's "Run" sequence: uploads, then "RUNP"
     WaveformRunning,  // the supply runs a waveform ("RUNP" accepted until "STOP" is)
+    BenchProgram,     // a bench program holds the supply (its setpoints and output)
 };
 
 // The controls (or groups of them) a holder locks.

@@ -4,9 +4,11 @@
 // under the exchange lock with the same clamps.
 #include "single/session/supply_session.h"
 
-bool SupplySession::requestSetpoint(int index, const QString& boxText)
+bool SupplySession::requestSetpoint(int index, const QString& boxText, RequestFrom from)
 {
     if (closing() || index < 0 || index > 1)
+        return false;
+    if (from == RequestFrom::Operator && locks_.locked(LockedControl::Setpoints))
         return false;
     pendingSetpointTexts_[index] = boxText;
     requests_.setpointPending[index] = true;
@@ -30,7 +32,7 @@ void SupplySession::requestOutputToggle()
 
 SupplySession::OutputRequest SupplySession::requestOutput(bool on)
 {
-    if (closing() || !outputTakesClicks())
+    if (closing() || locks_.holds(LockHolder::StepProgram))
         return OutputRequest::Refused;
     if (identity_.outputOn == on)
         return OutputRequest::AlreadyThere;

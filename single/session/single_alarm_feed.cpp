@@ -5,6 +5,7 @@
 #include "alarms/alarm_engine.h"
 #include "common/bench_events.h"
 #include "link/command_set.h"
+#include "single/session/single_supply.h"
 #include "single/session/supply_session.h"
 
 namespace {
@@ -50,6 +51,7 @@ void SingleAlarmFeed::polled()
         engine_->setSetpoint(handle_, Rounded(id.presetTable[preset][0], 100), Rounded(id.presetTable[preset][1], 1000));
     else
         engine_->setSetpoint(handle_, AlarmEngine::Unknown, AlarmEngine::Unknown);
+    engine_->setSetpointMoving(handle_, s->supply().setpointMoving());
     const GetdReading r = DecodeGetd(s->lastReply());
     const bool ok = IsGoodGetd(s->lastReply()) && r.valid;
     engine_->reading(handle_, BenchNowMs(), ok, ok ? Rounded(r.volts, 100) : -1, ok ? Rounded(r.amps, 1000) : -1);

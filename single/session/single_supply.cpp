@@ -26,7 +26,7 @@ public:
         const bool clamped = sendNow.value != ParseUnitValue(boxText);
 
         const int before = supply.sentCount_[index];
-        if (!s->requestSetpoint(index, boxText))
+        if (!s->requestSetpoint(index, boxText, SupplySession::RequestFrom::SupplyInterface))
             co_return SupplyResult::refused(SupplyResult::Fault::Missing, QStringLiteral("the console's window is gone"));
         SingleSupply* p = &supply;
         // Made in its own statement: GCC 12 may destroy a temporary of a
@@ -105,6 +105,17 @@ SingleSupply::SingleSupply(SupplySession& session) : Supply(&session), session_(
     });
     connect(&session, &SupplySession::limitsApplied, this, &Supply::changed);
     connect(&session, &SupplySession::readoutChanged, this, &Supply::changed);
+    // A bench program's hold locks the console's own controls and programs.
+    connect(this, &Supply::holdChanged, this, [this] { session_.locks().hold(LockHolder::BenchProgram, held()); });
+}
+
+QString SingleSupply::ownProgramReason() const
+{
+    const ProgramLocks& locks = session_.locks();
+    for (LockHolder h : {LockHolder::StepProgram, LockHolder::WaveformStarting, LockHolder::WaveformRunning})
+        if (locks.holds(h))
+            return ProgramLocks::Reason(h);
+    return {};
 }
 
 QString SingleSupply::name() const
@@ -172,13 +183,13 @@ SupplyResult SingleSupply::unavailable() const
     return {};
 }
 
-QCoro::Task<SupplyResult> SingleSupply::setSetpoint(Setpoint which, double value)
+QCoro::Task<SupplyResult> SingleSupply::applySetpoint(Setpoint which, double value)
 {
     return SingleSupplyTasks::setSetpoint(std::static_pointer_cast<SupplySession>(session_.shared_from_this()), which,
                                           value);
 }
 
-QCoro::Task<SupplyResult> SingleSupply::setOutput(bool on)
+QCoro::Task<SupplyResult> SingleSupply::applyOutput(bool on)
 {
     return SingleSupplyTasks::setOutput(std::static_pointer_cast<SupplySession>(session_.shared_from_this()), on);
 }
@@ -187,7 +198,7 @@ QCoro::Task<SupplyResult> SingleSupply::allOutputsOff()
 {
     if (!available() || !session_.identity().connected)
         return SingleSupplyTasks::nothing();
-    return setOutput(false);
+    return applyOutput(false);
 }
 
 QCoro::Task<QString> SingleSupply::send(QString command, QString parameter, int minLength, float timeout)

@@ -23,10 +23,14 @@ public:
     SupplySettings settings() const override;
     SupplyLimitValues limits() const override;
     SetpointClamp clamp(Setpoint which) const override;
-    QCoro::Task<SupplyResult> setSetpoint(Setpoint which, double value) override;
-    QCoro::Task<SupplyResult> setOutput(bool on) override;
+    // The step program or the waveform runs.
+    QString ownProgramReason() const override;
     QCoro::Task<SupplyResult> allOutputsOff() override;
     QCoro::Task<QString> send(QString command, QString parameter, int minLength, float timeout) override;
+
+protected:
+    QCoro::Task<SupplyResult> applySetpoint(Setpoint which, double value) override;
+    QCoro::Task<SupplyResult> applyOutput(bool on) override;
 
 private:
     friend class SingleSupplyTasks;

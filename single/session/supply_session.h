@@ -137,7 +137,10 @@ public:
     void selectPreset(int preset);
     // The output switch takes the operator's click (the step program does
     // not own the output).
-    bool outputTakesClicks() const { return !locks_.holds(LockHolder::StepProgram); }
+    bool outputTakesClicks() const
+    {
+        return !locks_.holds(LockHolder::StepProgram) && !locks_.holds(LockHolder::BenchProgram);
+    }
 
     // --- link settings ---
     const LinkSettings& linkSettings() const { return settings_; }
@@ -195,15 +198,21 @@ public:
     // --- requests, served by the poll tick ---
     // A setpoint as its box reads: setpointTextShown() shows it, and the
     // next tick sends it with the clamps. The operator's "Set" and the
-    // command server take this path. False once the session is closing.
-    bool requestSetpoint(int index, const QString& boxText);
+    // supply interface (command server, MQTT, bench programs) take this
+    // path; the interface has already refused whoever a bench program's hold
+    // keeps out. False once the session is closing, and for the operator
+    // while a program locks the setpoints.
+    enum class RequestFrom { Operator, SupplyInterface };
+    bool requestSetpoint(int index, const QString& boxText, RequestFrom from = RequestFrom::Operator);
     // Drops the setpoint requests not yet served; setpointsCleared() follows.
     void clearSetpointRequests();
     // The operator's output switch: toggles the output the session knows of,
     // unless the step program owns it.
     void requestOutputToggle();
     enum class OutputRequest { Refused, AlreadyThere, Raised };
-    // Refused once closing, or while the step program owns the output.
+    // The supply interface's output: refused once closing, or while the
+    // step program owns the output (a bench program's hold is the
+    // interface's to check).
     OutputRequest requestOutput(bool on);
     // The limits "Apply" with the two texts typed; nothing while a program
     // locks it.

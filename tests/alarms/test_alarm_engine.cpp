@@ -312,6 +312,34 @@ private slots:
         QCOMPARE(engine.openCount(), 0);
     }
 
+    // While a ramp moves the setpoint a deviation does not count: none is
+    // raised however long the ramp, its time starts once the setpoint holds
+    // still, and an alarm already open stays open through the ramp.
+    void deviationDoesNotCountWhileTheSetpointMoves()
+    {
+        AlarmRule drift = Rule(AlarmKind::Deviation, 0.5);
+        drift.forSeconds = 2;
+        AlarmEngine engine;
+        engine.setRules({drift});
+        const int s = engine.supply(QStringLiteral("slot-00"));
+        engine.setOutputIntent(s, true);
+        engine.setSetpointMoving(s, true);
+        for (int k = 0; k < 10; ++k) {
+            engine.setSetpoint(s, 1.0 + k, 1.0);
+            engine.reading(s, 10000 + k * 1000, true, 0.2 + k, 1); // lags 0.8 V behind
+        }
+        QCOMPARE(engine.openCount(), 0);
+        engine.setSetpointMoving(s, false);
+        engine.reading(s, 20000, true, 9.2, 1);
+        engine.reading(s, 21000, true, 9.2, 1);
+        QCOMPARE(engine.openCount(), 0);
+        engine.reading(s, 22000, true, 9.2, 1);
+        QCOMPARE(engine.openCount(), 1);
+        engine.setSetpointMoving(s, true);
+        engine.reading(s, 23000, true, 9.9, 1);
+        QCOMPARE(engine.openCount(), 1);
+    }
+
     // New rules: an open alarm goes on under its rule's new settings; one
     // whose rule is gone ends like its condition.
     void newRulesKeepOrEndOpenAlarms()

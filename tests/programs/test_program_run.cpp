@@ -78,11 +78,22 @@ private slots:
     {
         ProgramBench b;
         QVERIFY(b.startBench(1));
+        // The supply tells the alarms its setpoint moves for as long as the
+        // ramp sends: from before its first point until after its last.
+        Supply& slot = b.session->supply(0);
+        QStringList movingAt;
+        QObject::connect(&slot, &Supply::holdChanged, &slot, [&] {
+            movingAt << (slot.setpointMoving() ? "on " : "off ") + b.linesOf(0, QStringLiteral("VOLT")).join(',');
+        });
         QCOMPARE(b.run(R"({"name":"ramp","supplies":["slot-00"],"steps":[
             {"voltage":1.0,"current":1.0,"output":true},
             {"voltage":2.0,"ramp_s":1}]})"),
                  QString());
         QVERIFY(b.waitFor(ProgramState::Done));
+        QVERIFY(!slot.held() && !slot.setpointMoving());
+        QVERIFY2(movingAt.contains(QStringLiteral("on VOLT0100")), qPrintable(movingAt.join('|')));
+        QVERIFY2(movingAt.contains(QStringLiteral("off VOLT0100,VOLT0120,VOLT0140,VOLT0160,VOLT0180,VOLT0200")),
+                 qPrintable(movingAt.join('|')));
         QCOMPARE(b.linesOf(0, QStringLiteral("VOLT")),
                  QStringList({"VOLT0100", "VOLT0120", "VOLT0140", "VOLT0160", "VOLT0180", "VOLT0200"}));
         QCOMPARE(b.linesOf(0, QStringLiteral("SOUT")), QStringList({"SOUT1"}));
