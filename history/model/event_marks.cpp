@@ -18,6 +18,8 @@ MarkKind KindOfEvent(const QString& name)
         return MarkKind::Setpoint;
     if (name.startsWith(QLatin1String("step")) || name.startsWith(QLatin1String("waveform_")))
         return MarkKind::Step;
+    if (name.startsWith(QLatin1String("program_")))
+        return MarkKind::Program;
     if (name.startsWith(QLatin1String("alarm")))
         return MarkKind::Alarm;
     if (name == QLatin1String("link_lost"))
@@ -36,6 +38,8 @@ QString MarkKindText(MarkKind kind)
         return QStringLiteral("setpoint");
     case MarkKind::Step:
         return QStringLiteral("step");
+    case MarkKind::Program:
+        return QStringLiteral("program");
     case MarkKind::Alarm:
         return QStringLiteral("alarm");
     case MarkKind::LinkLost:

@@ -9,7 +9,7 @@
 #include "record/record_reader.h"
 
 // What a recorded event means on the time axis.
-enum class MarkKind { Output, Setpoint, Step, Alarm, LinkLost, LinkFound, Other };
+enum class MarkKind { Output, Setpoint, Step, Program, Alarm, LinkLost, LinkFound, Other };
 
 MarkKind KindOfEvent(const QString& name);
 QString MarkKindText(MarkKind kind);

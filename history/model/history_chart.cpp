@@ -396,6 +396,8 @@ QColor MarkColour(MarkKind kind)
         return QColor(0x15, 0x65, 0xc0);
     case MarkKind::Step:
         return QColor(0x6a, 0x1b, 0x9a);
+    case MarkKind::Program:
+        return QColor(0x00, 0x83, 0x8f);
     case MarkKind::Alarm:
         return QColor(0xc6, 0x28, 0x28);
     case MarkKind::LinkLost:

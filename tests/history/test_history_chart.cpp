@@ -92,6 +92,10 @@ private slots:
         rec.event(QStringLiteral("slot-01"), hourStart() + 20 * kMinute, QStringLiteral("setpoint"),
                   QStringLiteral("volts=5 preset=0"));
         rec.event(QStringLiteral("slot-01"), hourStart() + 30 * kMinute, QStringLiteral("step"), QStringLiteral("row=3"));
+        rec.event(QString(), hourStart() + 33 * kMinute, QStringLiteral("program_run"),
+                  QStringLiteral("supplies=slot-01 hash=0123456789abcdef name=soak"));
+        rec.event(QStringLiteral("slot-01"), hourStart() + 36 * kMinute, QStringLiteral("program_step"),
+                  QStringLiteral("step=2 cycle=1"));
         rec.event(QStringLiteral("slot-01"), hourStart() + 40 * kMinute, QStringLiteral("alarm_raised"),
                   QStringLiteral("rule=overcurrent"));
         rec.event(QStringLiteral("slot-01"), hourStart() + 45 * kMinute, QStringLiteral("link_lost"));
@@ -161,11 +165,15 @@ private slots:
         QTest::addColumn<qint64>("offset");
         QTest::addColumn<int>("kind");
         QTest::addColumn<QString>("detail");
-        QTest::newRow("output") << 10 * kMinute << int(MarkKind::Output) << "output on=1";
-        QTest::newRow("setpoint") << 20 * kMinute << int(MarkKind::Setpoint) << "setpoint volts=5 preset=0";
-        QTest::newRow("step") << 30 * kMinute << int(MarkKind::Step) << "step row=3";
-        QTest::newRow("alarm") << 40 * kMinute << int(MarkKind::Alarm) << "alarm_raised rule=overcurrent";
-        QTest::newRow("link lost") << 45 * kMinute << int(MarkKind::LinkLost) << "link_lost";
+        const QString slot = QStringLiteral("slot-01: ");
+        QTest::newRow("output") << 10 * kMinute << int(MarkKind::Output) << slot + "output on=1";
+        QTest::newRow("setpoint") << 20 * kMinute << int(MarkKind::Setpoint) << slot + "setpoint volts=5 preset=0";
+        QTest::newRow("step") << 30 * kMinute << int(MarkKind::Step) << slot + "step row=3";
+        QTest::newRow("program run") << 33 * kMinute << int(MarkKind::Program)
+                                     << "bench: program_run supplies=slot-01 hash=0123456789abcdef name=soak";
+        QTest::newRow("program step") << 36 * kMinute << int(MarkKind::Program) << slot + "program_step step=2 cycle=1";
+        QTest::newRow("alarm") << 40 * kMinute << int(MarkKind::Alarm) << slot + "alarm_raised rule=overcurrent";
+        QTest::newRow("link lost") << 45 * kMinute << int(MarkKind::LinkLost) << slot + "link_lost";
     }
     void marksSitAtTheirTimes()
     {
@@ -180,7 +188,7 @@ private slots:
         const QImage image = chart->grab().toImage();
         QCOMPARE(QColor(image.pixel(int(std::round(x)), int(layout.marks.top()) + 4)), MarkColour(MarkKind(kind)));
         QTest::mouseMove(chart, QPoint(int(std::round(x)), int(layout.marks.center().y())));
-        QTRY_VERIFY2(chart->hoverText().endsWith(QStringLiteral("slot-01: ") + detail), qPrintable(chart->hoverText()));
+        QTRY_VERIFY2(chart->hoverText().endsWith(detail), qPrintable(chart->hoverText()));
         // Away from every mark, no detail.
         QTest::mouseMove(chart, QPoint(int(std::round(x + 20)), int(layout.marks.center().y())));
         QTRY_VERIFY(chart->hoverText().isEmpty());
