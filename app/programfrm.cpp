@@ -77,7 +77,8 @@ public:
     explicit ProgramPreview(QWidget* parent) : QWidget(parent)
     {
         setObjectName(QStringLiteral("ProgramPreview"));
-        setMinimumHeight(120);
+        // Room for the step and status tables first on a small window.
+        setMinimumHeight(fontMetrics().height() * 5);
     }
     void show(const std::optional<Program>& program)
     {
@@ -116,18 +117,28 @@ protected:
             p.drawPath(path);
         };
         p.setRenderHint(QPainter::Antialiasing);
-        draw([](const ProgramTimePoint& t) { return t.volts; }, vMax, QColor(30, 90, 200));
-        draw([](const ProgramTimePoint& t) { return t.amps; }, aMax, QColor(200, 40, 40));
-        p.setPen(palette().color(QPalette::Text));
+        draw([](const ProgramTimePoint& t) { return t.volts; }, vMax, kVoltsColour);
+        draw([](const ProgramTimePoint& t) { return t.amps; }, aMax, kAmpsColour);
+        // Each scale's labels in its line's colour, so the chart needs no legend.
+        const double zeroTop = area.bottom() - fm.height() / 2.0;
+        p.setPen(kVoltsColour);
         p.drawText(QRectF(0, area.top() - fm.height() / 2.0, area.left() - 3, fm.height()), Qt::AlignRight,
                    QStringLiteral("%1 V").arg(vMax, 0, 'f', 1));
+        p.drawText(QRectF(0, zeroTop, area.left() - 3, fm.height()), Qt::AlignRight, QStringLiteral("0 V"));
+        p.setPen(kAmpsColour);
         p.drawText(QRectF(area.right() + 3, area.top() - fm.height() / 2.0, width(), fm.height()), Qt::AlignLeft,
                    QStringLiteral("%1 A").arg(aMax, 0, 'f', 2));
+        p.drawText(QRectF(area.right() + 3, zeroTop, width(), fm.height()), Qt::AlignLeft, QStringLiteral("0 A"));
+        p.setPen(palette().color(QPalette::Text));
+        p.drawText(QRectF(area.left(), area.bottom() + 2, area.width(), fm.height()), Qt::AlignLeft,
+                   QStringLiteral("0 s (one cycle)"));
         p.drawText(QRectF(area.left(), area.bottom() + 2, area.width(), fm.height()), Qt::AlignRight,
                    QStringLiteral("%1 s").arg(end, 0, 'g', 6));
     }
 
 private:
+    static inline const QColor kVoltsColour{30, 90, 200};
+    static inline const QColor kAmpsColour{200, 40, 40};
     QList<ProgramTimePoint> points_;
 };
 
@@ -208,7 +219,7 @@ ProgramFrm::ProgramFrm(BenchPrograms& programs, QWidget* parent) : QWidget(paren
     layout->addWidget(steps_, 3);
 
     preview_ = new ProgramPreview(this);
-    layout->addWidget(preview_, 2);
+    layout->addWidget(preview_, 1);
 
     state_ = new QLabel(this);
     state_->setObjectName(QStringLiteral("LblProgramState"));

@@ -36,6 +36,9 @@
 #include "record/record_schema.h"
 #include "record/record_writer.h"
 #include "app/mdifrm.h"
+#include "app/programfrm.h"
+#include "multi/session/slot_supply.h"
+#include "programs/bench_programs.h"
 #include "multi/multifrm.h"
 #include "multi/outputfrm.h"
 #include "store/record_set.h"
@@ -264,6 +267,51 @@ void shootLinkState(QWidget* window, SimUdpSupply& supply, const QString& outDir
 
 // The multi-supply console on its own against eight simulated supplies on
 // roster ports (16-bit, below the ephemeral range), each reading differently.
+// The bench program window running a program on three of the multi
+// console's supplies, at 1280 x 860 (its half at twice the scale).
+void shootProgramWindow(MultiFrm* multi, const QString& outDir)
+{
+    static const QByteArray text = R"({
+  "name": "ageing 3 x 12 V",
+  "supplies": ["slot-00", "slot-01", "slot-02"],
+  "lockstep": true,
+  "repeat": 2,
+  "on_stop": "off",
+  "steps": [
+    {"voltage": 2.0, "current": 0.5, "output": true, "hold_s": 2},
+    {"voltage": 12.0, "ramp_s": 60},
+    {"hold_s": 1800},
+    {"until": {"current_below": 0.2}, "timeout_s": 300, "on_timeout": "next"},
+    {"output": false, "hold_s": 10}
+  ]
+}
+)";
+    BenchEvents events;
+    BenchPrograms::Hooks hooks;
+    hooks.supplies = [multi] {
+        QList<Supply*> out;
+        for (int k = 0; k < 3; ++k)
+            out << &multi->session().supply(k);
+        return out;
+    };
+    BenchPrograms programs(&events, hooks);
+    ProgramFrm frm(programs);
+    const qreal scale = qApp->primaryScreen() ? qApp->primaryScreen()->devicePixelRatio() : 1.0;
+    frm.resize(QSize(1280, 860) / scale);
+    frm.show();
+    if (!frm.showText(text, QStringLiteral("ageing.json")) || !programs.loadText(text, QStringLiteral("ageing.json")).isEmpty()) {
+        QTextStream(stdout) << "FAILED: the program window's program\n";
+        return;
+    }
+    if (auto* run = frm.findChild<QPushButton*>(QStringLiteral("CmdRun")))
+        run->click();
+    pump(6000); // into the ramp
+    const QString suffix = scale > 1 ? QStringLiteral("_200") : QString();
+    save(&frm, outDir + QStringLiteral("/program_window%1.png").arg(suffix));
+    programs.stop(QStringLiteral("screenshots"));
+    pump(1500);
+}
+
 int shootMultiConsole(Store& store, SharedState& shared, const QString& outDir)
 {
     std::vector<std::unique_ptr<SimUdpSupply>> supplies;
@@ -308,6 +356,7 @@ int shootMultiConsole(Store& store, SharedState& shared, const QString& outDir)
     supplies[5]->faults().silent = true;
     pump(9000);
     save(multi, outDir + QStringLiteral("/multi_log.png"));
+    shootProgramWindow(multi, outDir);
     multi->showDigitsView();
     pump(300);
     save(multi, outDir + QStringLiteral("/multi_digits.png"));
