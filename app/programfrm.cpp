@@ -216,10 +216,10 @@ ProgramFrm::ProgramFrm(BenchPrograms& programs, QWidget* parent) : QWidget(paren
     connect(lockstep_, &QCheckBox::toggled, this, &ProgramFrm::edited);
     connect(repeat_, &QSpinBox::valueChanged, this, &ProgramFrm::edited);
     connect(onStop_, &QComboBox::currentIndexChanged, this, &ProgramFrm::edited);
-    layout->addWidget(steps_, 3);
+    layout->addWidget(steps_, 4);
 
     preview_ = new ProgramPreview(this);
-    layout->addWidget(preview_, 1);
+    layout->addWidget(preview_, 2);
 
     state_ = new QLabel(this);
     state_->setObjectName(QStringLiteral("LblProgramState"));
@@ -231,7 +231,7 @@ ProgramFrm::ProgramFrm(BenchPrograms& programs, QWidget* parent) : QWidget(paren
                                         QStringLiteral("State")});
     status_->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     status_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    layout->addWidget(status_, 2);
+    layout->addWidget(status_, 3);
     message_ = new QLabel(this);
     message_->setObjectName(QStringLiteral("LblMessage"));
     message_->setWordWrap(true);
