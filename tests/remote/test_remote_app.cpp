@@ -66,6 +66,7 @@ private slots:
     void beyondLoopbackWithoutTokenEndsStartUp();
     void lastWillOnKill();
     void secretsLeaveTheProcessList();
+    void webServerFromOptionAndSetting();
 };
 
 void TestRemoteApp::serverFromOptionAndSetting()
@@ -165,6 +166,50 @@ void TestRemoteApp::secretsLeaveTheProcessList()
     QVERIFY2(!shown.contains("s3cret") && !shown.contains("pw-secret"), shown.constData());
     QVERIFY(shown.contains(QByteArray("--scpi-token\0xxxxxxxxxxxx\0", 26)));
     QVERIFY(shown.contains("mqtt://lab:xxxxxxxxx@127.0.0.1:"));
+}
+
+// The web server of the GUI: from --http with its token (blanked in the
+// process list), and kept on by its SYS rows with control.
+void TestRemoteApp::webServerFromOptionAndSetting()
+{
+    const quint16 port = FreePort();
+    const QString script = QStringLiteral(
+        "import urllib.request, json\n"
+        "req = urllib.request.Request('http://127.0.0.1:%d/api/session' % PORT,\n"
+        "                             headers={'Authorization': 'Bearer web-secret'})\n"
+        "for k in range(150):\n"
+        "    try:\n"
+        "        s = json.load(urllib.request.urlopen(req, timeout=5))\n"
+        "        break\n"
+        "    except Exception:\n"
+        "        time.sleep(0.1)\n"
+        "out(s['auth_required'], s['authenticated'], s['control'])\n");
+    App first;
+    first.start({QStringLiteral("--http"), QString::number(port), QStringLiteral("--http-token"),
+                 QStringLiteral("web-secret")});
+    bool ok = false;
+    QStringList got = PythonClient::Run(script, port, &ok);
+    QVERIFY(ok);
+    QCOMPARE(got, QStringList{"True True False"});
+    QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(first.process.processId()));
+    QVERIFY(cmdline.open(QIODevice::ReadOnly));
+    QVERIFY(!cmdline.readAll().contains("web-secret"));
+    first.process.terminate();
+    QVERIFY(first.ended());
+
+    App second;
+    {
+        OpenStoreResult opened = OpenStore(second.dir.path(), QLatin1String(DefaultStorePassword));
+        QVERIFY(opened.store);
+        QVERIFY(WriteSetting(opened.store->sys(), QLatin1String(SettingKey::HttpServer),
+                             QStringLiteral("127.0.0.1:%1").arg(port)));
+        QVERIFY(WriteSetting(opened.store->sys(), QLatin1String(SettingKey::HttpToken), QStringLiteral("web-secret")));
+        QVERIFY(WriteSetting(opened.store->sys(), QLatin1String(SettingKey::HttpControl), QStringLiteral("1")));
+    }
+    second.start({});
+    got = PythonClient::Run(script, port, &ok);
+    QVERIFY(ok);
+    QCOMPARE(got, QStringList{"True True True"});
 }
 
 QTEST_GUILESS_MAIN(TestRemoteApp)
