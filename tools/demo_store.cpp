@@ -2,10 +2,12 @@
 // simulated supply on loopback, and roster rows 00-07 at eight more.
 //   krn-demo-store --store-dir DIR --single-port PORT --roster-ports FIRST-LAST
 //                  [--single-local-port PORT] [--multi-local-port PORT]
+//                  [--description ROW=TEXT]... [--alarm-rules FILE]
 #include <QCoreApplication>
 #include <QCommandLineParser>
 #include <QTextStream>
 
+#include "alarms/alarm_rules_store.h"
 #include "store/record_set.h"
 #include "store/settings.h"
 #include "store/settings_keys.h"
@@ -26,7 +28,21 @@ int main(int argc, char** argv)
                       QStringLiteral("PORT"), QString::number(DefaultSingleLocalPort)});
     parser.addOption({QStringLiteral("multi-local-port"), QStringLiteral("Local UDP port of the multi console."),
                       QStringLiteral("PORT"), QString::number(DefaultMultiLocalPort)});
+    parser.addOption({QStringLiteral("description"), QStringLiteral("Description of roster row ROW (repeatable)."),
+                      QStringLiteral("ROW=TEXT")});
+    parser.addOption({QStringLiteral("alarm-rules"), QStringLiteral("Alarm rules (JSON) to store."), QStringLiteral("FILE")});
     parser.process(app);
+    QHash<int, QString> descriptions;
+    for (const QString& d : parser.values(QStringLiteral("description"))) {
+        const qsizetype eq = d.indexOf(u'=');
+        bool ok = false;
+        const int row = eq > 0 ? d.left(eq).toInt(&ok) : -1;
+        if (!ok || row < 0 || row >= MaxSupplies) {
+            QTextStream(stderr) << "--description needs ROW=TEXT, ROW 0-" << (MaxSupplies - 1) << ": " << d << "\n";
+            return 2;
+        }
+        descriptions.insert(row, d.mid(eq + 1));
+    }
     QTextStream err(stderr);
 
     const StoreLocation location = ResolveStoreLocation(app.arguments(), QProcessEnvironment::systemEnvironment(),
@@ -68,9 +84,18 @@ int main(int argc, char** argv)
         roster.setField(QStringLiteral("Location"), QStringLiteral("Bench %1").arg(slot + 1));
         roster.setField(QStringLiteral("Connect"), true);
         roster.setField(QStringLiteral("Visible"), true);
+        if (descriptions.contains(slot))
+            roster.setField(QStringLiteral("Description"), descriptions.value(slot));
         const StoreResult r = roster.update();
         if (!r) {
             err << "Cannot write roster row " << id << ": " << r.error << "\n";
+            return 1;
+        }
+    }
+    if (parser.isSet(QStringLiteral("alarm-rules"))) {
+        const AlarmRulesRead read = ImportRulesFile(store.db(), parser.value(QStringLiteral("alarm-rules")));
+        if (!read.ok) {
+            err << "Cannot store the alarm rules: " << read.message() << "\n";
             return 1;
         }
     }

@@ -6,7 +6,8 @@ KRN_PACKAGES=(build-essential cmake ninja-build pkg-config qt6-base-dev qt6-seri
               fonts-dejavu-core clang libclang-rt-dev poppler-utils libsystemd-dev dbus-daemon
               python3-pyvisa python3-pyvisa-py mosquitto mosquitto-clients libmosquitto-dev
               python3-paho-mqtt python3-jinja2 libqt6sql6-psql postgresql sqlite3 qt6-svg-dev
-              lintian help2man systemd qt6-websockets-dev libjs-chart.js python3-websocket curl)
+              lintian help2man systemd qt6-websockets-dev libjs-chart.js python3-websocket curl
+              chromium chromium-driver python3-selenium)
 
 krn_ensure_packages() {
   local missing=()

@@ -34,6 +34,8 @@
             }
         }
         empty.hidden = tiles.size > 0;
+        if (document.body.dataset.loaded !== 'true')
+            performance.mark('krn-loaded'); // the page-load figure ends here
         document.body.dataset.loaded = 'true';
     }
 
