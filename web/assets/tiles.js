@@ -62,7 +62,9 @@ const Tiles = (() => {
         setText(tile.querySelector('.description'), supply.description);
         const title = [supply.model, supply.address].filter(Boolean).join(' \u00b7 ');
         tile.title = title;
-        if ('reading' in supply)
+        // A view asked for before a live reading came may answer after it.
+        const shown = Number(tile.dataset.readingT || 0);
+        if ('reading' in supply && !(supply.reading && Number(supply.reading.t) < shown))
             showReading(tile, supply.reading);
         showOutput(tile, supply.output);
         setText(tile.querySelector('.link'), supply.link_text || supply.link || '');
