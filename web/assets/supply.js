@@ -29,13 +29,29 @@
         return params.toString();
     };
 
+    // Ticks on whole minutes, hours and days of the local clock.
+    const tickStep = {900: 120e3, 3600: 600e3, 86400: 3 * 3600e3, 604800: 86400e3};
+    function alignTicks(axis) {
+        const step = tickStep[rangeS];
+        const zone = new Date(axis.min).getTimezoneOffset() * 60e3;
+        const ticks = [];
+        for (let t = Math.ceil((axis.min - zone) / step) * step + zone; t <= axis.max; t += step)
+            ticks.push({value: t});
+        axis.ticks = ticks;
+    }
+
     function tickLabel(value) {
         const d = new Date(value);
         const pad = (n) => String(n).padStart(2, '0');
         const hm = `${pad(d.getHours())}:${pad(d.getMinutes())}`;
         if (rangeS > 86400)
-            return `${pad(d.getDate())}.${pad(d.getMonth() + 1)}. ${hm}`;
+            return `${pad(d.getDate())}.${pad(d.getMonth() + 1)}.`;
         return rangeS <= 900 ? `${hm}:${pad(d.getSeconds())}` : hm;
+    }
+
+    function band(axis, colour, fill) {
+        return {label: '', yAxisID: axis, data: [], borderWidth: 0, pointRadius: 0, fill,
+                borderColor: 'transparent', backgroundColor: `${colour}33`};
     }
 
     function makeChart() {
@@ -54,6 +70,9 @@
                 datasets: [
                     {label: 'Voltage (V)', yAxisID: 'v', data: [], borderColor: vColour, backgroundColor: vColour},
                     {label: 'Current (A)', yAxisID: 'a', data: [], borderColor: aColour, backgroundColor: aColour},
+                    // A tier's window spans from its least to its greatest reading.
+                    band('v', vColour, '+1'), band('v', vColour, false),
+                    band('a', aColour, '+1'), band('a', aColour, false),
                 ],
             },
             options: {
@@ -65,7 +84,8 @@
                 elements: {point: {radius: 0, hitRadius: 6}, line: {borderWidth: 1.5}},
                 interaction: {mode: 'nearest', axis: 'x', intersect: false},
                 scales: {
-                    x: {type: 'linear', ticks: {callback: tickLabel, maxRotation: 0, autoSkipPadding: 12, color: text},
+                    x: {type: 'linear', afterBuildTicks: alignTicks,
+                        ticks: {callback: tickLabel, maxRotation: 0, autoSkipPadding: 12, color: text, includeBounds: false},
                         grid: {color: grid}},
                     v: {position: 'left', title: {display: true, text: 'V', color: vColour}, ticks: {color: text},
                         grid: {color: grid}},
@@ -73,7 +93,7 @@
                         grid: {drawOnChartArea: false}},
                 },
                 plugins: {
-                    legend: {labels: {boxWidth: 12, color: text}},
+                    legend: {labels: {boxWidth: 12, color: text, filter: (item) => item.datasetIndex < 2}},
                     tooltip: {callbacks: {title: (items) => (items.length ? KRN.dateTime(items[0].parsed.x) : '')}},
                 },
             },
@@ -111,6 +131,9 @@
         if (chart) {
             chart.data.datasets[0].data = rows.map((r) => point(KRN.toMs(r.t), r.v));
             chart.data.datasets[1].data = rows.map((r) => point(KRN.toMs(r.t), r.i));
+            const windows = rows.length > 0 && 'v_min' in rows[0];
+            for (const [k, key] of [[2, 'v_max'], [3, 'v_min'], [4, 'i_max'], [5, 'i_min']])
+                chart.data.datasets[k].data = windows ? rows.map((r) => point(KRN.toMs(r.t), r[key])) : [];
             chart.options.scales.x.min = from;
             chart.options.scales.x.max = to;
             chart.update('none');
@@ -160,9 +183,9 @@
         a.push(point(t, live ? message.i : null));
         to = Math.max(to, t);
         from = to - rangeS * 1000;
-        while (v.length && v[0].x < from) {
-            v.shift();
-            a.shift();
+        for (const set of chart.data.datasets) {
+            while (set.data.length && set.data[0].x < from)
+                set.data.shift();
         }
         chart.options.scales.x.min = from;
         chart.options.scales.x.max = to;
