@@ -225,8 +225,6 @@
         for (const [input, value, decimals] of [[voltageInput, known.voltage, 2], [currentInput, known.current, 3]]) {
             if (typeof value === 'number' && (force || (document.activeElement !== input && !input.dataset.edited)))
                 input.value = value.toFixed(decimals);
-            if (typeof known.ucl === 'number' && input === voltageInput)
-                input.max = String(Math.max(known.ucl, known.rated_v || 0) || '');
         }
     }
     for (const input of [voltageInput, currentInput])
