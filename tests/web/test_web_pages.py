@@ -114,7 +114,7 @@ class BenchPage(unittest.TestCase):
         changed = time.monotonic()
         bench.scpi_set('VOLT 7.5,(@slot-00)')
         wait_for(lambda: tile_values(b, 'slot-00') == expected(7.5), 'slot-00 at 7.5 V', interval=0.01)
-        # A figure for the record, not a limit (bench/ measures it).
+        # A figure for the record, not a limit (benchmarks/bench_web_pages.py measures it).
         print(f'tile followed the setpoint after {time.monotonic() - changed:.2f} s', file=sys.stderr)
         # No reload: the live stream carried it.
         self.assertEqual(b.js('return performance.getEntriesByType("navigation").length'), 1)
