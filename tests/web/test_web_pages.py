@@ -3,6 +3,7 @@ supplies: live tiles, alarms and their acknowledgement, the supply page's
 chart, events and settings, and the layouts on a desk monitor and a phone."""
 import os
 import sys
+from decimal import ROUND_HALF_UP, Decimal
 import time
 import unittest
 
@@ -29,11 +30,17 @@ def tearDownModule():
         bench.close()
 
 
+def fixed(value, decimals):
+    """`value` as JavaScript's toFixed writes it: the exact binary value, a
+    tie rounded up."""
+    return str(Decimal(value).quantize(Decimal(1).scaleb(-decimals), rounding=ROUND_HALF_UP))
+
+
 def expected(volts):
     """What the bench reads from a simulated supply at `volts` into its 10 ohm
     load (below the 1 A current limit), as the tiles show it."""
     amps = volts / 10
-    return f'{volts:.2f}', f'{amps:.3f}', f'{volts * amps:.2f}'
+    return fixed(volts, 2), fixed(amps, 3), fixed(volts * amps, 2)
 
 
 def tile_values(browser, name):

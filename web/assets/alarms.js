@@ -36,7 +36,7 @@
             button.addEventListener('click', () => acknowledge(String(alarm.id), button));
             ack.append(button);
         }
-        tr.append(supply, el('td', 'severity', alarm.severity), el('td', 'since', since ? KRN.dateTime(since) : ''),
+        tr.append(supply, el('td', 'severity', alarm.severity), el('td', 'since', since ? KRN.when(since) : ''),
                   el('td', 'message', alarm.message || alarm.rule), el('td', 'state', stateText(alarm)), ack);
         return tr;
     }

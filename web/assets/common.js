@@ -35,6 +35,11 @@ const KRN = (() => {
         return `${d.getFullYear()}-${pad(d.getMonth() + 1)}-${pad(d.getDate())} ${clock(ms)}`;
     }
 
+    // The clock alone for today, with the date before it otherwise.
+    function when(ms) {
+        return new Date(ms).toDateString() === new Date().toDateString() ? clock(ms) : dateTime(ms);
+    }
+
     // A time from the server: milliseconds, or an ISO text.
     function toMs(t) {
         if (typeof t === 'number')
@@ -277,18 +282,26 @@ const KRN = (() => {
     }
 
     // Sends one setting and says what became of it.
+    // What became of a setting: `state` true (done), partly (clamped and
+    // sent) or false (refused, nothing done).
     function describeResult(result) {
         if (!result)
-            return {ok: false, text: 'No answer.'};
+            return {ok: false, state: 'false', text: 'No answer.'};
         const parts = [];
         if (result.message)
             parts.push(result.message);
         if (result.error && !String(result.message || '').includes(String(result.error)))
             parts.push(`(${result.error})`);
         const ok = result.ok !== false;
+        const applied = 'applied' in result ? result.applied === true : ok;
+        const state = ok && !result.error ? 'true' : applied ? 'partly' : 'false';
         if (!parts.length)
             parts.push(ok ? 'Done.' : 'Refused.');
-        return {ok, text: parts.join(' ')};
+        else if (state === 'true' && !result.message)
+            parts.unshift('Done.');
+        if (state === 'false' && !/refus/i.test(parts[0]))
+            parts.unshift('Refused:');
+        return {ok: state !== 'false', state, text: parts.join(' ')};
     }
 
     function describeFailure(e) {
@@ -301,5 +314,5 @@ const KRN = (() => {
         return `Failed: ${e.message}`;
     }
 
-    return {el, setText, debounce, num, clock, dateTime, toMs, api, session, start, live, describeResult, describeFailure};
+    return {el, setText, debounce, num, clock, dateTime, when, toMs, api, session, start, live, describeResult, describeFailure};
 })();

@@ -147,7 +147,7 @@
         const tr = el('tr', 'event-row');
         const t = KRN.toMs(ev.t);
         tr.dataset.event = ev.event || '';
-        tr.append(el('td', 'time', t ? KRN.dateTime(t) : ''), el('td', 'event', ev.event),
+        tr.append(el('td', 'time', t ? KRN.when(t) : ''), el('td', 'event', ev.event),
                   el('td', 'detail', ev.detail));
         return tr;
     }
@@ -238,7 +238,7 @@
         try {
             const answer = await KRN.api(`/api/supplies/${encodeURIComponent(name)}/set`, setting);
             const said = KRN.describeResult(answer);
-            result.dataset.ok = said.ok ? (answer && answer.error ? 'partly' : 'true') : 'false';
+            result.dataset.ok = said.state;
             setText(result, said.text);
         } catch (e) {
             result.dataset.ok = 'false';
