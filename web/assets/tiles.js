@@ -93,9 +93,8 @@ const Tiles = (() => {
                 showOutput(tile, message.output);
             return true;
         case 'alarm':
-            // A new alarm shows at once; the server's view follows.
-            if (!message.cleared && message.state !== 'cleared' && message.event !== 'alarm_cleared' &&
-                !message.acknowledged)
+            // An open alarm shows at once; the supply's whole view follows.
+            if (message.open !== false)
                 tile.dataset.colour = 'red';
             return true;
         default:
