@@ -85,7 +85,9 @@ class TokenBox(unittest.TestCase):
         self.assertNotIn(TOKEN, b.js('return document.cookie + location.href'))
 
 
-class BenchPage(unittest.TestCase):
+class LoggedIn(unittest.TestCase):
+    """One browser for the class, logged in with the token."""
+
     @classmethod
     def setUpClass(cls):
         cls.browser = Browser()
@@ -95,6 +97,8 @@ class BenchPage(unittest.TestCase):
     def tearDownClass(cls):
         cls.browser.close()
 
+
+class BenchPage(LoggedIn):
     def setUp(self):
         self.browser.resize(1280)
         self.browser.open(bench.url + '/')
@@ -169,16 +173,7 @@ class BenchPage(unittest.TestCase):
         self.assertTrue(all(a['acknowledged'] for a in bench.get('/api/alarms') if a['supply'] == 'slot-01'))
 
 
-class SupplyPage(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.browser = Browser()
-        log_in(cls.browser)
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.browser.close()
-
+class SupplyPage(LoggedIn):
     def setUp(self):
         self.browser.resize(1280)
         self.browser.open(bench.url + '/supply/slot-00')
@@ -268,17 +263,8 @@ class ReadOnlyBench(unittest.TestCase):
         self.assertIn('control', body['message'])
 
 
-class Layouts(unittest.TestCase):
+class Layouts(LoggedIn):
     """Screenshots for a look, and the layout's rules checked on them."""
-
-    @classmethod
-    def setUpClass(cls):
-        cls.browser = Browser()
-        log_in(cls.browser)
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.browser.close()
 
     def test_desk_monitor_and_phone(self):
         b = self.browser

@@ -46,7 +46,7 @@
         const hm = `${pad(d.getHours())}:${pad(d.getMinutes())}`;
         if (rangeS > 86400)
             return `${pad(d.getDate())}.${pad(d.getMonth() + 1)}.`;
-        return rangeS <= 900 ? `${hm}:${pad(d.getSeconds())}` : hm;
+        return hm;
     }
 
     function band(axis, colour, fill) {
