@@ -144,8 +144,8 @@ int main(int argc, char **argv)
     const int silent = BoundLoopbackSocket(&silentPort);
 
     SingleLink single(&closing);
-    single.LocalPort = 0;
-    single.Connected = true;
+    single.setLocalPort(0);
+    single.setConnected(true);
     single.BindLocalAddress(QStringLiteral("127.0.0.1"));
     single.udp().setRemote(QStringLiteral("127.0.0.1"), port);
     const double raw = PrintFigures("GETD, raw C round trip (socket per exchange)", TimeRaw(port, count));

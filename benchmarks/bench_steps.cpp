@@ -1,6 +1,6 @@
 // Step program timing: a 10-step program of 2 s steps run by the step
 // runner, without a window, over a supply session that polls an in-process simulated supply on
-// loopback UDP. For every step boundary it prints how late TimerE fired
+// loopback UDP. For every step boundary it prints how late the step timer fired
 // against the boundary's deadline, and how long after the deadline the
 // step's "SETD" reached the supply (up to one poll interval plus the
 // exchanges). Goal for the boundaries: max <= 20 ms, no growth from the

@@ -17,7 +17,7 @@ QCoro::Task<QString> MultiLink::MultiSendCommand(QString command, QString parame
         qCDebug(krnLink).noquote() << "multi not sent, console closing:" << LinkLogText(command + parameter);
         co_return QString();
     }
-    const std::optional<QString> reply = co_await DatagramExchange(&socket_, &replies_, closing_, unloadConsole,
+    const std::optional<QString> reply = co_await DatagramExchange(&socket_, &replies_, closing_, unloadConsole_,
                                                                    command + parameter, minLength, timeout);
     if (!reply)
         co_return QString();

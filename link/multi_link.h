@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QString>
 #include <functional>
+#include <utility>
 
 class ClosingSignal;
 
@@ -22,7 +23,7 @@ public:
 
     // Asks the console to unload: called when the closing signal ends the
     // wait of an exchange.
-    std::function<void()> unloadConsole;
+    void setUnloadConsole(std::function<void()> unload) { unloadConsole_ = std::move(unload); }
 
     UdpTransport &udp() { return socket_; }
     const UdpTransport &udp() const { return socket_; }
@@ -48,4 +49,5 @@ private:
     ReplyBuffer replies_;
     UdpTransport socket_;
     ExchangeLock lock_;
+    std::function<void()> unloadConsole_;
 };

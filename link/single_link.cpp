@@ -18,16 +18,16 @@ SingleLink::SingleLink(ClosingSignal *closing, QObject *parent)
     : QObject(parent), closing_(closing), socket_(&replies_), serial_()
 {
     socket_.setRemote(QString(), 4001);
-    socket_.setLocalPort(LocalPort);
+    socket_.setLocalPort(localPort_);
 }
 
 bool SingleLink::mayIdentify(const QString &reply) const
 {
-    if (reply.isEmpty() || identifying_ || !identifySupply)
+    if (reply.isEmpty() || identifying_ || !identifySupply_)
         return false;
-    if (identificationAllowed)
-        return identificationAllowed();
-    return !Connected && !Loading;
+    if (identificationAllowed_)
+        return identificationAllowed_();
+    return !connected_ && !loading_;
 }
 
 QCoro::Task<void> SingleLink::identify()
@@ -37,7 +37,7 @@ QCoro::Task<void> SingleLink::identify()
         bool &flag;
         ~Clear() { flag = false; }
     } clear{identifying_};
-    co_await identifySupply();
+    co_await identifySupply_();
 }
 
 QCoro::Task<QString> SingleLink::SendCommand(QString command, QString parameter, int minLength, float timeout)
@@ -45,8 +45,8 @@ QCoro::Task<QString> SingleLink::SendCommand(QString command, QString parameter,
     if (closing_ && closing_->isSet())
         co_return QString();
 
-    if (LinkMode != 0) {
-        const std::optional<QString> reply = co_await DatagramExchange(&socket_, &replies_, closing_, unloadConsole,
+    if (linkMode_ != 0) {
+        const std::optional<QString> reply = co_await DatagramExchange(&socket_, &replies_, closing_, unloadConsole_,
                                                                        command + parameter, minLength, timeout);
         if (!reply)
             co_return QString(); // closing: the console unloads, the buffer is left alone
@@ -102,10 +102,10 @@ QString SingleLink::BindLocalAddress(QString cmbIpText)
     const QString wanted = cmbIpText.trimmed();
     if (wanted != socket_.localIp()) {
         const QHostAddress address(wanted);
-        if (!address.isNull() && socket_.bind(address, LocalPort))
+        if (!address.isNull() && socket_.bind(address, localPort_))
             socket_.close();
     } else {
-        socket_.setLocalPort(LocalPort);
+        socket_.setLocalPort(localPort_);
     }
     return socket_.localIp();
 }

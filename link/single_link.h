@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QString>
 #include <functional>
+#include <utility>
 
 class ClosingSignal;
 
@@ -20,27 +21,29 @@ public:
     explicit SingleLink(ClosingSignal *closing, QObject *parent = nullptr);
 
     // 0 serial port, 1 Ethernet; read at the start of every exchange.
-    int LinkMode = 1;
+    int linkMode() const { return linkMode_; }
+    void setLinkMode(int mode) { linkMode_ = mode; }
     // The last identification succeeded (set by the console).
-    bool Connected = false;
+    void setConnected(bool connected) { connected_ = connected; }
     // The console is loading (set by the console).
-    bool Loading = false;
-    // When set, decides in place of Connected and Loading whether a reply may
+    void setLoading(bool loading) { loading_ = loading; }
+    // When set, decides in place of the two above whether a reply may
     // start an identification: a console that keeps that state itself gives
     // it here, so the link holds no copy of it. Its own identification's
     // exchanges must be refused, so their replies are handed back.
-    std::function<bool()> identificationAllowed;
+    void setIdentificationAllowed(std::function<bool()> allowed) { identificationAllowed_ = std::move(allowed); }
     // Local UDP port the socket binds to (setting Local_port).
-    quint16 LocalPort = 6008;
+    quint16 localPort() const { return localPort_; }
+    void setLocalPort(quint16 port) { localPort_ = port; }
 
     // Runs the console's identification (ConnectSupply). Called by an
-    // exchange that got a reply while not Connected, not Loading and not
+    // exchange that got a reply while not connected, not loading and not
     // already identifying. Give it a plain (non-coroutine) lambda that
     // returns the console's task, e.g. [this] { return ConnectSupply(); }.
-    std::function<QCoro::Task<void>()> identifySupply;
+    void setIdentifySupply(std::function<QCoro::Task<void>()> identify) { identifySupply_ = std::move(identify); }
     // Asks the console to unload: called when the closing signal ends the
     // wait of an Ethernet exchange.
-    std::function<void()> unloadConsole;
+    void setUnloadConsole(std::function<void()> unload) { unloadConsole_ = std::move(unload); }
 
     // An automatic identification started by an exchange is running.
     bool Identifying() const { return identifying_; }
@@ -81,4 +84,11 @@ private:
     SerialTransport serial_;
     ExchangeLock lock_;
     bool identifying_ = false;
+    int linkMode_ = 1;
+    bool connected_ = false;
+    bool loading_ = false;
+    quint16 localPort_ = 6008;
+    std::function<bool()> identificationAllowed_;
+    std::function<QCoro::Task<void>()> identifySupply_;
+    std::function<void()> unloadConsole_;
 };

@@ -183,7 +183,7 @@ void MainFrm::applyLinkSettings(int linkMode, QString remoteIp, QString remotePo
 RosterKey MainFrm::rosterKey() const
 {
     const UdpTransport& socket = session_->link().udp();
-    return {socket.remoteHost(), socket.remotePort(), session_->link().LinkMode == 1, ui.addressBox->currentText()};
+    return {socket.remoteHost(), socket.remotePort(), session_->link().linkMode() == 1, ui.addressBox->currentText()};
 }
 
 void MainFrm::lookUpRosterRow()

@@ -113,32 +113,32 @@ QCoro::Task<QString> DialogPrompter::openFileName(QWidget* parent, QString filte
 
 QCoro::Task<Prompter::Answer> ScriptedPrompter::question(QWidget*, QString text)
 {
-    asked.append({QStringLiteral("question"), text});
-    co_return answers.isEmpty() ? Answer::Yes : answers.takeFirst();
+    asked_.append({QStringLiteral("question"), text});
+    co_return answers_.isEmpty() ? Answer::Yes : answers_.takeFirst();
 }
 
 QCoro::Task<void> ScriptedPrompter::notice(QWidget*, QString text)
 {
-    asked.append({QStringLiteral("notice"), text});
+    asked_.append({QStringLiteral("notice"), text});
     co_return;
 }
 
 QCoro::Task<QString> ScriptedPrompter::saveFileName(QWidget*, QString proposed, QString)
 {
-    asked.append({QStringLiteral("save"), proposed});
-    co_return fileNames.isEmpty() ? QString() : fileNames.takeFirst();
+    asked_.append({QStringLiteral("save"), proposed});
+    co_return fileNames_.isEmpty() ? QString() : fileNames_.takeFirst();
 }
 
 QCoro::Task<QString> ScriptedPrompter::openFileName(QWidget*, QString filter)
 {
-    asked.append({QStringLiteral("open"), filter});
-    co_return fileNames.isEmpty() ? QString() : fileNames.takeFirst();
+    asked_.append({QStringLiteral("open"), filter});
+    co_return fileNames_.isEmpty() ? QString() : fileNames_.takeFirst();
 }
 
 QStringList ScriptedPrompter::texts(const QString& kind) const
 {
     QStringList out;
-    for (const Asked& a : asked)
+    for (const Asked& a : asked_)
         if (a.kind == kind)
             out << a.text;
     return out;

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <utility>
 
 #include <QCoro/QCoroTask>
 
@@ -54,9 +55,12 @@ public:
         QString kind; // "question", "notice", "save", "open"
         QString text;
     };
-    QList<Answer> answers; // consumed front first; Yes when empty
-    QStringList fileNames; // consumed front first; empty (cancel) when none left
-    QList<Asked> asked;
+    // The answers to questions, consumed front first; Yes when none is left.
+    void setAnswers(QList<Answer> answers) { answers_ = std::move(answers); }
+    // The file names to choose, consumed front first; cancel when none is left.
+    void setFileNames(QStringList names) { fileNames_ = std::move(names); }
+    // Everything asked so far, in order.
+    const QList<Asked>& asked() const { return asked_; }
 
     QCoro::Task<Answer> question(QWidget* parent, QString text) override;
     QCoro::Task<void> notice(QWidget* parent, QString text) override;
@@ -65,4 +69,13 @@ public:
 
     // Texts asked of one kind, in order.
     QStringList texts(const QString& kind) const;
+
+protected:
+    // Notes a prompt as asked (for doubles that answer some prompts their own way).
+    void noteAsked(const QString& kind, const QString& text) { asked_.append({kind, text}); }
+
+private:
+    QList<Answer> answers_;
+    QStringList fileNames_;
+    QList<Asked> asked_;
 };

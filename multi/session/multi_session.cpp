@@ -28,7 +28,7 @@ std::shared_ptr<MultiSession> MultiSession::create(Store& store, SharedState& sh
 MultiSession::MultiSession(Store& store, SharedState& shared, ClosingSignal* closing)
     : ConsoleSession(closing), store_(store), shared_(shared), link_(&closing_)
 {
-    link_.unloadConsole = [this] { emit closingNoticed(); };
+    link_.setUnloadConsole([this] { emit closingNoticed(); });
     pollTimer_.setInterval(4000);
     pollTimer_.setTimerType(Qt::PreciseTimer);
     connect(&pollTimer_, &QTimer::timeout, this, &MultiSession::timerFired);

@@ -25,17 +25,17 @@ void SupplySession::openLink()
     const QString socketIp = link_.udp().localIp();
     settings_ = LoadLinkSettings(store_.sys(), socketIp.isEmpty() ? first : socketIp, first);
     link_.udp().setRemote(settings_.remoteIp, settings_.remotePort);
-    link_.LocalPort = settings_.localPort;
+    link_.setLocalPort(settings_.localPort);
     if (!locals.isEmpty())
         bindLocalAddress(locals.contains(settings_.localIp) ? settings_.localIp : first);
     shared_.LinkMode = qint16(settings_.linkMode);
-    link_.LinkMode = settings_.linkMode;
+    link_.setLinkMode(settings_.linkMode);
     emit linkSettingsChanged();
 }
 
 void SupplySession::bindLocalAddress(const QString& address)
 {
-    link_.LocalPort = settings_.localPort;
+    link_.setLocalPort(settings_.localPort);
     const QString bound = link_.BindLocalAddress(address);
     if (!bound.isEmpty())
         settings_.localIp = bound;
@@ -81,7 +81,7 @@ QCoro::Task<void> SupplySession::applyLinkSettings(LinkSettings wanted)
             link_.serial().setDevicePath(wanted.serialDevice);
     }
     shared_.LinkMode = qint16(wanted.linkMode);
-    link_.LinkMode = wanted.linkMode;
+    link_.setLinkMode(wanted.linkMode);
     SaveLinkSettings(store_.sys(), settings_, wanted);
     settings_ = wanted;
     link_.udp().setRemote(settings_.remoteIp, settings_.remotePort);

@@ -27,19 +27,19 @@ double MonotonicSeconds()
 
 void SamplingSchedule::restart(double nowSeconds)
 {
-    SampleStartSecond = static_cast<qint32>(std::lround(nowSeconds));
-    SampleCount = 0;
+    startSecond_ = static_cast<qint32>(std::lround(nowSeconds));
+    sampleCount_ = 0;
 }
 
 double SamplingSchedule::dueSeconds(float intervalSeconds) const
 {
-    return static_cast<double>(intervalSeconds) * SampleCount + SampleStartSecond;
+    return static_cast<double>(intervalSeconds) * sampleCount_ + startSecond_;
 }
 
 int SamplingSchedule::nextPeriodMs(double nowSeconds, float intervalSeconds)
 {
     const int full = SamplingPeriodMs(intervalSeconds);
     const int period = nowSeconds > dueSeconds(intervalSeconds) ? full - 100 : full;
-    ++SampleCount;
+    ++sampleCount_;
     return period > 0 ? period : 1;
 }

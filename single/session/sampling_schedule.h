@@ -32,6 +32,11 @@ public:
     // The time at which the current tick was due.
     double dueSeconds(float intervalSeconds) const;
 
-    qint32 SampleStartSecond = 0; // clock second of the last (re)start
-    qint32 SampleCount = 0;       // sampling ticks since then
+    // The clock second of the last (re)start and the ticks since then.
+    qint32 startSecond() const { return startSecond_; }
+    qint32 sampleCount() const { return sampleCount_; }
+
+private:
+    qint32 startSecond_ = 0;
+    qint32 sampleCount_ = 0;
 };

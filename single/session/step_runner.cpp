@@ -62,9 +62,9 @@ StepRunner::StepRunner(SessionPtr session, Store& store, QObject* parent)
     : QObject(parent), session_(std::move(session)), store_(store)
 {
     clock_.start();
-    TimerE.setSingleShot(true);
-    TimerE.setTimerType(Qt::PreciseTimer);
-    connect(&TimerE, &QTimer::timeout, this, &StepRunner::timerFired);
+    stepTimer_.setSingleShot(true);
+    stepTimer_.setTimerType(Qt::PreciseTimer);
+    connect(&stepTimer_, &QTimer::timeout, this, &StepRunner::timerFired);
     connect(session_.get(), &SupplySession::identified, this, [this] {
         emit limitsChanged();
         emit availabilityChanged();
@@ -216,7 +216,7 @@ void StepRunner::beginSchedule()
         stop();
         return;
     }
-    TimerE.start(1);
+    stepTimer_.start(1);
 }
 
 void StepRunner::stop()
@@ -226,7 +226,7 @@ void StepRunner::stop()
     running_ = false;
     schedule_.stop();
     token_->stopped = true;
-    TimerE.stop();
+    stepTimer_.stop();
     setCurrentStep(0);
     session_->locks().hold(LockHolder::StepProgram, false);
     emit runningChanged(false);
@@ -245,7 +245,7 @@ void StepRunner::timerFired()
     if (out.boundary)
         emit boundaryReached(schedule_.nextStep() - 1, out.lateMs);
     if (out.intervalMs > 0)
-        TimerE.start(int(out.intervalMs));
+        stepTimer_.start(int(out.intervalMs));
 }
 
 QCoro::Task<void> StepRunner::applyPendingStep()
@@ -254,7 +254,7 @@ QCoro::Task<void> StepRunner::applyPendingStep()
         return NoStep();
     const PendingStep pending = *schedule_.takePendingStep(clock_.elapsed());
     if (pending.resumeIntervalMs > 0)
-        TimerE.start(int(pending.resumeIntervalMs));
+        stepTimer_.start(int(pending.resumeIntervalMs));
     reportStep(pending);
     setCurrentStep(pending.step);
     if (pending.step == 1)

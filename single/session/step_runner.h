@@ -21,7 +21,7 @@ class Store;
 // table E_, the edits the step grid forwards, and the run itself.
 //
 // A run recalls the chosen preset, then marks step boundaries with the
-// one-shot timer TimerE (StepSchedule) and hands each step to the session's
+// one-shot step timer (StepSchedule) and hands each step to the session's
 // poll tick (applyPendingStep), after the requests and before "GETD". Late
 // steps are still applied, in order, and reported to the bench events as
 // "step" and "step_late". While it runs it holds LockHolder::StepProgram;
@@ -95,8 +95,8 @@ public:
     // PollTickParticipant: applies the pending step, if any.
     QCoro::Task<void> applyPendingStep() override;
 
-    // The one-shot timer marking step boundaries.
-    QTimer TimerE;
+    // The one-shot timer marking step boundaries is running.
+    bool stepTimerActive() const { return stepTimer_.isActive(); }
 
 signals:
     // The rows changed (loaded, edited, cleared or replaced).
@@ -147,6 +147,7 @@ private:
     bool running_ = false;
     int currentStep_ = 0;
     StepSchedule schedule_;
+    QTimer stepTimer_; // one-shot, marks the step boundaries
     StepRows runRows_; // the table as it was when the program started
     int runCycles_ = 0;
     QElapsedTimer clock_;

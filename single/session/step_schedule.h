@@ -25,7 +25,7 @@ struct PendingStep {
 // most a step normally waits for the tick that sends it.
 qint64 StepLateToleranceMs(int pollIntervalMs);
 
-// The step program's timing (TimerE) and its pending-step flag, without a
+// The step program's timing (the step timer) and its pending-step flag, without a
 // timer: the owner arms a one-shot timer for intervalMs after every call.
 //
 // Step boundaries lie on a schedule of deadlines on a monotonic clock: a

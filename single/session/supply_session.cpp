@@ -66,9 +66,9 @@ SupplySession::SupplySession(Store& store, SharedState& shared, ClosingSignal* c
             return;
         launch(pollTickLocked());
     });
-    link_.identifySupply = [this] { return identifyFromLink(); };
-    link_.identificationAllowed = [this] { return !identity_.connected && !connecting_ && !loading_; };
-    link_.unloadConsole = [this] { emit closingNoticed(); };
+    link_.setIdentifySupply([this] { return identifyFromLink(); });
+    link_.setIdentificationAllowed([this] { return !identity_.connected && !connecting_ && !loading_; });
+    link_.setUnloadConsole([this] { emit closingNoticed(); });
     supply_ = new SingleSupply(*this);
 }
 
@@ -457,7 +457,7 @@ void SupplySession::reportIdentification(bool ok)
 {
     if (!shared_.events)
         return;
-    const QString address = link_.LinkMode == 0
+    const QString address = link_.linkMode() == 0
                                 ? link_.serial().devicePath()
                                 : QStringLiteral("%1:%2").arg(link_.udp().remoteHost()).arg(link_.udp().remotePort());
     shared_.events->describe({SingleSupplyName(), address, QString(), QString(), identity_.ratedV, identity_.ratedC});

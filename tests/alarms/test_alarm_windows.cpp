@@ -164,7 +164,7 @@ private slots:
         QCOMPARE(engine.rules(), before);
 
         // A bad file is refused with a notice; a good one is stored and used.
-        prompter_->fileNames = {writeFile(QStringLiteral("bad.json"), "{\"version\": 1, \"rules\": [}")};
+        prompter_->setFileNames({writeFile(QStringLiteral("bad.json"), "{\"version\": 1, \"rules\": [}")});
         QTest::mouseClick(dialog.CmdImportRules, Qt::LeftButton);
         QVERIFY(QTest::qWaitFor([&] { return !prompter_->texts(QStringLiteral("notice")).isEmpty(); }, 5000));
         QVERIFY(prompter_->texts(QStringLiteral("notice")).front().contains(QStringLiteral("line 1: not JSON")));
@@ -174,14 +174,14 @@ private slots:
         hot.name = QStringLiteral("hot");
         hot.kind = AlarmKind::PowerHigh;
         hot.limit = 30;
-        prompter_->fileNames = {writeFile(QStringLiteral("good.json"), WriteAlarmRules({hot}))};
+        prompter_->setFileNames({writeFile(QStringLiteral("good.json"), WriteAlarmRules({hot}))});
         QTest::mouseClick(dialog.CmdImportRules, Qt::LeftButton);
         QVERIFY(QTest::qWaitFor([&] { return engine.rules() == QList<AlarmRule>{hot}; }, 5000));
         QCOMPARE(ReadStoredRules(store_->db()), QList<AlarmRule>{hot});
 
         // Export writes the rules in use.
         const QString exported = dir_.filePath(QStringLiteral("out.json"));
-        prompter_->fileNames = {exported};
+        prompter_->setFileNames({exported});
         QTest::mouseClick(dialog.CmdExportRules, Qt::LeftButton);
         QVERIFY(QTest::qWaitFor([&] { return QFile::exists(exported); }, 5000));
         QFile out(exported);

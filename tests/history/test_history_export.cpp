@@ -96,7 +96,7 @@ private slots:
         showOnly(window, supplies);
         window.model().applyRange({from, to});
         const QString ours = out.filePath(QStringLiteral("view-%1.csv").arg(QTest::currentDataTag()).replace(' ', '_'));
-        scriptedPrompter()->fileNames = {ours};
+        scriptedPrompter()->setFileNames({ours});
         QSignalSpy done(&window.csvExport(), &CsvExportJob::finished);
         QTest::mouseClick(window.findChild<QPushButton*>(QStringLiteral("CmdExportCsv")), Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(done.count(), 1, 10000);
@@ -154,7 +154,7 @@ private slots:
         window.model().applyRange({t0(), t0() + kHour});
         QVERIFY(SettleHistory(window));
         const QString path = out.filePath(name);
-        scriptedPrompter()->fileNames = {path};
+        scriptedPrompter()->setFileNames({path});
         QTest::mouseClick(window.findChild<QPushButton*>(button), Qt::LeftButton);
         const QImage image(path);
         QVERIFY(!image.isNull());

@@ -43,8 +43,8 @@ struct LinkOnSupply {
             if (!serial->open())
                 return;
             single = std::make_unique<SingleLink>(&closing);
-            single->LinkMode = 0;
-            single->Connected = true;
+            single->setLinkMode(0);
+            single->setConnected(true);
             single->serial().setDevicePath(serial->slavePath());
             supply = std::move(serial);
             return;
@@ -64,11 +64,11 @@ struct LinkOnSupply {
             // One fixed local port, so a late reply still finds the socket.
             QUdpSocket probe;
             probe.bind(QHostAddress::LocalHost, 0);
-            single->LocalPort = probe.localPort();
+            single->setLocalPort(probe.localPort());
         }
         single->BindLocalAddress(QStringLiteral("127.0.0.1"));
         single->udp().setRemote(QStringLiteral("127.0.0.1"), supplyPort);
-        single->Connected = true;
+        single->setConnected(true);
     }
     bool ready() const { return supply && (single || multi); }
 
@@ -94,7 +94,7 @@ struct LinkOnSupply {
     {
         if (multi)
             return multi->udp().discardedLateReplies();
-        return single->LinkMode == 0 ? single->serial().discardedLateBytes()
+        return single->linkMode() == 0 ? single->serial().discardedLateBytes()
                                      : single->udp().discardedLateReplies();
     }
 };

@@ -41,8 +41,8 @@ struct SerialOnSupply {
     {
         QLoggingCategory::setFilterRules(QStringLiteral("krn.link.debug=true"));
         opened = supply.open();
-        link.LinkMode = 0;
-        link.Connected = true;
+        link.setLinkMode(0);
+        link.setConnected(true);
         link.serial().setDevicePath(supply.slavePath());
     }
 };

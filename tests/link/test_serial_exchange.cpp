@@ -46,11 +46,11 @@ struct Fixture {
     Fixture()
     {
         supply.open();
-        link.LinkMode = 0;
-        link.Connected = true;
+        link.setLinkMode(0);
+        link.setConnected(true);
         link.serial().setDevicePath(supply.slavePath());
-        link.unloadConsole = [this] { ++unloads; };
-        link.identifySupply = [this] { return CountIdentification(&identifications); };
+        link.setUnloadConsole([this] { ++unloads; });
+        link.setIdentifySupply([this] { return CountIdentification(&identifications); });
     }
 };
 
@@ -106,11 +106,11 @@ void TestSerialExchange::closingDuringWaitLeavesPortOpen()
 void TestSerialExchange::replyWhileNotConnectedIdentifiesAndIsNotHandedOn()
 {
     Fixture f;
-    f.link.Connected = false;
+    f.link.setConnected(false);
     QCOMPARE(QCoro::waitFor(f.link.SendCommand(QStringLiteral("GETD"), QString(), 13, 0.2f)), QString());
     QCOMPARE(f.identifications, 1);
     // While loading, the reply is handed on and nothing is identified.
-    f.link.Loading = true;
+    f.link.setLoading(true);
     QCOMPARE(QCoro::waitFor(f.link.SendCommand(QStringLiteral("GETD"), QString(), 13, 0.2f)).size(), 13);
     QCOMPARE(f.identifications, 1);
 }
@@ -138,8 +138,8 @@ void TestSerialExchange::probeFindsTheAnsweringPort()
 
     ClosingSignal closing;
     SingleLink link(&closing);
-    link.LinkMode = 0;
-    link.Loading = true; // as while the console loads: no identification
+    link.setLinkMode(0);
+    link.setLoading(true); // as while the console loads: no identification
     QCOMPARE(QCoro::waitFor(ProbeSerialPorts(&link, entries)), answeringIndex);
     QCOMPARE(silentAfter.received(), QStringList{QStringLiteral("GETD")});
     QVERIFY(silentBefore.received().isEmpty()); // probing stopped at the answer

@@ -28,11 +28,11 @@ struct Fixture {
     Fixture()
     {
         supply.listen();
-        link.LocalPort = 0;
+        link.setLocalPort(0);
         link.BindLocalAddress(QStringLiteral("127.0.0.1"));
         link.udp().setRemote(QStringLiteral("127.0.0.1"), supply.port());
-        link.Connected = true;
-        link.unloadConsole = [this] { ++unloads; };
+        link.setConnected(true);
+        link.setUnloadConsole([this] { ++unloads; });
     }
 
     QString send(const QString &command, int minLength, float timeout, qint64 *elapsedMs = nullptr)
@@ -210,10 +210,10 @@ void TestUdpExchange::onlyFullAddressesAreSentTo()
 void TestUdpExchange::replyWhileNotConnectedIdentifiesOnce()
 {
     Fixture f;
-    f.link.Connected = false;
+    f.link.setConnected(false);
     int calls = 0;
     QString gall;
-    f.link.identifySupply = [&f, &calls, &gall] { return IdentifyWithGall(&f.link, &calls, &gall); };
+    f.link.setIdentifySupply([&f, &calls, &gall] { return IdentifyWithGall(&f.link, &calls, &gall); });
     // Over Ethernet the reply that started the identification is handed on.
     QVERIFY(IsGetdReply(f.send(QStringLiteral("GETD"), 13, 0.3f)));
     QCOMPARE(calls, 1);
@@ -228,11 +228,11 @@ void TestUdpExchange::replyWhileNotConnectedIdentifiesOnce()
 void TestUdpExchange::noIdentificationWhileLoading()
 {
     Fixture f;
-    f.link.Connected = false;
-    f.link.Loading = true;
+    f.link.setConnected(false);
+    f.link.setLoading(true);
     int calls = 0;
     QString gall;
-    f.link.identifySupply = [&f, &calls, &gall] { return IdentifyWithGall(&f.link, &calls, &gall); };
+    f.link.setIdentifySupply([&f, &calls, &gall] { return IdentifyWithGall(&f.link, &calls, &gall); });
     QVERIFY(IsGetdReply(f.send(QStringLiteral("GETD"), 13, 0.3f)));
     QCOMPARE(calls, 0);
 }
@@ -250,7 +250,7 @@ void TestUdpExchange::multiExchangeKeepsSocketOpen()
 
     // Closing during the wait unloads the multi console.
     int unloads = 0;
-    link.unloadConsole = [&unloads] { ++unloads; };
+    link.setUnloadConsole([&unloads] { ++unloads; });
     supply.faults().silent = true;
     QTimer::singleShot(50, &closing, [&closing] { closing.set(true); });
     QCOMPARE(QCoro::waitFor(link.MultiSendCommand(QStringLiteral("GETD"), QString(), 13, 30.0f)), QString());

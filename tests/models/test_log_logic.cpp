@@ -145,11 +145,12 @@ void TestLogLogic::schedulePeriods()
     QFETCH(int, period);
     SamplingSchedule s;
     s.restart(start);
-    QCOMPARE(s.SampleStartSecond, qint32(std::lround(start)));
-    QCOMPARE(s.SampleCount, 0);
-    s.SampleCount = ticksBefore;
+    QCOMPARE(s.startSecond(), qint32(std::lround(start)));
+    QCOMPARE(s.sampleCount(), 0);
+    for (int n = 0; n < ticksBefore; ++n)
+        s.nextPeriodMs(start, interval);
     QCOMPARE(s.nextPeriodMs(now, interval), period);
-    QCOMPARE(s.SampleCount, ticksBefore + 1);
+    QCOMPARE(s.sampleCount(), ticksBefore + 1);
 }
 
 void TestLogLogic::scheduleCatchesUp()
@@ -173,7 +174,7 @@ void TestLogLogic::scheduleCatchesUp()
 
     // Restarting counts from zero again.
     s.restart(now);
-    QCOMPARE(s.SampleCount, 0);
+    QCOMPARE(s.sampleCount(), 0);
     QCOMPARE(s.nextPeriodMs(now + 3.0, 3.0f), 2900);
 }
 

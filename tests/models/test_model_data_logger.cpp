@@ -114,7 +114,7 @@ void TestModelDataLogger::samplesFollowTheSupplyInOrder()
     QTRY_VERIFY_WITH_TIMEOUT(logger->data().LiveLog.dataCount() >= 4, 5000);
     QVERIFY2(took.elapsed() >= 1200, qPrintable(QString::number(took.elapsed())));
     QCOMPARE(sampled.count(), logger->data().LiveLog.dataCount());
-    QCOMPARE(logger->schedule().SampleCount, sampled.count());
+    QCOMPARE(logger->schedule().sampleCount(), sampled.count());
     for (const LogSample& s : LoggedSamples(*logger)) {
         QCOMPARE(s.voltage, first.voltage);
         QCOMPARE(s.current, first.current);
@@ -200,7 +200,7 @@ void TestModelDataLogger::intervalChangeErasesTheLiveLog()
     logger->changeSamplingInterval(1.0f);
     QCOMPARE(logger->data().LiveLog.dataCount(), 0);
     QCOMPARE(logger->data().SamplingInterval, 1.0f);
-    QCOMPARE(logger->schedule().SampleCount, 0);
+    QCOMPARE(logger->schedule().sampleCount(), 0);
     QCOMPARE(logger->samplingTimer()->interval(), 1000);
     QVERIFY(sim->session->newestSampleMissing());
     QCOMPARE(cleared.count(), 1);

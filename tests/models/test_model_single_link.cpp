@@ -142,7 +142,7 @@ void TestModelSingleLink::probeFindsTheSerialSupply()
     QVERIFY(entry >= 0);
     QCOMPARE(found.first().at(1).toInt(), entry);
     QCOMPARE(f.session->link().serial().devicePath(), serial.slavePath());
-    QCOMPARE(f.session->link().LinkMode, 0);
+    QCOMPARE(f.session->link().linkMode(), 0);
     QCOMPARE(serial.received().mid(0, 2), (QStringList{QStringLiteral("GETD"), QStringLiteral("GALL")}));
     QCOMPARE(f.session->identity().ratedV, 36.0f);
     QVERIFY(f.supply.received().isEmpty());

@@ -87,7 +87,7 @@ private slots:
         QCOMPARE(switched.last().at(0).toBool(), false);
 
         QVERIFY(!f.session->locks().holds(LockHolder::StepProgram));
-        QVERIFY(!runner.TimerE.isActive());
+        QVERIFY(!runner.stepTimerActive());
         QCOMPARE(runner.currentStep(), 0);
         QVERIFY(!f.supply.model().outputOn());
         QVERIFY(!f.session->identity().outputOn);
@@ -128,7 +128,7 @@ private slots:
         QVERIFY(WithoutPolls(f.supply.received().mid(stoppedAt)).isEmpty());
         QVERIFY(editsRefused);
         QCOMPARE(finished.count(), 0);
-        QVERIFY(!runner.TimerE.isActive());
+        QVERIFY(!runner.stepTimerActive());
         QVERIFY(!f.session->locks().holds(LockHolder::StepProgram));
         QCOMPARE(runner.steps().at(0), MakeStep(5, 1, 0, 1, true));
         QVERIFY(!f.supply.model().outputOn());

@@ -112,7 +112,7 @@ void TestMultiGroups::dialogClosedWithoutConfirming()
     QVERIFY(!c->groupLogs().actionWaiting());
     QTRY_VERIFY(c->session().pollingOn());
     QTest::qWait(200);
-    QVERIFY(f.prompter->asked.isEmpty()); // no save dialog: nothing ran
+    QVERIFY(f.prompter->asked().isEmpty()); // no save dialog: nothing ran
 }
 
 void TestMultiGroups::exportAndImportXls()
@@ -124,7 +124,7 @@ void TestMultiGroups::exportAndImportXls()
     MultiFrm* c = f.console;
     // The extension is forced as table files force ".csv".
     const QString path = f.dir.filePath(QStringLiteral("bench"));
-    f.prompter->fileNames = {path + QStringLiteral(".txt")};
+    f.prompter->setFileNames({path + QStringLiteral(".txt")});
     c->exportXlsClicked();
     QVERIFY(confirmDialog(c, {1}));
     QTRY_VERIFY(QFile::exists(path + QStringLiteral(".xls")));
@@ -141,7 +141,7 @@ void TestMultiGroups::exportAndImportXls()
     QVERIFY(other.open(QIODevice::WriteOnly));
     other.write("KRN_LOG\r\n");
     other.close();
-    f.prompter->fileNames = {other.fileName()};
+    f.prompter->setFileNames({other.fileName()});
     c->openXlsClicked();
     QTRY_COMPARE(f.prompter->texts(QStringLiteral("notice")).size(), 1);
     QCOMPARE(f.prompter->texts(QStringLiteral("notice")).first(),
@@ -155,7 +155,7 @@ void TestMultiGroups::exportAndImportXls()
     huge.write(bytes);
     QVERIFY(huge.resize(MaxGroupXlsBytes + 1));
     huge.close();
-    f.prompter->fileNames = {huge.fileName()};
+    f.prompter->setFileNames({huge.fileName()});
     c->openXlsClicked();
     QTRY_COMPARE(f.prompter->texts(QStringLiteral("notice")).size(), 2);
     QCOMPARE(f.prompter->texts(QStringLiteral("notice")).last(),
@@ -163,7 +163,7 @@ void TestMultiGroups::exportAndImportXls()
     QCOMPARE(c->showing(), MultiFrm::Showing::Live);
     QVERIFY(f.slot(0).Visible);
 
-    f.prompter->fileNames = {file.fileName()};
+    f.prompter->setFileNames({file.fileName()});
     c->openXlsClicked();
     QTRY_COMPARE(c->showing(), MultiFrm::Showing::File);
     QCOMPARE(panel(c, 10), QStringLiteral("View:xlsFile "));

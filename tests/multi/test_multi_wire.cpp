@@ -182,7 +182,7 @@ void TestMultiWire::setpointsGoToTheSelectedSupplyOnly()
     QCOMPARE(f.supplies[1]->model().preset(0).amps, 1.5f);
     QVERIFY(f.lines(0).isEmpty());
     QVERIFY(f.lines(2).isEmpty());
-    QVERIFY(f.prompter->asked.isEmpty());
+    QVERIFY(f.prompter->asked().isEmpty());
 
     // Rejected: the message, the reset text, nothing on the wire.
     c->setText(QStringLiteral("5.01"));
@@ -264,7 +264,7 @@ void TestMultiWire::allOutputsOffReportsSilentSupplies()
     QVERIFY(!f.supplies[2]->model().outputOn());
 
     // Answered No: nothing is sent.
-    f.prompter->answers = {Prompter::Answer::No};
+    f.prompter->setAnswers({Prompter::Answer::No});
     f.wire.clear();
     Control<QAction>(f.console, "AllOutputsOff")->trigger();
     QTRY_COMPARE(f.prompter->texts(QStringLiteral("question")).size(), 2);

@@ -222,18 +222,18 @@ inline void AimSingleLinkUdp(SingleLink& link, const SimUdpSupply& supply)
     {
         QUdpSocket probe;
         probe.bind(QHostAddress::LocalHost, 0);
-        link.LocalPort = probe.localPort();
+        link.setLocalPort(probe.localPort());
     }
     link.BindLocalAddress(QStringLiteral("127.0.0.1"));
     link.udp().setRemote(QStringLiteral("127.0.0.1"), supply.port());
-    link.Connected = true;
+    link.setConnected(true);
 }
 
 // Puts the single console's link on a supply's pseudo-terminal.
 inline void AimSingleLinkSerial(SingleLink& link, const SimSerialSupply& supply)
 {
-    link.LinkMode = 0;
-    link.Connected = true;
+    link.setLinkMode(0);
+    link.setConnected(true);
     link.serial().setDevicePath(supply.slavePath());
 }
 

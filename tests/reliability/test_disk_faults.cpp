@@ -80,8 +80,8 @@ QStringList TestDiskFaults::save(const QString& writer, const QString& target, F
         multi = std::make_unique<MultiFixture>();
     auto p = std::make_unique<FillingPrompter>();
     p->disk = disk;
-    p->fileNames = {target};
-    p->answers = {Prompter::Answer::Yes};
+    p->setFileNames({target});
+    p->setAnswers({Prompter::Answer::Yes});
     FillingPrompter* prompter = p.get();
     Prompter::install(std::move(p));
     if (writer == QLatin1String("csv")) {

@@ -22,8 +22,8 @@ inline SessionPtr SessionAimedAt(Store& store, SharedState& shared, ClosingSigna
 {
     SessionPtr session = SupplySession::create(store, shared, closing);
     SingleLink& link = session->link();
-    link.LinkMode = 1;
-    link.LocalPort = 0;
+    link.setLinkMode(1);
+    link.setLocalPort(0);
     link.BindLocalAddress(QStringLiteral("127.0.0.1"));
     link.udp().setRemote(QStringLiteral("127.0.0.1"), port);
     return session;

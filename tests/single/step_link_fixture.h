@@ -55,11 +55,11 @@ struct StepWireFixture : LineHooks {
     StepWireFixture()
     {
         supply.listen();
-        link.LocalPort = 0;
+        link.setLocalPort(0);
         link.BindLocalAddress(QStringLiteral("127.0.0.1"));
         link.udp().setRemote(QStringLiteral("127.0.0.1"), supply.port());
-        link.Connected = true;
-        link.unloadConsole = [] {};
+        link.setConnected(true);
+        link.setUnloadConsole([] {});
         attach(supply);
     }
 

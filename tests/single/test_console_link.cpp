@@ -59,7 +59,7 @@ public:
 
     QCoro::Task<void> notice(QWidget*, QString text) override
     {
-        asked.append({QStringLiteral("notice"), text});
+        noteAsked(QStringLiteral("notice"), text);
         ++shown;
         co_await qCoro(&answer, &NoticeAnswer::given);
         --shown;
@@ -178,14 +178,14 @@ void TestConsoleLink::applySerialWithoutPortChangesNothing()
 
     QTest::mouseClick(c->ui.linkModeButtons[0], Qt::LeftButton);
     QTest::mouseClick(c->ui.applyLinkButton, Qt::LeftButton);
-    QTRY_COMPARE_WITH_TIMEOUT(prompter->asked.size(), 1, 5000);
-    QCOMPARE(prompter->asked[0].kind, QStringLiteral("notice"));
-    QVERIFY(prompter->asked[0].text.contains(QLatin1String("serial port")));
+    QTRY_COMPARE_WITH_TIMEOUT(prompter->asked().size(), 1, 5000);
+    QCOMPARE(prompter->asked()[0].kind, QStringLiteral("notice"));
+    QVERIFY(prompter->asked()[0].text.contains(QLatin1String("serial port")));
 
     // Nothing was applied: same rows, same link, still polled over UDP.
     QCOMPARE(linkRows(f), before);
     QCOMPARE(f.shared.LinkMode, qint16(1));
-    QCOMPARE(c->link().LinkMode, 1);
+    QCOMPARE(c->link().linkMode(), 1);
     const int getds = CountReceived(supply, QStringLiteral("GETD"));
     QTRY_VERIFY_WITH_TIMEOUT(CountReceived(supply, QStringLiteral("GETD")) > getds, 5000);
     QCOMPARE(CountReceived(supply, QStringLiteral("GALL")), gallsBefore);
@@ -228,9 +228,9 @@ void TestConsoleLink::applyRefusesHalfTypedAddresses()
         c->ui.ipAddressBoxes[0]->setText(typed);
         QTest::mouseClick(c->ui.applyLinkButton, Qt::LeftButton);
     }
-    QTRY_COMPARE_WITH_TIMEOUT(prompter->asked.size(), 1, 5000);
-    QCOMPARE(prompter->asked[0].kind, QStringLiteral("notice"));
-    QCOMPARE(prompter->asked[0].text,
+    QTRY_COMPARE_WITH_TIMEOUT(prompter->asked().size(), 1, 5000);
+    QCOMPARE(prompter->asked()[0].kind, QStringLiteral("notice"));
+    QCOMPARE(prompter->asked()[0].text,
              QStringLiteral("The remote IP \"%1\" is not an IPv4 address.").arg(typed.trimmed()));
 
     // Two more polls: an "Apply" that went ahead would have identified again
@@ -243,7 +243,7 @@ void TestConsoleLink::applyRefusesHalfTypedAddresses()
     QCOMPARE(c->link().udp().remoteHost(), QStringLiteral("127.0.0.1"));
     QCOMPARE(c->link().udp().remotePort(), supply.port());
     QVERIFY(c->connected());
-    QCOMPARE(prompter->asked.size(), 1);
+    QCOMPARE(prompter->asked().size(), 1);
     QVERIFY(f.closeConsole());
 }
 
@@ -293,7 +293,7 @@ void TestConsoleLink::noticeNeverStopsThePoll()
     QVERIFY(QTest::qWaitFor([&] { return CountReceived(supply, QStringLiteral("GETD")) > after; }, 5000));
     QCOMPARE(CountReceived(supply, QStringLiteral("GALL")), gallsBefore);
     QCOMPARE(linkRows(f), before);
-    QCOMPARE(prompter->asked.size(), 1);
+    QCOMPARE(prompter->asked().size(), 1);
     QVERIFY(f.closeConsole());
 }
 

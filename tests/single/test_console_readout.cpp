@@ -204,8 +204,8 @@ void TestConsoleReadout::logSamplesAtTheChosenInterval()
     QVERIFY(c->dataLog->tabShown());
     c->dataLog->intervalBox->setCurrentIndex(c->dataLog->intervalBox->findText(QStringLiteral("0.5S")));
     QTest::mouseClick(c->dataLog->applyIntervalButton, Qt::LeftButton);
-    QCOMPARE(prompter->asked.size(), 1);
-    QCOMPARE(prompter->asked[0].kind, QStringLiteral("question"));
+    QCOMPARE(prompter->asked().size(), 1);
+    QCOMPARE(prompter->asked()[0].kind, QStringLiteral("question"));
     QCOMPARE(c->dataLogger->data().SamplingInterval, 0.5f);
     QCOMPARE(c->ui.panel[6]->text(), QStringLiteral("Now Sampling : 0.5S"));
     QCOMPARE(c->dataLogger->data().LiveLog.dataCount(), 0);

@@ -163,7 +163,7 @@ QString TestFilesActions::snapshot() const
 
 void TestFilesActions::savesTheLiveLog()
 {
-    prompter->fileNames = {path(QStringLiteral("run.txt"))};
+    prompter->setFileNames({path(QStringLiteral("run.txt"))});
     QSignalSpy saved(actions, &FileActions::saved);
     actions->SaveTableFile(3);
     QCOMPARE(prompter->texts(QStringLiteral("save")), QStringList{"Log-20260307-140509.csv"});
@@ -181,8 +181,8 @@ void TestFilesActions::overwriteQuestion()
 {
     const QString target = path(QStringLiteral("old.csv"));
     writeFile(target, "old contents");
-    prompter->fileNames = {target, target};
-    prompter->answers = {Prompter::Answer::No, Prompter::Answer::Yes};
+    prompter->setFileNames({target, target});
+    prompter->setAnswers({Prompter::Answer::No, Prompter::Answer::Yes});
     actions->SaveTableFile(0);
     QCOMPARE(prompter->texts(QStringLiteral("question")), QStringList{"File 'old.csv' already exist. Overwrte it ?"});
     QCOMPARE(readAll(target), QByteArray("old contents"));
@@ -195,7 +195,7 @@ void TestFilesActions::cancelWritesNothing()
     QSignalSpy saved(actions, &FileActions::saved);
     actions->SaveTableFile(2); // no file name scripted: the dialog is cancelled
     QCOMPARE(prompter->texts(QStringLiteral("save")), QStringList{"ETP-20260307-140509.csv"});
-    QCOMPARE(prompter->asked.size(), 1);
+    QCOMPARE(prompter->asked().size(), 1);
     QCOMPARE(saved.size(), 0);
     QCOMPARE(QDir(dir->path()).entryList(QDir::Files), QStringList());
 }
@@ -205,12 +205,12 @@ void TestFilesActions::tabsWithoutTableDoNothing()
     const QString target = path(QStringLiteral("keep.csv"));
     writeFile(target, "keep");
     for (int tab : {1, 4, -1, 5}) {
-        prompter->fileNames = {target};
+        prompter->setFileNames({target});
         actions->SaveTableFile(tab);
         actions->OpenTableFile(tab);
         QVERIFY(!actions->canSave(tab));
     }
-    QVERIFY(prompter->asked.isEmpty());
+    QVERIFY(prompter->asked().isEmpty());
     QCOMPARE(readAll(target), QByteArray("keep"));
 }
 
@@ -224,7 +224,7 @@ void TestFilesActions::opensALogIntoTheLogView()
     writeFile(file, WriteLogFile({"10.0.0.9", "Shelf 2", "Burn-in, day 2"}, &log, 0.5f));
     const float liveFirst = logger->data().LiveLog[0].voltage;
 
-    prompter->fileNames = {file};
+    prompter->setFileNames({file});
     QSignalSpy opened(actions, &FileActions::opened);
     QSignalSpy sampling(logger.get(), &DataLogger::samplingTextChanged);
     actions->OpenTableFile(3);
@@ -247,7 +247,7 @@ void TestFilesActions::opensALogIntoTheLogView()
     QCOMPARE(d.LiveLog.dataCount(), 3);
 
     // Saving now writes the log of the "Log" view, byte for byte as read.
-    prompter->fileNames = {path(QStringLiteral("again.csv"))};
+    prompter->setFileNames({path(QStringLiteral("again.csv"))});
     actions->SaveTableFile(3);
     QCOMPARE(readAll(path(QStringLiteral("again.csv"))),
              WriteLogFile({"192.168.1.20", "Shelf 2", "Burn-in, day 2"}, &log, 0.5f));
@@ -257,13 +257,13 @@ void TestFilesActions::waveformAndStepRoundTrips()
 {
     const WaveformFileTables savedWaveform = waveform;
     const StepTableContent savedSteps = steps;
-    prompter->fileNames = {path(QStringLiteral("w")), path(QStringLiteral("s"))};
+    prompter->setFileNames({path(QStringLiteral("w")), path(QStringLiteral("s"))});
     actions->SaveTableFile(0);
     actions->SaveTableFile(2);
     waveform = WaveformFileTables{};
     steps = StepTableContent{};
     description->setText(QStringLiteral("changed"));
-    prompter->fileNames = {path(QStringLiteral("w.csv")), path(QStringLiteral("s.csv"))};
+    prompter->setFileNames({path(QStringLiteral("w.csv")), path(QStringLiteral("s.csv"))});
     actions->OpenTableFile(0);
     QCOMPARE(waveform, savedWaveform);
     actions->OpenTableFile(2);
@@ -308,7 +308,7 @@ void TestFilesActions::wrongFileChangesNothing()
     const QString name = path(QStringLiteral("wrong.csv"));
     writeFile(name, file);
     const QString before = snapshot();
-    prompter->fileNames = {name};
+    prompter->setFileNames({name});
     QSignalSpy opened(actions, &FileActions::opened);
     actions->OpenTableFile(tab);
     const QStringList notices = prompter->texts(QStringLiteral("notice"));
@@ -329,7 +329,7 @@ void TestFilesActions::unreadableFileIsReported()
 {
     const QString missing = path(QStringLiteral("gone.csv"));
     const QString before = snapshot();
-    prompter->fileNames = {missing};
+    prompter->setFileNames({missing});
     actions->OpenTableFile(3);
     const QStringList notices = prompter->texts(QStringLiteral("notice"));
     QCOMPARE(notices.size(), 1);
@@ -351,7 +351,7 @@ void TestFilesActions::failedSaveKeepsTheOldFile()
     QFETCH(QString, chosen);
     QFETCH(QString, target);
     QVERIFY(QDir(dir->path()).mkdir(QStringLiteral("folder.csv")));
-    prompter->fileNames = {path(chosen)};
+    prompter->setFileNames({path(chosen)});
     QSignalSpy saved(actions, &FileActions::saved);
     actions->SaveTableFile(3);
     const QStringList notices = prompter->texts(QStringLiteral("notice"));
@@ -369,8 +369,8 @@ void TestFilesActions::interruptedWriteKeepsTheOldFile()
     writeFile(target, "the old log");
     for (int i = 0; i < LogCapacity; ++i)
         logger->data().LiveLog[i] = {12.34f, 1.234f};
-    prompter->fileNames = {target};
-    prompter->answers = {Prompter::Answer::Yes};
+    prompter->setFileNames({target});
+    prompter->setAnswers({Prompter::Answer::Yes});
 
     rlimit old{};
     QCOMPARE(getrlimit(RLIMIT_FSIZE, &old), 0);
@@ -398,16 +398,16 @@ void TestFilesActions::runningProgramRefusesOpen()
     waveformRunning = true;
     QVERIFY(!actions->canOpen(0));
     QVERIFY(actions->canSave(0));
-    prompter->fileNames = {file};
+    prompter->setFileNames({file});
     actions->OpenTableFile(0);
-    QVERIFY(prompter->asked.isEmpty());
+    QVERIFY(prompter->asked().isEmpty());
     QCOMPARE(snapshot(), before);
 
     // A run that starts while the dialog is up: the file is refused then.
     waveformRunning = false;
     auto p = std::make_unique<StartsRunPrompter>();
     p->running = &waveformRunning;
-    p->fileNames = {file};
+    p->setFileNames({file});
     StartsRunPrompter* starts = p.get();
     Prompter::install(std::move(p));
     actions->OpenTableFile(0);
@@ -432,7 +432,7 @@ void TestFilesActions::toolbarButtons()
     QAction* open = Toolbar2Button(toolbar, 2);
     QVERIFY(save->isEnabled() && open->isEnabled());
 
-    prompter->fileNames = {path(QStringLiteral("tb"))};
+    prompter->setFileNames({path(QStringLiteral("tb"))});
     save->trigger();
     QCOMPARE(readAll(path(QStringLiteral("tb.csv"))).left(14), QByteArray("Type:,KRN_LOG\r"));
 

@@ -61,7 +61,7 @@ void TestFilesConsole::liveLogSavedAndOpened()
     c->ui.locationBox->setText(QStringLiteral("Rack 4"));
     c->ui.descriptionBox->setText(QStringLiteral("Soak, 12 V"));
     const QString file = f.dir.filePath(QStringLiteral("soak.txt"));
-    prompter->fileNames = {file};
+    prompter->setFileNames({file});
     QTest::mouseClick(save, Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(f.dir.filePath(QStringLiteral("soak.csv"))), 5000);
     QFile saved(f.dir.filePath(QStringLiteral("soak.csv")));
@@ -79,7 +79,7 @@ void TestFilesConsole::liveLogSavedAndOpened()
         QVERIFY(w.open(QIODevice::WriteOnly));
         w.write(WriteWaveformFile({}, WaveformFileTables{}));
     }
-    prompter->fileNames = {other};
+    prompter->setFileNames({other});
     QTest::mouseClick(open, Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(prompter->texts(QStringLiteral("notice")),
                               QStringList{WrongTableMessage(TableKind::DataLog)}, 5000);
@@ -87,7 +87,7 @@ void TestFilesConsole::liveLogSavedAndOpened()
 
     // The saved log opens into the "Log" view; live sampling goes on.
     c->ui.descriptionBox->setText(QStringLiteral("live"));
-    prompter->fileNames = {saved.fileName()};
+    prompter->setFileNames({saved.fileName()});
     QTest::mouseClick(open, Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(c->dataLog->viewButtons[1]->isChecked(), 5000);
     const DataLogData& d = c->dataLogger->data();
@@ -125,12 +125,12 @@ void TestFilesConsole::stepTableSavedAndOpened()
     QVERIFY(c->stepTab->replaceSteps(rows, QStringLiteral("4")));
     const StepRows saved = c->stepTab->steps();
     const QString file = f.dir.filePath(QStringLiteral("program.csv"));
-    prompter->fileNames = {file};
+    prompter->setFileNames({file});
     QTest::mouseClick(save, Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(file), 5000);
 
     c->stepTab->clearTableClicked();
-    prompter->fileNames = {file};
+    prompter->setFileNames({file});
     QTest::mouseClick(open, Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(c->stepTab->steps(), saved, 5000);
     QCOMPARE(c->stepTab->cycleText(), QStringLiteral("4"));
@@ -158,7 +158,7 @@ void TestFilesConsole::waveformTablesSavedAndOpened()
     c->waveformProgram->setTables(c->waveformProgram->tables(), QStringLiteral("B-C"));
     const WaveformTables saved = c->waveformProgram->tables();
     const QString file = f.dir.filePath(QStringLiteral("wave.csv"));
-    prompter->fileNames = {file};
+    prompter->setFileNames({file});
     QTest::mouseClick(save, Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(file), 5000);
     QFile written(file);
@@ -170,7 +170,7 @@ void TestFilesConsole::waveformTablesSavedAndOpened()
     for (int i : {5, 6, 7, 9, 10, 11})
         changed.presets[std::size_t(i)] = QStringLiteral("1");
     c->waveformProgram->setTables(changed, QStringLiteral("A-C"));
-    prompter->fileNames = {file};
+    prompter->setFileNames({file});
     QTest::mouseClick(open, Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(c->waveformProgram->tables().presets, saved.presets, 5000);
     QCOMPARE(c->waveformProgram->tables().transits, saved.transits);

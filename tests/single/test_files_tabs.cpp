@@ -109,14 +109,14 @@ void TestFilesTabs::waveformRoundTrip()
 {
     setWaveform("12.5", "5", "0", "10", QStringLiteral("B-C"));
     const WaveformTables saved = program->tables();
-    prompter->fileNames = {path(QStringLiteral("wave"))};
+    prompter->setFileNames({path(QStringLiteral("wave"))});
     actions->SaveTableFile(0);
     QCOMPARE(FileBytes(path(QStringLiteral("wave.csv"))),
              crlf("Type:,KRN_WFG\nIP:,127.0.0.1\nLocation:,\nDescription:,\n,A,B,C\n"
                   "Voltage(mV),12500,5000,0\nTime(S),10,10,10\nA-B,B-A,A-C,C-A,B-C,C-B\n1,2,3,4,5,6\nRun:,B-C\n"));
 
     setWaveform("1", "2", "3", "4", QStringLiteral("A-B"));
-    prompter->fileNames = {path(QStringLiteral("wave.csv"))};
+    prompter->setFileNames({path(QStringLiteral("wave.csv"))});
     actions->OpenTableFile(0);
     QVERIFY(prompter->texts(QStringLiteral("notice")).isEmpty());
     QCOMPARE(program->tables().presets, saved.presets);
@@ -133,7 +133,7 @@ void TestFilesTabs::waveformFileGoesThroughTheCellRules()
                                  "Voltage(mV),50000,2500.5,0\nTime(S),7.6,700,\nA-B,B-A,A-C,C-A,B-C,C-B\n"
                                  "25,1,2,3,4,5\nRun:,A-A\n")));
     setWaveform("1", "2", "3", "4", QStringLiteral("C-A"));
-    prompter->fileNames = {file};
+    prompter->setFileNames({file});
     actions->OpenTableFile(0);
     const WaveformTables& t = program->tables();
     QCOMPARE(session->identity().ratedV, 16.0f);
@@ -157,7 +157,7 @@ void TestFilesTabs::stepRoundTrip()
     rows[0][OutputColumn] = OutputOffMarker;
     QVERIFY(steps->replaceSteps(rows, QStringLiteral("2")));
     const StepRows saved = steps->steps();
-    prompter->fileNames = {path(QStringLiteral("steps.csv"))};
+    prompter->setFileNames({path(QStringLiteral("steps.csv"))});
     actions->SaveTableFile(2);
     const QByteArray bytes = FileBytes(path(QStringLiteral("steps.csv")));
     QVERIFY(bytes.startsWith(crlf("Type:,KRN_ETP\nIP:,127.0.0.1\nLocation:,\nDescription:,\nCycle:,2\n"
@@ -166,7 +166,7 @@ void TestFilesTabs::stepRoundTrip()
 
     steps->clearTableClicked();
     steps->cycleBox->setText(QStringLiteral("7"));
-    prompter->fileNames = {path(QStringLiteral("steps.csv"))};
+    prompter->setFileNames({path(QStringLiteral("steps.csv"))});
     actions->OpenTableFile(2);
     QCOMPARE(steps->steps(), saved);
     QCOMPARE(steps->cycleText(), QStringLiteral("2"));
@@ -182,9 +182,9 @@ void TestFilesTabs::runningStepProgramRefusesOpen()
     QTRY_VERIFY_WITH_TIMEOUT(steps->isRunning(), 5000);
     QVERIFY(!actions->canOpen(2));
     QVERIFY(actions->canSave(2));
-    prompter->fileNames = {path(QStringLiteral("x.csv"))};
+    prompter->setFileNames({path(QStringLiteral("x.csv"))});
     actions->OpenTableFile(2);
-    QVERIFY(prompter->asked.isEmpty());
+    QVERIFY(prompter->asked().isEmpty());
     steps->runStopClicked();
     QTRY_VERIFY_WITH_TIMEOUT(!steps->isRunning(), 5000);
     QVERIFY(actions->canOpen(2));

@@ -93,7 +93,7 @@ void TestLogTab::ticksFillTheLogWithReadings()
     QTimer* timer = logger->samplingTimer();
     QVERIFY(timer->isActive());
     QCOMPARE(timer->interval(), InitialSamplingPeriodMs);
-    QCOMPARE(logger->schedule().SampleStartSecond, 1000);
+    QCOMPARE(logger->schedule().startSecond(), 1000);
 
     // Before the first poll the texts are empty: samples without a reading.
     clock = 1005.0;
@@ -118,7 +118,7 @@ void TestLogTab::ticksFillTheLogWithReadings()
     QCOMPARE(log[2].current, 1.24f);
     QCOMPARE(log[3].voltage, 12.34f);
     QCOMPARE(log[4].voltage, LogNoReading);
-    QCOMPARE(logger->schedule().SampleCount, 5);
+    QCOMPARE(logger->schedule().sampleCount(), 5);
 
     // On schedule the period is the full interval.
     clock = 1000.0 + 5 * 3.0 - 0.05;
@@ -128,7 +128,7 @@ void TestLogTab::ticksFillTheLogWithReadings()
     // A new identification starts a new recording and hides the old one.
     logger->restartSampling();
     QCOMPARE(logger->data().LiveLog.dataCount(), 0);
-    QCOMPARE(logger->schedule().SampleCount, 0);
+    QCOMPARE(logger->schedule().sampleCount(), 0);
     QCOMPARE(timer->interval(), 3000); // a running timer keeps its period
     logger->stopSampling();
     QVERIFY(!timer->isActive());
@@ -143,7 +143,7 @@ void TestLogTab::tickWhileNotConnectedChangesNothing()
     logger->TimerPVC_Timer();
     const LogBuffer before = logger->data().LiveLog;
     const int period = logger->samplingTimer()->interval();
-    const int count = logger->schedule().SampleCount;
+    const int count = logger->schedule().sampleCount();
 
     sim->session->identity().connected = false;
     readout().LastVoltageText = "9.99";
@@ -151,7 +151,7 @@ void TestLogTab::tickWhileNotConnectedChangesNothing()
     logger->TimerPVC_Timer();
     QVERIFY(std::memcmp(before.data(), logger->data().LiveLog.data(), sizeof(LogSample) * LogCapacity) == 0);
     QCOMPARE(logger->samplingTimer()->interval(), period);
-    QCOMPARE(logger->schedule().SampleCount, count);
+    QCOMPARE(logger->schedule().sampleCount(), count);
 }
 
 void TestLogTab::markerLeavesAfterAFullLog()
@@ -184,7 +184,7 @@ void TestLogTab::realTimerSamplesAtTheChosenInterval()
     readout().LastCurrentText = "0.250";
     logger->restartSampling();
     tab->intervalBox->setCurrentIndex(0); // "0.5S"
-    prompter->answers = {Prompter::Answer::Yes};
+    prompter->setAnswers({Prompter::Answer::Yes});
     QElapsedTimer elapsed;
     elapsed.start();
     QTest::mouseClick(tab->applyIntervalButton, Qt::LeftButton);
@@ -212,11 +212,11 @@ void TestLogTab::intervalChangeAsks()
 
     // No: interval and samples stay, the list keeps the new entry.
     cbo->setCurrentIndex(1); // "1S"
-    prompter->answers = {Prompter::Answer::No};
+    prompter->setAnswers({Prompter::Answer::No});
     QTest::mouseClick(apply, Qt::LeftButton);
-    QCOMPARE(prompter->asked.size(), 1);
-    QCOMPARE(prompter->asked[0].kind, QStringLiteral("question"));
-    QCOMPARE(prompter->asked[0].text, changeQuestion);
+    QCOMPARE(prompter->asked().size(), 1);
+    QCOMPARE(prompter->asked()[0].kind, QStringLiteral("question"));
+    QCOMPARE(prompter->asked()[0].text, changeQuestion);
     QCOMPARE(logger->data().SamplingInterval, 3.0f);
     QCOMPARE(logger->data().LiveLog.dataCount(), 4);
     QCOMPARE(cbo->currentText(), QStringLiteral("1S"));
@@ -225,13 +225,13 @@ void TestLogTab::intervalChangeAsks()
 
     // Asked again; Yes erases the log and restarts the schedule.
     clock = 2000.4;
-    prompter->answers = {Prompter::Answer::Yes};
+    prompter->setAnswers({Prompter::Answer::Yes});
     QTest::mouseClick(apply, Qt::LeftButton);
-    QCOMPARE(prompter->asked.size(), 2);
+    QCOMPARE(prompter->asked().size(), 2);
     QCOMPARE(logger->data().SamplingInterval, 1.0f);
     QCOMPARE(logger->data().LiveLog.dataCount(), 0);
-    QCOMPARE(logger->schedule().SampleCount, 0);
-    QCOMPARE(logger->schedule().SampleStartSecond, 2000);
+    QCOMPARE(logger->schedule().sampleCount(), 0);
+    QCOMPARE(logger->schedule().startSecond(), 2000);
     QCOMPARE(logger->samplingTimer()->interval(), 1000);
     QCOMPARE(texts.count(), 1);
     QCOMPARE(texts.at(0).at(0).toString(), QStringLiteral("Now Sampling : 1S"));
@@ -244,7 +244,7 @@ void TestLogTab::sameIntervalAsksNothing()
     logger->TimerPVC_Timer();
     const int period = logger->samplingTimer()->interval();
     QTest::mouseClick(tab->applyIntervalButton, Qt::LeftButton);
-    QVERIFY(prompter->asked.isEmpty());
+    QVERIFY(prompter->asked().isEmpty());
     QCOMPARE(logger->data().LiveLog.dataCount(), 1);
     QCOMPARE(logger->samplingTimer()->interval(), period);
 }
@@ -409,9 +409,9 @@ void TestLogTab::followsChangesMadeOnTheLogger()
     // A change that does not come through the tab's own controls.
     logger->changeSamplingInterval(10.0f);
     QCOMPARE(tab->intervalBox->currentText(), QStringLiteral("10S"));
-    QVERIFY(prompter->asked.isEmpty());
+    QVERIFY(prompter->asked().isEmpty());
     QTest::mouseClick(tab->applyIntervalButton, Qt::LeftButton);
-    QVERIFY(prompter->asked.isEmpty()); // the list already names the interval
+    QVERIFY(prompter->asked().isEmpty()); // the list already names the interval
 
     logger->data().LoadedInterval = 2.0f;
     logger->showLoadedLog();

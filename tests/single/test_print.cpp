@@ -295,7 +295,7 @@ void TestPrint::loadedLogStampsTheFileTime()
         QVERIFY(f.open(QIODevice::ReadWrite));
         QVERIFY(f.setFileTime(written, QFileDevice::FileModificationTime));
     }
-    prompter->fileNames = {file};
+    prompter->setFileNames({file});
     QCoro::waitFor(actions->OpenTableFile(3));
     QCOMPARE(logger->view(), LogView::Log);
     const QString pdf = print(3);
@@ -320,21 +320,21 @@ void TestPrint::savePdfAsksBeforeOverwriting()
     old.close();
 
     // The name without its extension; the file exists: No keeps it.
-    prompter->fileNames = {path(QStringLiteral("steps"))};
-    prompter->answers = {Prompter::Answer::No};
+    prompter->setFileNames({path(QStringLiteral("steps"))});
+    prompter->setAnswers({Prompter::Answer::No});
     QCoro::waitFor(SavePrintoutPdf(QPointer<QWidget>(window.get()), job));
     QCOMPARE(prompter->texts(QStringLiteral("question")), QStringList{QStringLiteral("File 'steps.pdf' already exist. Overwrte it ?")});
     QCOMPARE(QFileInfo(target).size(), 3);
 
     // Yes writes the printout.
-    prompter->fileNames = {target};
-    prompter->answers = {Prompter::Answer::Yes};
+    prompter->setFileNames({target});
+    prompter->setAnswers({Prompter::Answer::Yes});
     QCoro::waitFor(SavePrintoutPdf(QPointer<QWidget>(window.get()), job));
     QCOMPARE(PdfPages(target), 1);
     QVERIFY(PdfText(target).contains(QStringLiteral("Running Cycle : 1")));
 
     // A folder that does not exist: the operator is told.
-    prompter->fileNames = {path(QStringLiteral("missing/steps.pdf"))};
+    prompter->setFileNames({path(QStringLiteral("missing/steps.pdf"))});
     QCoro::waitFor(SavePrintoutPdf(QPointer<QWidget>(window.get()), job));
     QCOMPARE(prompter->texts(QStringLiteral("notice")).size(), 1);
     QVERIFY(prompter->texts(QStringLiteral("notice")).first().contains(QStringLiteral("could not be written")));
@@ -410,7 +410,7 @@ void TestPrint::previewKeepsTheChosenOrientation()
     QVERIFY(portrait && savePdf);
     portrait->trigger();
     const QString pdf = path(QStringLiteral("portrait.pdf"));
-    prompter->fileNames = {pdf};
+    prompter->setFileNames({pdf});
     savePdf->trigger();
     QTRY_VERIFY(QFileInfo::exists(pdf));
     dialog->close();
@@ -463,7 +463,7 @@ void TestPrint::printoutsStayOnThePage()
                      "Step,Voltage(mV),Current(mA),Minute,Second,Output\n"
                      "1,1e38,1e38,9999,59,On\n2,-1e38,5000,1,0,Off\n"));
     }
-    prompter->fileNames = {steps};
+    prompter->setFileNames({steps});
     QCoro::waitFor(actions->OpenTableFile(2));
     QVERIFY(prompter->texts(QStringLiteral("notice")).isEmpty());
     description->setText(longText.left(255));

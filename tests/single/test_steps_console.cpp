@@ -195,13 +195,13 @@ private slots:
         auto* open = console->findChild<QToolButton*>("Toolbar2(2)");
         QVERIFY(save && open && save->isEnabled() && open->isEnabled());
         const QString file = f.dir.filePath("program.csv");
-        prompter->fileNames = {file};
+        prompter->setFileNames({file});
         QTest::mouseClick(save, Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(file), 5000);
 
         QTest::mouseClick(tab->clearTableButton, Qt::LeftButton);
         tab->cycleBox->setText("1");
-        prompter->fileNames = {file};
+        prompter->setFileNames({file});
         QTest::mouseClick(open, Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(tab->steps().at(0), rows.at(0), 5000);
         QCOMPARE(tab->cycleText(), QString("7"));

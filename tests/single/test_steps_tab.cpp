@@ -315,7 +315,7 @@ private slots:
                  (QStringList{"SABC0", "GETS0", "GETS1", "GETS2", "SETD005001000"}));
         QVERIFY(WithoutPolls(f.supply.received().mid(stoppedAt)).isEmpty());
         QVERIFY(f.supply.model().outputOn());
-        QVERIFY(!f.runner->TimerE.isActive());
+        QVERIFY(!f.runner->stepTimerActive());
     }
 
     // "Stop" while a step's "SETD" is in flight: no resend, no fall-back,
