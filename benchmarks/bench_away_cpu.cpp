@@ -56,7 +56,7 @@ int main(int argc, char** argv)
             if (!QTest::qWaitFor([&] { return f.console->connected(); }, 10000))
                 std::fprintf(stderr, "the console did not find its supply\n");
             supply.faults().silent = true;
-            (void)QTest::qWaitFor([&] { return f.console->session().readout.LastVoltageText == QLatin1String("-1"); }, 10000);
+            (void)QTest::qWaitFor([&] { return ReadoutVoltageText(f.console->session().readout()) == QLatin1String("-1"); }, 10000);
             gone.push_back(CpuShareWhileRunning(ms));
             f.closeConsole();
         }

@@ -105,7 +105,7 @@ int main(int argc, char** argv)
     const double rss1 = ResidentMegabytes();
     int answered = 0;
     for (int k = 0; k < Supplies; ++k)
-        answered += bench.session().SupplySlots[size_t(k)].Samples[0].voltage >= 0 ? 1 : 0;
+        answered += bench.session().slot(k).Samples[0].voltage >= 0 ? 1 : 0;
     std::printf("benchd soak %.0f s after warm-up: VmRSS %.1f MB -> %.1f MB (growth %+.2f %%, goal < %.0f %%; peak %.1f MB); "
                 "longest stall %.1f ms (goal < %.0f ms), %d probe ticks over it of %lld; CPU %.2f %% of one core; "
                 "%d passes (last %lld ms), %d of %d answered the last; %d alarms raised\n",

@@ -34,12 +34,12 @@ int main(int argc, char** argv)
     std::vector<double> save, open, select, exportMs, importMs;
     const QString xls = bench.dir.filePath(QStringLiteral("group.xls"));
     for (int run = 0; run < runs; ++run) {
-        const GroupLog log = GroupLogFromSlots(console->session().SupplySlots.data(), all, 4);
+        const GroupLog log = GroupLogFromSlots(console->session().roster(), all, 4);
         save.push_back(TimeMs([&] { SaveGroupLog(store->db(), QStringLiteral("Bench"), log, QDateTime::currentDateTime()); }));
         open.push_back(TimeMs([&] {
             const auto back = OpenGroupLog(store->db(), QStringLiteral("Bench"));
             if (back)
-                ApplyGroupLog(*back, console->session().SupplySlots.data());
+                ApplyGroupLog(*back, console->session().syntheticRoster().data());
         }));
         // The limit of opening: a plain SELECT of the same rows, each
         // column's text touched, nothing parsed.
@@ -55,13 +55,13 @@ int main(int argc, char** argv)
         exportMs.push_back(TimeMs([&] {
             QFile f(xls);
             if (f.open(QIODevice::WriteOnly))
-                f.write(WriteGroupXls(GroupLogFromSlots(console->session().SupplySlots.data(), all, 4)));
+                f.write(WriteGroupXls(GroupLogFromSlots(console->session().roster(), all, 4)));
         }));
         importMs.push_back(TimeMs([&] {
             QFile f(xls);
             if (f.open(QIODevice::ReadOnly))
                 if (const auto back = ReadGroupXls(f.readAll()))
-                    ApplyGroupLog(*back, console->session().SupplySlots.data());
+                    ApplyGroupLog(*back, console->session().syntheticRoster().data());
         }));
     }
     std::printf("32 x 1801 samples, median of %d runs: save %.0f ms (goal <= 300)\n", runs, Median(save));

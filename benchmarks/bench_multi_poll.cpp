@@ -138,7 +138,7 @@ int main(int argc, char** argv)
         const double rss1 = ResidentMegabytes();
         int answered = 0;
         for (int k = 0; k < 32; ++k)
-            answered += session.SupplySlots[size_t(k)].Samples[0].voltage >= 0 ? 1 : 0;
+            answered += session.slot(k).Samples[0].voltage >= 0 ? 1 : 0;
         std::printf("%-11s at %4s, %d s: %3zu passes, pass median %7.1f ms (worst %7.1f); first send to last sample "
                     "median %7.2f ms; spread of the samples median %7.2f ms; CPU %.2f %% of one core; VmRSS %.1f MB -> "
                     "%.1f MB; %d of 32 answered the last pass\n",

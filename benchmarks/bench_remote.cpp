@@ -275,7 +275,7 @@ int main(int argc, char** argv)
     shared.events = &events;
     std::shared_ptr<MultiSession> session = MultiSession::create(*store, shared, &closing);
     for (int k = 0; k < MaxSupplies; ++k) {
-        SupplySlot& slot = session->SupplySlots[size_t(k)];
+        SupplySlot& slot = session->syntheticRoster()[size_t(k)];
         slot.Connect = true;
         slot.RatedV = 16;
         slot.RatedC = 5;

@@ -151,7 +151,7 @@ int main(int argc, char** argv)
     const double rss1 = ResidentMegabytes();
     int answered = 0;
     for (int k = 0; k < MultiSupplies; ++k)
-        answered += multi->session().SupplySlots[size_t(k)].Samples[0].voltage >= 0 ? 1 : 0;
+        answered += multi->session().slot(k).Samples[0].voltage >= 0 ? 1 : 0;
     std::printf("soak %.0f s: VmRSS %.1f MB -> %.1f MB (growth %+.2f %%, goal < %.0f %%; peak %.1f MB); "
                 "longest stall %.1f ms (goal < %.0f ms), %d probe ticks over %.0f ms of %lld; CPU %.2f %% of one core; "
                 "%d multi passes, %d of 32 answered the last; %d single ticks, %d log samples added\n",

@@ -34,7 +34,7 @@ int main(int argc, char** argv)
     std::vector<QPoint> at(MaxSupplies);
     for (int i = 0; i < MaxSupplies; ++i) {
         const LogPicture* tp = console->thumbnail(i)->logPicture;
-        ThumbnailChartPolylines(console->session().SupplySlots[size_t(i)], period, tp->size(), thinned[size_t(i)]);
+        ThumbnailChartPolylines(console->session().slot(i), period, tp->size(), thinned[size_t(i)]);
         at[size_t(i)] = tp->mapTo(console->thumbnailArea(), QPoint());
     }
     const qreal ratio = console->devicePixelRatioF();

@@ -41,7 +41,7 @@ struct FullRosterConsole {
         console->resize(1600, 1000);
         console->show();
         for (int i = 0; i < MaxSupplies; ++i) {
-            SupplySlot& s = console->session().SupplySlots[size_t(i)];
+            SupplySlot& s = console->session().syntheticRoster()[size_t(i)];
             s.ID = SlotId(i);
             s.Location = QStringLiteral("Bench %1").arg(i);
             s.Connect = s.Visible = true;

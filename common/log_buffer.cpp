@@ -1,17 +1,8 @@
 #include "common/log_buffer.h"
 
 #include "common/number_format.h"
-#include "common/parse_unit_value.h"
 
 #include <algorithm>
-
-LogSample SampleFromReadout(const QString& voltageText, const QString& currentText)
-{
-    LogSample s;
-    s.voltage = voltageText.isEmpty() ? LogNoReading : ParseUnitValue(voltageText);
-    s.current = currentText.isEmpty() ? LogNoReading : ParseUnitValue(currentText);
-    return s;
-}
 
 LogBuffer::LogBuffer()
 {

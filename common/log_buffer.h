@@ -23,9 +23,6 @@ struct LogSample {
     bool hasReading() const { return voltage >= 0.0f; }
 };
 
-// A sample made of the readout texts: an empty text (nothing polled yet)
-// counts as no reading; "-1" (failed polls) converts to -1 by itself.
-LogSample SampleFromReadout(const QString& voltageText, const QString& currentText);
 
 // A fixed-capacity log (the live log, or a log read from a file).
 class LogBuffer {

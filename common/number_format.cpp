@@ -64,6 +64,17 @@ std::string fixedDigits(double magnitude, int decimals)
 
 } // namespace
 
+double RoundToDecimals(double value, int decimals)
+{
+    if (!std::isfinite(value))
+        return value;
+    const double scale = std::pow(10.0, decimals);
+    const double scaled = std::floor(std::fabs(value) * scale * (1.0 + 1e-12) + 0.5);
+    if (!std::isfinite(scaled))
+        return value;
+    return std::copysign(scaled / scale, value);
+}
+
 QString FormatNumber(double value, const QString& pattern)
 {
     const Pattern p = parsePattern(pattern);

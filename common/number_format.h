@@ -11,6 +11,9 @@
 // decimals. A value wider than the pattern is written in full, never cut.
 // Halves round away from zero. The decimal separator is always a point.
 QString FormatNumber(double value, const QString& pattern);
+// The value rounded to `decimals` places as FormatNumber rounds it, so that
+// FormatNumber(RoundToDecimals(v, n), pattern with n decimals) is the text of v.
+double RoundToDecimals(double value, int decimals);
 
 // Shortest decimal form of a single-precision number: at most seven
 // significant digits, a point as separator, no exponent, no thousands

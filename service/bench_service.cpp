@@ -43,7 +43,7 @@ int BenchService::connectedCount() const
 {
     int count = 0;
     for (int i = 0; i < MaxSupplies; ++i)
-        if (session_->SupplySlots[size_t(i)].Connect)
+        if (session_->slot(i).Connect)
             ++count;
     return count;
 }
@@ -136,7 +136,7 @@ void BenchService::onSlotPolled(int slot)
     // Later changes come from the alarm engine's link state.
     if (announced_[size_t(slot)])
         return;
-    const SupplySlot& s = session_->SupplySlots[size_t(slot)];
+    const SupplySlot& s = session_->slot(slot);
     if (s.Samples[0].voltage == LogNoReading)
         return;
     // A link known lost comes back through the engine ("replies again").
@@ -153,7 +153,7 @@ void BenchService::onLinkChanged(int supply)
         if (alarms_->supplyHandle(i) != supply)
             continue;
         announced_[size_t(i)] = true;
-        const SupplySlot& s = session_->SupplySlots[size_t(i)];
+        const SupplySlot& s = session_->slot(i);
         const LinkStatus status = engine.linkStatus(supply);
         if (status == LinkStatus::Online)
             qInfo("%s (%s): replies again", qPrintable(SlotSupplyName(i)), qPrintable(slotAddress(s)));
@@ -173,7 +173,7 @@ void BenchService::logSummary()
     qint64 polls = 0;
     qint64 missed = 0;
     for (int i = 0; i < MaxSupplies; ++i) {
-        const SupplySlot& s = session_->SupplySlots[size_t(i)];
+        const SupplySlot& s = session_->slot(i);
         if (!s.Connect)
             continue;
         const bool replies = announced_[size_t(i)] && alarms_->engine().linkStatus(alarms_->supplyHandle(i)) == LinkStatus::Online;

@@ -183,7 +183,7 @@ LcdPanel::LcdPanel(QWidget* parent) : QFrame(parent)
 
 void LcdPanel::DrawReadout(const ReadoutState& state)
 {
-    pd_->SetRows(ReadoutRowTexts(state.LastVoltageText, state.LastCurrentText, state.LastPowerText));
+    pd_->SetRows(ReadoutRowTexts(state));
 }
 
 void LcdPanel::ApplyReadoutAction(const ReadoutAction& action, const ReadoutState& state)

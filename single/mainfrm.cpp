@@ -92,7 +92,7 @@ void MainFrm::wireSession()
     connect(s, &SupplySession::identificationStarted, this, &MainFrm::identificationStarted);
     connect(s, &SupplySession::identified, this, &MainFrm::showIdentification);
     connect(s, &SupplySession::readoutChanged, this,
-            [this](const ReadoutAction& action) { lcdPanel->ApplyReadoutAction(action, session_->readout); });
+            [this](const ReadoutAction& action) { lcdPanel->ApplyReadoutAction(action, session_->readout()); });
     connect(s, &SupplySession::limitsApplied, this, &MainFrm::showAppliedLimits);
     connect(s, &SupplySession::presetRead, this, [this](int preset, float volts, float amps) {
         if (QString::number(preset) != session_->presetIndex())

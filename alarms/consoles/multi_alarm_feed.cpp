@@ -24,7 +24,7 @@ QCoro::Task<void> EveryOutputOff(std::shared_ptr<MultiSession> session, QPointer
     if (!engine)
         co_return;
     for (qsizetype k = 0; k < slotIndexes.size(); ++k) {
-        const SupplySlot& s = session->SupplySlots[size_t(slotIndexes[k])];
+        const SupplySlot& s = session->slot(slotIndexes[k]);
         const QString id = s.ID.isEmpty() ? SlotId(slotIndexes[k]) : s.ID;
         engine->outputOffAnswered(handles[k], !failed.contains(id) && session->settings(slotIndexes[k]).output == 0,
                                   BenchNowMs());
@@ -56,7 +56,7 @@ void MultiAlarmFeed::rosterLoaded()
         return;
     // What "GALL" found is what each output is meant to be.
     for (int i = 0; i < MaxSupplies; ++i) {
-        const SupplySlot& slot = s->SupplySlots[size_t(i)];
+        const SupplySlot& slot = s->slot(i);
         const bool on = s->settings(i).output == 1;
         lastOutputOn_[size_t(i)] = on;
         if (!slot.Connect)
@@ -72,7 +72,7 @@ void MultiAlarmFeed::polled(int i)
     const std::shared_ptr<MultiSession> s = session_.lock();
     if (!s || !engine_ || i < 0 || i >= MaxSupplies)
         return;
-    const SupplySlot& slot = s->SupplySlots[size_t(i)];
+    const SupplySlot& slot = s->slot(i);
     const int h = handles_[size_t(i)];
     const bool on = s->settings(i).output == 1;
     if (on != lastOutputOn_[size_t(i)]) {
@@ -97,7 +97,7 @@ bool MultiAlarmFeed::switchOutputOff(const QString& supply)
         return false;
     for (int i = 0; i < MaxSupplies; ++i)
         if (supply == SlotSupplyName(i)) {
-            if (!s->SupplySlots[size_t(i)].Connect)
+            if (!s->slot(i).Connect)
                 return false;
             s->launch(SlotOutputOff(s, i, engine_, handles_[size_t(i)]));
             return true;
@@ -114,7 +114,7 @@ QStringList MultiAlarmFeed::switchAllOutputsOff()
     QList<int> slotIndexes;
     QList<int> handles;
     for (int i = 0; i < MaxSupplies; ++i)
-        if (s->SupplySlots[size_t(i)].Connect) {
+        if (s->slot(i).Connect) {
             names << SlotSupplyName(i);
             slotIndexes << i;
             handles << handles_[size_t(i)];

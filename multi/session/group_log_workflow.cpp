@@ -24,7 +24,7 @@ const SupplySlot& GroupLogWorkflow::shownSlot(int i) const
 
 const SupplySlot* GroupLogWorkflow::shownSlots() const
 {
-    return displayed_.isLive() ? session_->SupplySlots.data() : displayed_.all();
+    return displayed_.isLive() ? session_->roster() : displayed_.all();
 }
 
 int GroupLogWorkflow::shownPeriod() const
@@ -157,7 +157,7 @@ QCoro::Task<std::optional<QString>> GroupLogWorkflow::openStored(QString name)
     const std::optional<GroupLog> log = OpenGroupLog(db_, name, &error);
     if (!log)
         co_return error;
-    emit logShown(displayed_.show(*log, LogSource::Table, session_->SupplySlots.data()));
+    emit logShown(displayed_.show(*log, LogSource::Table, session_->roster()));
     co_return std::nullopt;
 }
 
@@ -168,7 +168,7 @@ QCoro::Task<void> GroupLogWorkflow::showFile(GroupLog log)
     co_await session->StopPolling();
     if (!self)
         co_return;
-    emit logShown(displayed_.show(log, LogSource::File, session_->SupplySlots.data()));
+    emit logShown(displayed_.show(log, LogSource::File, session_->roster()));
 }
 
 QCoro::Task<bool> GroupLogWorkflow::backToLive(int samplePeriod)

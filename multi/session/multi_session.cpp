@@ -66,7 +66,7 @@ void MultiSession::abandon()
 
 QCoro::Task<QString> MultiSession::exchangeWith(int slot, QString command, QString parameter, ExchangeTiming timing)
 {
-    const SupplySlot& s = SupplySlots[size_t(slot)];
+    const SupplySlot& s = slots_[size_t(slot)];
     if (!HasUsableAddress(s))
         co_return QString();
     if (const qint64 waitMs = pacing_.waitMs(slot); waitMs > 0)
@@ -87,7 +87,7 @@ QCoro::Task<void> MultiSession::LoadRoster()
     auto guard = co_await exchangeLock().guard();
     connectCount_ = 0;
     rosterProblems_.clear();
-    for (SupplySlot& slot : SupplySlots)
+    for (SupplySlot& slot : slots_)
         slot = SupplySlot();
     settings_.fill(SlotSettings());
     const QList<Record> rows = store_.multiPs().rows();
@@ -95,7 +95,7 @@ QCoro::Task<void> MultiSession::LoadRoster()
     for (const RosterEntry& entry : entries) {
         if (stopping())
             break;
-        SupplySlot& slot = SupplySlots[size_t(entry.slot)];
+        SupplySlot& slot = slots_[size_t(entry.slot)];
         CopyRosterRow(*entry.row, slot);
         if (const QString problem = RosterPortProblem(*entry.row); !problem.isEmpty())
             rosterProblems_.append(problem);
@@ -121,7 +121,7 @@ QCoro::Task<void> MultiSession::LoadRoster()
             ++connectCount_;
     }
     for (int i = 0; i < MaxSupplies; ++i)
-        SupplySlots[size_t(i)].Samples.markEnd(0);
+        slots_[size_t(i)].Samples.markEnd(0);
     guard.release();
     if (closing()) {
         emit closingNoticed();
@@ -141,7 +141,7 @@ QCoro::Task<int> MultiSession::ApplyRosterFlags()
     const QList<RosterEntry> entries = RosterEntries(rows);
     for (const RosterEntry& entry : entries) {
         const Record& row = *entry.row;
-        SupplySlot& slot = SupplySlots[size_t(entry.slot)];
+        SupplySlot& slot = slots_[size_t(entry.slot)];
         slot.Description = row.text(QStringLiteral("Description"));
         slot.Connect = row.boolean(QStringLiteral("Connect"));
         slot.Visible = row.boolean(QStringLiteral("Visible"));
@@ -209,13 +209,13 @@ QCoro::Task<void> MultiSession::PollSupplies()
     started.start();
     const bool allAtOnce = co_await pollAllAtOnce();
     for (int i = 0; !allAtOnce && i < MaxSupplies && !stopping() && pollingOn_; ++i) {
-        if (!SupplySlots[size_t(i)].Connect)
+        if (!slots_[size_t(i)].Connect)
             continue;
         {
             auto guard = co_await exchangeLock().guard();
             if (stopping() || !pollingOn_)
                 break;
-            SupplySlot& slot = SupplySlots[size_t(i)];
+            SupplySlot& slot = slots_[size_t(i)];
             if (!slot.Connect) // the set-up was closed meanwhile
                 continue;
             slot.Samples.shift();
@@ -248,15 +248,15 @@ void MultiSession::setSlotAddress(int slot, const QString& ip, quint16 port)
 {
     if (slot < 0 || slot >= MaxSupplies)
         return;
-    SupplySlots[size_t(slot)].Remote_IP = ip;
-    SupplySlots[size_t(slot)].Remote_Port = port;
+    slots_[size_t(slot)].Remote_IP = ip;
+    slots_[size_t(slot)].Remote_Port = port;
 }
 
 StoreResult MultiSession::storeSlotScale(int slot, ScaleFamily family, double max, double min)
 {
     if (slot < 0 || slot >= MaxSupplies)
         return {};
-    SupplySlot& s = SupplySlots[size_t(slot)];
+    SupplySlot& s = slots_[size_t(slot)];
     SupplySlot wanted = s;
     SetSlotScale(wanted, family, max, min);
     const ScaleRange stored = SlotScale(wanted, family);
@@ -300,7 +300,7 @@ QCoro::Task<QString> MultiSession::SendLine(int slot, QString command, QString p
     if (slot < 0 || slot >= MaxSupplies)
         co_return QString();
     auto guard = co_await exchangeLock().guard();
-    if (stopping() || !SupplySlots[size_t(slot)].Connect)
+    if (stopping() || !slots_[size_t(slot)].Connect)
         co_return QString();
     if (const qint64 waitMs = pacing_.spacingLeftMs(slot); waitMs > 0)
         co_await link_.MultiWaitSeconds(float(waitMs) / 1000.0f);
@@ -330,7 +330,7 @@ QCoro::Task<QStringList> MultiSession::AllOutputsOff()
 {
     QStringList failed;
     for (int i = 0; i < MaxSupplies; ++i) {
-        if (!SupplySlots[size_t(i)].Connect)
+        if (!slots_[size_t(i)].Connect)
             continue;
         auto guard = co_await exchangeLock().guard();
         if (closing())
@@ -341,7 +341,7 @@ QCoro::Task<QStringList> MultiSession::AllOutputsOff()
             reportEvent(i, QStringLiteral("output"), QStringLiteral("on=0"));
             emit supplies_[size_t(i)]->changed();
         } else {
-            failed.append(SupplySlots[size_t(i)].ID.isEmpty() ? SlotId(i) : SupplySlots[size_t(i)].ID);
+            failed.append(slots_[size_t(i)].ID.isEmpty() ? SlotId(i) : slots_[size_t(i)].ID);
         }
     }
     co_return failed;
@@ -359,7 +359,7 @@ QCoro::Task<void> MultiSession::SayGoodbye()
     if (!socketOpen())
         co_return;
     for (int i = 0; i < MaxSupplies && !closing(); ++i)
-        if (SupplySlots[size_t(i)].Connect)
+        if (slots_[size_t(i)].Connect)
             co_await exchangeWith(i, QStringLiteral("ENDS"), QString(), EndsMultiTiming);
 }
 
@@ -390,7 +390,7 @@ void MultiSession::describeSlot(int slot)
 {
     if (!shared_.events)
         return;
-    const SupplySlot& s = SupplySlots[size_t(slot)];
+    const SupplySlot& s = slots_[size_t(slot)];
     const QString address = s.Remote_IP.trimmed().isEmpty()
                                 ? QString()
                                 : QStringLiteral("%1:%2").arg(s.Remote_IP.trimmed()).arg(s.Remote_Port);

@@ -64,10 +64,12 @@ public:
     // --- state ---
     // The live slots: only polling, the roster sequences and the setters
     // below change them (a loaded group log is shown from slots of its own).
-    // Public: the benches fill a synthetic roster and apply group logs into
-    // it without a bench of supplies.
-    std::array<SupplySlot, MaxSupplies + 1> SupplySlots; // 0..31 used
-    const SupplySlot& slot(int i) const { return SupplySlots[size_t(i)]; }
+    const SupplySlot& slot(int i) const { return slots_[size_t(i)]; }
+    // All 32 slots in roster order, to read as one roster (group logs).
+    const SupplySlot* roster() const { return slots_.data(); }
+    // For benchmarks only: the slots to fill with a synthetic roster (or a
+    // group log) without a bench of supplies.
+    std::array<SupplySlot, MaxSupplies + 1>& syntheticRoster() { return slots_; }
     // Slot i through the supply interface.
     SlotSupply& supply(int i) { return *supplies_[size_t(i)]; }
     // Every slot, in roster order.
@@ -199,6 +201,7 @@ private:
     bool unloading_ = false;
     std::array<SupplyReading, MaxSupplies> latest_{};
     std::array<SlotSupply*, MaxSupplies> supplies_{}; // children
+    std::array<SupplySlot, MaxSupplies + 1> slots_; // 0..31 used
 };
 
 using MultiSessionPtr = std::shared_ptr<MultiSession>;

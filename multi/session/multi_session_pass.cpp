@@ -27,7 +27,7 @@ QCoro::Task<bool> MultiSession::pollAllAtOnce()
         co_return false;
     // Replies are told apart by their sender only: two slots at one address
     // and port would take each other's readings.
-    const QString shared = SharedAddressText(SupplySlots.data(), MaxSupplies);
+    const QString shared = SharedAddressText(slots_.data(), MaxSupplies);
     if (shared != sharedAddresses_) {
         sharedAddresses_ = shared;
         if (!shared.isEmpty())
@@ -45,7 +45,7 @@ QCoro::Task<bool> MultiSession::pollAllAtOnce()
     // The pass goes out once every supply may be asked again.
     qint64 waitMs = 0;
     for (int i = 0; i < MaxSupplies; ++i)
-        if (SupplySlots[size_t(i)].Connect)
+        if (slots_[size_t(i)].Connect)
             waitMs = std::max(waitMs, pacing_.waitMs(i));
     if (waitMs > 0) {
         co_await link_.MultiWaitSeconds(float(waitMs) / 1000.0f);
@@ -59,7 +59,7 @@ QCoro::Task<bool> MultiSession::pollAllAtOnce()
     std::vector<int> asked;
     std::vector<GatherTarget> targets;
     for (int i = 0; i < MaxSupplies; ++i) {
-        SupplySlot& slot = SupplySlots[size_t(i)];
+        SupplySlot& slot = slots_[size_t(i)];
         if (!slot.Connect)
             continue;
         slot.Samples.shift();
@@ -83,7 +83,7 @@ QCoro::Task<bool> MultiSession::pollAllAtOnce()
     qint64 earliestUs = -1, latestUs = -1;
     size_t next = 0;
     for (int i : polled) {
-        SupplySlot& slot = SupplySlots[size_t(i)];
+        SupplySlot& slot = slots_[size_t(i)];
         const GatheredReply* reply = next < asked.size() && asked[next] == i ? &(*replies)[next++] : nullptr;
         slot.Samples[0] = SampleFromGetd(reply ? reply->text : QString());
         CountPoll(slot, slot.Samples[0].voltage != LogNoReading);

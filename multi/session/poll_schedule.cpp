@@ -53,9 +53,8 @@ MultiSample SampleFromGetd(const QString& reply)
     const GetdReading r = DecodeGetd(reply);
     if (!IsGoodGetd(reply) || !r.valid)
         return {LogNoReading, LogNoReading};
-    // Read back from the displayed form, as the panels show it.
-    return {FormatNumber(r.volts, QStringLiteral("0.00")).toFloat(),
-            FormatNumber(r.amps, QStringLiteral("0.000")).toFloat()};
+    // At the precision the supply sends them, as the panels show them.
+    return {float(RoundToDecimals(r.volts, 2)), float(RoundToDecimals(r.amps, 3))};
 }
 
 QString DigitPanelText(const QString& id, const MultiSample& newest)

@@ -59,7 +59,7 @@ void DataLogger::TimerPVC_Timer()
     if (!session_->Connected())
         return;
     data_.LiveLog.shift();
-    data_.LiveLog[0] = SampleFromReadout(session_->readout.LastVoltageText, session_->readout.LastCurrentText);
+    data_.LiveLog[0] = SampleOfReadout(session_->readout());
     reportNewestSample();
     if (view_ == LogView::Now)
         refreshSamplingText();

@@ -21,13 +21,15 @@ double textValue(const QString& text)
 
 } // namespace
 
-ReadoutAction ReadoutState::ValidReading(double volts, double amps, bool constantVoltage)
+ReadoutAction ReadoutState::validReading(double volts, double amps, bool constantVoltage)
 {
-    LastVoltageText = FormatNumber(volts, QStringLiteral("0.00"));
-    LastCurrentText = FormatNumber(amps, QStringLiteral("0.000"));
-    ConstantVoltageMode = constantVoltage;
-    HadReading = true;
-    LastPowerText = PowerText(LastVoltageText, LastCurrentText);
+    volts_ = RoundToDecimals(volts, 2);
+    amps_ = RoundToDecimals(amps, 3);
+    power_ = volts_ * amps_;
+    polled_ = hasPower_ = true;
+    lost_ = false;
+    constantVoltage_ = constantVoltage;
+    hadReading_ = true;
 
     ReadoutAction action;
     action.redraw = true;
@@ -37,19 +39,54 @@ ReadoutAction ReadoutState::ValidReading(double volts, double amps, bool constan
     return action;
 }
 
-ReadoutAction ReadoutState::InvalidReading(bool newestSampleMissing)
+ReadoutAction ReadoutState::invalidReading(bool newestSampleMissing)
 {
     ReadoutAction action;
-    if (HadReading) {
-        // One bad tick is tolerated: the screen and the texts stay as they are.
-        HadReading = false;
+    if (hadReading_) {
+        // One bad tick is tolerated: the screen and the reading stay as they are.
+        hadReading_ = false;
         return action;
     }
-    LastVoltageText = QStringLiteral("-1");
-    LastCurrentText = QStringLiteral("-1");
+    volts_ = amps_ = -1;
+    polled_ = lost_ = true;
     action.hideLight = true;
     action.hideLcd = newestSampleMissing;
     return action;
+}
+
+namespace {
+
+QString readoutText(const ReadoutState& state, double value, const QString& pattern)
+{
+    if (!state.polled())
+        return QString();
+    if (state.lost())
+        return QStringLiteral("-1");
+    return FormatNumber(value, pattern);
+}
+
+} // namespace
+
+LogSample SampleOfReadout(const ReadoutState& state)
+{
+    if (!state.polled())
+        return {LogNoReading, LogNoReading};
+    return {float(state.volts()), float(state.amps())};
+}
+
+QString ReadoutVoltageText(const ReadoutState& state)
+{
+    return readoutText(state, state.volts(), QStringLiteral("0.00"));
+}
+
+QString ReadoutCurrentText(const ReadoutState& state)
+{
+    return readoutText(state, state.amps(), QStringLiteral("0.000"));
+}
+
+QString ReadoutPowerText(const ReadoutState& state)
+{
+    return state.hasPower() ? PowerText(state.power()) : QString();
 }
 
 QString PlainDecimalText(double value)
@@ -73,9 +110,8 @@ QString PlainDecimalText(double value)
     return text;
 }
 
-QString PowerText(const QString& voltageText, const QString& currentText)
+QString PowerText(double power)
 {
-    const double power = textValue(voltageText) * textValue(currentText);
     const QString text = PlainDecimalText(power);
     const float single = text.toFloat();
     if (isWhole(single))
@@ -92,4 +128,9 @@ std::array<QString, 3> ReadoutRowTexts(const QString& voltageText, const QString
         currentText.rightJustified(5, u' '),
         FormatNumber(q, isWhole(q) ? QStringLiteral("0000") : QStringLiteral("0.000")),
     };
+}
+
+std::array<QString, 3> ReadoutRowTexts(const ReadoutState& state)
+{
+    return ReadoutRowTexts(ReadoutVoltageText(state), ReadoutCurrentText(state), ReadoutPowerText(state));
 }

@@ -221,12 +221,11 @@ QCoro::Task<void> SupplySession::PollTick()
     SupplyReading taken{SingleSupplyName(), replyAtMs};
     taken.ok = ok;
     if (ok) {
-        action = readout.ValidReading(reading.volts, reading.amps, reading.constantVoltage);
-        // At the precision the supply sends them (0.01 V, 0.001 A).
-        taken.volts = std::round(double(reading.volts) * 100) / 100;
-        taken.amps = std::round(double(reading.amps) * 1000) / 1000;
+        action = readout_.validReading(reading.volts, reading.amps, reading.constantVoltage);
+        taken.volts = readout_.volts();
+        taken.amps = readout_.amps();
     } else {
-        action = readout.InvalidReading(newestSampleMissing_);
+        action = readout_.invalidReading(newestSampleMissing_);
     }
     latestReading_ = taken;
     reportReading(taken);

@@ -116,9 +116,11 @@ public:
     // What the running programs lock (one reason per holder).
     ProgramLocks& locks() { return locks_; }
     const ProgramLocks& locks() const { return locks_; }
-    // The last readout texts. Public: the data-log tests set the texts the
-    // logger samples without a round trip to the supply.
-    ReadoutState readout;
+    // The last reading the poll left, as numbers (the views make its texts).
+    const ReadoutState& readout() const { return readout_; }
+    // For tests only: the reading the data logger samples, set without a
+    // round trip to the supply.
+    ReadoutState& readoutForTest() { return readout_; }
     // The last "GETD" reply of a poll tick.
     const QString& lastReply() const { return lastReply_; }
     // That poll's outcome as decoded numbers, with the reply's time.
@@ -309,6 +311,7 @@ private:
         PollTickParticipant* hooks;
     };
     QList<Participant> participants_;
+    ReadoutState readout_;
 };
 
 using SessionPtr = std::shared_ptr<SupplySession>;

@@ -70,7 +70,7 @@ private slots:
         });
         int firstAbove = -1; // the count with the first reading above 6 V
         connect(&c.f.console->session(), &SupplySession::readoutChanged, this, [&] {
-            if (firstAbove < 0 && c.f.console->session().readout.LastVoltageText == QLatin1String("7.00"))
+            if (firstAbove < 0 && ReadoutVoltageText(c.f.console->session().readout()) == QLatin1String("7.00"))
                 firstAbove = c.goodReadings;
         });
         c.f.supply.model().setPresetVolts(0, 7.0f);
@@ -134,7 +134,7 @@ private slots:
         QVERIFY(c.overlay()->isVisible() && c.overlay()->alarmed());
 
         c.f.supply.model().setPresetVolts(0, 3.0f);
-        QVERIFY(QTest::qWaitFor([&] { return c.f.console->session().readout.LastVoltageText == "3.00"; }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return ReadoutVoltageText(c.f.console->session().readout()) == "3.00"; }, 5000));
         QVERIFY(c.f.waitTicks(2));
         QCOMPARE(c.bench.last()->state, AlarmState::Active); // latched
         QCOMPARE(list.AlarmGrid->item(0, 4)->text(), QStringLiteral("active (condition over)"));

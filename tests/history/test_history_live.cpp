@@ -75,7 +75,7 @@ private slots:
         // The readout at a cursor just behind now shows the console's volts.
         model.setCursor(HistoryModel::Cursor::A, BenchNowMs() - 1500);
         const QString text = history->findChild<QPlainTextEdit*>(QStringLiteral("CursorReadout"))->toPlainText();
-        QVERIFY2(text.contains(QStringLiteral("at A: ") + QString::number(s.window->singleConsole()->session().readout.LastVoltageText.toDouble(), 'f', 3)),
+        QVERIFY2(text.contains(QStringLiteral("at A: ") + QString::number(ReadoutVoltageText(s.window->singleConsole()->session().readout()).toDouble(), 'f', 3)),
                  qPrintable(text));
         QVERIFY(s.closeSingle());
         recorder.stop();

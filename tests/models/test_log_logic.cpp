@@ -1,6 +1,7 @@
 // Pure logic of the data log: the log buffer, the sampling schedule, the
 // chart segments, grid, coordinates and labels, and the scale corrections.
 #include "common/log_buffer.h"
+#include "single/session/readout.h"
 #include "paint/log_chart.h"
 #include "common/log_scales.h"
 #include "single/session/sampling_schedule.h"
@@ -96,24 +97,32 @@ void TestLogLogic::bufferShiftAndMarkers()
 
 void TestLogLogic::sampleFromReadout_data()
 {
-    QTest::addColumn<QString>("v");
-    QTest::addColumn<QString>("c");
+    // A reading as polls leave it: valid polls (volts, amperes), or that many
+    // failed polls in a row after them.
+    QTest::addColumn<QList<double>>("reading");
+    QTest::addColumn<int>("failedPolls");
     QTest::addColumn<float>("voltage");
     QTest::addColumn<float>("current");
-    QTest::newRow("reading") << "12.34" << "1.234" << 12.34f << 1.234f;
-    QTest::newRow("nothing polled yet") << "" << "" << -1.0f << -1.0f;
-    QTest::newRow("failed polls") << "-1" << "-1" << -1.0f << -1.0f;
-    QTest::newRow("only current missing") << "5.00" << "" << 5.0f << -1.0f;
-    QTest::newRow("zero output") << "0.00" << "0.000" << 0.0f << 0.0f;
+    QTest::newRow("reading") << QList<double>{12.34, 1.234} << 0 << 12.34f << 1.234f;
+    QTest::newRow("at the supply's precision") << QList<double>{12.344999, 1.2345} << 0 << 12.34f << 1.235f;
+    QTest::newRow("nothing polled yet") << QList<double>{} << 0 << -1.0f << -1.0f;
+    QTest::newRow("one failed poll keeps it") << QList<double>{5.0, 2.0} << 1 << 5.0f << 2.0f;
+    QTest::newRow("failed polls") << QList<double>{5.0, 2.0} << 2 << -1.0f << -1.0f;
+    QTest::newRow("zero output") << QList<double>{0.0, 0.0} << 0 << 0.0f << 0.0f;
 }
 
 void TestLogLogic::sampleFromReadout()
 {
-    QFETCH(QString, v);
-    QFETCH(QString, c);
+    QFETCH(QList<double>, reading);
+    QFETCH(int, failedPolls);
     QFETCH(float, voltage);
     QFETCH(float, current);
-    const LogSample s = SampleFromReadout(v, c);
+    ReadoutState state;
+    if (!reading.isEmpty())
+        state.validReading(reading[0], reading[1], true);
+    for (int n = 0; n < failedPolls; ++n)
+        state.invalidReading(false);
+    const LogSample s = SampleOfReadout(state);
     QCOMPARE(s.voltage, voltage);
     QCOMPARE(s.current, current);
 }

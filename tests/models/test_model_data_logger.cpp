@@ -93,7 +93,7 @@ bool TestModelDataLogger::startLoggingAtHalfSecond()
         return false;
     if (!logger->samplingTimer()->isActive())
         return false;
-    if (!QTest::qWaitFor([&] { return !session->readout.LastVoltageText.isEmpty(); }, 3000))
+    if (!QTest::qWaitFor([&] { return !ReadoutVoltageText(session->readout()).isEmpty(); }, 3000))
         return false;
     logger->changeSamplingInterval(0.5f);
     return logger->data().LiveLog.dataCount() == 0 && logger->samplingTimer()->interval() == 500;

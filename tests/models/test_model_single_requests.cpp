@@ -141,7 +141,7 @@ void TestModelSingleRequests::invalidPollsHideThePanelOnlyWithoutSample()
     QVERIFY(f.open());
     QVERIFY(f.loadAndIdentify());
     SupplySession& s = *f.session;
-    QVERIFY(QTest::qWaitFor([&] { return s.readout.HadReading; }, kSequenceMs));
+    QVERIFY(QTest::qWaitFor([&] { return s.readout().hadReading(); }, kSequenceMs));
     s.setNewestSampleMissing(missing);
     QList<ReadoutAction> actions;
     QObject::connect(&s, &SupplySession::readoutChanged, &s, [&](const ReadoutAction& a) { actions.append(a); });
@@ -150,7 +150,7 @@ void TestModelSingleRequests::invalidPollsHideThePanelOnlyWithoutSample()
     QVERIFY(actions[0].nothing());
     QVERIFY(actions[1].hideLight);
     QCOMPARE(actions[1].hideLcd, missing);
-    QCOMPARE(s.readout.LastVoltageText, QStringLiteral("-1"));
+    QCOMPARE(ReadoutVoltageText(s.readout()), QStringLiteral("-1"));
 }
 
 void TestModelSingleRequests::limitsApplyTheTypedTexts()

@@ -88,8 +88,8 @@ void TestModelSupply::readingsAreNumbersWithTheReplyTime()
     QVERIFY(r.volts > 0);
     QVERIFY(r.amps >= 0);
     if (!slot) {
-        QCOMPARE(r.volts, f.single.session->readout.LastVoltageText.toDouble());
-        QCOMPARE(r.amps, f.single.session->readout.LastCurrentText.toDouble());
+        QCOMPARE(r.volts, ReadoutVoltageText(f.single.session->readout()).toDouble());
+        QCOMPARE(r.amps, ReadoutCurrentText(f.single.session->readout()).toDouble());
     } else {
         QCOMPARE(r.volts, double(MultiSupplies::spreadVolts(0)));
     }

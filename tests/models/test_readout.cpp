@@ -103,19 +103,19 @@ void TestReadout::readingTexts()
     QFETCH(int, modeLabel);
 
     ReadoutState state;
-    const ReadoutAction action = state.ValidReading(volts, amps, cv);
-    QCOMPARE(state.LastVoltageText, voltage);
-    QCOMPARE(state.LastCurrentText, current);
-    QCOMPARE(state.LastPowerText, power);
-    QCOMPARE(state.ConstantVoltageMode, cv);
-    QVERIFY(state.HadReading);
+    const ReadoutAction action = state.validReading(volts, amps, cv);
+    QCOMPARE(ReadoutVoltageText(state), voltage);
+    QCOMPARE(ReadoutCurrentText(state), current);
+    QCOMPARE(ReadoutPowerText(state), power);
+    QCOMPARE(state.constantVoltage(), cv);
+    QVERIFY(state.hadReading());
     QVERIFY(action.redraw);
     QVERIFY(action.toggleLight);
     QVERIFY(action.showLcd);
     QVERIFY(!action.hideLight && !action.hideLcd);
     QCOMPARE(action.modeLabel, modeLabel);
 
-    const auto rowTexts = ReadoutRowTexts(state.LastVoltageText, state.LastCurrentText, state.LastPowerText);
+    const auto rowTexts = ReadoutRowTexts(ReadoutVoltageText(state), ReadoutCurrentText(state), ReadoutPowerText(state));
     QCOMPARE(QStringList(rowTexts.begin(), rowTexts.end()), rows);
 }
 
@@ -142,50 +142,50 @@ void TestReadout::plainDecimalText()
 void TestReadout::oneInvalidTickBetweenValidOnesChangesNothing()
 {
     ReadoutState state;
-    state.ValidReading(12.34, 1.234, true);
-    const ReadoutAction bad = state.InvalidReading(true);
+    state.validReading(12.34, 1.234, true);
+    const ReadoutAction bad = state.invalidReading(true);
     QVERIFY(bad.nothing());
-    QCOMPARE(state.LastVoltageText, QString("12.34"));
-    QCOMPARE(state.LastCurrentText, QString("1.234"));
-    QCOMPARE(state.LastPowerText, QString("15.22756"));
-    QVERIFY(!state.HadReading);
+    QCOMPARE(ReadoutVoltageText(state), QString("12.34"));
+    QCOMPARE(ReadoutCurrentText(state), QString("1.234"));
+    QCOMPARE(ReadoutPowerText(state), QString("15.22756"));
+    QVERIFY(!state.hadReading());
 
-    const ReadoutAction good = state.ValidReading(12.35, 1.234, false);
+    const ReadoutAction good = state.validReading(12.35, 1.234, false);
     QVERIFY(good.redraw);
     QCOMPARE(good.modeLabel, 1);
-    QVERIFY(state.HadReading);
+    QVERIFY(state.hadReading());
     // The tolerance starts again after every valid reading.
-    QVERIFY(state.InvalidReading(true).nothing());
-    QCOMPARE(state.LastVoltageText, QString("12.35"));
+    QVERIFY(state.invalidReading(true).nothing());
+    QCOMPARE(ReadoutVoltageText(state), QString("12.35"));
 }
 
 void TestReadout::twoInvalidTicksMarkTheTextsInvalid()
 {
     ReadoutState state;
-    state.ValidReading(5.0, 2.0, true);
-    state.InvalidReading(false);
-    const ReadoutAction second = state.InvalidReading(false);
-    QCOMPARE(state.LastVoltageText, QString("-1"));
-    QCOMPARE(state.LastCurrentText, QString("-1"));
+    state.validReading(5.0, 2.0, true);
+    state.invalidReading(false);
+    const ReadoutAction second = state.invalidReading(false);
+    QCOMPARE(ReadoutVoltageText(state), QString("-1"));
+    QCOMPARE(ReadoutCurrentText(state), QString("-1"));
     QVERIFY(second.hideLight);
     QVERIFY(!second.hideLcd);
     QVERIFY(!second.redraw && !second.toggleLight && !second.showLcd && second.modeLabel < 0);
-    QVERIFY(!state.HadReading);
-    QCOMPARE(state.ConstantVoltageMode, true);   // the last valid regulation state stays
+    QVERIFY(!state.hadReading());
+    QCOMPARE(state.constantVoltage(), true);   // the last valid regulation state stays
 
     // Before any reading there is nothing to tolerate: the first bad tick counts.
     ReadoutState fresh;
-    QVERIFY(fresh.InvalidReading(false).hideLight);
-    QCOMPARE(fresh.LastVoltageText, QString("-1"));
+    QVERIFY(fresh.invalidReading(false).hideLight);
+    QCOMPARE(ReadoutVoltageText(fresh), QString("-1"));
 }
 
 void TestReadout::lcdHiddenOnlyWhenNewestSampleIsNegative()
 {
     ReadoutState state;
-    state.ValidReading(5.0, 2.0, true);
-    QVERIFY(state.InvalidReading(true).nothing());           // first bad tick: tolerated
-    QVERIFY(!state.InvalidReading(false).hideLcd);            // sample not yet marked
-    const ReadoutAction third = state.InvalidReading(true);   // sample now negative
+    state.validReading(5.0, 2.0, true);
+    QVERIFY(state.invalidReading(true).nothing());           // first bad tick: tolerated
+    QVERIFY(!state.invalidReading(false).hideLcd);            // sample not yet marked
+    const ReadoutAction third = state.invalidReading(true);   // sample now negative
     QVERIFY(third.hideLcd);
     QVERIFY(third.hideLight);
 }

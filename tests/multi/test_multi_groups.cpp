@@ -187,7 +187,7 @@ void TestMultiGroups::storedViewGivesWayToLiveAtConnectClose()
     QVERIFY(f.start());
     MultiFrm* c = f.console;
     QVERIFY(SaveGroupLog(f.store->db(), QStringLiteral("Kept"),
-                         GroupLogFromSlots(c->session().SupplySlots.data(), SlotSelection{true}, 6),
+                         GroupLogFromSlots(c->session().roster(), SlotSelection{true}, 6),
                          QDateTime::currentDateTime()));
     c->listGroupLogs();
     Control<QComboBox>(c, "CmbTable")->setCurrentIndex(1);

@@ -70,8 +70,8 @@ private slots:
             connect(&session, &SupplySession::readoutChanged, &session, [&](const ReadoutAction& a) {
                 // A redraw is a valid reading; anything else a failed poll.
                 if (a.redraw)
-                    ticks.append({true, qint64(std::llround(session.readout.LastVoltageText.toDouble() * 1000)),
-                                  qint64(std::llround(session.readout.LastCurrentText.toDouble() * 1000))});
+                    ticks.append({true, qint64(std::llround(ReadoutVoltageText(session.readout()).toDouble() * 1000)),
+                                  qint64(std::llround(ReadoutCurrentText(session.readout()).toDouble() * 1000))});
                 else
                     ticks.append({false, 0, 0});
             });

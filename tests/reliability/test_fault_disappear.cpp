@@ -22,7 +22,7 @@ bool TicksPass(MainFrm* c, int count)
 
 bool ShowsReading(MainFrm* c)
 {
-    const QString v = c->session().readout.LastVoltageText;
+    const QString v = ReadoutVoltageText(c->session().readout());
     return !v.isEmpty() && v != QLatin1String("-1");
 }
 
@@ -30,7 +30,7 @@ bool ShowsReading(MainFrm* c)
 // polls since `getdsBefore`.
 bool GoneAfterTwoPolls(MainFrm* c, const SimEndpoint& supply, int getdsBefore)
 {
-    if (!QTest::qWaitFor([c] { return c->session().readout.LastVoltageText == QLatin1String("-1"); }, 5000))
+    if (!QTest::qWaitFor([c] { return ReadoutVoltageText(c->session().readout()) == QLatin1String("-1"); }, 5000))
         return false;
     return CountReceived(supply, QStringLiteral("GETD")) - getdsBefore >= 2;
 }
@@ -110,12 +110,12 @@ void TestFaultDisappear::serialSupplyGoesAndComesBack()
     // Nothing reaches a closed supply: count the console's ticks instead.
     int ticks = 0;
     QObject::connect(c, &MainFrm::tickDone, c, [&ticks] { ++ticks; });
-    QTRY_VERIFY_WITH_TIMEOUT(c->session().readout.LastVoltageText == QLatin1String("-1"), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(ReadoutVoltageText(c->session().readout()) == QLatin1String("-1"), 5000);
     QVERIFY(ticks >= 2);
     QCOMPARE(CountReceived(serial, QStringLiteral("GETD")), getds);
 
     QVERIFY(TicksPass(c, AwayTicks));
-    QCOMPARE(c->session().readout.LastVoltageText, QStringLiteral("-1"));
+    QCOMPARE(ReadoutVoltageText(c->session().readout()), QStringLiteral("-1"));
 
     QVERIFY(serial.open(ttyPath));
     QTRY_VERIFY_WITH_TIMEOUT(ShowsReading(c), 5000);

@@ -85,8 +85,8 @@ void TestConsoleReadout::rowsOfAReading()
     MainFrm* c = f.console;
     QVERIFY(c->connected());
     QTRY_VERIFY_WITH_TIMEOUT(!c->lcdPanel->isHidden(), 5000);
-    QCOMPARE(c->session().readout.LastVoltageText, voltageText);
-    QCOMPARE(c->session().readout.LastCurrentText, currentText);
+    QCOMPARE(ReadoutVoltageText(c->session().readout()), voltageText);
+    QCOMPARE(ReadoutCurrentText(c->session().readout()), currentText);
     const auto& drawn = c->lcdPanel->PD()->Rows();
     QCOMPARE((QStringList{drawn[0], drawn[1], drawn[2]}), rows);
     QVERIFY(!c->lcdPanel->PD()->Strokes().isEmpty());
@@ -126,7 +126,7 @@ void TestConsoleReadout::regulationLabel()
     QCOMPARE(c->lcdPanel->LcdMd(label)->isVisible(), true);
     QCOMPARE(c->lcdPanel->LcdMd(1 - label)->isVisible(), false);
     QCOMPARE(c->lcdPanel->LcdMd(1)->text(), QStringLiteral("I - const"));
-    QCOMPARE(c->session().readout.ConstantVoltageMode, label == 0);
+    QCOMPARE(c->session().readout().constantVoltage(), label == 0);
     QVERIFY(f.closeConsole());
 }
 
@@ -155,20 +155,20 @@ void TestConsoleReadout::failedPollsNeedTwoTicks()
 
     // One failed tick between valid ones: nothing changes on screen.
     QVERIFY(failOneTick(c, dropper));
-    QCOMPARE(c->session().readout.LastVoltageText, QStringLiteral("12.34"));
-    QCOMPARE(c->session().readout.LastCurrentText, QStringLiteral("1.234"));
+    QCOMPARE(ReadoutVoltageText(c->session().readout()), QStringLiteral("12.34"));
+    QCOMPARE(ReadoutCurrentText(c->session().readout()), QStringLiteral("1.234"));
     QCOMPARE(!c->lcdPanel->lightLit(), light);
     QCOMPARE(c->lcdPanel->PD()->Rows(), rows);
     QVERIFY(!c->lcdPanel->isHidden());
     QVERIFY(nextTick(c));
-    QCOMPARE(c->session().readout.LastVoltageText, QStringLiteral("12.34"));
+    QCOMPARE(ReadoutVoltageText(c->session().readout()), QStringLiteral("12.34"));
 
     // Two in a row: the texts become "-1" and the light goes out; the panel
     // stays while the newest sample holds a reading.
     QVERIFY(failOneTick(c, dropper));
     QVERIFY(failOneTick(c, dropper));
-    QCOMPARE(c->session().readout.LastVoltageText, QStringLiteral("-1"));
-    QCOMPARE(c->session().readout.LastCurrentText, QStringLiteral("-1"));
+    QCOMPARE(ReadoutVoltageText(c->session().readout()), QStringLiteral("-1"));
+    QCOMPARE(ReadoutCurrentText(c->session().readout()), QStringLiteral("-1"));
     QVERIFY(!c->lcdPanel->lightLit());
     QVERIFY(!c->lcdPanel->isHidden());
     // A further failed tick with no reading in the log hides the panel.
@@ -180,7 +180,7 @@ void TestConsoleReadout::failedPollsNeedTwoTicks()
     // The poll never disconnects by itself; the next answer shows the panel.
     QVERIFY(c->connected());
     QTRY_VERIFY_WITH_TIMEOUT(!c->lcdPanel->isHidden(), 5000);
-    QCOMPARE(c->session().readout.LastVoltageText, QStringLiteral("12.34"));
+    QCOMPARE(ReadoutVoltageText(c->session().readout()), QStringLiteral("12.34"));
     QVERIFY(f.closeConsole());
 }
 

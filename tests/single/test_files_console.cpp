@@ -42,7 +42,7 @@ void TestFilesConsole::liveLogSavedAndOpened()
     QVERIFY(f.startAndIdentify());
     MainFrm* c = f.console;
     QVERIFY(c->connected());
-    QTRY_COMPARE_WITH_TIMEOUT(c->session().readout.LastCurrentText, QStringLiteral("1.234"), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(ReadoutCurrentText(c->session().readout()), QStringLiteral("1.234"), 5000);
 
     auto* save = c->findChild<QToolButton*>(QStringLiteral("Toolbar2(1)"));
     auto* open = c->findChild<QToolButton*>(QStringLiteral("Toolbar2(2)"));

@@ -3,6 +3,7 @@
 // malformed input.
 #include "common/number_format.h"
 #include "single/log/csv_fields.h"
+#include "single/session/readout.h"
 #include "single/log/table_file_names.h"
 #include "single/log/table_files.h"
 #include "tests/single/files_fixture.h"
@@ -416,12 +417,12 @@ void TestFilesFormats::logMarkerAtZeroWritesHeaderOnly()
 
 void TestFilesFormats::logFullRoundTrip()
 {
-    // Readings as the readout texts give them ("0.00" volts, "0.000" amperes).
+    // Readings as the readout gives them (0.01 V, 0.001 A).
     LogBuffer log;
     for (int i = 0; i < LogCapacity; ++i) {
-        log[i] = i % 97 == 50 ? LogSample{LogNoReading, LogNoReading}
-                              : SampleFromReadout(QString::number((i * 37) % 3600 / 100.0, 'f', 2),
-                                                  QString::number((i * 53) % 5000 / 1000.0, 'f', 3));
+        ReadoutState reading;
+        reading.validReading((i * 37) % 3600 / 100.0, (i * 53) % 5000 / 1000.0, true);
+        log[i] = i % 97 == 50 ? LogSample{LogNoReading, LogNoReading} : SampleOfReadout(reading);
     }
     const QByteArray bytes = WriteLogFile({}, &log, 60.0f);
     QVERIFY(bytes.endsWith("\r\n108000,"

@@ -37,8 +37,8 @@ struct Panel {
         host.resize(lcd->sizeHint() + QSize(20, 20));
         host.show();
     }
-    void valid(double volts, double amps, bool cv) { lcd->ApplyReadoutAction(state.ValidReading(volts, amps, cv), state); }
-    void invalid(bool negative) { lcd->ApplyReadoutAction(state.InvalidReading(negative), state); }
+    void valid(double volts, double amps, bool cv) { lcd->ApplyReadoutAction(state.validReading(volts, amps, cv), state); }
+    void invalid(bool negative) { lcd->ApplyReadoutAction(state.invalidReading(negative), state); }
 };
 
 } // namespace
@@ -357,8 +357,8 @@ void TestLcdPanel::picturesAtEveryScale()
         layout->addWidget(on);
         layout->addWidget(off);
         ReadoutState state;
-        state.ValidReading(12.34, 1.234, true);
-        lcd->ApplyReadoutAction(state.ValidReading(12.34, 1.234, true), state);
+        state.validReading(12.34, 1.234, true);
+        lcd->ApplyReadoutAction(state.validReading(12.34, 1.234, true), state);
         on->showOutputOn(true);
         off->showOutputOn(false);
         off->highlight();

@@ -52,8 +52,14 @@ private:
             qFatal("no control %s", qPrintable(name));
         return w;
     }
-    // The readout texts the logger samples (as the poll tick leaves them).
-    ReadoutState& readout() { return sim->session->readout; }
+    // The reading the logger samples, as a poll tick leaves it.
+    void polled(double volts, double amps) { sim->session->readoutForTest().validReading(volts, amps, true); }
+    // Two failed polls in a row: the reading is lost.
+    void lost()
+    {
+        sim->session->readoutForTest().invalidReading(false);
+        sim->session->readoutForTest().invalidReading(false);
+    }
     ScriptedPrompter* prompter = nullptr;
     std::unique_ptr<SessionOnSim> sim;
     std::unique_ptr<DataLogger> logger;
@@ -95,18 +101,20 @@ void TestLogTab::ticksFillTheLogWithReadings()
     QCOMPARE(timer->interval(), InitialSamplingPeriodMs);
     QCOMPARE(logger->schedule().startSecond(), 1000);
 
-    // Before the first poll the texts are empty: samples without a reading.
+    // Before the first poll: samples without a reading.
     clock = 1005.0;
     logger->TimerPVC_Timer();
     QCOMPARE(logger->data().LiveLog[0].voltage, LogNoReading);
     QCOMPARE(logger->data().LiveLog[0].current, LogNoReading);
     QCOMPARE(timer->interval(), 2900); // late: 5 s after the start, due at once
 
-    const char* volts[] = {"12.34", "12.35", "-1", "5.00"};
-    const char* amps[] = {"1.234", "1.240", "-1", "2.000"};
+    const double volts[] = {12.34, 12.35, -1, 5.00};
+    const double amps[] = {1.234, 1.240, -1, 2.000};
     for (int n = 0; n < 4; ++n) {
-        readout().LastVoltageText = QString::fromLatin1(volts[n]);
-        readout().LastCurrentText = QString::fromLatin1(amps[n]);
+        if (volts[n] < 0)
+            lost();
+        else
+            polled(volts[n], amps[n]);
         clock += 2.9;
         logger->TimerPVC_Timer();
     }
@@ -137,8 +145,7 @@ void TestLogTab::ticksFillTheLogWithReadings()
 void TestLogTab::tickWhileNotConnectedChangesNothing()
 {
     logger->restartSampling();
-    readout().LastVoltageText = "3.00";
-    readout().LastCurrentText = "0.100";
+    polled(3.00, 0.100);
     logger->TimerPVC_Timer();
     logger->TimerPVC_Timer();
     const LogBuffer before = logger->data().LiveLog;
@@ -146,7 +153,7 @@ void TestLogTab::tickWhileNotConnectedChangesNothing()
     const int count = logger->schedule().sampleCount();
 
     sim->session->identity().connected = false;
-    readout().LastVoltageText = "9.99";
+    polled(9.99, 0.100);
     clock += 100.0;
     logger->TimerPVC_Timer();
     QVERIFY(std::memcmp(before.data(), logger->data().LiveLog.data(), sizeof(LogSample) * LogCapacity) == 0);
@@ -158,8 +165,7 @@ void TestLogTab::markerLeavesAfterAFullLog()
 {
     logger->restartSampling();
     for (int n = 1; n <= LogCapacity; ++n) {
-        readout().LastVoltageText = QString::number(n * 0.01, 'f', 2);
-        readout().LastCurrentText = "0.500";
+        polled(n * 0.01, 0.500);
         clock += 3.0;
         logger->TimerPVC_Timer();
         if (n == LogCapacity - 1) {
@@ -171,7 +177,7 @@ void TestLogTab::markerLeavesAfterAFullLog()
     QCOMPARE(log.dataCount(), LogCapacity);
     QCOMPARE(log[0].voltage, 18.01f);
     QCOMPARE(log[LogCapacity - 1].voltage, 0.01f);
-    readout().LastVoltageText = "20.00";
+    polled(20.00, 0.500);
     logger->TimerPVC_Timer();
     QCOMPARE(log[LogCapacity - 1].voltage, 0.02f); // the oldest fell off
 }
@@ -180,8 +186,7 @@ void TestLogTab::realTimerSamplesAtTheChosenInterval()
 {
     // The real monotonic clock and the real timer at the shortest interval.
     logger->setClock(nullptr);
-    readout().LastVoltageText = "7.50";
-    readout().LastCurrentText = "0.250";
+    polled(7.50, 0.250);
     logger->restartSampling();
     tab->intervalBox->setCurrentIndex(0); // "0.5S"
     prompter->setAnswers({Prompter::Answer::Yes});
@@ -200,8 +205,7 @@ void TestLogTab::realTimerSamplesAtTheChosenInterval()
 void TestLogTab::intervalChangeAsks()
 {
     logger->restartSampling();
-    readout().LastVoltageText = "1.00";
-    readout().LastCurrentText = "1.000";
+    polled(1.00, 1.000);
     for (int n = 0; n < 4; ++n)
         logger->TimerPVC_Timer();
     QSignalSpy texts(logger.get(), &DataLogger::samplingTextChanged);
@@ -342,8 +346,7 @@ void TestLogTab::chartShowsCurvesOnlyOnItsTab()
     QVERIFY(QTest::qWaitForWindowExposed(tab));
     tab->resetChartScales(true, 16.0f, 5.0f);
     logger->restartSampling();
-    readout().LastVoltageText = "8.00"; // the middle of 0..16 V
-    readout().LastCurrentText = "1.000";
+    polled(8.00, 1.000); // the middle of 0..16 V
     for (int n = 0; n < 60; ++n)
         logger->TimerPVC_Timer();
     const auto yellowPixels = [this] {

@@ -46,7 +46,7 @@ private slots:
         // The LCD's voltage row, each change once.
         QStringList shown;
         QObject::connect(console, &MainFrm::tickDone, console, [&] {
-            const QString v = console->session().readout.LastVoltageText;
+            const QString v = ReadoutVoltageText(console->session().readout());
             if (shown.isEmpty() || shown.last() != v)
                 shown << v;
         });

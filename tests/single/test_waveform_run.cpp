@@ -130,7 +130,7 @@ void TestWaveformRun::readingsFollowTheRun()
         {1000, "2.00"}, {5000, "6.00"}, {7000, "10.00"}, {11500, "4.00"}, {13000, "2.00"}};
     for (const auto& [ms, expected] : moments) {
         f.simTime = ms;
-        QTRY_COMPARE_WITH_TIMEOUT(f.session->readout.LastVoltageText, QLatin1String(expected), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(ReadoutVoltageText(f.session->readout()), QLatin1String(expected), 5000);
     }
 }
 
