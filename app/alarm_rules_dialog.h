@@ -21,13 +21,6 @@ class AlarmRulesFrm : public QDialog {
 public:
     AlarmRulesFrm(Store& store, AlarmEngine& engine, QWidget* parent = nullptr);
 
-    QPlainTextEdit* TxtAlarmRules = nullptr;
-    QLabel* LabRulesStatus = nullptr;
-    QPushButton* CmdApplyRules = nullptr;
-    QPushButton* CmdImportRules = nullptr;
-    QPushButton* CmdExportRules = nullptr;
-    QPushButton* CmdCloseRules = nullptr;
-
     // Stores and applies the text's rules; false (and the fault shown) when
     // they are refused.
     bool CmdApplyRules_Click();
@@ -42,4 +35,10 @@ private:
 
     Store& store_;
     QPointer<AlarmEngine> engine_;
+    QPlainTextEdit* TxtAlarmRules = nullptr;
+    QLabel* LabRulesStatus = nullptr;
+    QPushButton* CmdApplyRules = nullptr;
+    QPushButton* CmdImportRules = nullptr;
+    QPushButton* CmdExportRules = nullptr;
+    QPushButton* CmdCloseRules = nullptr;
 };

@@ -26,15 +26,6 @@ class AlarmFrm : public QWidget {
 public:
     explicit AlarmFrm(AlarmEngine& engine, QWidget* parent = nullptr);
 
-    QTableWidget* AlarmGrid = nullptr;
-    QPushButton* CmdAckAlarm = nullptr;
-    QPushButton* CmdAckAll = nullptr;
-    QLabel* LabAlarmSummary = nullptr;
-    QSpinBox* TxtShelveMinutes = nullptr;
-    QPushButton* CmdShelveAlarm = nullptr;
-    QComboBox* CmbServiceSupply = nullptr;
-    QPushButton* CmdOutOfService = nullptr;
-
     void refresh();
     void CmdAckAlarm_Click();
     void CmdAckAll_Click();
@@ -49,6 +40,14 @@ private:
     QList<int> selectedIds() const;
 
     QPointer<AlarmEngine> engine_;
+    QTableWidget* AlarmGrid = nullptr;
+    QPushButton* CmdAckAlarm = nullptr;
+    QPushButton* CmdAckAll = nullptr;
+    QLabel* LabAlarmSummary = nullptr;
+    QSpinBox* TxtShelveMinutes = nullptr;
+    QPushButton* CmdShelveAlarm = nullptr;
+    QComboBox* CmbServiceSupply = nullptr;
+    QPushButton* CmdOutOfService = nullptr;
 };
 
 // The text of an alarm's value with the unit of its rule ("17.2 V", "12 s").

@@ -36,27 +36,8 @@ public:
     MDIFrm(Store& store, SharedState& shared, QWidget* parent = nullptr);
     ~MDIFrm() override;
 
-    QAction* MnuSC_S = nullptr;
-    QAction* MnuSC_M = nullptr;
-    QAction* MnuSC_Exit = nullptr;
-    QAction* MnuSet_Comm = nullptr;
-    QAction* MnuHistory = nullptr;
-    QMenu* MnuSC = nullptr;
-    QMenu* MnuSet = nullptr;
-    // Menu "Alarms": the alarm list, the rules dialog, the alarm sound.
-    QMenu* MnuAlarm = nullptr;
-    QAction* MnuAlarm_List = nullptr;
-    QAction* MnuAlarm_Rules = nullptr;
-    QAction* MnuAlarm_Sound = nullptr;
-    // Status bar panel: how many alarms are open.
-    QLabel* AlarmCount = nullptr;
-    // Menu "Help": the user guide (opened from the installed files) and
-    // the About box.
-    QMenu* MnuHelp = nullptr;
-    QAction* MnuHelp_Guide = nullptr;
-    QAction* MnuHelp_About = nullptr;
-    // What to do first, shown over the empty area while no window is open.
-    QLabel* StartPanel = nullptr;
+    // The "Settings" menu, for entries the features over the window add.
+    QMenu* settingsMenu() const { return MnuSet; }
 
     MainFrm* singleConsole() const { return mainFrm_; }
     MultiFrm* multiConsole() const { return multiFrm_; }
@@ -142,4 +123,24 @@ private:
     QString recordingFolder_;
     QPointer<HistoryFrm> historyFrm_;
     QPointer<QMdiSubWindow> historyFrmWindow_;
+    // Menus and their entries (the tests find them by object name); the
+    // "Alarms" menu holds the list, the rules and the sound, "Help" the guide
+    // and the About box. StartPanel shows what to do first over the empty
+    // area; AlarmCount, in the status bar, how many alarms are open.
+    QAction* MnuSC_S = nullptr;
+    QAction* MnuSC_M = nullptr;
+    QAction* MnuSC_Exit = nullptr;
+    QAction* MnuSet_Comm = nullptr;
+    QAction* MnuHistory = nullptr;
+    QMenu* MnuSC = nullptr;
+    QMenu* MnuSet = nullptr;
+    QMenu* MnuAlarm = nullptr;
+    QAction* MnuAlarm_List = nullptr;
+    QAction* MnuAlarm_Rules = nullptr;
+    QAction* MnuAlarm_Sound = nullptr;
+    QLabel* AlarmCount = nullptr;
+    QMenu* MnuHelp = nullptr;
+    QAction* MnuHelp_Guide = nullptr;
+    QAction* MnuHelp_About = nullptr;
+    QLabel* StartPanel = nullptr;
 };

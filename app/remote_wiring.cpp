@@ -49,7 +49,7 @@ RemoteWiring::RemoteWiring(MDIFrm& window, Store& store, BenchEvents* events, Re
                         std::make_shared<SupplyControl>(console->sessionPtr()->supplies()));
     });
 
-    keepServer_ = window.MnuSet->addAction(QStringLiteral("Command Server On At Start-up"));
+    keepServer_ = window.settingsMenu()->addAction(QStringLiteral("Command Server On At Start-up"));
     keepServer_->setObjectName(QStringLiteral("MnuSet_Scpi"));
     keepServer_->setCheckable(true);
     const QString kept = ReadSettingOrDefault(store.sys(), QLatin1String(SettingKey::ScpiServer), QString());

@@ -36,6 +36,9 @@
 #include <unistd.h>
 
 #include "benchmarks/process_figures.h"
+#include "single/session/single_console.h"
+#include "single/session/data_logger.h"
+#include "tests/named_control.h"
 #include "ui/prompter.h"
 #include "app/mdifrm.h"
 #include "single/log/data_log_tab.h"
@@ -60,7 +63,7 @@ Figures measure(int seconds, MainFrm* console)
 {
     int polls = 0;
     auto c = QObject::connect(console, &MainFrm::tickDone, console, [&polls] { ++polls; });
-    const int samplesBefore = console->dataLogger->data().LiveLog.dataCount();
+    const int samplesBefore = console->model().dataLogger().data().LiveLog.dataCount();
     QElapsedTimer wall;
     const double cpu0 = ProcessCpuSecondsNow();
     wall.start();
@@ -76,7 +79,7 @@ Figures measure(int seconds, MainFrm* console)
     f.cpuPercent = 100.0 * cpu / elapsed;
     f.rssMb = ResidentMegabytes();
     f.polls = polls;
-    f.samples = console->dataLogger->data().LiveLog.dataCount() - samplesBefore;
+    f.samples = console->model().dataLogger().data().LiveLog.dataCount() - samplesBefore;
     return f;
 }
 
@@ -172,7 +175,7 @@ int main(int argc, char** argv)
         {
             MDIFrm window(store, shared);
             window.show();
-            window.MnuSC_S->trigger();
+            window.findChild<QAction*>(QStringLiteral("MnuSC_S"))->trigger();
             QPointer<MainFrm> console = window.singleConsole();
             if (!console || !QTest::qWaitFor([&] { return console->connected(); }, 8000)) {
                 std::fprintf(stderr, "the console did not identify the supply\n");
@@ -186,10 +189,10 @@ int main(int argc, char** argv)
             idleCpu.push_back(idle.cpuPercent);
             idleRss.push_back(idle.rssMb);
 
-            console->ui.tabs->setCurrentIndex(3);
-            console->dataLog->viewButtons[0]->setChecked(true);
-            console->dataLog->intervalBox->setCurrentIndex(console->dataLog->intervalBox->findText(QStringLiteral("0.5S")));
-            console->dataLog->applyIntervalButton->click();
+            NamedControl<QTabWidget>(console, QStringLiteral("Tab1"))->setCurrentIndex(3);
+            console->findChild<DataLogTab*>()->findChild<QRadioButton*>(QStringLiteral("Option2(0)"))->setChecked(true);
+            console->findChild<DataLogTab*>()->findChild<QComboBox*>(QStringLiteral("CboAS"))->setCurrentIndex(console->findChild<DataLogTab*>()->findChild<QComboBox*>(QStringLiteral("CboAS"))->findText(QStringLiteral("0.5S")));
+            console->findChild<DataLogTab*>()->findChild<QPushButton*>(QStringLiteral("Command4"))->click();
             QTest::qWait(1000);
             const Figures log = measure(logSeconds, console);
             std::printf("run %d data log: %5.2f %% of one core, VmRSS %6.1f MB, %d polls, %d samples in %d s\n",

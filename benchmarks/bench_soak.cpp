@@ -26,6 +26,9 @@
 #include <cstdio>
 
 #include "benchmarks/bench_setup.h"
+#include "single/session/single_console.h"
+#include "single/session/data_logger.h"
+#include "tests/named_control.h"
 #include "ui/prompter.h"
 #include "benchmarks/process_figures.h"
 #include "benchmarks/soak_parts.h"
@@ -92,10 +95,10 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "the single console did not identify its supply\n");
         return 1;
     }
-    single->ui.tabs->setCurrentIndex(3);
-    single->dataLog->viewButtons[0]->setChecked(true);
-    single->dataLog->intervalBox->setCurrentIndex(single->dataLog->intervalBox->findText(QStringLiteral("0.5S")));
-    single->dataLog->applyIntervalButton->click();
+    NamedControl<QTabWidget>(single, QStringLiteral("Tab1"))->setCurrentIndex(3);
+    single->findChild<DataLogTab*>()->findChild<QRadioButton*>(QStringLiteral("Option2(0)"))->setChecked(true);
+    single->findChild<DataLogTab*>()->findChild<QComboBox*>(QStringLiteral("CboAS"))->setCurrentIndex(single->findChild<DataLogTab*>()->findChild<QComboBox*>(QStringLiteral("CboAS"))->findText(QStringLiteral("0.5S")));
+    single->findChild<DataLogTab*>()->findChild<QPushButton*>(QStringLiteral("Command4"))->click();
 
     // The multi console's store: 32 roster rows, connected and visible.
     QTemporaryDir multiDir;
@@ -129,7 +132,7 @@ int main(int argc, char** argv)
     probe.reset();
     passes = 0;
     singleTicks = 0;
-    const int samples0 = single->dataLogger->data().LiveLog.dataCount();
+    const int samples0 = single->model().dataLogger().data().LiveLog.dataCount();
     const double rss0 = ResidentMegabytes();
     const double cpu0 = ProcessCpuSecondsNow();
     double rssMax = rss0;
@@ -157,7 +160,7 @@ int main(int argc, char** argv)
                 "%d multi passes, %d of 32 answered the last; %d single ticks, %d log samples added\n",
                 wallS, rss0, rss1, 100.0 * (rss1 - rss0) / rss0, GrowthGoalPercent, rssMax, probe.worstMs(),
                 StallGoalMs, probe.overGoal(), StallGoalMs, probe.ticks(), cpu, passes, answered, singleTicks,
-                single->dataLogger->data().LiveLog.dataCount() - samples0);
+                single->model().dataLogger().data().LiveLog.dataCount() - samples0);
     std::fflush(stdout);
 
     single->requestUnload();

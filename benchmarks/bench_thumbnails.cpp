@@ -33,7 +33,7 @@ int main(int argc, char** argv)
     std::vector<ThumbnailPolylines> thinned(MaxSupplies);
     std::vector<QPoint> at(MaxSupplies);
     for (int i = 0; i < MaxSupplies; ++i) {
-        const LogPicture* tp = console->thumbnail(i)->logPicture;
+        const LogPicture* tp = console->thumbnail(i)->logPicture();
         ThumbnailChartPolylines(console->session().slot(i), period, tp->size(), thinned[size_t(i)]);
         at[size_t(i)] = tp->mapTo(console->thumbnailArea(), QPoint());
     }

@@ -16,10 +16,6 @@ class ConnectPanel : public QWidget {
 public:
     ConnectPanel(RecordSet& roster, QWidget* parent = nullptr);
 
-    QTableWidget* FGridMulti = nullptr;
-    QLineEdit* TextP = nullptr;
-    QPushButton* CmdOKConnect = nullptr;
-
     void FillConnectGrid();
     void ColourConnectGrid();
     void PlaceCellEditor();
@@ -52,4 +48,7 @@ private:
 
     RecordSet& roster_;
     bool filling_ = false;
+    QTableWidget* FGridMulti = nullptr;
+    QLineEdit* TextP = nullptr;
+    QPushButton* CmdOKConnect = nullptr;
 };

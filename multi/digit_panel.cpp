@@ -26,17 +26,17 @@ void DigitPanel::setHealth(int health)
         return;
     health_ = health;
     static const QColor colours[3] = {{96, 255, 96}, {255, 176, 32}, {255, 64, 64}};
-    drawColour = colours[std::clamp(health, 0, 2)];
+    drawColour_ = colours[std::clamp(health, 0, 2)];
     update();
 }
 
 void DigitPanel::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    p.fillRect(rect(), backgroundColour);
+    p.fillRect(rect(), backgroundColour_);
     p.setRenderHint(QPainter::Antialiasing);
     p.scale(width() / kDigitPanelWidth, height() / kDigitPanelHeight);
-    QPen pen(drawColour, 1.0);
+    QPen pen(drawColour_, 1.0);
     pen.setCosmetic(true);
     pen.setWidthF(std::max(1.0, height() / 14.0));
     p.setPen(pen);
@@ -44,7 +44,15 @@ void DigitPanel::paintEvent(QPaintEvent*)
         switch (s.kind) {
         case GlyphStroke::Line: p.drawLine(s.from, s.to); break;
         case GlyphStroke::Box: p.drawRect(QRectF(s.from, s.to)); break;
-        case GlyphStroke::Dot: p.fillRect(QRectF(s.from - QPointF(0.9, 0.9), QSizeF(1.8, 1.8)), drawColour); break;
+        case GlyphStroke::Dot: p.fillRect(QRectF(s.from - QPointF(0.9, 0.9), QSizeF(1.8, 1.8)), drawColour_); break;
         }
     }
+}
+
+void DigitPanel::setBackgroundColour(const QColor& colour)
+{
+    if (colour == backgroundColour_)
+        return;
+    backgroundColour_ = colour;
+    update();
 }

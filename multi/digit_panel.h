@@ -16,9 +16,10 @@ public:
     // is late, red once it has stopped answering.
     void setHealth(int health);
     int health() const { return health_; }
-    QColor drawColour{96, 255, 96};
-    // Dark red while an alarm of the supply is open.
-    QColor backgroundColour{Qt::black};
+    QColor drawColour() const { return drawColour_; }
+    // Dark red while an alarm of the supply is open; a change repaints.
+    QColor backgroundColour() const { return backgroundColour_; }
+    void setBackgroundColour(const QColor& colour);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -26,4 +27,6 @@ protected:
 private:
     QString text_;
     int health_ = 0;
+    QColor drawColour_{96, 255, 96};
+    QColor backgroundColour_{Qt::black};
 };

@@ -221,7 +221,7 @@ void MultiFrm::buildUi()
     largeChartPanel_ = named(new QWidget(viewArea_), QStringLiteral("PBS"));
     largeChartPanel_->hide();
     largeChart_ = named(new LogPicture(largeChartPanel_), QStringLiteral("TPS"));
-    largeChart_->grid = true;
+    largeChart_->setGrid(true);
     connect(largeChart_, &LogPicture::doubleClicked, this, &MultiFrm::showMultiView);
     largeChartPanel_->installEventFilter(this);
     buildLargeChart();
@@ -473,7 +473,7 @@ void MultiFrm::refreshPanels()
             continue;
         showDigits(i);
         if (viewMode_ != 0)
-            thumbnails_[size_t(i)]->logPicture->setSlot(&s, period, i, viewMode_ == 1);
+            thumbnails_[size_t(i)]->logPicture()->setSlot(&s, period, i, viewMode_ == 1);
     }
 }
 
@@ -482,7 +482,7 @@ void MultiFrm::showDigits(int i)
     const SupplySlot& s = slot(i);
     SupplyThumbnail* t = thumbnails_[size_t(i)];
     if (viewMode_ != 1)
-        t->digitPanel->setText(DigitPanelText(s.ID, s.Samples[0]));
+        t->digitPanel()->setText(DigitPanelText(s.ID, s.Samples[0]));
     // A loaded log has no polls to judge.
     const bool live = showing() == Showing::Live;
     t->setHealth(live ? int(HealthOf(s)) : int(SlotHealth::Answering),

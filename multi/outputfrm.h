@@ -28,12 +28,6 @@ class OutPutFrm : public QDialog {
 public:
     OutPutFrm(int action, const GroupSelection& selection, QWidget* parent = nullptr);
 
-    QTableWidget* FGrid = nullptr;
-    QPushButton* CmdOK = nullptr;
-    QPushButton* CmdSelectAll = nullptr; // picks every listed slot
-    QWidget* tableNamePanel = nullptr;
-    QLineEdit* TextTableName = nullptr;
-
     int action() const { return action_; }
     // The picked slots (valid after accepted()).
     SlotSelection selected() const;
@@ -52,4 +46,9 @@ private:
     // Longest name: "Group_" + name fits the catalogue's TableName.
     static int MaxTableNameLength();
     int action_;
+    QTableWidget* FGrid = nullptr;
+    QPushButton* CmdOK = nullptr;
+    QPushButton* CmdSelectAll = nullptr; // picks every listed slot
+    QWidget* tableNamePanel = nullptr;
+    QLineEdit* TextTableName = nullptr;
 };

@@ -117,7 +117,7 @@ SlotAlarmMarks::SlotAlarmMarks(MultiFrm* console, AlarmEngine& engine, const Mul
 {
     for (int i = 0; i < MaxSupplies; ++i) {
         handles_[size_t(i)] = feed.supplyHandle(i);
-        marks_[size_t(i)] = new SlotStateMark(i, console->thumbnail(i), console->thumbnail(i)->digitPanel);
+        marks_[size_t(i)] = new SlotStateMark(i, console->thumbnail(i), console->thumbnail(i)->digitPanel());
     }
     ageTimer_.setInterval(1000);
     connect(&ageTimer_, &QTimer::timeout, this, &SlotAlarmMarks::refresh);
@@ -143,15 +143,12 @@ void SlotAlarmMarks::refresh()
         marks_[size_t(i)]->setState(down ? LinkStateText(status, engine_->linkSinceMs(h), now) : QString(),
                                     worst ? worst->rule.name : QString(),
                                     worst ? worst->rule.severity : AlarmSeverity::Warning, engine_->outOfService(h));
-        DigitPanel* panel = console_->thumbnail(i)->digitPanel;
+        DigitPanel* panel = console_->thumbnail(i)->digitPanel();
         const QColor background = !worst                                        ? QColor(Qt::black)
                                   : worst->rule.severity == AlarmSeverity::Critical ? kAlarmPanel
                                   : worst->rule.severity == AlarmSeverity::Warning  ? kWarningPanel
                                                                                     : QColor(Qt::black);
-        if (panel->backgroundColour != background) {
-            panel->backgroundColour = background;
-            panel->update();
-        }
+        panel->setBackgroundColour(background);
     }
     if (!anyDown)
         ageTimer_.stop();

@@ -80,7 +80,7 @@ void LogPicture::paintEvent(QPaintEvent*)
     auto px = [&](double t) { return (tMax - t) / span * w; };
     auto py = [&](double y) { return (1.0 - y) * h; };
     p.setPen(QPen(Qt::black, 1));
-    if (grid) {
+    if (grid_) {
         for (int k = 1; k <= 9; ++k) {
             p.setPen(QPen(Qt::black, k == 5 ? 2 : 1));
             const double x = px(tMin + k * span / 10);
@@ -94,7 +94,7 @@ void LogPicture::paintEvent(QPaintEvent*)
     }
     ThumbnailChartPolylines(*slot_, period_, size(), polylines_);
     // Thumbnails draw plain lines; only the large chart is smoothed.
-    p.setRenderHint(QPainter::Antialiasing, grid);
+    p.setRenderHint(QPainter::Antialiasing, grid_);
     const QColor colours[3] = {LogVoltageColour, LogCurrentColour, LogPowerColour};
     for (int c = 0; c < 3; ++c) {
         p.setPen(QPen(colours[c], 1));
@@ -110,18 +110,18 @@ SupplyThumbnail::SupplyThumbnail(int index, QWidget* parent)
 {
     setObjectName(QStringLiteral("TS(%1)").arg(index));
     setAttribute(Qt::WA_OpaquePaintEvent);
-    digitPanel = new DigitPanel(this);
-    digitPanel->setObjectName(QStringLiteral("TD(%1)").arg(index));
-    logPicture = new LogPicture(this);
-    logPicture->setObjectName(QStringLiteral("TP(%1)").arg(index));
-    connect(digitPanel, &DigitPanel::clicked, this, [this] { emit clicked(index_); });
-    connect(digitPanel, &DigitPanel::doubleClicked, this, [this] { emit doubleClicked(index_); });
-    connect(logPicture, &LogPicture::clicked, this, [this] { emit clicked(index_); });
-    connect(logPicture, &LogPicture::doubleClicked, this, [this] { emit doubleClicked(index_); });
+    digitPanel_ = new DigitPanel(this);
+    digitPanel_->setObjectName(QStringLiteral("TD(%1)").arg(index));
+    logPicture_ = new LogPicture(this);
+    logPicture_->setObjectName(QStringLiteral("TP(%1)").arg(index));
+    connect(digitPanel_, &DigitPanel::clicked, this, [this] { emit clicked(index_); });
+    connect(digitPanel_, &DigitPanel::doubleClicked, this, [this] { emit doubleClicked(index_); });
+    connect(logPicture_, &LogPicture::clicked, this, [this] { emit clicked(index_); });
+    connect(logPicture_, &LogPicture::doubleClicked, this, [this] { emit doubleClicked(index_); });
     QFont small = font();
     small.setPointSizeF(6.5);
     const char* families[4] = {"LabV", "LabC", "LabW", "LabT"};
-    std::array<QLabel*, 3>* sets[4] = {&voltageScaleLabels, &currentScaleLabels, &powerScaleLabels, &timeScaleLabels};
+    std::array<QLabel*, 3>* sets[4] = {&voltageScaleLabels_, &currentScaleLabels_, &powerScaleLabels_, &timeScaleLabels_};
     const QColor colours[4] = {LogVoltageColour, LogCurrentColour, LogPowerColour, QColor(200, 200, 200)};
     for (int f = 0; f < 4; ++f)
         for (int k = 0; k < 3; ++k) {
@@ -150,18 +150,18 @@ void SupplyThumbnail::writeScaleLabels(const SupplySlot& s)
     const auto c = [](double x) { return FormatNumber(x, QStringLiteral("0.00")) + QLatin1Char('A'); };
     const auto w = [](double x) { return FormatNumber(x, QStringLiteral("0")) + QLatin1Char('W'); };
     const auto t = [](double x) { return FormatNumber(x, QStringLiteral("0")) + QLatin1Char('S'); };
-    voltageScaleLabels[0]->setText(v(s.MinV));
-    voltageScaleLabels[1]->setText(v(s.MinV + (s.MaxV - s.MinV) / 2.0));
-    voltageScaleLabels[2]->setText(v(s.MaxV));
-    currentScaleLabels[0]->setText(c(s.MinC));
-    currentScaleLabels[1]->setText(c(s.MinC + (s.MaxC - s.MinC) / 2.0));
-    currentScaleLabels[2]->setText(c(s.MaxC));
-    powerScaleLabels[0]->setText(w(s.MinW));
-    powerScaleLabels[1]->setText(w(s.MinW + (s.MaxW - s.MinW) / 2.0));
-    powerScaleLabels[2]->setText(w(s.MaxW));
-    timeScaleLabels[0]->setText(t(s.MinT));
-    timeScaleLabels[1]->setText(t(s.MinT + (double(s.MaxT) - s.MinT) / 2.0));
-    timeScaleLabels[2]->setText(t(s.MaxT));
+    voltageScaleLabels_[0]->setText(v(s.MinV));
+    voltageScaleLabels_[1]->setText(v(s.MinV + (s.MaxV - s.MinV) / 2.0));
+    voltageScaleLabels_[2]->setText(v(s.MaxV));
+    currentScaleLabels_[0]->setText(c(s.MinC));
+    currentScaleLabels_[1]->setText(c(s.MinC + (s.MaxC - s.MinC) / 2.0));
+    currentScaleLabels_[2]->setText(c(s.MaxC));
+    powerScaleLabels_[0]->setText(w(s.MinW));
+    powerScaleLabels_[1]->setText(w(s.MinW + (s.MaxW - s.MinW) / 2.0));
+    powerScaleLabels_[2]->setText(w(s.MaxW));
+    timeScaleLabels_[0]->setText(t(s.MinT));
+    timeScaleLabels_[1]->setText(t(s.MinT + (double(s.MaxT) - s.MinT) / 2.0));
+    timeScaleLabels_[2]->setText(t(s.MaxT));
 }
 
 void SupplyThumbnail::layoutFor(ThumbnailView view, double widthMm, double heightMm)
@@ -176,21 +176,21 @@ void SupplyThumbnail::layoutFor(ThumbnailView view, double widthMm, double heigh
     const bool digits = view != ThumbnailView::Log;
     const bool log = view != ThumbnailView::Digits;
     int y = m;
-    digitPanel->setVisible(digits);
+    digitPanel_->setVisible(digits);
     if (digits) {
-        digitPanel->setGeometry(m, y, tw, tdH);
+        digitPanel_->setGeometry(m, y, tw, tdH);
         y += tdH + m;
     }
-    logPicture->setVisible(log);
-    for (auto* set : {&voltageScaleLabels, &currentScaleLabels, &powerScaleLabels, &timeScaleLabels})
+    logPicture_->setVisible(log);
+    for (auto* set : {&voltageScaleLabels_, &currentScaleLabels_, &powerScaleLabels_, &timeScaleLabels_})
         for (QLabel* l : *set)
             l->setVisible(log);
     if (log) {
-        logPicture->setGeometry(m, y, tw, th);
+        logPicture_->setGeometry(m, y, tw, th);
         // Three columns beside the picture: maximum at the top, middle,
         // minimum at the bottom.
         const int colW = int(kLabelAreaMm * mm / 3);
-        const std::array<QLabel*, 3>* cols[3] = {&voltageScaleLabels, &currentScaleLabels, &powerScaleLabels};
+        const std::array<QLabel*, 3>* cols[3] = {&voltageScaleLabels_, &currentScaleLabels_, &powerScaleLabels_};
         for (int c = 0; c < 3; ++c) {
             const int x = m + tw + 2 + c * colW;
             for (int k = 0; k < 3; ++k) {
@@ -199,12 +199,12 @@ void SupplyThumbnail::layoutFor(ThumbnailView view, double widthMm, double heigh
                 l->setGeometry(x, ly, colW, rowH);
             }
         }
-        timeScaleLabels[2]->setGeometry(m, y + th, tw / 2, rowH);
-        timeScaleLabels[2]->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-        timeScaleLabels[1]->setGeometry(m + tw / 4, y + th, tw / 2, rowH);
-        timeScaleLabels[1]->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
-        timeScaleLabels[0]->setGeometry(m + tw / 2, y + th, tw / 2, rowH);
-        timeScaleLabels[0]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        timeScaleLabels_[2]->setGeometry(m, y + th, tw / 2, rowH);
+        timeScaleLabels_[2]->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        timeScaleLabels_[1]->setGeometry(m + tw / 4, y + th, tw / 2, rowH);
+        timeScaleLabels_[1]->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
+        timeScaleLabels_[0]->setGeometry(m + tw / 2, y + th, tw / 2, rowH);
+        timeScaleLabels_[0]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         y += th + rowH + m;
     }
     resize(frameW, y);
@@ -212,10 +212,10 @@ void SupplyThumbnail::layoutFor(ThumbnailView view, double widthMm, double heigh
 
 void SupplyThumbnail::setHealth(int health, const QString& tip)
 {
-    digitPanel->setHealth(health);
+    digitPanel_->setHealth(health);
     setToolTip(tip);
-    digitPanel->setToolTip(tip);
-    logPicture->setToolTip(tip);
+    digitPanel_->setToolTip(tip);
+    logPicture_->setToolTip(tip);
     if (health == health_)
         return;
     health_ = health;

@@ -21,7 +21,8 @@ public:
     // Redraws from the slot (kept only for the next paint).
     void setSlot(const SupplySlot* slot, int periodSeconds, int slotNumber, bool watermark);
     // Ten-by-ten grid instead of the two centre lines (the large chart).
-    bool grid = false;
+    // Draws the grid and smooth lines (the large chart).
+    void setGrid(bool grid) { grid_ = grid; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -31,6 +32,7 @@ private:
     int period_ = 1;
     int number_ = 0;
     bool watermark_ = false;
+    bool grid_ = false;
     ThumbnailPolylines polylines_;
 };
 
@@ -45,9 +47,9 @@ public:
     SupplyThumbnail(int index, QWidget* parent = nullptr);
 
     int index() const { return index_; }
-    DigitPanel* digitPanel = nullptr;
-    LogPicture* logPicture = nullptr;
-    std::array<QLabel*, 3> voltageScaleLabels{}, currentScaleLabels{}, powerScaleLabels{}, timeScaleLabels{};
+    // The digit panel TD(i) and the log picture TP(i).
+    DigitPanel* digitPanel() const { return digitPanel_; }
+    LogPicture* logPicture() const { return logPicture_; }
 
     void setSelected(bool selected);
     bool isSelected() const { return selected_; }
@@ -76,6 +78,9 @@ private:
     int index_;
     bool selected_ = false;
     int health_ = 0;
+    DigitPanel* digitPanel_ = nullptr;
+    LogPicture* logPicture_ = nullptr;
+    std::array<QLabel*, 3> voltageScaleLabels_{}, currentScaleLabels_{}, powerScaleLabels_{}, timeScaleLabels_{};
 };
 
 // Millimetres to pixels on this widget's screen.

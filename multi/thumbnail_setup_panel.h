@@ -15,16 +15,6 @@ class ThumbnailSetupPanel : public QWidget {
 public:
     explicit ThumbnailSetupPanel(QWidget* parent = nullptr);
 
-    QFrame* PBTB = nullptr;
-    QFrame* PT = nullptr;
-    QSlider* SliderH = nullptr;
-    QSlider* SliderV = nullptr;
-    QCheckBox* Check1 = nullptr;
-    QLabel* LabWidth = nullptr;
-    QLabel* LabHeight = nullptr;
-    QPushButton* CmdOK = nullptr;
-    QPushButton* CmdCancel = nullptr;
-
     // Opens the set-up over a view area of `viewMm` (millimetres) with the
     // current sizes and the "Scale43" choice.
     void open(QSizeF viewMm, int widthMm, int heightMm, bool scale43);
@@ -38,4 +28,13 @@ private:
     void showPreview();
     double mm_ = 1;
     bool adjusting_ = false;
+    QFrame* PBTB = nullptr;
+    QFrame* PT = nullptr;
+    QSlider* SliderH = nullptr;
+    QSlider* SliderV = nullptr;
+    QCheckBox* Check1 = nullptr;
+    QLabel* LabWidth = nullptr;
+    QLabel* LabHeight = nullptr;
+    QPushButton* CmdOK = nullptr;
+    QPushButton* CmdCancel = nullptr;
 };

@@ -78,14 +78,15 @@ void LinkStateOverlay::paintEvent(QPaintEvent*)
 SingleLinkStateView::SingleLinkStateView(MainFrm* console, AlarmEngine& engine, int supplyHandle)
     : QObject(console), console_(console), engine_(&engine), handle_(supplyHandle)
 {
-    panel_ = new QLabel(console->ui.statusBar);
+    panel_ = new QLabel;
     panel_->setObjectName(QStringLiteral("LinkState"));
     panel_->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     panel_->setMinimumWidth(150);
-    console->ui.statusBar->addPermanentWidget(panel_);
-    overlay_ = new LinkStateOverlay(console->lcdPanel->parentWidget());
-    console->lcdPanel->parentWidget()->installEventFilter(this);
-    console->lcdPanel->installEventFilter(this);
+    console->addStatusPanel(panel_);
+    QWidget* lcd = console->readoutPanel();
+    overlay_ = new LinkStateOverlay(lcd->parentWidget());
+    lcd->parentWidget()->installEventFilter(this);
+    lcd->installEventFilter(this);
     ageTimer_.setInterval(1000);
     connect(&ageTimer_, &QTimer::timeout, this, &SingleLinkStateView::refresh);
     connect(&engine, &AlarmEngine::linkChanged, this, [this](int supply) {
@@ -123,8 +124,8 @@ void SingleLinkStateView::place()
         return;
     // The panel keeps its place while hidden, so the overlay takes it: the
     // LCD's own body, centred in that place.
-    const QRect place = console_->lcdPanel->geometry();
-    const QSize hint = console_->lcdPanel->sizeHint();
+    const QRect place = console_->readoutPanel()->geometry();
+    const QSize hint = console_->readoutPanel()->sizeHint();
     const QSize body = hint.scaled(place.size(), Qt::KeepAspectRatio);
     overlay_->setGeometry(QRect(place.topLeft() + QPoint((place.width() - body.width()) / 2,
                                                          (place.height() - body.height()) / 2),

@@ -2,6 +2,7 @@
 
 #include "common/number_format.h"
 
+#include <QStatusBar>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -138,8 +139,8 @@ void MainFrm::wireControls()
     // Pointer over the console background, the panel, the chart or the tabs
     // takes the highlight off the output switch.
     setMouseTracking(true);
-    for (QWidget* w : {static_cast<QWidget*>(lcdPanel), static_cast<QWidget*>(ui.tabs), dataLog->chartFrame,
-                       static_cast<QWidget*>(dataLog->chartSurface)}) {
+    const std::array<QWidget*, 2> chart = dataLog->chartWidgets();
+    for (QWidget* w : {static_cast<QWidget*>(lcdPanel), static_cast<QWidget*>(ui.tabs), chart[0], chart[1]}) {
         if (w) {
             w->setMouseTracking(true);
             w->installEventFilter(this);
@@ -177,7 +178,7 @@ bool MainFrm::eventFilter(QObject* watched, QEvent* event)
                 trimAddressBox(i);
     }
     if (event->type() == QEvent::MouseMove || event->type() == QEvent::Enter) {
-        if (watched == lcdPanel || watched == ui.tabs || watched == dataLog->chartFrame || watched == dataLog->chartSurface)
+        if (watched == lcdPanel || watched == ui.tabs || watched == dataLog->chartWidgets()[0] || watched == dataLog->chartWidgets()[1])
             unhighlightOutputSwitch();
     }
     return QWidget::eventFilter(watched, event);
@@ -292,4 +293,14 @@ void MainFrm::clearSetpointBoxes()
 {
     ui.setpointBoxes[0]->clear();
     ui.setpointBoxes[1]->clear();
+}
+
+void MainFrm::addStatusPanel(QWidget* panel)
+{
+    ui.statusBar->addPermanentWidget(panel);
+}
+
+QWidget* MainFrm::readoutPanel() const
+{
+    return lcdPanel;
 }

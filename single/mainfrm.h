@@ -77,32 +77,13 @@ public:
     ExchangeLock& exchangeLock() { return session_->exchangeLock(); }
     QTimer& TimerGETD() { return session_->TimerGETD(); }
 
-    // The roster row's descriptions of the tabs (waveform, steps, log).
-    QString DescriptionW, DescriptionE, DescriptionL;
-
-    // The live log's sampling and the logs the "Data Log" tab shows.
-    DataLogger* dataLogger = nullptr;
-
-    // --- controls ---
-    MainFrmUi ui;
-    LcdPanel* lcdPanel = nullptr;
-    OutputSwitch* outputSwitch = nullptr;
-    SetpointDial* setpointDial = nullptr;
-    DataLogTab* dataLog = nullptr;
-    // Tab 2 "External Timed Program": the step program over the session and
-    // its view; the output switch ignores clicks while the program runs.
-    StepRunner* stepRunner = nullptr;
-    StepTab* stepTab = nullptr;
-    // Tab 0 "Wave Form Generator": the waveform program over the session
-    // (tables, uploads, run) and its view.
-    WaveformProgram* waveformProgram = nullptr;
-    WaveformTab* waveform = nullptr;
-    DescriptionWriteThrough* descriptions = nullptr;
-    // Toolbar2 and its save and open actions on the tables of the tabs.
-    QToolBar* fileToolbar = nullptr;
-    FileActions* fileActions = nullptr;
+    // --- for the features over the window ---
+    // Adds a panel at the right of the status bar (StatusBar1).
+    void addStatusPanel(QWidget* panel);
+    // The LCD panel, for what is drawn over it.
+    QWidget* readoutPanel() const;
     // The serial ports the session's probe listed, as CboPort shows them.
-    QList<SerialPortEntry> serialPorts;
+    const QList<SerialPortEntry>& serialPortEntries() const { return serialPorts; }
 
     // --- handlers ---
     // CmbAddr: the supply address chosen; the session identifies it.
@@ -207,4 +188,28 @@ private:
     std::optional<BusyCursor> sessionBusy_;
     ConsoleWindowTasks tasks_;
     bool unloading_ = false;
+
+    // The live log's sampling and the logs the "Data Log" tab shows.
+    DataLogger* dataLogger = nullptr;
+
+    // --- controls (the tests find them by object name) ---
+    MainFrmUi ui;
+    LcdPanel* lcdPanel = nullptr;
+    OutputSwitch* outputSwitch = nullptr;
+    SetpointDial* setpointDial = nullptr;
+    DataLogTab* dataLog = nullptr;
+    // Tab 2 "External Timed Program": the step program over the session and
+    // its view; the output switch ignores clicks while the program runs.
+    StepRunner* stepRunner = nullptr;
+    StepTab* stepTab = nullptr;
+    // Tab 0 "Wave Form Generator": the waveform program over the session
+    // (tables, uploads, run) and its view.
+    WaveformProgram* waveformProgram = nullptr;
+    WaveformTab* waveform = nullptr;
+    DescriptionWriteThrough* descriptions = nullptr;
+    // Toolbar2 and its save and open actions on the tables of the tabs.
+    QToolBar* fileToolbar = nullptr;
+    FileActions* fileActions = nullptr;
+    // The serial ports the session's probe listed, as CboPort shows them.
+    QList<SerialPortEntry> serialPorts;
 };

@@ -190,9 +190,6 @@ void MainFrm::lookUpRosterRow()
 {
     SupplyDescriptions& texts = model_->descriptions();
     const bool found = texts.lookUp();
-    DescriptionW = texts.text(QStringLiteral("DescriptionW"));
-    DescriptionE = texts.text(QStringLiteral("DescriptionE"));
-    DescriptionL = texts.text(QStringLiteral("DescriptionL"));
     // Where nothing keeps what is typed, the boxes say so before anyone types.
     const QString notKept = found ? QString() : DescriptionWriteThrough::NotKeptText;
     for (QLineEdit* box : {ui.descriptionBox, ui.locationBox}) {

@@ -23,13 +23,13 @@ void MainFrm::wireStepTab()
     stepTab = new StepTab(*stepRunner, ui.tabPage[2]);
     ui.stepsHost->addWidget(stepTab);
     // The run button lives in the tab; the console reads its caption.
-    ui.runStopButton = stepTab->runStopButton;
-    stepTab->selectedPreset = [this] {
+    ui.runStopButton = stepTab->runStopButton();
+    stepTab->setSelectedPreset([this] {
         for (int i = 0; i < 3; ++i)
             if (ui.presetButtons[i]->isChecked())
                 return i;
         return session_->presetIndex().toInt();
-    };
+    });
     connect(stepRunner, &StepRunner::panelText, this,
             [this](int panel, const QString& text) { SetPanel(ui, panel, text); });
     // Shown as the operator's toggle does, keeping the highlight.
@@ -46,14 +46,6 @@ void MainFrm::wireStepTab()
     descriptions->setCurrentTab([this] { return ui.tabs->currentIndex(); });
     connect(descriptions, &DescriptionWriteThrough::panelText, this,
             [this](int panel, const QString& text) { SetPanel(ui, panel, text); });
-    connect(descriptions, &DescriptionWriteThrough::written, this, [this](const QString& field, const QString& text) {
-        if (field == QLatin1String("DescriptionW"))
-            DescriptionW = text;
-        else if (field == QLatin1String("DescriptionE"))
-            DescriptionE = text;
-        else if (field == QLatin1String("DescriptionL"))
-            DescriptionL = text;
-    });
     connect(ui.tabs, &QTabWidget::currentChanged, this, &MainFrm::showKeptDescription);
 }
 

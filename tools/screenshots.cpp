@@ -121,8 +121,8 @@ PrintJob standInWaveformJob()
 // The waveform tab with the preview of each pair of CmbSW.
 void shootWaveformPairs(MainFrm* console, const QString& outDir)
 {
-    console->ui.tabs->setCurrentIndex(0);
-    auto* pairs = console->waveform ? console->waveform->findChild<QComboBox*>(QStringLiteral("CmbSW")) : nullptr;
+    console->findChild<QTabWidget*>(QStringLiteral("Tab1"))->setCurrentIndex(0);
+    auto* pairs = console->findChild<WaveformTab*>() ? console->findChild<WaveformTab*>()->findChild<QComboBox*>(QStringLiteral("CmbSW")) : nullptr;
     if (!pairs) {
         QTextStream(stdout) << "FAILED: no waveform tab\n";
         return;
@@ -132,7 +132,7 @@ void shootWaveformPairs(MainFrm* console, const QString& outDir)
         pump(150);
         QString name = pairs->itemText(i);
         name.replace(QLatin1Char('-'), QLatin1Char('_'));
-        save(console->waveform, outDir + QStringLiteral("/waveform_%1.png").arg(name));
+        save(console->findChild<WaveformTab*>(), outDir + QStringLiteral("/waveform_%1.png").arg(name));
     }
     pairs->setCurrentIndex(0);
 }
@@ -141,12 +141,12 @@ void shootWaveformPairs(MainFrm* console, const QString& outDir)
 // so it is marked red), idle and then running.
 void shootStepProgram(MainFrm* console, const QString& outDir)
 {
-    StepTab* tab = console->stepTab;
+    StepTab* tab = console->findChild<StepTab*>();
     if (!tab || tab->steps().size() < 3) {
         QTextStream(stdout) << "FAILED: no step table\n";
         return;
     }
-    console->ui.tabs->setCurrentIndex(2);
+    console->findChild<QTabWidget*>(QStringLiteral("Tab1"))->setCurrentIndex(2);
     StepRows rows = tab->steps();
     const float over = console->identity().upperVoltageLimit + 5;
     const char* cells[3][5] = {{"5.0", "1.00", "0", "20", " "}, {"2.5", "0.50", "1", "30", "\t"}, {"", "2.00", "0", "10", " "}};
@@ -157,10 +157,10 @@ void shootStepProgram(MainFrm* console, const QString& outDir)
     tab->replaceSteps(rows, QStringLiteral("2"));
     pump(200);
     save(console->window(), outDir + QStringLiteral("/console_tab2_steps_program.png"));
-    tab->runStopButton->click();
+    tab->findChild<QPushButton*>(QStringLiteral("CmdRunStop"))->click();
     pump(2500);
     save(console->window(), outDir + QStringLiteral("/console_tab2_steps_running.png"));
-    tab->runStopButton->click();
+    tab->findChild<QPushButton*>(QStringLiteral("CmdRunStop"))->click();
     pump(200);
 }
 
@@ -173,10 +173,10 @@ void shootPrintouts(MainFrm* console, const QString& outDir)
     const std::pair<int, const char*> tabs[] = {{0, "print_tab0_waveform"}, {2, "print_tab2_steps"},
                                                 {3, "print_tab3_datalog"}};
     for (const auto& [tab, name] : tabs) {
-        console->ui.tabs->setCurrentIndex(tab);
+        console->findChild<QTabWidget*>(QStringLiteral("Tab1"))->setCurrentIndex(tab);
         pump(100);
         jobs.clear();
-        QAction* print = Toolbar2Button(console->fileToolbar, 6);
+        QAction* print = Toolbar2Button(console->findChild<QToolBar*>(QStringLiteral("Toolbar2")), 6);
         if (print && print->isEnabled())
             print->trigger();
         if (jobs.isEmpty() && tab == 0) {
@@ -191,7 +191,7 @@ void shootPrintouts(MainFrm* console, const QString& outDir)
     }
     SetPrintPreviewHook({});
     // The real preview of the data log, as the operator sees it.
-    QAction* print = Toolbar2Button(console->fileToolbar, 6);
+    QAction* print = Toolbar2Button(console->findChild<QToolBar*>(QStringLiteral("Toolbar2")), 6);
     if (print && print->isEnabled()) {
         print->trigger();
         pump(1500);
@@ -381,7 +381,7 @@ int shootMultiConsole(Store& store, SharedState& shared, const QString& outDir)
     if (OutPutFrm* dialog = multi->groupDialog()) {
         dialog->FGrid_Click(0, 3);
         dialog->FGrid_Click(2, 3);
-        dialog->TextTableName->setText(QStringLiteral("NightShift"));
+        dialog->findChild<QLineEdit*>(QStringLiteral("TextTableName"))->setText(QStringLiteral("NightShift"));
         pump(200);
         save(dialog, outDir + QStringLiteral("/multi_group_dialog.png"));
         dialog->reject();
@@ -395,7 +395,7 @@ int shootMultiConsole(Store& store, SharedState& shared, const QString& outDir)
     if (OutPutFrm* dialog = multi->groupDialog()) {
         for (int row : {0, 2, 5})
             dialog->FGrid_Click(row, 3);
-        dialog->CmdOK->click();
+        dialog->findChild<QPushButton*>(QStringLiteral("CmdOK"))->click();
     }
     pump(600);
     SetPrintPreviewHook({});
@@ -579,7 +579,7 @@ int main(int argc, char** argv)
     shootHistory(outDir);
     shootFullBench(outDir);
 
-    window.MnuSC_S->trigger();
+    window.findChild<QAction*>(QStringLiteral("MnuSC_S"))->trigger();
     MainFrm* console = window.singleConsole();
     QElapsedTimer waited;
     waited.start();
@@ -591,14 +591,14 @@ int main(int argc, char** argv)
 
     const char* names[5] = {"tab0_waveform", "tab1", "tab2_steps", "tab3_datalog", "tab4_setting"};
     for (int i : {0, 2, 3, 4}) {
-        console->ui.tabs->setCurrentIndex(i);
+        console->findChild<QTabWidget*>(QStringLiteral("Tab1"))->setCurrentIndex(i);
         pump(400);
         save(&window, outDir + QStringLiteral("/console_%1.png").arg(QLatin1String(names[i])));
     }
     shootWaveformPairs(console, outDir);
     shootStepProgram(console, outDir);
     shootPrintouts(console, outDir);
-    console->ui.tabs->setCurrentIndex(3);
+    console->findChild<QTabWidget*>(QStringLiteral("Tab1"))->setCurrentIndex(3);
     shootLinkState(&window, supply, outDir);
     return shootMultiConsole(store, shared, outDir);
 }

@@ -400,3 +400,8 @@ bool DataLogTab::eventFilter(QObject* watched, QEvent* event)
     }
     return false;
 }
+
+std::array<QWidget*, 2> DataLogTab::chartWidgets() const
+{
+    return {chartFrame, chartSurface};
+}

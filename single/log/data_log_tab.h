@@ -99,13 +99,8 @@ public:
 
     // --- controls (objectName = the control's name) ---
     QComboBox* scaleCombo(ScaleCombo which) const { return combos_[std::size_t(which)]; }
-    QWidget* chartFrame = nullptr;
-    LogChartSurface* chartSurface = nullptr;
-    std::array<QLabel*, 3> voltageScaleLabels{}, currentScaleLabels{}, powerScaleLabels{}, timeScaleLabels{};
-    QGroupBox* frameSampling = nullptr; // "Data Log Sampling Time"
-    QComboBox* intervalBox = nullptr;
-    QPushButton* applyIntervalButton = nullptr;
-    std::array<QRadioButton*, 2> viewButtons{};
+    // The chart's frame and drawing surface (the console watches the pointer over them).
+    std::array<QWidget*, 2> chartWidgets() const;
 
 signals:
     // A view was chosen: the description that belongs to it, for the console's
@@ -135,4 +130,11 @@ private:
     bool tabShown_ = false;
     bool gridOnly_ = false;
     LogChartScratch scratch_;
+    QWidget* chartFrame = nullptr;
+    LogChartSurface* chartSurface = nullptr;
+    std::array<QLabel*, 3> voltageScaleLabels{}, currentScaleLabels{}, powerScaleLabels{}, timeScaleLabels{};
+    QGroupBox* frameSampling = nullptr; // "Data Log Sampling Time"
+    QComboBox* intervalBox = nullptr;
+    QPushButton* applyIntervalButton = nullptr;
+    std::array<QRadioButton*, 2> viewButtons{};
 };

@@ -78,18 +78,18 @@ void StepTab::buildControls()
     cycleBox->setObjectName(QStringLiteral("TextCycle"));
     cycleBox->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     cycleBox->setMaximumWidth(60);
-    runStopButton = new QPushButton(QStringLiteral("Run"), this);
-    runStopButton->setObjectName(QStringLiteral("CmdRunStop"));
+    runStopButton_ = new QPushButton(QStringLiteral("Run"), this);
+    runStopButton_->setObjectName(QStringLiteral("CmdRunStop"));
     buttons->addWidget(cycleLabel);
     buttons->addWidget(cycleBox);
-    buttons->addWidget(runStopButton);
+    buttons->addWidget(runStopButton_);
     column->addLayout(buttons);
 }
 
 void StepTab::wireControls()
 {
     connect(stepGrid, &QTableWidget::cellClicked, this, &StepTab::stepCellClicked);
-    connect(runStopButton, &QPushButton::clicked, this, &StepTab::runStopClicked);
+    connect(runStopButton_, &QPushButton::clicked, this, &StepTab::runStopClicked);
     connect(clearTableButton, &QPushButton::clicked, this, &StepTab::clearTableClicked);
     connect(saveToSupplyButton, &QPushButton::clicked, this, &StepTab::saveToSupplyClicked);
     connect(readFromSupplyButton, &QPushButton::clicked, this, &StepTab::readFromSupplyClicked);
@@ -141,7 +141,7 @@ void StepTab::showEvent(QShowEvent* event)
 
 QString StepTab::runStopCaption() const
 {
-    return runStopButton->text();
+    return runStopButton_->text();
 }
 
 bool StepTab::replaceSteps(const StepRows& rows, const QString& cycles)
@@ -246,7 +246,7 @@ void StepTab::saveToSupplyClicked()
     // Nothing is transferred to the supply.
     if (runner_.isRunning())
         return;
-    runStopButton->setEnabled(false);
+    runStopButton_->setEnabled(false);
     readFromSupplyButton->setEnabled(false);
     saveToSupplyButton->setEnabled(false);
     clearTableButton->setEnabled(false);
@@ -270,10 +270,10 @@ void StepTab::refreshControls()
     const bool running = runner_.isRunning();
     const SupplySession& session = runner_.session();
     const bool connected = session.Connected();
-    runStopButton->setText(running ? QStringLiteral("Stop") : QStringLiteral("Run"));
+    runStopButton_->setText(running ? QStringLiteral("Stop") : QStringLiteral("Run"));
     const QString why = running ? QString() : runner_.runDisabledReason();
-    runStopButton->setEnabled(why.isEmpty());
-    runStopButton->setToolTip(why);
+    runStopButton_->setEnabled(why.isEmpty());
+    runStopButton_->setToolTip(why);
     readFromSupplyButton->setEnabled(connected && !running);
     saveToSupplyButton->setEnabled(connected && !running);
     clearTableButton->setEnabled(!running);
@@ -290,7 +290,7 @@ void StepTab::runStopClicked()
     if (runner_.isRunning())
         runner_.stop();
     else
-        runner_.start(selectedPreset ? selectedPreset() : StepRunner::ActivePreset);
+        runner_.start(selectedPreset_ ? selectedPreset_() : StepRunner::ActivePreset);
 }
 
 void StepTab::runningChanged(bool)

@@ -2,6 +2,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <utility>
 
 #include "single/session/step_runner.h"
 
@@ -39,17 +40,9 @@ public:
 
     // The preset recalled when a program starts (the console's selected
     // OptionABC); the session's active preset when not set.
-    std::function<int()> selectedPreset;
-
-    // Controls, named as the operator's tests find them.
-    QTableWidget* stepGrid = nullptr;
-    QLineEdit* stepCellEditor = nullptr;
-    QPushButton* clearTableButton = nullptr;
-    QPushButton* readFromSupplyButton = nullptr;
-    QPushButton* saveToSupplyButton = nullptr;
-    QLineEdit* cycleBox = nullptr;
-    QLabel* cycleLabel = nullptr;
-    QPushButton* runStopButton = nullptr;
+    void setSelectedPreset(std::function<int()> selected) { selectedPreset_ = std::move(selected); }
+    // The run button CmdRunStop (the console shows its caption).
+    QPushButton* runStopButton() const { return runStopButton_; }
 
     // Handlers.
     void runStopClicked();
@@ -80,4 +73,13 @@ private:
     int shownStep_ = 0; // the row marked as under way, 1-based
     int editRow_ = -1;
     int editColumn_ = -1;
+    QTableWidget* stepGrid = nullptr;
+    QLineEdit* stepCellEditor = nullptr;
+    QPushButton* clearTableButton = nullptr;
+    QPushButton* readFromSupplyButton = nullptr;
+    QPushButton* saveToSupplyButton = nullptr;
+    QLineEdit* cycleBox = nullptr;
+    QLabel* cycleLabel = nullptr;
+    QPushButton* runStopButton_ = nullptr;
+    std::function<int()> selectedPreset_;
 };

@@ -56,14 +56,14 @@ private slots:
         // Its thumbnail is framed red and its digit panel turns red.
         QVERIFY(m.mark(2)->isVisible());
         QCOMPARE(m.mark(2)->frameColour(), QColor(220, 30, 30));
-        QVERIFY(m.f.console->thumbnail(2)->digitPanel->backgroundColour != QColor(Qt::black));
+        QVERIFY(m.f.console->thumbnail(2)->digitPanel()->backgroundColour() != QColor(Qt::black));
         QVERIFY(!m.mark(0)->isVisible() && !m.mark(1)->isVisible());
-        QCOMPARE(m.f.console->thumbnail(0)->digitPanel->backgroundColour, QColor(Qt::black));
+        QCOMPARE(m.f.console->thumbnail(0)->digitPanel()->backgroundColour(), QColor(Qt::black));
 
         // Off, it reads 0 V: the condition ends and the alarm clears.
         QVERIFY(m.f.pass());
         QCOMPARE(m.bench.engine.openCount(), 0);
-        QCOMPARE(m.f.console->thumbnail(2)->digitPanel->backgroundColour, QColor(Qt::black));
+        QCOMPARE(m.f.console->thumbnail(2)->digitPanel()->backgroundColour(), QColor(Qt::black));
     }
 
     void linkLossOfOneSlotRaisesAfterItsTimeAndClears()

@@ -10,6 +10,7 @@
 #include <QtTest>
 
 #include "../single/console_fixture.h"
+#include "tests/named_control.h"
 #include "alarm_fixture.h"
 #include "alarms/login_name.h"
 #include "app/alarmfrm.h"
@@ -102,14 +103,14 @@ private slots:
         AlarmConsole c({MakeRule(QStringLiteral("over-v"), AlarmKind::VoltageHigh, 6.0, 1, AlarmAction::OutputOff)});
         QVERIFY(c.start());
         QTRY_VERIFY_WITH_TIMEOUT(c.f.console->connected(), 6000);
-        StepTab* tab = c.f.console->stepTab;
+        StepTab* tab = c.f.console->findChild<StepTab*>();
         StepRows rows = tab->steps();
         rows[0] = MakeStepRow(1, "4.0", "1.00", "0", "1", OutputOnMarker);
         rows[1] = MakeStepRow(2, "7.0", "1.00", "0", "2", OutputOnMarker);
         rows[2] = MakeStepRow(3, "4.0", "1.00", "0", "3", OutputOnMarker);
         QVERIFY(tab->replaceSteps(rows, "1"));
-        c.f.console->ui.tabs->setCurrentIndex(2);
-        QTest::mouseClick(c.f.console->ui.runStopButton, Qt::LeftButton);
+        NamedControl<QTabWidget>(c.f.console, QStringLiteral("Tab1"))->setCurrentIndex(2);
+        QTest::mouseClick(NamedControl<QPushButton>(c.f.console, QStringLiteral("CmdRunStop")), Qt::LeftButton);
         QVERIFY(tab->isRunning());
         QVERIFY(QTest::qWaitFor([&] { return c.bench.engine.openCount() == 1; }, 8000));
         QVERIFY(!tab->isRunning());
@@ -127,25 +128,25 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return c.bench.engine.openCount() == 1; }, 5000));
         AlarmFrm list(c.bench.engine);
         list.show();
-        QCOMPARE(list.AlarmGrid->rowCount(), 1);
-        QCOMPARE(list.AlarmGrid->item(0, 1)->text(), QStringLiteral("single"));
-        QCOMPARE(list.AlarmGrid->item(0, 3)->text(), QStringLiteral("5 V"));
-        QCOMPARE(list.AlarmGrid->item(0, 4)->text(), QStringLiteral("active"));
+        QCOMPARE(list.findChild<QTableWidget*>(QStringLiteral("AlarmGrid"))->rowCount(), 1);
+        QCOMPARE(list.findChild<QTableWidget*>(QStringLiteral("AlarmGrid"))->item(0, 1)->text(), QStringLiteral("single"));
+        QCOMPARE(list.findChild<QTableWidget*>(QStringLiteral("AlarmGrid"))->item(0, 3)->text(), QStringLiteral("5 V"));
+        QCOMPARE(list.findChild<QTableWidget*>(QStringLiteral("AlarmGrid"))->item(0, 4)->text(), QStringLiteral("active"));
         QVERIFY(c.overlay()->isVisible() && c.overlay()->alarmed());
 
         c.f.supply.model().setPresetVolts(0, 3.0f);
         QVERIFY(QTest::qWaitFor([&] { return ReadoutVoltageText(c.f.console->session().readout()) == "3.00"; }, 5000));
         QVERIFY(c.f.waitTicks(2));
         QCOMPARE(c.bench.last()->state, AlarmState::Active); // latched
-        QCOMPARE(list.AlarmGrid->item(0, 4)->text(), QStringLiteral("active (condition over)"));
-        QVERIFY(!list.CmdAckAlarm->isEnabled());
+        QCOMPARE(list.findChild<QTableWidget*>(QStringLiteral("AlarmGrid"))->item(0, 4)->text(), QStringLiteral("active (condition over)"));
+        QVERIFY(!list.findChild<QPushButton*>(QStringLiteral("CmdAckAlarm"))->isEnabled());
 
-        list.AlarmGrid->selectRow(0);
-        QVERIFY(list.CmdAckAlarm->isEnabled());
-        QTest::mouseClick(list.CmdAckAlarm, Qt::LeftButton);
+        list.findChild<QTableWidget*>(QStringLiteral("AlarmGrid"))->selectRow(0);
+        QVERIFY(list.findChild<QPushButton*>(QStringLiteral("CmdAckAlarm"))->isEnabled());
+        QTest::mouseClick(list.findChild<QPushButton*>(QStringLiteral("CmdAckAlarm")), Qt::LeftButton);
         QCOMPARE(c.bench.last()->state, AlarmState::Cleared);
         QCOMPARE(c.bench.last()->transitions[1].by, LoginName());
-        QCOMPARE(list.AlarmGrid->item(0, 4)->text(), QStringLiteral("cleared by ") + LoginName());
+        QCOMPARE(list.findChild<QTableWidget*>(QStringLiteral("AlarmGrid"))->item(0, 4)->text(), QStringLiteral("cleared by ") + LoginName());
         QVERIFY(!c.overlay()->isVisible());
         QCOMPARE(c.bench.eventNames({"alarm_active", "alarm_acknowledged", "alarm_cleared"}),
                  (QStringList{"single alarm_active", "single alarm_acknowledged", "single alarm_cleared"}));
@@ -167,7 +168,7 @@ private slots:
         QVERIFY(c.overlay()->isVisible());
         QCOMPARE(c.overlay()->state(), QStringLiteral("NO REPLY"));
         // Over the LCD's body, centred in the panel's place.
-        const QRect lcd = c.f.console->lcdPanel->geometry();
+        const QRect lcd = c.f.console->findChild<LcdPanel*>()->geometry();
         const QRect over = c.overlay()->geometry();
         QVERIFY(lcd.contains(over));
         QVERIFY((over.center() - lcd.center()).manhattanLength() <= 2);

@@ -61,7 +61,7 @@ private slots:
         window.show();
         QCOMPARE(shared.alarms, &window.alarms());
         QCOMPARE(window.alarms().rules(), ReadStoredRules(store_->db()));
-        QCOMPARE(window.AlarmCount->text(), QStringLiteral("Alarms: 0"));
+        QCOMPARE(window.findChild<QLabel*>(QStringLiteral("AlarmCount"))->text(), QStringLiteral("Alarms: 0"));
 
         AlarmRule over;
         over.name = QStringLiteral("over-v");
@@ -70,21 +70,21 @@ private slots:
         window.alarms().setRules({over});
         const int s = window.alarms().supply(QStringLiteral("slot-05"));
         window.alarms().reading(s, 1000, true, 12, 1);
-        QCOMPARE(window.AlarmCount->text(), QStringLiteral("Alarms: 1 (1 not acknowledged)"));
+        QCOMPARE(window.findChild<QLabel*>(QStringLiteral("AlarmCount"))->text(), QStringLiteral("Alarms: 1 (1 not acknowledged)"));
         QTRY_COMPARE_WITH_TIMEOUT(window.statusBar()->currentMessage(),
                                   QStringLiteral("Alarm over-v on slot-05: voltage_high 12 V (warning)"), 5000);
 
-        window.MnuAlarm_List->trigger();
+        window.findChild<QAction*>(QStringLiteral("MnuAlarm_List"))->trigger();
         AlarmFrm* list = window.alarmList();
         QVERIFY(list && list->isVisible());
         QCOMPARE(list->objectName(), QStringLiteral("AlarmFrm"));
-        QCOMPARE(list->AlarmGrid->rowCount(), 1);
-        QCOMPARE(list->AlarmGrid->item(0, 1)->text(), QStringLiteral("slot-05"));
-        QTest::mouseClick(list->CmdAckAll, Qt::LeftButton);
-        QCOMPARE(window.AlarmCount->text(), QStringLiteral("Alarms: 1"));
+        QCOMPARE(list->findChild<QTableWidget*>(QStringLiteral("AlarmGrid"))->rowCount(), 1);
+        QCOMPARE(list->findChild<QTableWidget*>(QStringLiteral("AlarmGrid"))->item(0, 1)->text(), QStringLiteral("slot-05"));
+        QTest::mouseClick(list->findChild<QPushButton*>(QStringLiteral("CmdAckAll")), Qt::LeftButton);
+        QCOMPARE(window.findChild<QLabel*>(QStringLiteral("AlarmCount"))->text(), QStringLiteral("Alarms: 1"));
         window.alarms().reading(s, 2000, true, 9, 1);
-        QCOMPARE(window.AlarmCount->text(), QStringLiteral("Alarms: 0"));
-        QCOMPARE(list->AlarmGrid->item(0, 4)->text().left(7), QStringLiteral("cleared"));
+        QCOMPARE(window.findChild<QLabel*>(QStringLiteral("AlarmCount"))->text(), QStringLiteral("Alarms: 0"));
+        QCOMPARE(list->findChild<QTableWidget*>(QStringLiteral("AlarmGrid"))->item(0, 4)->text().left(7), QStringLiteral("cleared"));
     }
 
     // Critical first everywhere: a chattering warning raised after a
@@ -124,19 +124,19 @@ private slots:
         QCoreApplication::processEvents();
         QCOMPARE(window.statusBar()->currentMessage(), critical);
 
-        window.MnuAlarm_List->trigger();
+        window.findChild<QAction*>(QStringLiteral("MnuAlarm_List"))->trigger();
         AlarmFrm* list = window.alarmList();
         QVERIFY(list);
-        QCOMPARE(list->AlarmGrid->item(0, 1)->text(), QStringLiteral("slot-01"));
-        QCOMPARE(list->AlarmGrid->item(0, 5)->text(), QStringLiteral("check the DUT's fan"));
-        QCOMPARE(list->AlarmGrid->item(1, 1)->text(), QStringLiteral("slot-02"));
-        QVERIFY(list->AlarmGrid->item(1, 4)->text().startsWith(QStringLiteral("active")));
-        list->AlarmGrid->selectRow(1);
-        QVERIFY(list->CmdShelveAlarm->isEnabled());
-        list->TxtShelveMinutes->setValue(30);
-        QTest::mouseClick(list->CmdShelveAlarm, Qt::LeftButton);
-        QVERIFY2(list->AlarmGrid->item(1, 4)->text().contains(QStringLiteral("shelved until")),
-                 qPrintable(list->AlarmGrid->item(1, 4)->text()));
+        QCOMPARE(list->findChild<QTableWidget*>(QStringLiteral("AlarmGrid"))->item(0, 1)->text(), QStringLiteral("slot-01"));
+        QCOMPARE(list->findChild<QTableWidget*>(QStringLiteral("AlarmGrid"))->item(0, 5)->text(), QStringLiteral("check the DUT's fan"));
+        QCOMPARE(list->findChild<QTableWidget*>(QStringLiteral("AlarmGrid"))->item(1, 1)->text(), QStringLiteral("slot-02"));
+        QVERIFY(list->findChild<QTableWidget*>(QStringLiteral("AlarmGrid"))->item(1, 4)->text().startsWith(QStringLiteral("active")));
+        list->findChild<QTableWidget*>(QStringLiteral("AlarmGrid"))->selectRow(1);
+        QVERIFY(list->findChild<QPushButton*>(QStringLiteral("CmdShelveAlarm"))->isEnabled());
+        list->findChild<QSpinBox*>(QStringLiteral("TxtShelveMinutes"))->setValue(30);
+        QTest::mouseClick(list->findChild<QPushButton*>(QStringLiteral("CmdShelveAlarm")), Qt::LeftButton);
+        QVERIFY2(list->findChild<QTableWidget*>(QStringLiteral("AlarmGrid"))->item(1, 4)->text().contains(QStringLiteral("shelved until")),
+                 qPrintable(list->findChild<QTableWidget*>(QStringLiteral("AlarmGrid"))->item(1, 4)->text()));
         const Alarm* warning = engine.alarm(list->alarmIdAt(1));
         QVERIFY(warning && engine.shelved(*warning));
         QCOMPARE(engine.shelvedUntil(*warning) - warning->transitions.back().timeMs >= 30 * 60 * 1000 - 5000, true);
@@ -151,21 +151,21 @@ private slots:
         dialog.show();
 
         // An edit with a typo is refused at its line, and the cursor goes there.
-        QString text = dialog.TxtAlarmRules->toPlainText();
+        QString text = dialog.findChild<QPlainTextEdit*>(QStringLiteral("TxtAlarmRules"))->toPlainText();
         text.replace(QStringLiteral("\"debounce\""), QStringLiteral("\"debounse\""));
-        dialog.TxtAlarmRules->setPlainText(text);
+        dialog.findChild<QPlainTextEdit*>(QStringLiteral("TxtAlarmRules"))->setPlainText(text);
         QVERIFY(!dialog.CmdApplyRules_Click());
-        QVERIFY2(dialog.LabRulesStatus->text().contains(QStringLiteral("unknown field \"debounse\"")),
-                 qPrintable(dialog.LabRulesStatus->text()));
-        const int line = dialog.TxtAlarmRules->textCursor().blockNumber() + 1;
-        QVERIFY(dialog.LabRulesStatus->text().contains(QStringLiteral("line %1:").arg(line)));
-        QVERIFY(dialog.TxtAlarmRules->textCursor().block().text().contains(QStringLiteral("debounse")));
+        QVERIFY2(dialog.findChild<QLabel*>(QStringLiteral("LabRulesStatus"))->text().contains(QStringLiteral("unknown field \"debounse\"")),
+                 qPrintable(dialog.findChild<QLabel*>(QStringLiteral("LabRulesStatus"))->text()));
+        const int line = dialog.findChild<QPlainTextEdit*>(QStringLiteral("TxtAlarmRules"))->textCursor().blockNumber() + 1;
+        QVERIFY(dialog.findChild<QLabel*>(QStringLiteral("LabRulesStatus"))->text().contains(QStringLiteral("line %1:").arg(line)));
+        QVERIFY(dialog.findChild<QPlainTextEdit*>(QStringLiteral("TxtAlarmRules"))->textCursor().block().text().contains(QStringLiteral("debounse")));
         QCOMPARE(ReadStoredRules(store_->db()), before);
         QCOMPARE(engine.rules(), before);
 
         // A bad file is refused with a notice; a good one is stored and used.
         prompter_->setFileNames({writeFile(QStringLiteral("bad.json"), "{\"version\": 1, \"rules\": [}")});
-        QTest::mouseClick(dialog.CmdImportRules, Qt::LeftButton);
+        QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("CmdImportRules")), Qt::LeftButton);
         QVERIFY(QTest::qWaitFor([&] { return !prompter_->texts(QStringLiteral("notice")).isEmpty(); }, 5000));
         QVERIFY(prompter_->texts(QStringLiteral("notice")).front().contains(QStringLiteral("line 1: not JSON")));
         QCOMPARE(engine.rules(), before);
@@ -175,14 +175,14 @@ private slots:
         hot.kind = AlarmKind::PowerHigh;
         hot.limit = 30;
         prompter_->setFileNames({writeFile(QStringLiteral("good.json"), WriteAlarmRules({hot}))});
-        QTest::mouseClick(dialog.CmdImportRules, Qt::LeftButton);
+        QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("CmdImportRules")), Qt::LeftButton);
         QVERIFY(QTest::qWaitFor([&] { return engine.rules() == QList<AlarmRule>{hot}; }, 5000));
         QCOMPARE(ReadStoredRules(store_->db()), QList<AlarmRule>{hot});
 
         // Export writes the rules in use.
         const QString exported = dir_.filePath(QStringLiteral("out.json"));
         prompter_->setFileNames({exported});
-        QTest::mouseClick(dialog.CmdExportRules, Qt::LeftButton);
+        QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("CmdExportRules")), Qt::LeftButton);
         QVERIFY(QTest::qWaitFor([&] { return QFile::exists(exported); }, 5000));
         QFile out(exported);
         QVERIFY(out.open(QIODevice::ReadOnly));

@@ -27,7 +27,7 @@ struct Shell {
     // "Single", then waits for the first identification to finish.
     MainFrm* openSingle()
     {
-        window->MnuSC_S->trigger();
+        window->findChild<QAction*>(QStringLiteral("MnuSC_S"))->trigger();
         MainFrm* c = window->singleConsole();
         if (!c)
             return nullptr;

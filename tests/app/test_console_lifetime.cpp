@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "tests/app/shell_fixture.h"
+#include "tests/named_control.h"
 
 namespace {
 
@@ -113,20 +114,20 @@ void TestConsoleLifetime::endingInTheMiddle()
 
     switch (phase) {
     case Phase::Identification:
-        s.window->MnuSC_S->trigger();
+        s.window->findChild<QAction*>(QStringLiteral("MnuSC_S"))->trigger();
         c = s.window->singleConsole();
         QVERIFY(c);
         break;
     case Phase::Apply:
-        QTest::mouseClick(c->ui.applyLinkButton, Qt::LeftButton);
+        QTest::mouseClick(NamedControl<QPushButton>(c, QStringLiteral("CmdSetPS_IP")), Qt::LeftButton);
         break;
     case Phase::PresetRecall:
-        QTest::mouseClick(c->ui.presetButtons[1], Qt::LeftButton);
-        QTest::mouseClick(c->ui.recallPresetButton, Qt::LeftButton);
+        QTest::mouseClick(NamedControl<QRadioButton>(c, QStringLiteral("OptionABC(1)")), Qt::LeftButton);
+        QTest::mouseClick(NamedControl<QPushButton>(c, QStringLiteral("Command3")), Qt::LeftButton);
         break;
     case Phase::RangeChange:
-        QTest::mouseClick(c->ui.rangeButtons[1], Qt::LeftButton);
-        QTest::mouseClick(c->ui.applyRangeButton, Qt::LeftButton);
+        QTest::mouseClick(NamedControl<QRadioButton>(c, QStringLiteral("Optionrange(1)")), Qt::LeftButton);
+        QTest::mouseClick(NamedControl<QPushButton>(c, QStringLiteral("Command1")), Qt::LeftButton);
         break;
     }
     if (mnemonic.isEmpty())

@@ -70,27 +70,27 @@ void TestFirstStart::helpMenuAboutAndKeys()
     QVERIFY(s.open(supply.port()));
     s.window->setRecordingFolder(QStringLiteral("/srv/recordings"));
     MDIFrm* w = s.window.get();
-    QVERIFY(w->MnuHelp && w->MnuHelp->actions().contains(w->MnuHelp_Guide));
-    QVERIFY(w->MnuHelp->actions().contains(w->MnuHelp_About));
+    QVERIFY(w->findChild<QMenu*>(QStringLiteral("MnuHelp")) && w->findChild<QMenu*>(QStringLiteral("MnuHelp"))->actions().contains(w->findChild<QAction*>(QStringLiteral("MnuHelp_Guide"))));
+    QVERIFY(w->findChild<QMenu*>(QStringLiteral("MnuHelp"))->actions().contains(w->findChild<QAction*>(QStringLiteral("MnuHelp_About"))));
 
     // The keys, and the menus' own texts as they were.
-    QCOMPARE(w->MnuSC_Exit->shortcut(), QKeySequence(QStringLiteral("Ctrl+Q")));
-    QCOMPARE(w->MnuSC_Exit->text(), QStringLiteral("Exit"));
-    QCOMPARE(w->MnuSC_S->shortcut(), QKeySequence(QStringLiteral("Ctrl+1")));
-    QCOMPARE(w->MnuSC_S->text(), QStringLiteral("Single"));
-    QCOMPARE(w->MnuSC_M->shortcut(), QKeySequence(QStringLiteral("Ctrl+2")));
-    QCOMPARE(w->MnuSet_Comm->text(), QStringLiteral("COMM Port Setup"));
-    QVERIFY(!w->MnuSet_Comm->shortcut().isEmpty());
-    QCOMPARE(w->MnuHelp_Guide->shortcut(), QKeySequence(Qt::Key_F1));
+    QCOMPARE(w->findChild<QAction*>(QStringLiteral("MnuSC_Exit"))->shortcut(), QKeySequence(QStringLiteral("Ctrl+Q")));
+    QCOMPARE(w->findChild<QAction*>(QStringLiteral("MnuSC_Exit"))->text(), QStringLiteral("Exit"));
+    QCOMPARE(w->findChild<QAction*>(QStringLiteral("MnuSC_S"))->shortcut(), QKeySequence(QStringLiteral("Ctrl+1")));
+    QCOMPARE(w->findChild<QAction*>(QStringLiteral("MnuSC_S"))->text(), QStringLiteral("Single"));
+    QCOMPARE(w->findChild<QAction*>(QStringLiteral("MnuSC_M"))->shortcut(), QKeySequence(QStringLiteral("Ctrl+2")));
+    QCOMPARE(w->findChild<QAction*>(QStringLiteral("MnuSet_Comm"))->text(), QStringLiteral("COMM Port Setup"));
+    QVERIFY(!w->findChild<QAction*>(QStringLiteral("MnuSet_Comm"))->shortcut().isEmpty());
+    QCOMPARE(w->findChild<QAction*>(QStringLiteral("MnuHelp_Guide"))->shortcut(), QKeySequence(Qt::Key_F1));
 
     // Ctrl+1 opens the single console as the menu entry does.
     w->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(w));
     QTest::keyClick(w, Qt::Key_1, Qt::ControlModifier);
     QTRY_VERIFY_WITH_TIMEOUT(w->singleConsole() != nullptr, 5000);
-    QVERIFY(!w->MnuSC_S->isEnabled());
+    QVERIFY(!w->findChild<QAction*>(QStringLiteral("MnuSC_S"))->isEnabled());
 
-    w->MnuHelp_About->trigger();
+    w->findChild<QAction*>(QStringLiteral("MnuHelp_About"))->trigger();
     auto* about = w->findChild<QMessageBox*>(QStringLiteral("AboutFrm"));
     QVERIFY(about);
     QTRY_VERIFY(about->isVisible());
@@ -149,9 +149,9 @@ void TestFirstStart::windowsOpenInsideTheArea()
         return sub && QRect(QPoint(0, 0), area->viewport()->size()).contains(sub->geometry());
     };
     QVERIFY(inside(qobject_cast<QMdiSubWindow*>(s.window->singleConsole()->parentWidget())));
-    s.window->MnuSC->popup(QPoint(0, 0));
-    s.window->MnuSC->hide();
-    s.window->MnuSC_M->trigger();
+    s.window->findChild<QMenu*>(QStringLiteral("MnuSC"))->popup(QPoint(0, 0));
+    s.window->findChild<QMenu*>(QStringLiteral("MnuSC"))->hide();
+    s.window->findChild<QAction*>(QStringLiteral("MnuSC_M"))->trigger();
     QTRY_VERIFY_WITH_TIMEOUT(s.f.shared.MultiFrmOpen, 5000);
     QPointer<MultiFrm> m = s.window->multiConsole();
     auto* sub = qobject_cast<QMdiSubWindow*>(m->parentWidget());

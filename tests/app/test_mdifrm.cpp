@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "app_process.h"
+#include "tests/named_control.h"
 #include "ui/prompter.h"
 #include "app/mdifrm.h"
 #include "multi/multifrm.h"
@@ -50,7 +51,7 @@ int RunShellChild(const QString& how)
     if (!s.open(supply.port()))
         return 3;
     CloseOnTerminationSignals(s.window.get());
-    s.window->MnuSC_S->trigger();
+    s.window->findChild<QAction*>(QStringLiteral("MnuSC_S"))->trigger();
     QPointer<MainFrm> c = s.window->singleConsole();
     if (!c)
         return 4;
@@ -110,15 +111,15 @@ void TestMdiFrm::captionAndMenus()
     Shell s;
     QVERIFY(s.open(supply.port()));
     QVERIFY(s.window->windowTitle().startsWith(QLatin1String("KRN Control Application Software V")));
-    QCOMPARE(s.window->MnuSC->title(), QStringLiteral("Supply &Connect"));
-    QCOMPARE(s.window->MnuSet_Comm->text(), QStringLiteral("COMM Port Setup"));
+    QCOMPARE(s.window->findChild<QMenu*>(QStringLiteral("MnuSC"))->title(), QStringLiteral("Supply &Connect"));
+    QCOMPARE(s.window->findChild<QAction*>(QStringLiteral("MnuSet_Comm"))->text(), QStringLiteral("COMM Port Setup"));
     // No console opens by itself: the window has shown and become active
     // (when one would open), and a while later there is still none.
     QVERIFY(QTest::qWaitForWindowActive(s.window.get()));
     QTest::qWait(300);
     QVERIFY(!s.window->singleConsole());
     QVERIFY(supply.received().isEmpty());
-    QVERIFY(s.window->MnuSC_S->isEnabled());
+    QVERIFY(s.window->findChild<QAction*>(QStringLiteral("MnuSC_S"))->isEnabled());
 }
 
 void TestMdiFrm::closingTheConsoleSaysGoodbye_data()
@@ -141,7 +142,7 @@ void TestMdiFrm::closingTheConsoleSaysGoodbye()
     MainFrm* c = s.openSingle();
     QVERIFY(c);
     QVERIFY(c->connected());
-    QVERIFY(!s.window->MnuSC_S->isEnabled());
+    QVERIFY(!s.window->findChild<QAction*>(QStringLiteral("MnuSC_S"))->isEnabled());
     QVERIFY(s.f.shared.MainFrmOpen);
     if (firstReplyLost)
         dropper.drop(QStringLiteral("ENDS"), 1);
@@ -150,7 +151,7 @@ void TestMdiFrm::closingTheConsoleSaysGoodbye()
     QVERIFY(supply.received().last().startsWith(QLatin1String("ENDS")));
     QVERIFY(!s.f.shared.MainFrmOpen);
     // The console can be opened again.
-    QVERIFY(s.window->MnuSC_S->isEnabled());
+    QVERIFY(s.window->findChild<QAction*>(QStringLiteral("MnuSC_S"))->isEnabled());
 }
 
 void TestMdiFrm::closingWithoutASupplySendsNothing()
@@ -209,7 +210,7 @@ void TestMdiFrm::exitSendsNothing()
     QVERIFY(c);
     QVERIFY(c->connected());
     // "Exit" ends the application's event loop at once: no shut-down runs.
-    QTimer::singleShot(0, s.window.get(), [&] { s.window->MnuSC_Exit->trigger(); });
+    QTimer::singleShot(0, s.window.get(), [&] { s.window->findChild<QAction*>(QStringLiteral("MnuSC_Exit"))->trigger(); });
     QTimer::singleShot(5000, s.window.get(), [] { QCoreApplication::exit(7); });
     QCOMPARE(QCoreApplication::exec(), 0);
     QVERIFY(!c->isUnloading());
@@ -226,16 +227,16 @@ void TestMdiFrm::multiClosesTheSingleConsoleFirst()
     QPointer<MainFrm> c = s.openSingle();
     QVERIFY(c);
     QVERIFY(c->connected());
-    s.window->MnuSC->popup(QPoint(0, 0)); // the menu decides on "Multi" as it opens
-    s.window->MnuSC->hide();
-    QVERIFY(s.window->MnuSC_M->isEnabled());
-    s.window->MnuSC_M->trigger();
+    s.window->findChild<QMenu*>(QStringLiteral("MnuSC"))->popup(QPoint(0, 0)); // the menu decides on "Multi" as it opens
+    s.window->findChild<QMenu*>(QStringLiteral("MnuSC"))->hide();
+    QVERIFY(s.window->findChild<QAction*>(QStringLiteral("MnuSC_M"))->isEnabled());
+    s.window->findChild<QAction*>(QStringLiteral("MnuSC_M"))->trigger();
     // The single console says goodbye and goes, then the multi console opens.
     QTRY_VERIFY_WITH_TIMEOUT(s.window->multiConsole() != nullptr, 5000);
     QTRY_VERIFY_WITH_TIMEOUT(c.isNull(), 5000);
     QCOMPARE(CountReceived(supply, QStringLiteral("ENDS")), 1);
-    QVERIFY(s.window->MnuSC_S->isEnabled());
-    QVERIFY(!s.window->MnuSC_M->isEnabled());
+    QVERIFY(s.window->findChild<QAction*>(QStringLiteral("MnuSC_S"))->isEnabled());
+    QVERIFY(!s.window->findChild<QAction*>(QStringLiteral("MnuSC_M"))->isEnabled());
     QTRY_VERIFY_WITH_TIMEOUT(s.f.shared.MultiFrmOpen, 5000);
 
     // Closing the main window unloads the multi console and ends the loop.
@@ -293,12 +294,12 @@ void TestMdiFrm::multiEntryFollowsTheLinkMode()
     s.f.shared.MultiFrmOpen = multiOpen;
     // Decided every time the menu opens.
     for (int round = 0; round < 2; ++round) {
-        s.window->MnuSC_M->setEnabled(enabledBefore);
-        emit s.window->MnuSC->aboutToShow();
-        QCOMPARE(s.window->MnuSC_M->isEnabled(), enabledAfter);
+        s.window->findChild<QAction*>(QStringLiteral("MnuSC_M"))->setEnabled(enabledBefore);
+        emit s.window->findChild<QMenu*>(QStringLiteral("MnuSC"))->aboutToShow();
+        QCOMPARE(s.window->findChild<QAction*>(QStringLiteral("MnuSC_M"))->isEnabled(), enabledAfter);
     }
     // "Single" is not touched by the menu.
-    QVERIFY(s.window->MnuSC_S->isEnabled());
+    QVERIFY(s.window->findChild<QAction*>(QStringLiteral("MnuSC_S"))->isEnabled());
 }
 
 void TestMdiFrm::portSetupReaimsTheOpenConsole()
@@ -313,7 +314,7 @@ void TestMdiFrm::portSetupReaimsTheOpenConsole()
     MainFrm* c = s.openSingle();
     QVERIFY(c);
     QVERIFY(c->connected());
-    QCOMPARE(c->ui.panel[4]->text(), QStringLiteral("MaxV : 16V"));
+    QCOMPARE(NamedControl<QLabel>(c, QStringLiteral("StatusBar1Panel(4)"))->text(), QStringLiteral("MaxV : 16V"));
 
     // Answer the dialog once it is up: the second supply's port, "OK".
     bool answered = false;
@@ -334,12 +335,12 @@ void TestMdiFrm::portSetupReaimsTheOpenConsole()
     });
     answer.start();
     QSignalSpy identified(c, &MainFrm::identified);
-    s.window->MnuSet_Comm->trigger();
+    s.window->findChild<QAction*>(QStringLiteral("MnuSet_Comm"))->trigger();
     QTRY_VERIFY_WITH_TIMEOUT(answered, 5000);
     QVERIFY(QTest::qWaitFor([&] { return identified.count() > 0; }, 5000));
     QVERIFY(c->connected());
     QCOMPARE(CountReceived(second, QStringLiteral("GALL")), 1);
-    QCOMPARE(c->ui.panel[4]->text(), QStringLiteral("MaxV : 27V"));
+    QCOMPARE(NamedControl<QLabel>(c, QStringLiteral("StatusBar1Panel(4)"))->text(), QStringLiteral("MaxV : 27V"));
     QCOMPARE(s.f.setting(QStringLiteral("Remote_Port")), QString::number(second.port()));
     QCOMPARE(s.f.setting(QStringLiteral("Remote_IP")), QStringLiteral("127.0.0.1"));
     const int firstLines = int(first.received().size());
@@ -380,7 +381,7 @@ void TestMdiFrm::portSetupSetsTheMultiLocalPort()
             answer.stop();
     });
     answer.start();
-    s.window->MnuSet_Comm->trigger();
+    s.window->findChild<QAction*>(QStringLiteral("MnuSet_Comm"))->trigger();
     QTRY_COMPARE_WITH_TIMEOUT(shown.size(), 2, 5000);
     QCOMPARE(shown.first(), QStringLiteral("4001"));
     QTRY_COMPARE_WITH_TIMEOUT(s.f.setting(QStringLiteral("MultiLocal_port")), QString::number(wanted), 5000);
@@ -390,9 +391,9 @@ void TestMdiFrm::portSetupSetsTheMultiLocalPort()
     QVERIFY2(notices.first().contains(QLatin1String("70000")), qPrintable(notices.first()));
 
     // The multi console binds that port when it opens.
-    s.window->MnuSC->popup(QPoint(0, 0));
-    s.window->MnuSC->hide();
-    s.window->MnuSC_M->trigger();
+    s.window->findChild<QMenu*>(QStringLiteral("MnuSC"))->popup(QPoint(0, 0));
+    s.window->findChild<QMenu*>(QStringLiteral("MnuSC"))->hide();
+    s.window->findChild<QAction*>(QStringLiteral("MnuSC_M"))->trigger();
     QTRY_VERIFY_WITH_TIMEOUT(s.f.shared.MultiFrmOpen, 5000);
     QCOMPARE(s.window->multiConsole()->session().localPort(), wanted);
     QUdpSocket other;

@@ -28,12 +28,12 @@ private slots:
         s.f.shared.events = &hub;
         QVERIFY(s.open(supply.port()));
         s.window->setRecordingFolder(recorder.settings().folder);
-        QVERIFY(s.window->MnuHistory);
-        QCOMPARE(s.window->MnuHistory->text(), QStringLiteral("&History"));
+        QVERIFY(s.window->findChild<QAction*>(QStringLiteral("MnuHistory")));
+        QCOMPARE(s.window->findChild<QAction*>(QStringLiteral("MnuHistory"))->text(), QStringLiteral("&History"));
 
         s.window->resize(1280, 800);
         QVERIFY(QTest::qWaitForWindowExposed(s.window.get()));
-        s.window->MnuHistory->trigger();
+        s.window->findChild<QAction*>(QStringLiteral("MnuHistory"))->trigger();
         QPointer<HistoryFrm> history = s.window->historyWindow();
         QVERIFY(history);
         QCOMPARE(history->objectName(), QStringLiteral("HistoryFrm"));
@@ -50,7 +50,7 @@ private slots:
             QVERIFY2(history->rect().contains(at) && w->isVisible(), name);
         }
         // A second click shows the same window.
-        s.window->MnuHistory->trigger();
+        s.window->findChild<QAction*>(QStringLiteral("MnuHistory"))->trigger();
         QCOMPARE(s.window->historyWindow(), history.data());
 
         QVERIFY(s.openSingle());

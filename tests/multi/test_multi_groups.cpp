@@ -29,8 +29,8 @@ bool confirmDialog(MultiFrm* console, QList<int> rows, const QString& name = {})
     for (int r : rows)
         d->FGrid_Click(r, 3);
     if (!name.isEmpty())
-        d->TextTableName->setText(name);
-    d->CmdOK->click();
+        d->findChild<QLineEdit*>(QStringLiteral("TextTableName"))->setText(name);
+    d->findChild<QPushButton*>(QStringLiteral("CmdOK"))->click();
     return QTest::qWaitFor([console] { return !console->groupLogs().actionWaiting() && !console->groupDialog(); }, 5000);
 }
 
@@ -57,14 +57,14 @@ void TestMultiGroups::saveOpenDelete()
     OutPutFrm* d = c->groupDialog();
     QVERIFY(d);
     QCOMPARE(d->windowTitle(), QStringLiteral("Save Log"));
-    QCOMPARE(d->FGrid->rowCount(), 3);
-    QVERIFY(!d->CmdOK->isEnabled());
+    QCOMPARE(d->findChild<QTableWidget*>(QStringLiteral("FGrid"))->rowCount(), 3);
+    QVERIFY(!d->findChild<QPushButton*>(QStringLiteral("CmdOK"))->isEnabled());
     QVERIFY(!c->session().pollingOn());
     // A name with a quote is refused and the dialog stays.
     d->FGrid_Click(0, 3);
-    QVERIFY(d->CmdOK->isEnabled());
-    d->TextTableName->setText(QStringLiteral("a'b"));
-    d->CmdOK->click();
+    QVERIFY(d->findChild<QPushButton*>(QStringLiteral("CmdOK"))->isEnabled());
+    d->findChild<QLineEdit*>(QStringLiteral("TextTableName"))->setText(QStringLiteral("a'b"));
+    d->findChild<QPushButton*>(QStringLiteral("CmdOK"))->click();
     QTRY_COMPARE(f.prompter->texts(QStringLiteral("notice")).size(), 1);
     QVERIFY(c->groupDialog());
     QVERIFY(confirmDialog(c, {2}, QStringLiteral("Shift1")));
@@ -199,7 +199,7 @@ void TestMultiGroups::storedViewGivesWayToLiveAtConnectClose()
     ToolbarButton(c, 9)->setChecked(true);
     c->toggleConnectSetup();
     const qsizetype before = f.linesStarting(QStringLiteral("GETD")).size();
-    Control<ConnectPanel>(c, "PBC")->CmdOKConnect->click();
+    Control<ConnectPanel>(c, "PBC")->findChild<QPushButton*>(QStringLiteral("CmdOKConnect"))->click();
     QTRY_COMPARE(c->showing(), MultiFrm::Showing::Live);
     QCOMPARE(Control<QComboBox>(c, "CmbTable")->currentIndex(), 0);
     QCOMPARE(Control<QComboBox>(c, "CmbTable")->currentText(), QStringLiteral("(Close Table)"));
@@ -218,11 +218,11 @@ void TestMultiGroups::selectAllPicksEveryListedSupply()
     c->printLogClicked();
     OutPutFrm* d = c->groupDialog();
     QVERIFY(d);
-    QVERIFY(!d->CmdOK->isEnabled());
-    d->CmdSelectAll->click();
-    for (int r = 0; r < d->FGrid->rowCount(); ++r)
-        QCOMPARE(d->FGrid->item(r, 3)->text(), QStringLiteral("Y"));
-    QVERIFY(d->CmdOK->isEnabled());
+    QVERIFY(!d->findChild<QPushButton*>(QStringLiteral("CmdOK"))->isEnabled());
+    d->findChild<QPushButton*>(QStringLiteral("CmdSelectAll"))->click();
+    for (int r = 0; r < d->findChild<QTableWidget*>(QStringLiteral("FGrid"))->rowCount(); ++r)
+        QCOMPARE(d->findChild<QTableWidget*>(QStringLiteral("FGrid"))->item(r, 3)->text(), QStringLiteral("Y"));
+    QVERIFY(d->findChild<QPushButton*>(QStringLiteral("CmdOK"))->isEnabled());
     const SlotSelection picked = d->selected();
     QVERIFY(picked[0] && picked[1] && picked[2] && !picked[3]);
     d->close();

@@ -66,17 +66,17 @@ void TestMultiRobustness::refusedWritesAreReportedAndNotShown()
     QTRY_COMPARE(f.prompter->texts(QStringLiteral("notice")).size(), 1);
     QVERIFY(f.prompter->texts(QStringLiteral("notice")).first().startsWith(
         QStringLiteral("The Connect and Visible flags of ID 00 could not be stored: ")));
-    QCOMPARE(grid->FGridMulti->item(0, 4)->text(), QStringLiteral("Y"));
-    QCOMPARE(grid->FGridMulti->item(0, 5)->text(), QStringLiteral("Y"));
+    QCOMPARE(grid->findChild<QTableWidget*>(QStringLiteral("FGridMulti"))->item(0, 4)->text(), QStringLiteral("Y"));
+    QCOMPARE(grid->findChild<QTableWidget*>(QStringLiteral("FGridMulti"))->item(0, 5)->text(), QStringLiteral("Y"));
     // A typed location: refused, and the cell shows the stored text.
     grid->FGridMulti_Click(0, 3);
-    QVERIFY(grid->TextP->isVisible());
-    QTest::keyClick(grid->TextP, Qt::Key_X);
-    QCOMPARE(grid->FGridMulti->item(0, 3)->text(), QStringLiteral("Rack 0"));
+    QVERIFY(grid->findChild<QLineEdit*>(QStringLiteral("TextP"))->isVisible());
+    QTest::keyClick(grid->findChild<QLineEdit*>(QStringLiteral("TextP")), Qt::Key_X);
+    QCOMPARE(grid->findChild<QTableWidget*>(QStringLiteral("FGridMulti"))->item(0, 3)->text(), QStringLiteral("Rack 0"));
     QTRY_COMPARE(f.prompter->texts(QStringLiteral("notice")).size(), 2);
 
     // Closed: the slot the store keeps connected is still polled.
-    grid->CmdOKConnect->click();
+    grid->findChild<QPushButton*>(QStringLiteral("CmdOKConnect"))->click();
     QTRY_VERIFY(!c->isBusy());
     QVERIFY(f.slot(0).Connect);
     const qsizetype before = f.lines(0).size();
@@ -133,8 +133,8 @@ void TestMultiRobustness::lateAndSilentSuppliesShown()
     const QImage frames[3] = {c->thumbnail(0)->grab().toImage(), c->thumbnail(1)->grab().toImage(), c->thumbnail(2)->grab().toImage()};
     QVERIFY(frames[1].pixel(1, 1) != frames[0].pixel(1, 1));
     QVERIFY(frames[1].pixel(1, 1) != frames[2].pixel(1, 1));
-    QVERIFY(c->thumbnail(1)->digitPanel->drawColour != c->thumbnail(2)->digitPanel->drawColour);
-    QVERIFY(c->thumbnail(1)->digitPanel->drawColour != c->thumbnail(0)->digitPanel->drawColour);
+    QVERIFY(c->thumbnail(1)->digitPanel()->drawColour() != c->thumbnail(2)->digitPanel()->drawColour());
+    QVERIFY(c->thumbnail(1)->digitPanel()->drawColour() != c->thumbnail(0)->digitPanel()->drawColour());
 }
 
 void TestMultiRobustness::goodbyeEndsOnEachOk()

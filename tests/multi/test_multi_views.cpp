@@ -67,16 +67,16 @@ void TestMultiViews::viewButtonsAndClicks()
     MultiFrm* c = f.console;
     ToolbarButton(c, 2)->trigger();
     QCOMPARE(c->viewMode(), qint16(0));
-    QVERIFY(c->thumbnail(0)->digitPanel->isVisible());
-    QVERIFY(!c->thumbnail(0)->logPicture->isVisible());
+    QVERIFY(c->thumbnail(0)->digitPanel()->isVisible());
+    QVERIFY(!c->thumbnail(0)->logPicture()->isVisible());
     ToolbarButton(c, 3)->trigger();
-    QVERIFY(!c->thumbnail(0)->digitPanel->isVisible());
-    QVERIFY(c->thumbnail(0)->logPicture->isVisible());
+    QVERIFY(!c->thumbnail(0)->digitPanel()->isVisible());
+    QVERIFY(c->thumbnail(0)->logPicture()->isVisible());
     QVERIFY(ToolbarButton(c, 3)->isChecked() && !ToolbarButton(c, 2)->isChecked());
     // A click on a piece selects its supply; a double click opens the large chart.
-    QTest::mouseClick(c->thumbnail(1)->logPicture, Qt::LeftButton);
+    QTest::mouseClick(c->thumbnail(1)->logPicture(), Qt::LeftButton);
     QCOMPARE(c->selectedSupply(), qint16(1));
-    QTest::mouseDClick(c->thumbnail(1)->voltageScaleLabels[0], Qt::LeftButton);
+    QTest::mouseDClick(Control<QLabel>(c, "LabV(3)"), Qt::LeftButton);
     QVERIFY(Control<QWidget>(c, "PBS")->isVisible());
     QVERIFY(!c->thumbnailArea()->isVisible());
     QCOMPARE(c->findChild<QLabel*>(QStringLiteral("LabSV(10)"))->text(), QStringLiteral("40.0V"));
@@ -99,7 +99,7 @@ void TestMultiViews::scalesPerRowAndForAll()
     QCOMPARE(rowValue(*f.store, "01", "MaxV"), 10.0);
     QCOMPARE(rowValue(*f.store, "00", "MaxV"), 40.0);
     QCOMPARE(f.slot(1).MaxV, 10.0f);
-    QCOMPARE(c->thumbnail(1)->voltageScaleLabels[2]->text(), QStringLiteral("10.0V"));
+    QCOMPARE(Control<QLabel>(c, "LabV(5)")->text(), QStringLiteral("10.0V"));
     QCOMPARE(Control<QLabel>(c, "LabSV(10)")->text(), QStringLiteral("10.0V"));
     QCOMPARE(Control<QLabel>(c, "LabSV(5)")->text(), QStringLiteral("5.0V"));
     // A minimum above the maximum moves to the last entry that keeps 1 V.
@@ -124,7 +124,7 @@ void TestMultiViews::scalesPerRowAndForAll()
         QCOMPARE(rowValue(*f.store, id, "MaxT"), 660.0);
     }
     QCOMPARE(f.slot(0).MinT, 60);
-    QCOMPARE(c->thumbnail(0)->timeScaleLabels[2]->text(), QStringLiteral("660S"));
+    QCOMPARE(Control<QLabel>(c, "LabT(2)")->text(), QStringLiteral("660S"));
     // Still ticked: a choice goes to every row.
     ChooseEntry(Control<QComboBox>(c, "CmbWMax"), QStringLiteral("400W"));
     QCOMPARE(rowValue(*f.store, "00", "MaxW"), 400.0);
@@ -137,30 +137,30 @@ void TestMultiViews::thumbnailSetup()
     QVERIFY(f.open(1));
     QVERIFY(f.start());
     MultiFrm* c = f.console;
-    const int before = c->thumbnail(0)->logPicture->width();
+    const int before = c->thumbnail(0)->logPicture()->width();
     ToolbarButton(c, 10)->trigger();
     ThumbnailSetupPanel* pbt = Control<ThumbnailSetupPanel>(c, "PBT");
     QVERIFY(pbt->isVisible());
     QVERIFY(!c->thumbnailArea()->isVisible());
-    QCOMPARE(pbt->SliderH->value(), 35);
-    QCOMPARE(pbt->SliderV->value(), 26);
-    QVERIFY(!pbt->Check1->isChecked());
-    pbt->Check1->click();
-    pbt->SliderH->setValue(60);
-    QCOMPARE(pbt->SliderV->value(), 45);
-    QCOMPARE(pbt->LabWidth->text(), QStringLiteral("60"));
-    QCOMPARE(pbt->LabHeight->text(), QStringLiteral("45"));
-    pbt->CmdOK->click();
+    QCOMPARE(pbt->findChild<QSlider*>(QStringLiteral("SliderH"))->value(), 35);
+    QCOMPARE(pbt->findChild<QSlider*>(QStringLiteral("SliderV"))->value(), 26);
+    QVERIFY(!pbt->findChild<QCheckBox*>(QStringLiteral("Check1"))->isChecked());
+    pbt->findChild<QCheckBox*>(QStringLiteral("Check1"))->click();
+    pbt->findChild<QSlider*>(QStringLiteral("SliderH"))->setValue(60);
+    QCOMPARE(pbt->findChild<QSlider*>(QStringLiteral("SliderV"))->value(), 45);
+    QCOMPARE(pbt->findChild<QLabel*>(QStringLiteral("LabWidth"))->text(), QStringLiteral("60"));
+    QCOMPARE(pbt->findChild<QLabel*>(QStringLiteral("LabHeight"))->text(), QStringLiteral("45"));
+    pbt->findChild<QPushButton*>(QStringLiteral("CmdOK"))->click();
     QVERIFY(!pbt->isVisible());
     QVERIFY(c->thumbnailArea()->isVisible());
     QCOMPARE(ReadSetting(f.store->sys(), "ThumbnailW").value_or(""), QStringLiteral("60"));
     QCOMPARE(ReadSetting(f.store->sys(), "ThumbnailH").value_or(""), QStringLiteral("45"));
     QCOMPARE(ReadSetting(f.store->sys(), "Scale43").value_or(""), QStringLiteral("Y"));
-    QVERIFY(c->thumbnail(0)->logPicture->width() > before);
+    QVERIFY(c->thumbnail(0)->logPicture()->width() > before);
     // Cancel stores nothing.
     ToolbarButton(c, 10)->trigger();
-    pbt->SliderH->setValue(20);
-    pbt->CmdCancel->click();
+    pbt->findChild<QSlider*>(QStringLiteral("SliderH"))->setValue(20);
+    pbt->findChild<QPushButton*>(QStringLiteral("CmdCancel"))->click();
     QCOMPARE(ReadSetting(f.store->sys(), "ThumbnailW").value_or(""), QStringLiteral("60"));
     QVERIFY(!ToolbarButton(c, 10)->isChecked());
 }

@@ -73,7 +73,7 @@ void TestMultiWire::identificationSweepAndPassOrder()
     }
     // The unconnected slot never shifts.
     QCOMPARE(f.slot(3).Samples[0].voltage, LogEndMarker);
-    QCOMPARE(f.console->thumbnail(1)->digitPanel->text(), QStringLiteral("01_ 2.00V_0.200A"));
+    QCOMPARE(f.console->thumbnail(1)->digitPanel()->text(), QStringLiteral("01_ 2.00V_0.200A"));
 }
 
 void TestMultiWire::failedAndLatePollsStayWithTheirSupply()
@@ -97,8 +97,8 @@ void TestMultiWire::failedAndLatePollsStayWithTheirSupply()
         QCOMPARE(f.slot(2).Samples[0].voltage, 3.0f);
         QCOMPARE(f.slot(2).Samples[0].current, 0.3f);
     }
-    QCOMPARE(f.console->thumbnail(0)->digitPanel->text(), QStringLiteral("00_    V_    A"));
-    QCOMPARE(f.console->thumbnail(2)->digitPanel->text(), QStringLiteral("02_ 3.00V_0.300A"));
+    QCOMPARE(f.console->thumbnail(0)->digitPanel()->text(), QStringLiteral("00_    V_    A"));
+    QCOMPARE(f.console->thumbnail(2)->digitPanel()->text(), QStringLiteral("02_ 3.00V_0.300A"));
     QVERIFY(f.console->session().link().udp().droppedDatagrams() >= 1);
 
     // Back to normal: the slot's own reading again.
@@ -280,7 +280,7 @@ void TestMultiWire::connectSetupWritesThrough()
     ToolbarButton(f.console, 9)->trigger();
     ConnectPanel* pbc = Control<ConnectPanel>(f.console, "PBC");
     QVERIFY(pbc->isVisible());
-    QTableWidget* grid = pbc->FGridMulti;
+    QTableWidget* grid = pbc->findChild<QTableWidget*>(QStringLiteral("FGridMulti"));
     QCOMPARE(grid->rowCount(), 32);
     QCOMPARE(grid->item(0, 4)->text(), QStringLiteral("Y"));
     QCOMPARE(grid->item(0, 0)->background().color(), QColor(192, 255, 192));
@@ -298,36 +298,36 @@ void TestMultiWire::connectSetupWritesThrough()
 
     // Letters in the port cell: the cell and the stored port are empty, the slot gets port 0.
     pbc->FGridMulti_Click(1, 2);
-    QVERIFY(pbc->TextP->isVisible());
-    pbc->TextP->clear();
-    QTest::keyClicks(pbc->TextP, QStringLiteral("abc"));
+    QVERIFY(pbc->findChild<QLineEdit*>(QStringLiteral("TextP"))->isVisible());
+    pbc->findChild<QLineEdit*>(QStringLiteral("TextP"))->clear();
+    QTest::keyClicks(pbc->findChild<QLineEdit*>(QStringLiteral("TextP")), QStringLiteral("abc"));
     QCOMPARE(grid->item(1, 2)->text(), QString());
     QVERIFY(f.store->multiPs().findFirst({{QStringLiteral("ID"), QStringLiteral("01")}}));
     QVERIFY(!f.store->multiPs().current().value(QStringLiteral("Remote_Port")).isValid());
     QCOMPARE(f.slot(1).Remote_Port, quint16(0));
     // A real port is taken at once.
-    pbc->TextP->clear();
-    QTest::keyClicks(pbc->TextP, QString::number(f.supplies[1]->port()));
+    pbc->findChild<QLineEdit*>(QStringLiteral("TextP"))->clear();
+    QTest::keyClicks(pbc->findChild<QLineEdit*>(QStringLiteral("TextP")), QString::number(f.supplies[1]->port()));
     QCOMPARE(f.slot(1).Remote_Port, f.supplies[1]->port());
     // A number beyond 65535 is refused with the slot named; the port typed
     // up to then (9999) stays, in the cell, the store and the slot.
-    pbc->TextP->clear();
-    QTest::keyClicks(pbc->TextP, QStringLiteral("99999"));
+    pbc->findChild<QLineEdit*>(QStringLiteral("TextP"))->clear();
+    QTest::keyClicks(pbc->findChild<QLineEdit*>(QStringLiteral("TextP")), QStringLiteral("99999"));
     QTRY_VERIFY(f.prompter->texts(QStringLiteral("notice")).join('\n').contains(
         QStringLiteral("The Remote_Port of ID 01 could not be stored: port 99999 is out of range")));
     QCOMPARE(grid->item(1, 2)->text(), QStringLiteral("9999"));
     QVERIFY(f.store->multiPs().findFirst({{QStringLiteral("ID"), QStringLiteral("01")}}));
     QCOMPARE(f.store->multiPs().current().integer(QStringLiteral("Remote_Port")), qint64(9999));
     QCOMPARE(f.slot(1).Remote_Port, quint16(9999));
-    pbc->TextP->clear();
-    QTest::keyClicks(pbc->TextP, QString::number(f.supplies[1]->port()));
+    pbc->findChild<QLineEdit*>(QStringLiteral("TextP"))->clear();
+    QTest::keyClicks(pbc->findChild<QLineEdit*>(QStringLiteral("TextP")), QString::number(f.supplies[1]->port()));
     QCOMPARE(f.slot(1).Remote_Port, f.supplies[1]->port());
     // The ID column has no editor.
     pbc->FGridMulti_Click(1, 0);
-    QVERIFY(!pbc->TextP->isVisible() || grid->currentColumn() != 0);
+    QVERIFY(!pbc->findChild<QLineEdit*>(QStringLiteral("TextP"))->isVisible() || grid->currentColumn() != 0);
 
     // "Close": slot 0 leaves the passes with a fresh buffer.
-    pbc->CmdOKConnect->click();
+    pbc->findChild<QPushButton*>(QStringLiteral("CmdOKConnect"))->click();
     QTRY_COMPARE(f.console->session().connectCount(), qint16(1));
     QCOMPARE(f.console->findChild<QLabel*>(QStringLiteral("StatusBar1Panel(8)"))->text(), QStringLiteral("Connect:1 "));
     QCOMPARE(f.console->findChild<QLabel*>(QStringLiteral("StatusBar1Panel(10)"))->text(), QStringLiteral("View:Now "));

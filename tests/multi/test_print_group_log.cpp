@@ -129,11 +129,11 @@ void TestPrintGroupLog::printActionThroughTheDialog()
     OutPutFrm* d = c->groupDialog();
     QVERIFY(d);
     QCOMPARE(d->windowTitle(), QStringLiteral("Print Data Log"));
-    QCOMPARE(d->CmdOK->text(), QStringLiteral("Print"));
+    QCOMPARE(d->findChild<QPushButton*>(QStringLiteral("CmdOK"))->text(), QStringLiteral("Print"));
     QVERIFY(!c->session().pollingOn());
     d->FGrid_Click(0, 3);
     d->FGrid_Click(2, 3);
-    d->CmdOK->click();
+    d->findChild<QPushButton*>(QStringLiteral("CmdOK"))->click();
     QTRY_COMPARE(jobs.size(), 1);
     // Polling comes back while the preview is up.
     QTRY_VERIFY(c->session().pollingOn());

@@ -118,7 +118,7 @@ QStringList TestDiskFaults::save(const QString& writer, const QString& target, F
         if (!d)
             return {QStringLiteral("<no dialog>")};
         d->FGrid_Click(0, 3);
-        d->CmdOK->click();
+        d->findChild<QPushButton*>(QStringLiteral("CmdOK"))->click();
         if (!QTest::qWaitFor([prompter] { return !prompter->texts(QStringLiteral("notice")).isEmpty(); }, 5000))
             return {QStringLiteral("<no notice>")};
         return prompter->texts(QStringLiteral("notice"));

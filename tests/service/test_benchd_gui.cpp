@@ -33,21 +33,21 @@ private slots:
         MDIFrm window(*opened.store, shared);
         window.setRecordingFolder(f.recordings());
         window.show();
-        window.MnuSC_M->trigger();
+        window.findChild<QAction*>(QStringLiteral("MnuSC_M"))->trigger();
         QVERIFY(QTest::qWaitFor([&] { return !prompter->texts(QStringLiteral("question")).isEmpty(); }, 5000));
         const QString notice = prompter->texts(QStringLiteral("question")).constFirst();
         QVERIFY2(notice.contains(QLatin1String("bench service")) &&
                      notice.contains(QString::number(f.service.processId())),
                  qPrintable(notice));
         QVERIFY(!window.multiConsole());
-        QVERIFY(window.MnuSC_M->isEnabled());
+        QVERIFY(window.findChild<QAction*>(QStringLiteral("MnuSC_M"))->isEnabled());
         // Yes (the scripted answer) opens the history window.
         QVERIFY(QTest::qWaitFor([&] { return window.historyWindow() != nullptr; }, 5000));
 
         f.signal(SIGTERM);
         QVERIFY(f.waitForEnd());
         QCOMPARE(f.service.exitCode(), 0);
-        window.MnuSC_M->trigger();
+        window.findChild<QAction*>(QStringLiteral("MnuSC_M"))->trigger();
         QVERIFY(window.multiConsole());
     }
 
@@ -124,18 +124,18 @@ private slots:
         SharedState shared;
         MDIFrm window(*opened.store, shared);
         window.show();
-        window.MnuSC_S->trigger();
+        window.findChild<QAction*>(QStringLiteral("MnuSC_S"))->trigger();
         QVERIFY(QTest::qWaitFor([&] { return !prompter->texts(QStringLiteral("notice")).isEmpty(); }, 5000));
         const QString notice = prompter->texts(QStringLiteral("notice")).constFirst();
         QVERIFY2(notice.contains(QLatin1String("krn-benchd")) && notice.contains(QString::number(f.service.processId())),
                  qPrintable(notice));
         QVERIFY(!window.singleConsole());
-        QVERIFY(window.MnuSC_S->isEnabled());
+        QVERIFY(window.findChild<QAction*>(QStringLiteral("MnuSC_S"))->isEnabled());
         f.signal(SIGTERM);
         QVERIFY(f.waitForEnd());
         QCOMPARE(f.service.exitCode(), 0);
 
-        window.MnuSC_S->trigger();
+        window.findChild<QAction*>(QStringLiteral("MnuSC_S"))->trigger();
         QVERIFY(window.singleConsole());
         QProcess refused;
         refused.start(QStringLiteral(KRN_BENCHD), f.arguments({QStringLiteral("--no-record")}));

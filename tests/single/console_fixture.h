@@ -20,6 +20,10 @@
 #include "single/lcd_panel.h"
 #include "single/log/data_log_tab.h"
 #include "single/session/data_logger.h"
+#include "single/session/single_console.h"
+#include "single/session/supply_descriptions.h"
+#include "single/session/waveform_program.h"
+#include "single/session/step_runner.h"
 #include "single/mainfrm.h"
 #include "tests/single/session_fixture.h"
 #include "store/settings.h"
@@ -105,8 +109,8 @@ inline int CountReceived(const SimEndpoint& supply, const QString& mnemonic)
 // supply's pseudo-terminal), or -1.
 inline int SerialEntryFor(const MainFrm* console, const QString& devicePath)
 {
-    for (int i = 0; i < console->serialPorts.size(); ++i)
-        if (console->serialPorts[i].devicePath == devicePath)
+    for (int i = 0; i < console->serialPortEntries().size(); ++i)
+        if (console->serialPortEntries()[i].devicePath == devicePath)
             return i;
     return -1;
 }

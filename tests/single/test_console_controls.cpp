@@ -18,6 +18,7 @@
 #include <memory>
 
 #include "link/closing_signal.h"
+#include "tests/named_control.h"
 #include "tests/single/console_fixture.h"
 #include "sim/sim_udp_supply.h"
 #include "single/dial_geometry.h"
@@ -129,9 +130,9 @@ void TestConsoleControls::enterInASetpointBoxSendsOnTheNextTick()
     QLineEdit* other = f.box(QStringLiteral("TextSetVC(%1)").arg(1 - mode));
     QVERIFY(box->isEnabled());
     QVERIFY(!other->isEnabled());
-    QVERIFY(f.console->setpointDial->isEnabled());
-    QCOMPARE(f.console->ui.setVoltageAction->isEnabled(), mode == 0);
-    QCOMPARE(f.console->ui.setCurrentAction->isEnabled(), mode == 1);
+    QVERIFY(f.console->findChild<SetpointDial*>()->isEnabled());
+    QCOMPARE(NamedControl<QAction>(f.console, QStringLiteral("ToolbarSetVoltButton"))->isEnabled(), mode == 0);
+    QCOMPARE(NamedControl<QAction>(f.console, QStringLiteral("ToolbarSetCurrButton"))->isEnabled(), mode == 1);
     QCOMPARE(other->palette().color(QPalette::Base), other->palette().color(QPalette::Window));
 
     typeInto(box, typed);
@@ -152,11 +153,11 @@ void TestConsoleControls::bothSetpointsPendingGoOutOnTwoTicks()
     QTRY_VERIFY_WITH_TIMEOUT(f.console->connected(), kConnectMs);
 
     // Both raised between two ticks.
-    f.console->ui.setpointBoxes[0]->setText(QStringLiteral("7"));
-    f.console->ui.setVoltageAction->trigger();
+    NamedControl<QLineEdit>(f.console, QStringLiteral("TextSetVC(0)"))->setText(QStringLiteral("7"));
+    NamedControl<QAction>(f.console, QStringLiteral("ToolbarSetVoltButton"))->trigger();
     f.console->chooseSetpointMode(1);
-    f.console->ui.setpointBoxes[1]->setText(QStringLiteral("0.75"));
-    f.console->ui.setCurrentAction->trigger();
+    NamedControl<QLineEdit>(f.console, QStringLiteral("TextSetVC(1)"))->setText(QStringLiteral("0.75"));
+    NamedControl<QAction>(f.console, QStringLiteral("ToolbarSetCurrButton"))->trigger();
 
     QTRY_VERIFY_WITH_TIMEOUT(f.received().contains(QStringLiteral("CURR00750")), kSequenceMs);
     const QStringList lines = f.received();
@@ -201,11 +202,11 @@ void TestConsoleControls::leavingABoxNormalisesIt()
     QVERIFY(f.start());
     QTRY_VERIFY_WITH_TIMEOUT(f.console->connected(), kConnectMs);
     if (tab >= 0)
-        f.console->ui.tabs->setCurrentIndex(tab);
+        NamedControl<QTabWidget>(f.console, QStringLiteral("Tab1"))->setCurrentIndex(tab);
 
     QLineEdit* edit = f.box(box);
     typeInto(edit, typed);
-    f.console->ui.addressBox->setFocus(Qt::TabFocusReason);
+    NamedControl<QComboBox>(f.console, QStringLiteral("CmbAddr"))->setFocus(Qt::TabFocusReason);
     QTRY_VERIFY(!edit->hasFocus());
     QCOMPARE(edit->text(), shown);
 }
@@ -216,7 +217,7 @@ void TestConsoleControls::outputToggleIsRepeatedUntilOk()
     f.supply.model().setOutputOn(true);
     QVERIFY(f.start());
     QTRY_VERIFY_WITH_TIMEOUT(f.console->connected(), kConnectMs);
-    SwitchPicture* picture = f.console->outputSwitch->picture();
+    SwitchPicture* picture = f.console->findChild<OutputSwitch*>()->picture();
     QVERIFY(!OutputIsOff(picture->pictureIndex()));
 
     f.supply.faults().garble = true;
@@ -246,7 +247,7 @@ void TestConsoleControls::outputToggleIsRepeatedUntilOk()
     QVERIFY(OutputIsOff(picture->pictureIndex()));
     QVERIFY(!f.supply.model().outputOn());
     QCOMPARE(picture->toolTip(), QStringLiteral("Click to Output On"));
-    QCOMPARE(f.console->outputSwitch->label()->toolTip(), QStringLiteral("Click to Output On"));
+    QCOMPARE(f.console->findChild<OutputSwitch*>()->label()->toolTip(), QStringLiteral("Click to Output On"));
     const int tries = countOf(f.received(), QStringLiteral("SOUT0"));
     QVERIFY(f.waitTicks(3));
     QCOMPARE(countOf(f.received(), QStringLiteral("SOUT0")), tries);
@@ -280,8 +281,8 @@ void TestConsoleControls::outputSwitchClick()
     QCOMPARE(f.console->session().requests().outputToggleRequested, sends);
     if (sends) {
         QTRY_VERIFY_WITH_TIMEOUT(f.supply.model().outputOn(), kSequenceMs);
-        QTRY_VERIFY(!OutputIsOff(f.console->outputSwitch->picture()->pictureIndex()));
-        QCOMPARE(f.console->outputSwitch->label()->toolTip(), QStringLiteral("Click to Output Off"));
+        QTRY_VERIFY(!OutputIsOff(f.console->findChild<OutputSwitch*>()->picture()->pictureIndex()));
+        QCOMPARE(f.console->findChild<OutputSwitch*>()->label()->toolTip(), QStringLiteral("Click to Output Off"));
     } else {
         QVERIFY(f.waitTicks(3));
     }
@@ -320,14 +321,14 @@ void TestConsoleControls::applyLimitsReadsThemBack()
     SupplyConsoleFixture f;
     QVERIFY(f.start());
     QTRY_VERIFY_WITH_TIMEOUT(f.console->connected(), kConnectMs);
-    f.console->ui.tabs->setCurrentIndex(4);
+    NamedControl<QTabWidget>(f.console, QStringLiteral("Tab1"))->setCurrentIndex(4);
     f.box(QStringLiteral("TextUVL"))->setText(uvl);
     f.box(QStringLiteral("TextUCL"))->setText(ucl);
     f.supply.faults().silent = silent;
 
     QTest::mouseClick(f.find<QPushButton>(QStringLiteral("CmdSetUL")), Qt::LeftButton);
     QVERIFY(f.console->session().requests().limitsApplyRequested);
-    QTRY_COMPARE_WITH_TIMEOUT(f.console->ui.panel[7]->text(), panel, kSequenceMs);
+    QTRY_COMPARE_WITH_TIMEOUT(NamedControl<QLabel>(f.console, QStringLiteral("StatusBar1Panel(7)"))->text(), panel, kSequenceMs);
     QVERIFY(!f.console->session().requests().limitsApplyRequested);
 
     const QStringList lines = f.received();
@@ -346,7 +347,7 @@ void TestConsoleControls::applyLimitsReadsThemBack()
         // The supply answers again: a second "Apply" carries the typed limits.
         f.supply.faults().silent = false;
         QTest::mouseClick(f.find<QPushButton>(QStringLiteral("CmdSetUL")), Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(f.console->ui.panel[7]->text(), QStringLiteral("UVL : 12V ; UCL : 2.5A"),
+        QTRY_COMPARE_WITH_TIMEOUT(NamedControl<QLabel>(f.console, QStringLiteral("StatusBar1Panel(7)"))->text(), QStringLiteral("UVL : 12V ; UCL : 2.5A"),
                                   kSequenceMs);
         const QStringList again = f.received();
         QVERIFY(!again.contains(QStringLiteral("SOVP0000")));
@@ -354,7 +355,7 @@ void TestConsoleControls::applyLimitsReadsThemBack()
         QCOMPARE(f.supply.model().upperVoltageLimit(), 12.0f);
     }
     // The limits just read rule the setpoint boxes.
-    QCOMPARE(f.console->ui.setpointBoxes[0]->isEnabled(), f.console->identity().upperVoltageLimit != 0);
+    QCOMPARE(NamedControl<QLineEdit>(f.console, QStringLiteral("TextSetVC(0)"))->isEnabled(), f.console->identity().upperVoltageLimit != 0);
 }
 
 void TestConsoleControls::rangeChangeIdentifiesWithTheNewRating_data()
@@ -375,16 +376,16 @@ void TestConsoleControls::rangeChangeIdentifiesWithTheNewRating()
     SupplyConsoleFixture f;
     QVERIFY(f.start());
     QTRY_VERIFY_WITH_TIMEOUT(f.console->connected(), kConnectMs);
-    QCOMPARE(f.console->ui.panel[4]->text(), QStringLiteral("MaxV : 16V"));
-    f.console->ui.tabs->setCurrentIndex(4);
+    QCOMPARE(NamedControl<QLabel>(f.console, QStringLiteral("StatusBar1Panel(4)"))->text(), QStringLiteral("MaxV : 16V"));
+    NamedControl<QTabWidget>(f.console, QStringLiteral("Tab1"))->setCurrentIndex(4);
 
     QSignalSpy identified(f.console.data(), &MainFrm::identified);
     QTest::mouseClick(f.find<QRadioButton>(QStringLiteral("Optionrange(%1)").arg(range)), Qt::LeftButton);
     QTest::mouseClick(f.find<QPushButton>(QStringLiteral("Command1")), Qt::LeftButton);
     QVERIFY(identified.wait(kSequenceMs));
 
-    QCOMPARE(f.console->ui.panel[4]->text(), maxV);
-    QCOMPARE(f.console->ui.panel[5]->text(), maxC);
+    QCOMPARE(NamedControl<QLabel>(f.console, QStringLiteral("StatusBar1Panel(4)"))->text(), maxV);
+    QCOMPARE(NamedControl<QLabel>(f.console, QStringLiteral("StatusBar1Panel(5)"))->text(), maxC);
     QCOMPARE(f.supply.model().range(), range);
     QCOMPARE(countOf(f.received(), QStringLiteral("SCHA%1").arg(range)), 1);
     QVERIFY(f.received().indexOf(QStringLiteral("SCHA%1").arg(range)) < lastStarting(f.received(), "GALL"));
@@ -413,7 +414,7 @@ void TestConsoleControls::presetRecallReadsThePresets()
     QVERIFY(f.start());
     QTRY_VERIFY_WITH_TIMEOUT(f.console->connected(), kConnectMs);
     QCOMPARE(f.console->session().presetIndex(), QStringLiteral("0"));
-    f.console->ui.tabs->setCurrentIndex(0);
+    NamedControl<QTabWidget>(f.console, QStringLiteral("Tab1"))->setCurrentIndex(0);
     f.supply.faults().truncate = truncate;
 
     QTest::mouseClick(f.find<QRadioButton>(QStringLiteral("OptionABC(2)")), Qt::LeftButton);
@@ -431,8 +432,8 @@ void TestConsoleControls::presetRecallReadsThePresets()
     QCOMPARE(f.console->session().presetIndex(), QStringLiteral("2"));
     QCOMPARE(f.supply.model().presetInUse(), 2);
     if (!truncate) {
-        QCOMPARE(f.console->ui.setpointBoxes[0]->text(), QStringLiteral("7.5V"));
-        QCOMPARE(f.console->ui.setpointBoxes[1]->text(), QStringLiteral("1.25A"));
+        QCOMPARE(NamedControl<QLineEdit>(f.console, QStringLiteral("TextSetVC(0)"))->text(), QStringLiteral("7.5V"));
+        QCOMPARE(NamedControl<QLineEdit>(f.console, QStringLiteral("TextSetVC(1)"))->text(), QStringLiteral("1.25A"));
         QCOMPARE(f.console->identity().presetTable[1][0], 12.0f);
         QCOMPARE(f.console->identity().presetTable[1][1], 2.0f);
     }
@@ -443,9 +444,9 @@ void TestConsoleControls::dialTurnEditsTheBoxOnly()
     SupplyConsoleFixture f;
     QVERIFY(f.start());
     QTRY_VERIFY_WITH_TIMEOUT(f.console->connected(), kConnectMs);
-    SetpointDial* dial = f.console->setpointDial;
+    SetpointDial* dial = f.console->findChild<SetpointDial*>();
     QVERIFY(dial->isEnabled());
-    QLineEdit* box = f.console->ui.setpointBoxes[0];
+    QLineEdit* box = NamedControl<QLineEdit>(f.console, QStringLiteral("TextSetVC(0)"));
     box->setText(QStringLiteral("1.0V"));
     const qsizetype before = f.received().size();
 

@@ -9,6 +9,7 @@
 #include <QtTest>
 
 #include "sim/sim_serial_supply.h"
+#include "tests/named_control.h"
 #include "single/lcd_panel.h"
 #include "single/log/data_log_tab.h"
 #include "single/setpoint_dial.h"
@@ -52,21 +53,21 @@ void TestConsoleIdentify::ratingsOfEachRange()
     QVERIFY(f.startAndIdentify());
     MainFrm* c = f.console;
     QVERIFY(c->connected());
-    QCOMPARE(c->ui.panel[4]->text(), maxV);
-    QCOMPARE(c->ui.panel[5]->text(), maxC);
+    QCOMPARE(NamedControl<QLabel>(c, QStringLiteral("StatusBar1Panel(4)"))->text(), maxV);
+    QCOMPARE(NamedControl<QLabel>(c, QStringLiteral("StatusBar1Panel(5)"))->text(), maxC);
     QCOMPARE(c->identity().rangeIndex, QString::number(range));
-    QVERIFY(c->ui.rangeButtons[range]->isChecked());
+    QVERIFY(NamedControl<QRadioButton>(c, QStringLiteral("Optionrange(%1)").arg(range))->isChecked());
     const float uvl = supply.model().upperVoltageLimit();
     const float ucl = supply.model().upperCurrentLimit();
-    QCOMPARE(c->ui.panel[7]->text(), QStringLiteral("UVL : %1V , UCL : %2A").arg(uvl).arg(ucl));
+    QCOMPARE(NamedControl<QLabel>(c, QStringLiteral("StatusBar1Panel(7)"))->text(), QStringLiteral("UVL : %1V , UCL : %2A").arg(uvl).arg(ucl));
     // Chart tops follow the ratings.
-    QCOMPARE(c->dataLog->scales().VMax, SupplyModel::ratedVolts(range));
-    QCOMPARE(c->dataLog->scales().CMax, SupplyModel::ratedAmps(range));
-    QCOMPARE(c->dataLog->scales().WMax, powerTop);
+    QCOMPARE(c->findChild<DataLogTab*>()->scales().VMax, SupplyModel::ratedVolts(range));
+    QCOMPARE(c->findChild<DataLogTab*>()->scales().CMax, SupplyModel::ratedAmps(range));
+    QCOMPARE(c->findChild<DataLogTab*>()->scales().WMax, powerTop);
     // The preset in use (A) fills the setpoint boxes.
-    QCOMPARE(c->ui.setpointBoxes[0]->text(), QStringLiteral("5.0V"));
-    QCOMPARE(c->ui.setpointBoxes[1]->text(), QStringLiteral("1.00A"));
-    QVERIFY(c->ui.setpointBoxes[0]->isEnabled());
+    QCOMPARE(NamedControl<QLineEdit>(c, QStringLiteral("TextSetVC(0)"))->text(), QStringLiteral("5.0V"));
+    QCOMPARE(NamedControl<QLineEdit>(c, QStringLiteral("TextSetVC(1)"))->text(), QStringLiteral("1.00A"));
+    QVERIFY(NamedControl<QLineEdit>(c, QStringLiteral("TextSetVC(0)"))->isEnabled());
     QVERIFY(f.closeConsole());
 }
 
@@ -81,10 +82,10 @@ void TestConsoleIdentify::zeroLimitLeavesItsSetpointDisabled()
     MainFrm* c = f.console;
     QVERIFY(c->connected());
     QCOMPARE(c->identity().upperVoltageLimit, 0.0f);
-    QVERIFY(!c->ui.setpointBoxes[0]->isEnabled());
+    QVERIFY(!NamedControl<QLineEdit>(c, QStringLiteral("TextSetVC(0)"))->isEnabled());
     // The dial sets the voltage in its default mode: disabled too.
     QCOMPARE(c->dialMode(), 0);
-    QVERIFY(!c->setpointDial->isEnabled());
+    QVERIFY(!c->findChild<SetpointDial*>()->isEnabled());
     QVERIFY(f.closeConsole());
 }
 
@@ -99,7 +100,7 @@ void TestConsoleIdentify::answerToTheThirdGallIdentifies()
     QVERIFY(f.startAndIdentify());
     QVERIFY(f.console->connected());
     QCOMPARE(CountReceived(supply, QStringLiteral("GALL")), 3);
-    QCOMPARE(f.console->ui.panel[4]->text(), QStringLiteral("MaxV : 16V"));
+    QCOMPARE(NamedControl<QLabel>(f.console, QStringLiteral("StatusBar1Panel(4)"))->text(), QStringLiteral("MaxV : 16V"));
     // The poll starts after the identification.
     QTRY_VERIFY_WITH_TIMEOUT(CountReceived(supply, QStringLiteral("GETD")) > 0, 5000);
     QVERIFY(f.closeConsole());
@@ -120,20 +121,20 @@ void TestConsoleIdentify::silentSupplyIsNotConnected()
     QVERIFY(!c->connected());
     QCOMPARE(c->identity().ratedV, 0.0f);
     QCOMPARE(c->identity().ratedC, 0.0f);
-    QCOMPARE(c->ui.panel[4]->text(), QStringLiteral("MaxV : 0V"));
-    QCOMPARE(c->ui.panel[5]->text(), QStringLiteral("MaxC : 0A"));
-    QCOMPARE(c->ui.panel[7]->text(), QStringLiteral("No Connection"));
-    QCOMPARE(c->ui.panel[1]->text(), QStringLiteral("Ethernet"));
-    QVERIFY(c->ui.setpointBoxes[0]->text().isEmpty());
-    QVERIFY(c->ui.voltageLimitBox->text().isEmpty());
-    QVERIFY(c->lcdPanel->isHidden());
+    QCOMPARE(NamedControl<QLabel>(c, QStringLiteral("StatusBar1Panel(4)"))->text(), QStringLiteral("MaxV : 0V"));
+    QCOMPARE(NamedControl<QLabel>(c, QStringLiteral("StatusBar1Panel(5)"))->text(), QStringLiteral("MaxC : 0A"));
+    QCOMPARE(NamedControl<QLabel>(c, QStringLiteral("StatusBar1Panel(7)"))->text(), QStringLiteral("No Connection"));
+    QCOMPARE(NamedControl<QLabel>(c, QStringLiteral("StatusBar1Panel(1)"))->text(), QStringLiteral("Ethernet"));
+    QVERIFY(NamedControl<QLineEdit>(c, QStringLiteral("TextSetVC(0)"))->text().isEmpty());
+    QVERIFY(NamedControl<QLineEdit>(c, QStringLiteral("TextUVL"))->text().isEmpty());
+    QVERIFY(c->findChild<LcdPanel*>()->isHidden());
     QCOMPARE(CountReceived(supply, QStringLiteral("GALL")), 3);
     // Every pause and time-out of the three tries was waited out.
     QVERIFY2(ms >= 2000, qPrintable(QStringLiteral("took %1 ms").arg(ms)));
     // Fallback chart scales.
-    QCOMPARE(c->dataLog->scales().VMax, 40.0f);
-    QCOMPARE(c->dataLog->scales().CMax, 5.0f);
-    QCOMPARE(c->dataLog->scales().WMax, 200.0f);
+    QCOMPARE(c->findChild<DataLogTab*>()->scales().VMax, 40.0f);
+    QCOMPARE(c->findChild<DataLogTab*>()->scales().CMax, 5.0f);
+    QCOMPARE(c->findChild<DataLogTab*>()->scales().WMax, 200.0f);
     QVERIFY(f.closeConsole());
     // No supply was identified: nothing is said to it at shut-down.
     QCOMPARE(CountReceived(supply, QStringLiteral("ENDS")), 0);
@@ -154,8 +155,8 @@ void TestConsoleIdentify::supplyThatComesBackIsIdentifiedByItself()
     supply.faults().silent = false;
     QTRY_VERIFY_WITH_TIMEOUT(c->connected(), 5000);
     QCOMPARE(CountReceived(supply, QStringLiteral("GALL")), gallsBefore + 1);
-    QCOMPARE(c->ui.panel[4]->text(), QStringLiteral("MaxV : 16V"));
-    QTRY_VERIFY_WITH_TIMEOUT(c->lcdPanel->isVisible(), 5000);
+    QCOMPARE(NamedControl<QLabel>(c, QStringLiteral("StatusBar1Panel(4)"))->text(), QStringLiteral("MaxV : 16V"));
+    QTRY_VERIFY_WITH_TIMEOUT(c->findChild<LcdPanel*>()->isVisible(), 5000);
     QVERIFY(f.closeConsole());
     QCOMPARE(CountReceived(supply, QStringLiteral("ENDS")), 1);
 }
@@ -195,7 +196,7 @@ void TestConsoleIdentify::serialFirstAnsweredGallIdentifies()
     QList<Seen> seen;
     MainFrm* c = f.startConsole();
     QObject::connect(c, &MainFrm::identified, c, [&] {
-        seen.append({c->connected(), c->ui.panel[7]->text(), CountReceived(serial, QStringLiteral("GALL"))});
+        seen.append({c->connected(), NamedControl<QLabel>(c, QStringLiteral("StatusBar1Panel(7)"))->text(), CountReceived(serial, QStringLiteral("GALL"))});
     });
     QVERIFY(QTest::qWaitFor([&] { return !seen.isEmpty(); }, 6000));
 
@@ -204,16 +205,16 @@ void TestConsoleIdentify::serialFirstAnsweredGallIdentifies()
         QCOMPARE(CountReceived(serial, QStringLiteral("GALL")), 0);
         const int entry = SerialEntryFor(c, serial.slavePath());
         QVERIFY(entry >= 0);
-        c->ui.serialPortBox->setCurrentIndex(entry);
-        c->ui.ipAddressBoxes[0]->setText(QStringLiteral("127.0.0.1"));
-        QTest::mouseClick(c->ui.linkModeButtons[0], Qt::LeftButton);
+        NamedControl<QComboBox>(c, QStringLiteral("CboPort"))->setCurrentIndex(entry);
+        NamedControl<QLineEdit>(c, QStringLiteral("TxtIP(0)"))->setText(QStringLiteral("127.0.0.1"));
+        QTest::mouseClick(NamedControl<QRadioButton>(c, QStringLiteral("OptConnect(0)")), Qt::LeftButton);
         seen.clear();
-        QTest::mouseClick(c->ui.applyLinkButton, Qt::LeftButton);
+        QTest::mouseClick(NamedControl<QPushButton>(c, QStringLiteral("CmdSetPS_IP")), Qt::LeftButton);
         QVERIFY(QTest::qWaitFor([&] { return !seen.isEmpty(); }, 6000));
     }
 
     QVERIFY(c->connected());
-    QCOMPARE(c->ui.panel[4]->text(), QStringLiteral("MaxV : 36V"));
+    QCOMPARE(NamedControl<QLabel>(c, QStringLiteral("StatusBar1Panel(4)"))->text(), QStringLiteral("MaxV : 36V"));
     // Let a few polls go out over the serial port: an identification that
     // did not take the answer would start another "GALL" from there.
     const int getds = CountReceived(serial, QStringLiteral("GETD"));

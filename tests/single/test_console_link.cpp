@@ -12,6 +12,7 @@
 #include <QCoro/QCoroSignal>
 
 #include "ui/prompter.h"
+#include "tests/named_control.h"
 #include "sim/sim_serial_supply.h"
 #include "tests/single/console_fixture.h"
 
@@ -94,34 +95,34 @@ void TestConsoleLink::applySerialPortMovesTheLink()
     QVERIFY(f.startAndIdentify());
     MainFrm* c = f.console;
     QVERIFY(c->connected());
-    QCOMPARE(c->ui.panel[4]->text(), QStringLiteral("MaxV : 16V"));
+    QCOMPARE(NamedControl<QLabel>(c, QStringLiteral("StatusBar1Panel(4)"))->text(), QStringLiteral("MaxV : 16V"));
     QVERIFY(serial.received().isEmpty());
 
     // Choose the pseudo-terminal's entry; the frame shows its device.
     const int entry = SerialEntryFor(c, serial.slavePath());
     QVERIFY(entry >= 0);
-    c->ui.serialPortBox->setCurrentIndex(entry);
-    QCOMPARE(c->ui.portDevice->text(), serial.slavePath());
-    QVERIFY(c->ui.serialPortBox->currentText().startsWith(QLatin1String("Com")));
+    NamedControl<QComboBox>(c, QStringLiteral("CboPort"))->setCurrentIndex(entry);
+    QCOMPARE(NamedControl<QLabel>(c, QStringLiteral("PortDevice"))->text(), serial.slavePath());
+    QVERIFY(NamedControl<QComboBox>(c, QStringLiteral("CboPort"))->currentText().startsWith(QLatin1String("Com")));
 
-    QTest::mouseClick(c->ui.linkModeButtons[0], Qt::LeftButton);
-    QVERIFY(c->ui.serialPortBox->isEnabled());
-    QVERIFY(!c->ui.ipAddressBoxes[0]->isEnabled());
+    QTest::mouseClick(NamedControl<QRadioButton>(c, QStringLiteral("OptConnect(0)")), Qt::LeftButton);
+    QVERIFY(NamedControl<QComboBox>(c, QStringLiteral("CboPort"))->isEnabled());
+    QVERIFY(!NamedControl<QLineEdit>(c, QStringLiteral("TxtIP(0)"))->isEnabled());
     QSignalSpy identified(c, &MainFrm::identified);
-    QTest::mouseClick(c->ui.applyLinkButton, Qt::LeftButton);
+    QTest::mouseClick(NamedControl<QPushButton>(c, QStringLiteral("CmdSetPS_IP")), Qt::LeftButton);
     QVERIFY(QTest::qWaitFor([&] { return identified.count() > 0; }, 5000));
     QCOMPARE(f.setting(QStringLiteral("UsbPort")), QStringLiteral("0"));
     QCOMPARE(f.shared.LinkMode, qint16(0));
-    QCOMPARE(c->ui.panel[1]->text(), QStringLiteral("USB"));
+    QCOMPARE(NamedControl<QLabel>(c, QStringLiteral("StatusBar1Panel(1)"))->text(), QStringLiteral("USB"));
     // Identified over the serial port: the serial supply's range.
     QVERIFY(c->connected());
     QCOMPARE(CountReceived(serial, QStringLiteral("GALL")), 1);
-    QCOMPARE(c->ui.panel[4]->text(), QStringLiteral("MaxV : 36V"));
+    QCOMPARE(NamedControl<QLabel>(c, QStringLiteral("StatusBar1Panel(4)"))->text(), QStringLiteral("MaxV : 36V"));
     // The poll goes over the serial port too; the UDP supply hears nothing more.
     const int udpLines = int(udp.received().size());
     QTRY_VERIFY_WITH_TIMEOUT(CountReceived(serial, QStringLiteral("GETD")) >= 2, 5000);
     QCOMPARE(int(udp.received().size()), udpLines);
-    QTRY_VERIFY_WITH_TIMEOUT(!c->lcdPanel->isHidden(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!c->findChild<LcdPanel*>()->isHidden(), 5000);
 
     // Shut-down says goodbye over the serial port as well.
     QVERIFY(f.closeConsole());
@@ -138,7 +139,7 @@ void TestConsoleLink::applyLocalPortRewritesOnlyItsRow()
     // Apply what the frame shows once, so the local port row holds the
     // bound port rather than "0" (any port) before the change under test.
     QSignalSpy identified(c, &MainFrm::identified);
-    QTest::mouseClick(c->ui.applyLinkButton, Qt::LeftButton);
+    QTest::mouseClick(NamedControl<QPushButton>(c, QStringLiteral("CmdSetPS_IP")), Qt::LeftButton);
     QVERIFY(QTest::qWaitFor([&] { return identified.count() == 1; }, 5000));
     const QMap<QString, QString> before = linkRows(f);
     const int gallsBefore = CountReceived(supply, QStringLiteral("GALL"));
@@ -146,8 +147,8 @@ void TestConsoleLink::applyLocalPortRewritesOnlyItsRow()
     const quint16 port = freePort();
     QVERIFY(port != 0);
     QVERIFY(QString::number(port) != before[QStringLiteral("Local_port")]);
-    c->ui.portBoxes[1]->setText(QString::number(port));
-    QTest::mouseClick(c->ui.applyLinkButton, Qt::LeftButton);
+    NamedControl<QLineEdit>(c, QStringLiteral("TxtPort(1)"))->setText(QString::number(port));
+    QTest::mouseClick(NamedControl<QPushButton>(c, QStringLiteral("CmdSetPS_IP")), Qt::LeftButton);
     QVERIFY(QTest::qWaitFor([&] { return identified.count() == 2; }, 5000));
 
     QMap<QString, QString> expected = before;
@@ -155,7 +156,7 @@ void TestConsoleLink::applyLocalPortRewritesOnlyItsRow()
     QCOMPARE(linkRows(f), expected);
     QCOMPARE(c->session().linkSettings().localPort, port);
     QCOMPARE(c->link().udp().localPort(), port);
-    QCOMPARE(c->ui.portBoxes[1]->text(), QString::number(port));
+    QCOMPARE(NamedControl<QLineEdit>(c, QStringLiteral("TxtPort(1)"))->text(), QString::number(port));
     // Re-identified from the new port.
     QVERIFY(c->connected());
     QCOMPARE(CountReceived(supply, QStringLiteral("GALL")), gallsBefore + 1);
@@ -169,15 +170,14 @@ void TestConsoleLink::applySerialWithoutPortChangesNothing()
     QVERIFY(startIdentified(f, supply));
     MainFrm* c = f.console;
     // This machine's own serial ports (if any open) do not count here.
-    c->ui.serialPortBox->clear();
-    c->serialPorts.clear();
+    NamedControl<QComboBox>(c, QStringLiteral("CboPort"))->clear();
     auto* prompter = new ScriptedPrompter;
     Prompter::install(std::unique_ptr<Prompter>(prompter));
     const QMap<QString, QString> before = linkRows(f);
     const int gallsBefore = CountReceived(supply, QStringLiteral("GALL"));
 
-    QTest::mouseClick(c->ui.linkModeButtons[0], Qt::LeftButton);
-    QTest::mouseClick(c->ui.applyLinkButton, Qt::LeftButton);
+    QTest::mouseClick(NamedControl<QRadioButton>(c, QStringLiteral("OptConnect(0)")), Qt::LeftButton);
+    QTest::mouseClick(NamedControl<QPushButton>(c, QStringLiteral("CmdSetPS_IP")), Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(prompter->asked().size(), 1, 5000);
     QCOMPARE(prompter->asked()[0].kind, QStringLiteral("notice"));
     QVERIFY(prompter->asked()[0].text.contains(QLatin1String("serial port")));
@@ -225,8 +225,8 @@ void TestConsoleLink::applyRefusesHalfTypedAddresses()
     if (byPortSetup) {
         c->applyLinkSettings(1, typed, QString::number(supply.port()));
     } else {
-        c->ui.ipAddressBoxes[0]->setText(typed);
-        QTest::mouseClick(c->ui.applyLinkButton, Qt::LeftButton);
+        NamedControl<QLineEdit>(c, QStringLiteral("TxtIP(0)"))->setText(typed);
+        QTest::mouseClick(NamedControl<QPushButton>(c, QStringLiteral("CmdSetPS_IP")), Qt::LeftButton);
     }
     QTRY_COMPARE_WITH_TIMEOUT(prompter->asked().size(), 1, 5000);
     QCOMPARE(prompter->asked()[0].kind, QStringLiteral("notice"));
@@ -280,8 +280,8 @@ void TestConsoleLink::noticeNeverStopsThePoll()
     const QMap<QString, QString> before = linkRows(f);
     const int gallsBefore = CountReceived(supply, QStringLiteral("GALL"));
 
-    c->ui.ipAddressBoxes[0]->setText(QStringLiteral("192.168.1"));
-    QTest::mouseClick(c->ui.applyLinkButton, Qt::LeftButton);
+    NamedControl<QLineEdit>(c, QStringLiteral("TxtIP(0)"))->setText(QStringLiteral("192.168.1"));
+    QTest::mouseClick(NamedControl<QPushButton>(c, QStringLiteral("CmdSetPS_IP")), Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(prompter->shown, 1, 5000);
     const int getds = CountReceived(supply, QStringLiteral("GETD"));
     QVERIFY(QTest::qWaitFor([&] { return CountReceived(supply, QStringLiteral("GETD")) >= getds + 3; }, 5000));

@@ -8,6 +8,7 @@
 #include <QtTest>
 
 #include "ui/prompter.h"
+#include "tests/named_control.h"
 #include "tests/single/console_fixture.h"
 
 namespace {
@@ -84,12 +85,12 @@ void TestConsoleReadout::rowsOfAReading()
     QVERIFY(f.startAndIdentify());
     MainFrm* c = f.console;
     QVERIFY(c->connected());
-    QTRY_VERIFY_WITH_TIMEOUT(!c->lcdPanel->isHidden(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!c->findChild<LcdPanel*>()->isHidden(), 5000);
     QCOMPARE(ReadoutVoltageText(c->session().readout()), voltageText);
     QCOMPARE(ReadoutCurrentText(c->session().readout()), currentText);
-    const auto& drawn = c->lcdPanel->PD()->Rows();
+    const auto& drawn = c->findChild<LcdPanel*>()->PD()->Rows();
     QCOMPARE((QStringList{drawn[0], drawn[1], drawn[2]}), rows);
-    QVERIFY(!c->lcdPanel->PD()->Strokes().isEmpty());
+    QVERIFY(!c->findChild<LcdPanel*>()->PD()->Strokes().isEmpty());
     QVERIFY(f.closeConsole());
 }
 
@@ -121,11 +122,11 @@ void TestConsoleReadout::regulationLabel()
     QVERIFY(f.startAndIdentify());
     MainFrm* c = f.console;
     QVERIFY(c->connected());
-    QTRY_VERIFY_WITH_TIMEOUT(!c->lcdPanel->isHidden(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!c->findChild<LcdPanel*>()->isHidden(), 5000);
     QVERIFY(nextTick(c));
-    QCOMPARE(c->lcdPanel->LcdMd(label)->isVisible(), true);
-    QCOMPARE(c->lcdPanel->LcdMd(1 - label)->isVisible(), false);
-    QCOMPARE(c->lcdPanel->LcdMd(1)->text(), QStringLiteral("I - const"));
+    QCOMPARE(c->findChild<LcdPanel*>()->LcdMd(label)->isVisible(), true);
+    QCOMPARE(c->findChild<LcdPanel*>()->LcdMd(1 - label)->isVisible(), false);
+    QCOMPARE(c->findChild<LcdPanel*>()->LcdMd(1)->text(), QStringLiteral("I - const"));
     QCOMPARE(c->session().readout().constantVoltage(), label == 0);
     QVERIFY(f.closeConsole());
 }
@@ -143,23 +144,23 @@ void TestConsoleReadout::failedPollsNeedTwoTicks()
     QVERIFY(f.startAndIdentify());
     MainFrm* c = f.console;
     QVERIFY(c->connected());
-    QTRY_VERIFY_WITH_TIMEOUT(!c->lcdPanel->isHidden(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!c->findChild<LcdPanel*>()->isHidden(), 5000);
     // Sampling is held so the newest log sample is what this test puts there.
-    c->dataLogger->stopSampling();
-    c->dataLogger->data().LiveLog[0] = LogSample{12.34f, 1.234f};
+    c->model().dataLogger().stopSampling();
+    c->model().dataLogger().data().LiveLog[0] = LogSample{12.34f, 1.234f};
     // The logger tells the session so when it takes a sample.
     c->session().setNewestSampleMissing(false);
     QVERIFY(nextTick(c));
-    const bool light = !c->lcdPanel->lightLit();
-    const auto rows = c->lcdPanel->PD()->Rows();
+    const bool light = !c->findChild<LcdPanel*>()->lightLit();
+    const auto rows = c->findChild<LcdPanel*>()->PD()->Rows();
 
     // One failed tick between valid ones: nothing changes on screen.
     QVERIFY(failOneTick(c, dropper));
     QCOMPARE(ReadoutVoltageText(c->session().readout()), QStringLiteral("12.34"));
     QCOMPARE(ReadoutCurrentText(c->session().readout()), QStringLiteral("1.234"));
-    QCOMPARE(!c->lcdPanel->lightLit(), light);
-    QCOMPARE(c->lcdPanel->PD()->Rows(), rows);
-    QVERIFY(!c->lcdPanel->isHidden());
+    QCOMPARE(!c->findChild<LcdPanel*>()->lightLit(), light);
+    QCOMPARE(c->findChild<LcdPanel*>()->PD()->Rows(), rows);
+    QVERIFY(!c->findChild<LcdPanel*>()->isHidden());
     QVERIFY(nextTick(c));
     QCOMPARE(ReadoutVoltageText(c->session().readout()), QStringLiteral("12.34"));
 
@@ -169,17 +170,17 @@ void TestConsoleReadout::failedPollsNeedTwoTicks()
     QVERIFY(failOneTick(c, dropper));
     QCOMPARE(ReadoutVoltageText(c->session().readout()), QStringLiteral("-1"));
     QCOMPARE(ReadoutCurrentText(c->session().readout()), QStringLiteral("-1"));
-    QVERIFY(!c->lcdPanel->lightLit());
-    QVERIFY(!c->lcdPanel->isHidden());
+    QVERIFY(!c->findChild<LcdPanel*>()->lightLit());
+    QVERIFY(!c->findChild<LcdPanel*>()->isHidden());
     // A further failed tick with no reading in the log hides the panel.
-    c->dataLogger->data().LiveLog[0] = LogSample{-1.0f, -1.0f};
+    c->model().dataLogger().data().LiveLog[0] = LogSample{-1.0f, -1.0f};
     // The logger tells the session so when it takes a sample.
     c->session().setNewestSampleMissing(true);
     QVERIFY(failOneTick(c, dropper));
-    QVERIFY(c->lcdPanel->isHidden());
+    QVERIFY(c->findChild<LcdPanel*>()->isHidden());
     // The poll never disconnects by itself; the next answer shows the panel.
     QVERIFY(c->connected());
-    QTRY_VERIFY_WITH_TIMEOUT(!c->lcdPanel->isHidden(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!c->findChild<LcdPanel*>()->isHidden(), 5000);
     QCOMPARE(ReadoutVoltageText(c->session().readout()), QStringLiteral("12.34"));
     QVERIFY(f.closeConsole());
 }
@@ -196,27 +197,27 @@ void TestConsoleReadout::logSamplesAtTheChosenInterval()
     QVERIFY(f.startAndIdentify());
     MainFrm* c = f.console;
     QVERIFY(c->connected());
-    QTRY_VERIFY_WITH_TIMEOUT(!c->lcdPanel->isHidden(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!c->findChild<LcdPanel*>()->isHidden(), 5000);
     auto* prompter = new ScriptedPrompter;
     Prompter::install(std::unique_ptr<Prompter>(prompter));
 
-    c->ui.tabs->setCurrentIndex(3);
-    QVERIFY(c->dataLog->tabShown());
-    c->dataLog->intervalBox->setCurrentIndex(c->dataLog->intervalBox->findText(QStringLiteral("0.5S")));
-    QTest::mouseClick(c->dataLog->applyIntervalButton, Qt::LeftButton);
+    NamedControl<QTabWidget>(c, QStringLiteral("Tab1"))->setCurrentIndex(3);
+    QVERIFY(c->findChild<DataLogTab*>()->tabShown());
+    c->findChild<DataLogTab*>()->findChild<QComboBox*>(QStringLiteral("CboAS"))->setCurrentIndex(c->findChild<DataLogTab*>()->findChild<QComboBox*>(QStringLiteral("CboAS"))->findText(QStringLiteral("0.5S")));
+    QTest::mouseClick(c->findChild<DataLogTab*>()->findChild<QPushButton*>(QStringLiteral("Command4")), Qt::LeftButton);
     QCOMPARE(prompter->asked().size(), 1);
     QCOMPARE(prompter->asked()[0].kind, QStringLiteral("question"));
-    QCOMPARE(c->dataLogger->data().SamplingInterval, 0.5f);
-    QCOMPARE(c->ui.panel[6]->text(), QStringLiteral("Now Sampling : 0.5S"));
-    QCOMPARE(c->dataLogger->data().LiveLog.dataCount(), 0);
+    QCOMPARE(c->model().dataLogger().data().SamplingInterval, 0.5f);
+    QCOMPARE(NamedControl<QLabel>(c, QStringLiteral("StatusBar1Panel(6)"))->text(), QStringLiteral("Now Sampling : 0.5S"));
+    QCOMPARE(c->model().dataLogger().data().LiveLog.dataCount(), 0);
 
     // Four samples take at least 1.5 s at 0.5 s (the first comes one
     // interval after the change, less the catch-up of a late timer).
     QElapsedTimer took;
     took.start();
-    QTRY_VERIFY_WITH_TIMEOUT(c->dataLogger->data().LiveLog.dataCount() >= 4, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(c->model().dataLogger().data().LiveLog.dataCount() >= 4, 5000);
     QVERIFY2(took.elapsed() >= 1200, qPrintable(QString::number(took.elapsed())));
-    const LogBuffer& log = c->dataLogger->data().LiveLog;
+    const LogBuffer& log = c->model().dataLogger().data().LiveLog;
     for (int i = 0; i < log.dataCount(); ++i) {
         QCOMPARE(log[i].voltage, 12.34f);
         QCOMPARE(log[i].current, 1.234f);
@@ -234,7 +235,7 @@ void TestConsoleReadout::tickWhileNotConnectedRecordsNothing()
     QVERIFY(f.startAndIdentify());
     MainFrm* c = f.console;
     QVERIFY(!c->connected());
-    DataLogger* log = c->dataLogger;
+    DataLogger* log = &c->model().dataLogger();
     // The identification restarted sampling even without a supply.
     QVERIFY(log->samplingTimer()->isActive());
     const int period = log->samplingTimer()->interval();

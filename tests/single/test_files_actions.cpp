@@ -155,7 +155,7 @@ QString TestFilesActions::snapshot() const
     const DataLogData& d = logger->data();
     return QStringList{location->text(), description->text(), QString::number(d.LoadedLog.dataCount()),
                        ShortestText(d.LoadedInterval), d.LoadedLogDescription,
-                       dataLog->viewButtons[1]->isEnabled() ? QStringLiteral("log on") : QStringLiteral("log off"),
+                       dataLog->findChild<QRadioButton*>(QStringLiteral("Option2(1)"))->isEnabled() ? QStringLiteral("log on") : QStringLiteral("log off"),
                        QString::number(int(logger->view())),
                        QString::fromUtf8(WriteWaveformFile({}, waveform)), QString::fromUtf8(WriteStepFile({}, steps))}
         .join(u'|');
@@ -237,7 +237,7 @@ void TestFilesActions::opensALogIntoTheLogView()
     QCOMPARE(d.LoadedLog.dataCount(), 100);
     QCOMPARE(d.LoadedLog[42].voltage, 4.2f);
     QCOMPARE(d.LoadedLogDescription, QStringLiteral("Burn-in, day 2"));
-    QVERIFY(dataLog->viewButtons[1]->isEnabled());
+    QVERIFY(dataLog->findChild<QRadioButton*>(QStringLiteral("Option2(1)"))->isEnabled());
     QCOMPARE(logger->view(), LogView::Log);
     QCOMPARE(description->text(), QStringLiteral("Burn-in, day 2"));
     QCOMPARE(location->text(), QStringLiteral("Shelf 2"));

@@ -10,6 +10,7 @@
 #include <QtTest>
 
 #include "ui/prompter.h"
+#include "tests/named_control.h"
 #include "single/log/file_actions.h"
 #include "single/log/table_file_names.h"
 #include "single/log/table_files.h"
@@ -48,7 +49,7 @@ void TestFilesConsole::liveLogSavedAndOpened()
     auto* open = c->findChild<QToolButton*>(QStringLiteral("Toolbar2(2)"));
     QVERIFY(save && open);
     for (int tab : {4, 0, 2, 3}) {
-        c->ui.tabs->setCurrentIndex(tab);
+        NamedControl<QTabWidget>(c, QStringLiteral("Tab1"))->setCurrentIndex(tab);
         // The waveform tables (tab 0), the step table (tab 2) and the data
         // log (tab 3) have files; "Setting" (tab 4) has none.
         QCOMPARE(save->isEnabled(), tab != 4);
@@ -57,9 +58,9 @@ void TestFilesConsole::liveLogSavedAndOpened()
 
     // Three samples of the live reading at the default 3 s interval.
     for (int i = 0; i < 3; ++i)
-        c->dataLogger->TimerPVC_Timer();
-    c->ui.locationBox->setText(QStringLiteral("Rack 4"));
-    c->ui.descriptionBox->setText(QStringLiteral("Soak, 12 V"));
+        c->model().dataLogger().TimerPVC_Timer();
+    NamedControl<QLineEdit>(c, QStringLiteral("TextLocation"))->setText(QStringLiteral("Rack 4"));
+    NamedControl<QLineEdit>(c, QStringLiteral("TextDescrption"))->setText(QStringLiteral("Soak, 12 V"));
     const QString file = f.dir.filePath(QStringLiteral("soak.txt"));
     prompter->setFileNames({file});
     QTest::mouseClick(save, Qt::LeftButton);
@@ -83,22 +84,22 @@ void TestFilesConsole::liveLogSavedAndOpened()
     QTest::mouseClick(open, Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(prompter->texts(QStringLiteral("notice")),
                               QStringList{WrongTableMessage(TableKind::DataLog)}, 5000);
-    QVERIFY(!c->dataLog->viewButtons[1]->isEnabled());
+    QVERIFY(!c->findChild<DataLogTab*>()->findChild<QRadioButton*>(QStringLiteral("Option2(1)"))->isEnabled());
 
     // The saved log opens into the "Log" view; live sampling goes on.
-    c->ui.descriptionBox->setText(QStringLiteral("live"));
+    NamedControl<QLineEdit>(c, QStringLiteral("TextDescrption"))->setText(QStringLiteral("live"));
     prompter->setFileNames({saved.fileName()});
     QTest::mouseClick(open, Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(c->dataLog->viewButtons[1]->isChecked(), 5000);
-    const DataLogData& d = c->dataLogger->data();
+    QTRY_VERIFY_WITH_TIMEOUT(c->findChild<DataLogTab*>()->findChild<QRadioButton*>(QStringLiteral("Option2(1)"))->isChecked(), 5000);
+    const DataLogData& d = c->model().dataLogger().data();
     QCOMPARE(d.LoadedLog.dataCount(), 3);
     QCOMPARE(d.LoadedLog[2].voltage, 12.34f);
     QCOMPARE(d.LoadedLog[2].current, 1.234f);
     QCOMPARE(d.LoadedInterval, 3.0f);
-    QCOMPARE(c->ui.descriptionBox->text(), QStringLiteral("Soak, 12 V"));
-    QCOMPARE(c->ui.locationBox->text(), QStringLiteral("Rack 4"));
-    QCOMPARE(c->ui.panel[6]->text(), QStringLiteral("Log Sampling : 3S"));
-    c->dataLogger->TimerPVC_Timer();
+    QCOMPARE(NamedControl<QLineEdit>(c, QStringLiteral("TextDescrption"))->text(), QStringLiteral("Soak, 12 V"));
+    QCOMPARE(NamedControl<QLineEdit>(c, QStringLiteral("TextLocation"))->text(), QStringLiteral("Rack 4"));
+    QCOMPARE(NamedControl<QLabel>(c, QStringLiteral("StatusBar1Panel(6)"))->text(), QStringLiteral("Log Sampling : 3S"));
+    c->model().dataLogger().TimerPVC_Timer();
     QCOMPARE(d.LiveLog.dataCount(), 4);
 }
 
@@ -113,27 +114,27 @@ void TestFilesConsole::stepTableSavedAndOpened()
     Prompter::install(std::move(p));
     QVERIFY(f.startAndIdentify());
     MainFrm* c = f.console;
-    QVERIFY(c->stepTab);
-    c->ui.tabs->setCurrentIndex(2);
+    QVERIFY(c->findChild<StepTab*>());
+    NamedControl<QTabWidget>(c, QStringLiteral("Tab1"))->setCurrentIndex(2);
     auto* save = c->findChild<QToolButton*>(QStringLiteral("Toolbar2(1)"));
     auto* open = c->findChild<QToolButton*>(QStringLiteral("Toolbar2(2)"));
     QVERIFY(save->isEnabled() && open->isEnabled());
 
-    StepRows rows = c->stepTab->steps();
+    StepRows rows = c->findChild<StepTab*>()->steps();
     rows[0] = {"1", "5.0", "1.00", "0", "20", OutputOnMarker};
     rows[1] = {"2", "7.5", "0.25", "1", "0", OutputOffMarker};
-    QVERIFY(c->stepTab->replaceSteps(rows, QStringLiteral("4")));
-    const StepRows saved = c->stepTab->steps();
+    QVERIFY(c->findChild<StepTab*>()->replaceSteps(rows, QStringLiteral("4")));
+    const StepRows saved = c->findChild<StepTab*>()->steps();
     const QString file = f.dir.filePath(QStringLiteral("program.csv"));
     prompter->setFileNames({file});
     QTest::mouseClick(save, Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(file), 5000);
 
-    c->stepTab->clearTableClicked();
+    c->findChild<StepTab*>()->clearTableClicked();
     prompter->setFileNames({file});
     QTest::mouseClick(open, Qt::LeftButton);
-    QTRY_COMPARE_WITH_TIMEOUT(c->stepTab->steps(), saved, 5000);
-    QCOMPARE(c->stepTab->cycleText(), QStringLiteral("4"));
+    QTRY_COMPARE_WITH_TIMEOUT(c->findChild<StepTab*>()->steps(), saved, 5000);
+    QCOMPARE(c->findChild<StepTab*>()->cycleText(), QStringLiteral("4"));
     QVERIFY(prompter->texts(QStringLiteral("notice")).isEmpty());
 }
 
@@ -148,15 +149,15 @@ void TestFilesConsole::waveformTablesSavedAndOpened()
     Prompter::install(std::move(p));
     QVERIFY(f.startAndIdentify());
     MainFrm* c = f.console;
-    QVERIFY(c->waveform);
-    c->ui.tabs->setCurrentIndex(0);
+    QVERIFY(c->findChild<WaveformTab*>());
+    NamedControl<QTabWidget>(c, QStringLiteral("Tab1"))->setCurrentIndex(0);
     auto* save = c->findChild<QToolButton*>(QStringLiteral("Toolbar2(1)"));
     auto* open = c->findChild<QToolButton*>(QStringLiteral("Toolbar2(2)"));
     QVERIFY(save->isEnabled() && open->isEnabled());
 
     // The tables as the supply reported them, with the pair "B-C".
-    c->waveformProgram->setTables(c->waveformProgram->tables(), QStringLiteral("B-C"));
-    const WaveformTables saved = c->waveformProgram->tables();
+    c->model().waveform().setTables(c->model().waveform().tables(), QStringLiteral("B-C"));
+    const WaveformTables saved = c->model().waveform().tables();
     const QString file = f.dir.filePath(QStringLiteral("wave.csv"));
     prompter->setFileNames({file});
     QTest::mouseClick(save, Qt::LeftButton);
@@ -169,12 +170,12 @@ void TestFilesConsole::waveformTablesSavedAndOpened()
     WaveformTables changed = saved;
     for (int i : {5, 6, 7, 9, 10, 11})
         changed.presets[std::size_t(i)] = QStringLiteral("1");
-    c->waveformProgram->setTables(changed, QStringLiteral("A-C"));
+    c->model().waveform().setTables(changed, QStringLiteral("A-C"));
     prompter->setFileNames({file});
     QTest::mouseClick(open, Qt::LeftButton);
-    QTRY_COMPARE_WITH_TIMEOUT(c->waveformProgram->tables().presets, saved.presets, 5000);
-    QCOMPARE(c->waveformProgram->tables().transits, saved.transits);
-    QCOMPARE(c->waveformProgram->sequence(), QStringLiteral("B-C"));
+    QTRY_COMPARE_WITH_TIMEOUT(c->model().waveform().tables().presets, saved.presets, 5000);
+    QCOMPARE(c->model().waveform().tables().transits, saved.transits);
+    QCOMPARE(c->model().waveform().sequence(), QStringLiteral("B-C"));
     QVERIFY(prompter->texts(QStringLiteral("notice")).isEmpty());
 }
 

@@ -165,7 +165,7 @@ void TestFilesTabs::stepRoundTrip()
     QCOMPARE(bytes.count("\r\n"), 6 + StepRowCount);
 
     steps->clearTableClicked();
-    steps->cycleBox->setText(QStringLiteral("7"));
+    steps->findChild<QLineEdit*>(QStringLiteral("TextCycle"))->setText(QStringLiteral("7"));
     prompter->setFileNames({path(QStringLiteral("steps.csv"))});
     actions->OpenTableFile(2);
     QCOMPARE(steps->steps(), saved);

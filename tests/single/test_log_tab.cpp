@@ -188,11 +188,11 @@ void TestLogTab::realTimerSamplesAtTheChosenInterval()
     logger->setClock(nullptr);
     polled(7.50, 0.250);
     logger->restartSampling();
-    tab->intervalBox->setCurrentIndex(0); // "0.5S"
+    tab->findChild<QComboBox*>(QStringLiteral("CboAS"))->setCurrentIndex(0); // "0.5S"
     prompter->setAnswers({Prompter::Answer::Yes});
     QElapsedTimer elapsed;
     elapsed.start();
-    QTest::mouseClick(tab->applyIntervalButton, Qt::LeftButton);
+    QTest::mouseClick(tab->findChild<QPushButton*>(QStringLiteral("Command4")), Qt::LeftButton);
     QCOMPARE(logger->data().SamplingInterval, 0.5f);
     QCOMPARE(logger->samplingTimer()->interval(), 500);
     QTRY_VERIFY_WITH_TIMEOUT(logger->data().LiveLog.dataCount() >= 3, 10000);
@@ -247,7 +247,7 @@ void TestLogTab::sameIntervalAsksNothing()
     logger->restartSampling();
     logger->TimerPVC_Timer();
     const int period = logger->samplingTimer()->interval();
-    QTest::mouseClick(tab->applyIntervalButton, Qt::LeftButton);
+    QTest::mouseClick(tab->findChild<QPushButton*>(QStringLiteral("Command4")), Qt::LeftButton);
     QVERIFY(prompter->asked().isEmpty());
     QCOMPARE(logger->data().LiveLog.dataCount(), 1);
     QCOMPARE(logger->samplingTimer()->interval(), period);
@@ -350,7 +350,7 @@ void TestLogTab::chartShowsCurvesOnlyOnItsTab()
     for (int n = 0; n < 60; ++n)
         logger->TimerPVC_Timer();
     const auto yellowPixels = [this] {
-        const QImage img = tab->chartSurface->grab().toImage();
+        const QImage img = tab->findChild<LogChartSurface*>()->grab().toImage();
         int n = 0;
         for (int y = 0; y < img.height(); ++y)
             for (int x = 0; x < img.width(); ++x)
@@ -359,7 +359,7 @@ void TestLogTab::chartShowsCurvesOnlyOnItsTab()
     };
     QCOMPARE(yellowPixels(), 0); // another tab is shown: grid only
     tab->setTabShown(true);
-    QVERIFY(yellowPixels() > tab->chartSurface->width() / 2);
+    QVERIFY(yellowPixels() > tab->findChild<LogChartSurface*>()->width() / 2);
     tab->drawLogGrid();
     QCOMPARE(yellowPixels(), 0);
     logger->TimerPVC_Timer();
@@ -411,20 +411,20 @@ void TestLogTab::followsChangesMadeOnTheLogger()
 {
     // A change that does not come through the tab's own controls.
     logger->changeSamplingInterval(10.0f);
-    QCOMPARE(tab->intervalBox->currentText(), QStringLiteral("10S"));
+    QCOMPARE(tab->findChild<QComboBox*>(QStringLiteral("CboAS"))->currentText(), QStringLiteral("10S"));
     QVERIFY(prompter->asked().isEmpty());
-    QTest::mouseClick(tab->applyIntervalButton, Qt::LeftButton);
+    QTest::mouseClick(tab->findChild<QPushButton*>(QStringLiteral("Command4")), Qt::LeftButton);
     QVERIFY(prompter->asked().isEmpty()); // the list already names the interval
 
     logger->data().LoadedInterval = 2.0f;
     logger->showLoadedLog();
-    QVERIFY(tab->viewButtons[1]->isEnabled());
-    QVERIFY(tab->viewButtons[1]->isChecked());
+    QVERIFY(tab->findChild<QRadioButton*>(QStringLiteral("Option2(1)"))->isEnabled());
+    QVERIFY(tab->findChild<QRadioButton*>(QStringLiteral("Option2(1)"))->isChecked());
     logger->selectView(LogView::Now);
-    QVERIFY(tab->viewButtons[0]->isChecked());
+    QVERIFY(tab->findChild<QRadioButton*>(QStringLiteral("Option2(0)"))->isChecked());
     QCOMPARE(logger->samplingText(), QStringLiteral("Now Sampling : 10S"));
     // The operator's button drives the logger the other way.
-    tab->viewButtons[1]->setChecked(true);
+    tab->findChild<QRadioButton*>(QStringLiteral("Option2(1)"))->setChecked(true);
     QCOMPARE(logger->view(), LogView::Log);
     QCOMPARE(logger->samplingText(), QStringLiteral("Log Sampling : 2S"));
 }

@@ -14,6 +14,7 @@
 #include <QtTest>
 
 #include "tests/single/session_fixture.h"
+#include "tests/named_control.h"
 #include "ui/print_preview.h"
 #include "ui/prompter.h"
 #include "paint/print_page.h"
@@ -366,13 +367,13 @@ void TestPrint::consoleButtonPrintsTheShownTab()
     MainFrm* c = f.console;
     QVERIFY(c->connected());
     for (int i = 0; i < 3; ++i)
-        c->dataLogger->TimerPVC_Timer();
-    c->ui.locationBox->setText(QStringLiteral("Rack 4"));
+        c->model().dataLogger().TimerPVC_Timer();
+    NamedControl<QLineEdit>(c, QStringLiteral("TextLocation"))->setText(QStringLiteral("Rack 4"));
     auto* print = c->findChild<QToolButton*>(QStringLiteral("Toolbar2(6)"));
     QVERIFY(print);
-    c->ui.tabs->setCurrentIndex(1);
+    NamedControl<QTabWidget>(c, QStringLiteral("Tab1"))->setCurrentIndex(1);
     QVERIFY(!print->isEnabled());
-    c->ui.tabs->setCurrentIndex(3);
+    NamedControl<QTabWidget>(c, QStringLiteral("Tab1"))->setCurrentIndex(3);
     QVERIFY(print->isEnabled());
     QTest::mouseClick(print, Qt::LeftButton);
     QCOMPARE(jobs.size(), 1);

@@ -12,6 +12,7 @@
 #include <QToolButton>
 
 #include "ui/prompter.h"
+#include "tests/named_control.h"
 
 #include "console_fixture.h"
 #include "single/output_switch.h"
@@ -33,10 +34,10 @@ private slots:
         QVERIFY(f.startAndIdentify());
         QTRY_VERIFY_WITH_TIMEOUT(f.console->connected(), 6000);
         MainFrm* console = f.console;
-        StepTab* tab = console->stepTab;
+        StepTab* tab = console->findChild<StepTab*>();
         QVERIFY(tab);
         QCOMPARE(tab->steps().size(), StepRowCount);
-        console->ui.tabs->setCurrentIndex(2);
+        NamedControl<QTabWidget>(console, QStringLiteral("Tab1"))->setCurrentIndex(2);
 
         StepRows rows = tab->steps();
         rows[0] = MakeStepRow(1, "4.0", "0.50", "0", "1", OutputOnMarker);
@@ -56,22 +57,22 @@ private slots:
         QVERIFY(run->isEnabled());
         QTest::mouseClick(run, Qt::LeftButton);
         QCOMPARE(run->text(), QString("Stop"));
-        QVERIFY(!console->ui.frameMode->isEnabled());
-        QVERIFY(!console->ui.applyLimitsButton->isEnabled());
-        QVERIFY(!console->ui.recallPresetButton->isEnabled());
+        QVERIFY(!NamedControl<QGroupBox>(console, QStringLiteral("FrameMode"))->isEnabled());
+        QVERIFY(!NamedControl<QPushButton>(console, QStringLiteral("CmdSetUL"))->isEnabled());
+        QVERIFY(!NamedControl<QPushButton>(console, QStringLiteral("Command3"))->isEnabled());
         // The preset the program sends to stays chosen.
-        for (QRadioButton* option : console->ui.presetButtons)
-            QVERIFY(!option->isEnabled());
+        for (int i = 0; i < 3; ++i)
+            QVERIFY(!NamedControl<QRadioButton>(console, QStringLiteral("OptionABC(%1)").arg(i))->isEnabled());
         QCOMPARE(locks.count(), 1);
 
         // Changing tabs leaves the running program alone.
-        console->ui.tabs->setCurrentIndex(0);
-        console->ui.tabs->setCurrentIndex(2);
+        NamedControl<QTabWidget>(console, QStringLiteral("Tab1"))->setCurrentIndex(0);
+        NamedControl<QTabWidget>(console, QStringLiteral("Tab1"))->setCurrentIndex(2);
         QVERIFY(run->isEnabled());
         QCOMPARE(run->text(), QString("Stop"));
 
         // The output switch belongs to the program while it runs.
-        QTest::mouseClick(console->outputSwitch->picture(), Qt::LeftButton);
+        QTest::mouseClick(console->findChild<OutputSwitch*>()->picture(), Qt::LeftButton);
         QVERIFY(!console->session().requests().outputToggleRequested);
 
         // The status bar tells the step under way.
@@ -82,11 +83,11 @@ private slots:
 
         // Step 1 switches the output on, step 2 off again, twice; the
         // switch picture and the LCD follow, and the program ends by itself.
-        QTRY_VERIFY_WITH_TIMEOUT(!OutputIsOff(console->outputSwitch->picture()->pictureIndex()), 6000);
+        QTRY_VERIFY_WITH_TIMEOUT(!OutputIsOff(console->findChild<OutputSwitch*>()->picture()->pictureIndex()), 6000);
         QTRY_VERIFY_WITH_TIMEOUT(!tab->isRunning(), 10000);
-        QVERIFY(OutputIsOff(console->outputSwitch->picture()->pictureIndex()));
+        QVERIFY(OutputIsOff(console->findChild<OutputSwitch*>()->picture()->pictureIndex()));
         QCOMPARE(run->text(), QString("Run"));
-        QVERIFY(console->ui.applyLimitsButton->isEnabled());
+        QVERIFY(NamedControl<QPushButton>(console, QStringLiteral("CmdSetUL"))->isEnabled());
         QCOMPARE(locks.count(), 2);
         QCOMPARE(stepPanel->text(), QString());
         QVERIFY(!stepPanel->isVisibleTo(console));
@@ -122,12 +123,12 @@ private slots:
         }
         QVERIFY(f.startAndIdentify());
         MainFrm* console = f.console;
-        QCOMPARE(console->ui.addressBox->currentText(), QString("00"));
-        QCOMPARE(console->ui.locationBox->text(), QString("shelf 05"));
-        console->ui.tabs->setCurrentIndex(2);
-        console->ui.locationBox->selectAll();
-        QTest::keyClicks(console->ui.locationBox, "rack 7");
-        QTest::keyClicks(console->ui.descriptionBox, "burn-in");
+        QCOMPARE(NamedControl<QComboBox>(console, QStringLiteral("CmbAddr"))->currentText(), QString("00"));
+        QCOMPARE(NamedControl<QLineEdit>(console, QStringLiteral("TextLocation"))->text(), QString("shelf 05"));
+        NamedControl<QTabWidget>(console, QStringLiteral("Tab1"))->setCurrentIndex(2);
+        NamedControl<QLineEdit>(console, QStringLiteral("TextLocation"))->selectAll();
+        QTest::keyClicks(NamedControl<QLineEdit>(console, QStringLiteral("TextLocation")), "rack 7");
+        QTest::keyClicks(NamedControl<QLineEdit>(console, QStringLiteral("TextDescrption")), "burn-in");
         QVERIFY(f.closeConsole());
 
         RecordSet rows(f.store->db(), "MultiPS");
@@ -138,16 +139,16 @@ private slots:
         QCOMPARE(rows.current().text("Location"), QString("shelf 02"));
 
         QVERIFY(f.startAndIdentify());
-        QCOMPARE(f.console->ui.locationBox->text(), QString("rack 7"));
-        QCOMPARE(f.console->DescriptionE, QString("burn-in"));
+        QCOMPARE(NamedControl<QLineEdit>(f.console, QStringLiteral("TextLocation"))->text(), QString("rack 7"));
+        QCOMPARE(f.console->model().descriptions().text(QStringLiteral("DescriptionE")), QString("burn-in"));
         // Shown again: each tab's own description in the box.
-        f.console->ui.tabs->setCurrentIndex(2);
-        QCOMPARE(f.console->ui.descriptionBox->text(), QString("burn-in"));
-        f.console->ui.tabs->setCurrentIndex(0);
-        QCOMPARE(f.console->ui.descriptionBox->text(), QString());
-        f.console->ui.tabs->setCurrentIndex(2);
-        QCOMPARE(f.console->ui.descriptionBox->text(), QString("burn-in"));
-        QVERIFY(f.console->ui.descriptionBox->placeholderText().isEmpty());
+        NamedControl<QTabWidget>(f.console, QStringLiteral("Tab1"))->setCurrentIndex(2);
+        QCOMPARE(NamedControl<QLineEdit>(f.console, QStringLiteral("TextDescrption"))->text(), QString("burn-in"));
+        NamedControl<QTabWidget>(f.console, QStringLiteral("Tab1"))->setCurrentIndex(0);
+        QCOMPARE(NamedControl<QLineEdit>(f.console, QStringLiteral("TextDescrption"))->text(), QString());
+        NamedControl<QTabWidget>(f.console, QStringLiteral("Tab1"))->setCurrentIndex(2);
+        QCOMPARE(NamedControl<QLineEdit>(f.console, QStringLiteral("TextDescrption"))->text(), QString("burn-in"));
+        QVERIFY(NamedControl<QLineEdit>(f.console, QStringLiteral("TextDescrption"))->placeholderText().isEmpty());
     }
 
     // A supply no roster row reaches: the boxes say before and after typing
@@ -160,10 +161,10 @@ private slots:
         QVERIFY(f.openStore(supply.port()));
         QVERIFY(f.startAndIdentify());
         MainFrm* console = f.console;
-        console->ui.tabs->setCurrentIndex(3);
-        QVERIFY(console->ui.descriptionBox->placeholderText().startsWith("Not kept"));
-        QVERIFY(console->ui.locationBox->placeholderText().startsWith("Not kept"));
-        QTest::keyClicks(console->ui.descriptionBox, "soak");
+        NamedControl<QTabWidget>(console, QStringLiteral("Tab1"))->setCurrentIndex(3);
+        QVERIFY(NamedControl<QLineEdit>(console, QStringLiteral("TextDescrption"))->placeholderText().startsWith("Not kept"));
+        QVERIFY(NamedControl<QLineEdit>(console, QStringLiteral("TextLocation"))->placeholderText().startsWith("Not kept"));
+        QTest::keyClicks(NamedControl<QLineEdit>(console, QStringLiteral("TextDescrption")), "soak");
         const QString panel = console->findChild<QLabel*>("StatusBar1Panel(3)")->text();
         QVERIFY2(panel.startsWith("Description: soak") && panel.contains("not kept"), qPrintable(panel));
         RecordSet rows(f.store->db(), "MultiPS");
@@ -185,8 +186,8 @@ private slots:
         QVERIFY(f.startAndIdentify());
         QTRY_VERIFY_WITH_TIMEOUT(f.console->connected(), 6000);
         MainFrm* console = f.console;
-        StepTab* tab = console->stepTab;
-        console->ui.tabs->setCurrentIndex(2);
+        StepTab* tab = console->findChild<StepTab*>();
+        NamedControl<QTabWidget>(console, QStringLiteral("Tab1"))->setCurrentIndex(2);
         StepRows rows = tab->steps();
         rows[0] = MakeStepRow(1, "4.0", "0.50", "1", "30", OutputOffMarker);
         QVERIFY(tab->replaceSteps(rows, "7"));
@@ -199,18 +200,18 @@ private slots:
         QTest::mouseClick(save, Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(file), 5000);
 
-        QTest::mouseClick(tab->clearTableButton, Qt::LeftButton);
-        tab->cycleBox->setText("1");
+        QTest::mouseClick(tab->findChild<QPushButton*>(QStringLiteral("CmdCT")), Qt::LeftButton);
+        tab->findChild<QLineEdit*>(QStringLiteral("TextCycle"))->setText("1");
         prompter->setFileNames({file});
         QTest::mouseClick(open, Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(tab->steps().at(0), rows.at(0), 5000);
         QCOMPARE(tab->cycleText(), QString("7"));
-        QVERIFY(tab->runStopButton->isEnabled());
+        QVERIFY(tab->findChild<QPushButton*>(QStringLiteral("CmdRunStop"))->isEnabled());
 
-        QTest::mouseClick(tab->runStopButton, Qt::LeftButton);
+        QTest::mouseClick(tab->findChild<QPushButton*>(QStringLiteral("CmdRunStop")), Qt::LeftButton);
         QVERIFY(tab->isRunning());
         QVERIFY(!open->isEnabled());
-        QTest::mouseClick(tab->runStopButton, Qt::LeftButton);
+        QTest::mouseClick(tab->findChild<QPushButton*>(QStringLiteral("CmdRunStop")), Qt::LeftButton);
         QVERIFY(open->isEnabled());
     }
 };

@@ -44,11 +44,11 @@ struct TabFixture : StepRunnerOnSim {
         QVERIFY(tab->replaceSteps(WithSteps(tab->steps(), steps), cycles));
     }
 
-    QTableWidgetItem* cell(int row, int column) { return tab->stepGrid->item(row, column); }
+    QTableWidgetItem* cell(int row, int column) { return tab->findChild<QTableWidget*>(QStringLiteral("FGridE"))->item(row, column); }
 
     void clickCell(int row, int column)
     {
-        QTableWidget* grid = tab->stepGrid;
+        QTableWidget* grid = tab->findChild<QTableWidget*>(QStringLiteral("FGridE"));
         const QRect r = grid->visualItemRect(grid->item(row, column));
         QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, r.center());
     }
@@ -63,12 +63,12 @@ private slots:
     {
         TabFixture f;
         QVERIFY(f.open(false));
-        QCOMPARE(f.tab->stepGrid->rowCount(), 20);
-        QCOMPARE(f.tab->stepGrid->horizontalHeaderItem(3)->text(), QString("Minute"));
+        QCOMPARE(f.tab->findChild<QTableWidget*>(QStringLiteral("FGridE"))->rowCount(), 20);
+        QCOMPARE(f.tab->findChild<QTableWidget*>(QStringLiteral("FGridE"))->horizontalHeaderItem(3)->text(), QString("Minute"));
         QCOMPARE(f.cell(19, 0)->text(), QString("20"));
         QCOMPARE(f.cell(0, 1)->text(), QString("0.0"));
         QCOMPARE(f.cell(0, 5)->text(), QString());
-        QVERIFY(!f.tab->runStopButton->isEnabled()); // nothing identified
+        QVERIFY(!f.tab->findChild<QPushButton*>(QStringLiteral("CmdRunStop"))->isEnabled()); // nothing identified
     }
 
     void editorFormatsClampsAndMoves()
@@ -76,24 +76,24 @@ private slots:
         TabFixture f;
         QVERIFY(f.open());
         f.clickCell(0, SecondColumn);
-        QVERIFY(f.tab->stepCellEditor->isVisible());
-        QTest::keyClicks(f.tab->stepCellEditor, "75");
-        QCOMPARE(f.tab->stepCellEditor->text(), QString("59"));
+        QVERIFY(f.tab->findChild<QLineEdit*>(QStringLiteral("TextE"))->isVisible());
+        QTest::keyClicks(f.tab->findChild<QLineEdit*>(QStringLiteral("TextE")), "75");
+        QCOMPARE(f.tab->findChild<QLineEdit*>(QStringLiteral("TextE"))->text(), QString("59"));
         QCOMPARE(f.cell(0, SecondColumn)->text(), QString("59"));
         // The row became a step: it has the on marker, and can run.
         QCOMPARE(f.cell(0, OutputColumn)->text(), OutputOnMarker);
-        QVERIFY(f.tab->runStopButton->isEnabled());
+        QVERIFY(f.tab->findChild<QPushButton*>(QStringLiteral("CmdRunStop"))->isEnabled());
 
-        QTest::keyClick(f.tab->stepCellEditor, Qt::Key_Left);
-        QCOMPARE(f.tab->stepGrid->currentColumn(), int(MinuteColumn));
-        QTest::keyClick(f.tab->stepCellEditor, Qt::Key_Down);
-        QCOMPARE(f.tab->stepGrid->currentRow(), 1);
-        QVERIFY(f.tab->stepCellEditor->isVisible());
+        QTest::keyClick(f.tab->findChild<QLineEdit*>(QStringLiteral("TextE")), Qt::Key_Left);
+        QCOMPARE(f.tab->findChild<QTableWidget*>(QStringLiteral("FGridE"))->currentColumn(), int(MinuteColumn));
+        QTest::keyClick(f.tab->findChild<QLineEdit*>(QStringLiteral("TextE")), Qt::Key_Down);
+        QCOMPARE(f.tab->findChild<QTableWidget*>(QStringLiteral("FGridE"))->currentRow(), 1);
+        QVERIFY(f.tab->findChild<QLineEdit*>(QStringLiteral("TextE"))->isVisible());
 
         // Voltage above the UVL is red, current 0 is red, the rest green.
         const float uvl = f.session->identity().upperVoltageLimit;
         f.clickCell(0, VoltageColumn);
-        QTest::keyClicks(f.tab->stepCellEditor, QString::number(uvl + 1));
+        QTest::keyClicks(f.tab->findChild<QLineEdit*>(QStringLiteral("TextE")), QString::number(uvl + 1));
         QCOMPARE(f.cell(0, VoltageColumn)->foreground().color(), StepInvalidColour);
         QCOMPARE(f.cell(0, CurrentColumn)->foreground().color(), StepInvalidColour);
         QCOMPARE(f.cell(0, SecondColumn)->foreground().color(), StepValidColour);
@@ -108,23 +108,23 @@ private slots:
 
         // "12,5" reads as 12.5 V, as in the waveform cells.
         f.clickCell(1, VoltageColumn);
-        QTest::keyClicks(f.tab->stepCellEditor, "12,5");
+        QTest::keyClicks(f.tab->findChild<QLineEdit*>(QStringLiteral("TextE")), "12,5");
         QCOMPARE(f.cell(1, VoltageColumn)->text(), QString("12.5"));
 
         // A negative setpoint shows the 0 the program applies.
         f.clickCell(2, VoltageColumn);
-        QTest::keyClicks(f.tab->stepCellEditor, "-3");
-        QCOMPARE(f.tab->stepCellEditor->text(), QString("0"));
+        QTest::keyClicks(f.tab->findChild<QLineEdit*>(QStringLiteral("TextE")), "-3");
+        QCOMPARE(f.tab->findChild<QLineEdit*>(QStringLiteral("TextE"))->text(), QString("0"));
         QCOMPARE(f.cell(2, VoltageColumn)->text(), QString("0.0"));
 
         // A negative cycle count is one pass, never endless.
         f.window->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
-        f.tab->cycleBox->setFocus();
-        f.tab->cycleBox->selectAll();
-        QTest::keyClicks(f.tab->cycleBox, "-4");
-        f.tab->clearTableButton->setFocus();
-        QCOMPARE(f.tab->cycleBox->text(), QString("1"));
+        f.tab->findChild<QLineEdit*>(QStringLiteral("TextCycle"))->setFocus();
+        f.tab->findChild<QLineEdit*>(QStringLiteral("TextCycle"))->selectAll();
+        QTest::keyClicks(f.tab->findChild<QLineEdit*>(QStringLiteral("TextCycle")), "-4");
+        f.tab->findChild<QPushButton*>(QStringLiteral("CmdCT"))->setFocus();
+        QCOMPARE(f.tab->findChild<QLineEdit*>(QStringLiteral("TextCycle"))->text(), QString("1"));
     }
 
     // Rows below the program's end are no steps: the colours of an earlier
@@ -137,7 +137,7 @@ private slots:
         QCOMPARE(f.cell(1, CurrentColumn)->foreground().color(), StepInvalidColour);
         // Step 1 typed down to no time: the program now ends at row 1.
         f.clickCell(0, SecondColumn);
-        QTest::keyClicks(f.tab->stepCellEditor, "0");
+        QTest::keyClicks(f.tab->findChild<QLineEdit*>(QStringLiteral("TextE")), "0");
         for (int row : {0, 1})
             for (int c = VoltageColumn; c <= OutputColumn; ++c)
                 QCOMPARE(f.cell(row, c)->foreground().style(), Qt::NoBrush);
@@ -148,35 +148,35 @@ private slots:
         TabFixture f;
         QVERIFY(f.open());
         f.setSteps({MakeStep(5, 1, 0, 3)}, "1");
-        QVERIFY(f.tab->runStopButton->isEnabled());
-        QTest::mouseClick(f.tab->saveToSupplyButton, Qt::LeftButton);
-        QVERIFY(!f.tab->runStopButton->isEnabled());
-        QVERIFY(!f.tab->clearTableButton->isEnabled());
+        QVERIFY(f.tab->findChild<QPushButton*>(QStringLiteral("CmdRunStop"))->isEnabled());
+        QTest::mouseClick(f.tab->findChild<QPushButton*>(QStringLiteral("CmdSS")), Qt::LeftButton);
+        QVERIFY(!f.tab->findChild<QPushButton*>(QStringLiteral("CmdRunStop"))->isEnabled());
+        QVERIFY(!f.tab->findChild<QPushButton*>(QStringLiteral("CmdCT"))->isEnabled());
         f.setSteps({MakeStep(5, 1, 0, 3)}, "1"); // an opened file re-evaluates
-        QVERIFY(f.tab->runStopButton->isEnabled());
-        QTest::mouseClick(f.tab->clearTableButton, Qt::LeftButton);
+        QVERIFY(f.tab->findChild<QPushButton*>(QStringLiteral("CmdRunStop"))->isEnabled());
+        QTest::mouseClick(f.tab->findChild<QPushButton*>(QStringLiteral("CmdCT")), Qt::LeftButton);
         QCOMPARE(f.cell(0, VoltageColumn)->text(), QString());
         QCOMPARE(f.cell(0, OutputColumn)->text(), QString());
-        QVERIFY(!f.tab->runStopButton->isEnabled());
-        QCOMPARE(f.tab->runStopButton->toolTip(), QString("Step 1 has no time (minutes and seconds are 0)"));
+        QVERIFY(!f.tab->findChild<QPushButton*>(QStringLiteral("CmdRunStop"))->isEnabled());
+        QCOMPARE(f.tab->findChild<QPushButton*>(QStringLiteral("CmdRunStop"))->toolTip(), QString("Step 1 has no time (minutes and seconds are 0)"));
         // A waveform's start and run lock the button and the table, saying
         // why; their end frees them.
         f.setSteps({MakeStep(5, 1, 0, 3)}, "1");
-        QCOMPARE(f.tab->runStopButton->toolTip(), QString());
+        QCOMPARE(f.tab->findChild<QPushButton*>(QStringLiteral("CmdRunStop"))->toolTip(), QString());
         for (LockHolder holder : {LockHolder::WaveformStarting, LockHolder::WaveformRunning}) {
             f.session->locks().hold(holder, true);
-            QVERIFY(!f.tab->runStopButton->isEnabled());
-            QVERIFY(!f.tab->stepGrid->isEnabled());
-            QCOMPARE(f.tab->runStopButton->toolTip(), ProgramLocks::Reason(holder));
+            QVERIFY(!f.tab->findChild<QPushButton*>(QStringLiteral("CmdRunStop"))->isEnabled());
+            QVERIFY(!f.tab->findChild<QTableWidget*>(QStringLiteral("FGridE"))->isEnabled());
+            QCOMPARE(f.tab->findChild<QPushButton*>(QStringLiteral("CmdRunStop"))->toolTip(), ProgramLocks::Reason(holder));
             f.session->locks().hold(holder, false);
-            QVERIFY(f.tab->runStopButton->isEnabled());
-            QVERIFY(f.tab->stepGrid->isEnabled());
+            QVERIFY(f.tab->findChild<QPushButton*>(QStringLiteral("CmdRunStop"))->isEnabled());
+            QVERIFY(f.tab->findChild<QTableWidget*>(QStringLiteral("FGridE"))->isEnabled());
         }
         // Without a supply, Run says so.
         f.unanswered = {{"GALL", 3}};
         QVERIFY(!QCoro::waitFor(f.session->ConnectSupply()));
-        QVERIFY(!f.tab->runStopButton->isEnabled());
-        QCOMPARE(f.tab->runStopButton->toolTip(), QString("No supply is connected"));
+        QVERIFY(!f.tab->findChild<QPushButton*>(QStringLiteral("CmdRunStop"))->isEnabled());
+        QCOMPARE(f.tab->findChild<QPushButton*>(QStringLiteral("CmdRunStop"))->toolTip(), QString("No supply is connected"));
     }
 
     // Two steps, two cycles: every step once per boundary, "SOUT" only when
@@ -200,14 +200,14 @@ private slots:
                     marked << r + 1;
         });
         f.startPolling();
-        QTest::mouseClick(f.tab->runStopButton, Qt::LeftButton);
+        QTest::mouseClick(f.tab->findChild<QPushButton*>(QStringLiteral("CmdRunStop")), Qt::LeftButton);
         QCOMPARE(f.tab->runStopCaption(), QString("Stop"));
-        QVERIFY(!f.tab->clearTableButton->isEnabled());
-        QVERIFY(!f.tab->cycleBox->isEnabled());
-        QVERIFY(!f.tab->stepGrid->isEnabled());
+        QVERIFY(!f.tab->findChild<QPushButton*>(QStringLiteral("CmdCT"))->isEnabled());
+        QVERIFY(!f.tab->findChild<QLineEdit*>(QStringLiteral("TextCycle"))->isEnabled());
+        QVERIFY(!f.tab->findChild<QTableWidget*>(QStringLiteral("FGridE"))->isEnabled());
         QVERIFY(f.waitIdle(15000));
         QCOMPARE(f.tab->runStopCaption(), QString("Run"));
-        QVERIFY(f.tab->runStopButton->isEnabled());
+        QVERIFY(f.tab->findChild<QPushButton*>(QStringLiteral("CmdRunStop"))->isEnabled());
         QCOMPARE(running.count(), 2);
 
         const QStringList expected = {"SABC0", "GETS0", "GETS1", "GETS2",
@@ -252,7 +252,7 @@ private slots:
                 f.supply.faults().silent = true;
         };
         f.startPolling();
-        QTest::mouseClick(f.tab->runStopButton, Qt::LeftButton);
+        QTest::mouseClick(f.tab->findChild<QPushButton*>(QStringLiteral("CmdRunStop")), Qt::LeftButton);
         QVERIFY(f.waitIdle(20000));
 
         // The first "SETD" of each step, resends aside: 1, 2, 3, 4, 5 V.
@@ -286,7 +286,7 @@ private slots:
         const SupplyIdentity& id = f.session->identity();
         f.setSteps({MakeStep(id.upperVoltageLimit + 20, -1, 0, 1, true)}, "1");
         f.startPolling();
-        QTest::mouseClick(f.tab->runStopButton, Qt::LeftButton);
+        QTest::mouseClick(f.tab->findChild<QPushButton*>(QStringLiteral("CmdRunStop")), Qt::LeftButton);
         QVERIFY(f.waitIdle(8000));
         const QString expected = "SETD" + SetdParameter("0", id.upperVoltageLimit, 0);
         QVERIFY2(WithoutPolls(f.supply.received()).contains(expected), qPrintable(f.supply.received().join(' ')));
@@ -307,7 +307,7 @@ private slots:
         });
         f.startPolling();
         f.supply.clearReceived();
-        QTest::mouseClick(f.tab->runStopButton, Qt::LeftButton);
+        QTest::mouseClick(f.tab->findChild<QPushButton*>(QStringLiteral("CmdRunStop")), Qt::LeftButton);
         QVERIFY(f.waitIdle(8000));
         const int stoppedAt = int(f.supply.received().size());
         QTest::qWait(1500);
@@ -328,17 +328,17 @@ private slots:
         QVERIFY(QCoro::waitFor(f.session->ConnectSupply()));
         f.setSteps({MakeStep(5, 1, 0, 30, false)}, "0");
         f.startPolling();
-        QTest::mouseClick(f.tab->runStopButton, Qt::LeftButton);
+        QTest::mouseClick(f.tab->findChild<QPushButton*>(QStringLiteral("CmdRunStop")), Qt::LeftButton);
 
         // While it runs: re-identification, "Clear Table", "Save To PS" and
         // an opened file leave it alone.
         QVERIFY(QCoro::waitFor(f.session->ConnectSupply()));
-        QVERIFY(f.tab->runStopButton->isEnabled());
+        QVERIFY(f.tab->findChild<QPushButton*>(QStringLiteral("CmdRunStop"))->isEnabled());
         f.tab->clearTableClicked();
         f.tab->saveToSupplyClicked();
         QVERIFY(!f.tab->replaceSteps({}, "1"));
         QCOMPARE(f.cell(0, VoltageColumn)->text(), QString("5.0"));
-        QVERIFY(f.tab->runStopButton->isEnabled());
+        QVERIFY(f.tab->findChild<QPushButton*>(QStringLiteral("CmdRunStop"))->isEnabled());
         QCOMPARE(f.tab->runStopCaption(), QString("Stop"));
 
         f.unanswered = {{"SETD", 2}};

@@ -9,6 +9,7 @@
 #include <QTest>
 
 #include "console_fixture.h"
+#include "tests/named_control.h"
 #include "step_rows.h"
 #include "wire_lines.h"
 #include "sim/sim_udp_supply.h"
@@ -35,9 +36,9 @@ void TestWaveformConsole::runLocksTheConsole()
     MainFrm* c = f.console;
     auto* runStop = c->findChild<QPushButton*>(QStringLiteral("CmdRunStopSWT"));
     QVERIFY(runStop);
-    QVERIFY(c->waveform->isVisibleTo(c));
-    const QList<QWidget*> locked = {c->ui.recallPresetButton, c->ui.applyRangeButton, c->ui.applyLinkButton, c->ui.applyLimitsButton,
-                                    c->ui.presetButtons[0], c->ui.presetButtons[2], c->ui.runStopButton};
+    QVERIFY(c->findChild<WaveformTab*>()->isVisibleTo(c));
+    const QList<QWidget*> locked = {NamedControl<QPushButton>(c, QStringLiteral("Command3")), NamedControl<QPushButton>(c, QStringLiteral("Command1")), NamedControl<QPushButton>(c, QStringLiteral("CmdSetPS_IP")), NamedControl<QPushButton>(c, QStringLiteral("CmdSetUL")),
+                                    NamedControl<QRadioButton>(c, QStringLiteral("OptionABC(0)")), NamedControl<QRadioButton>(c, QStringLiteral("OptionABC(2)")), NamedControl<QPushButton>(c, QStringLiteral("CmdRunStop"))};
 
     QTest::mouseClick(runStop, Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(runStop->text(), QStringLiteral("Stop"), 6000);
@@ -49,8 +50,8 @@ void TestWaveformConsole::runLocksTheConsole()
     QTRY_COMPARE_WITH_TIMEOUT(runStop->text(), QStringLiteral("Run"), 5000);
     QVERIFY(!supply.model().running());
     QCOMPARE(supply.received().filter(QStringLiteral("STOP")), QStringList{QStringLiteral("STOP01")});
-    for (QWidget* w : QList<QWidget*>{c->ui.recallPresetButton, c->ui.applyRangeButton, c->ui.applyLinkButton, c->ui.applyLimitsButton,
-                                      c->ui.presetButtons[1]})
+    for (QWidget* w : QList<QWidget*>{NamedControl<QPushButton>(c, QStringLiteral("Command3")), NamedControl<QPushButton>(c, QStringLiteral("Command1")), NamedControl<QPushButton>(c, QStringLiteral("CmdSetPS_IP")), NamedControl<QPushButton>(c, QStringLiteral("CmdSetUL")),
+                                      NamedControl<QRadioButton>(c, QStringLiteral("OptionABC(1)"))})
         QVERIFY2(w->isEnabled(), qPrintable(w->objectName()));
 
 }
@@ -74,9 +75,9 @@ struct BothPrograms {
         c = f.console;
         waveRun = c->findChild<QPushButton*>(QStringLiteral("CmdRunStopSWT"));
         stepRun = c->findChild<QPushButton*>(QStringLiteral("CmdRunStop"));
-        StepRows rows = c->stepTab->steps();
+        StepRows rows = c->findChild<StepTab*>()->steps();
         rows[0] = MakeStepRow(1, "4.0", "0.50", "0", "30", OutputOnMarker);
-        return waveRun && stepRun && c->stepTab->replaceSteps(rows, "1");
+        return waveRun && stepRun && c->findChild<StepTab*>()->replaceSteps(rows, "1");
     }
     // The lines received after the first one equal to `line`.
     QStringList after(const QString& line) const
@@ -87,7 +88,7 @@ struct BothPrograms {
     }
     QList<QWidget*> sharedLocks() const
     {
-        return {c->ui.recallPresetButton, c->ui.applyRangeButton, c->ui.applyLinkButton, c->ui.applyLimitsButton};
+        return {NamedControl<QPushButton>(c, QStringLiteral("Command3")), NamedControl<QPushButton>(c, QStringLiteral("Command1")), NamedControl<QPushButton>(c, QStringLiteral("CmdSetPS_IP")), NamedControl<QPushButton>(c, QStringLiteral("CmdSetUL"))};
     }
 };
 
@@ -112,17 +113,17 @@ void TestWaveformConsole::nothingEntersAStartingWaveform()
     // What the operator presses meanwhile: the step program's Run, the
     // preset Apply, the recall.
     QTest::mouseClick(b.stepRun, Qt::LeftButton);
-    c->stepTab->runStopClicked();
+    c->findChild<StepTab*>()->runStopClicked();
     QTest::mouseClick(c->findChild<QPushButton*>(QStringLiteral("CmdSDLT(0)")), Qt::LeftButton);
-    c->waveform->uploadClicked(0);
+    c->findChild<WaveformTab*>()->uploadClicked(0);
     c->recallPresetClicked();
-    QVERIFY(!c->stepTab->isRunning());
+    QVERIFY(!c->findChild<StepTab*>()->isRunning());
 
     QTRY_COMPARE_WITH_TIMEOUT(b.waveRun->text(), QStringLiteral("Stop"), 6000);
     QTest::qWait(1500);
     QCOMPARE(WithoutPolls(b.after(QStringLiteral("RUNP01"))), QStringList());
     QCOMPARE(b.stepRun->toolTip(), ProgramLocks::Reason(LockHolder::WaveformRunning));
-    QVERIFY(!c->stepTab->isRunning());
+    QVERIFY(!c->findChild<StepTab*>()->isRunning());
 }
 
 // A task queued behind the lock finds the program's lock once it gets the
@@ -133,7 +134,7 @@ void TestWaveformConsole::queuedTasksCheckTheLockAgain()
     QVERIFY(b.open());
     MainFrm* c = b.c;
     ExchangeLock::Guard held = QCoro::waitFor(c->exchangeLock().guard());
-    c->waveform->uploadClicked(0);
+    c->findChild<WaveformTab*>()->uploadClicked(0);
     c->recallPresetClicked();
     c->applyRangeClicked();
     c->session().locks().hold(LockHolder::WaveformRunning, true);
@@ -153,24 +154,24 @@ void TestWaveformConsole::oneProgramEndingKeepsTheOthersLocks()
     MainFrm* c = b.c;
     ProgramLocks& locks = c->session().locks();
     QTest::mouseClick(b.stepRun, Qt::LeftButton);
-    QVERIFY(c->stepTab->isRunning());
+    QVERIFY(c->findChild<StepTab*>()->isRunning());
     QVERIFY(!b.waveRun->isEnabled());
     QCOMPARE(b.waveRun->toolTip(), ProgramLocks::Reason(LockHolder::StepProgram));
     // A waveform lock taken and given back while the program runs (as a
     // run's end would) leaves the program's locks in place.
     locks.hold(LockHolder::WaveformRunning, true);
-    QVERIFY(!c->ui.presetButtons[0]->isEnabled());
+    QVERIFY(!NamedControl<QRadioButton>(c, QStringLiteral("OptionABC(0)"))->isEnabled());
     locks.hold(LockHolder::WaveformRunning, false);
     // The step program still holds the preset it sends to.
-    QVERIFY(!c->ui.presetButtons[0]->isEnabled());
-    QCOMPARE(c->ui.presetButtons[0]->toolTip(), ProgramLocks::Reason(LockHolder::StepProgram));
+    QVERIFY(!NamedControl<QRadioButton>(c, QStringLiteral("OptionABC(0)"))->isEnabled());
+    QCOMPARE(NamedControl<QRadioButton>(c, QStringLiteral("OptionABC(0)"))->toolTip(), ProgramLocks::Reason(LockHolder::StepProgram));
     for (QWidget* w : b.sharedLocks())
         QVERIFY2(!w->isEnabled(), qPrintable(w->objectName()));
-    QVERIFY(!c->ui.frameMode->isEnabled());
-    QCOMPARE(c->ui.applyLimitsButton->toolTip(), ProgramLocks::Reason(LockHolder::StepProgram));
+    QVERIFY(!NamedControl<QGroupBox>(c, QStringLiteral("FrameMode"))->isEnabled());
+    QCOMPARE(NamedControl<QPushButton>(c, QStringLiteral("CmdSetUL"))->toolTip(), ProgramLocks::Reason(LockHolder::StepProgram));
 
     QTest::mouseClick(b.stepRun, Qt::LeftButton);
-    QVERIFY(!c->stepTab->isRunning());
+    QVERIFY(!c->findChild<StepTab*>()->isRunning());
     for (QWidget* w : b.sharedLocks())
         QVERIFY2(w->isEnabled(), qPrintable(w->objectName()));
     QVERIFY(b.waveRun->isEnabled());
