@@ -58,7 +58,7 @@ RemoteWiring::RemoteWiring(MDIFrm& window, Store& store, BenchEvents* events, Re
     keepServer_->setEnabled(interfaces_.options().scpi.has_value());
     connect(keepServer_, &QAction::toggled, this, &RemoteWiring::keepServerToggled);
 
-    keepWebServer_ = window.MnuSet->addAction(QStringLiteral("Web Server On At Start-up"));
+    keepWebServer_ = window.settingsMenu()->addAction(QStringLiteral("Web Server On At Start-up"));
     keepWebServer_->setObjectName(QStringLiteral("MnuSet_Http"));
     keepWebServer_->setCheckable(true);
     const QString keptWeb = ReadSettingOrDefault(store.sys(), QLatin1String(SettingKey::HttpServer), QString());
