@@ -174,7 +174,16 @@ int main(int argc, char** argv)
     SignalEvents signals_(true);
     int rc = 0;
     bool stopping = false;
-    auto started = [&storeLock] {
+    // Ready only once the supplies run and the remote servers listen: an
+    // empty roster runs before start() returns, and a server that then
+    // cannot listen must not follow a "ready".
+    bool remoteUp = false;
+    bool startedEarly = false;
+    auto started = [&storeLock, &remoteUp, &startedEarly] {
+        if (!remoteUp) {
+            startedEarly = true;
+            return;
+        }
         // The supplies run: the GUI may open the store now.
         storeLock.lock.reset();
         SystemdNotify::ready();
@@ -274,6 +283,9 @@ int main(int argc, char** argv)
         remote.setRecordFolder(recording.folder);
     if (!remote.start(&remoteError))
         return fail(remoteError);
+    remoteUp = true;
+    if (startedEarly)
+        started();
     QObject::connect(&signals_, &SignalEvents::terminate, service, [&bench, &single, &stopping, &programs] {
         if (stopping)
             return;

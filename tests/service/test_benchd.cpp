@@ -467,6 +467,30 @@ private slots:
         QCOMPARE(p.exitCode(), 1);
         QVERIFY2(p.readAllStandardError().contains(QByteArray::number(busy.localPort())), "the port is named");
 
+        // A command-server port held by another program, with nothing to
+        // poll (the bench runs at once): no "ready" before the refusal.
+        {
+            QTcpServer held;
+            QVERIFY(held.listen(QHostAddress::LocalHost, 0));
+            QTemporaryDir empty;
+            quint16 freeUdp = 0;
+            {
+                QUdpSocket probe;
+                QVERIFY(probe.bind(QHostAddress::AnyIPv4, 0));
+                freeUdp = probe.localPort();
+            }
+            QProcess q;
+            q.start(QStringLiteral(KRN_BENCHD),
+                    QStringList{QStringLiteral("--store-dir"), empty.path(), QStringLiteral("--local-port"), QString::number(freeUdp),
+                                QStringLiteral("--scpi"), QStringLiteral("127.0.0.1:%1").arg(held.serverPort())});
+            QVERIFY(q.waitForFinished(10000));
+            const QByteArray err = q.readAllStandardError();
+            QCOMPARE(q.exitCode(), 1);
+            const QByteArray out = q.readAllStandardOutput();
+            QVERIFY2(!out.contains("ready"), err.constData());
+            QVERIFY2(err.contains(QByteArray::number(held.serverPort())), err.constData());
+        }
+
         QVERIFY2(f.start(f.arguments()), f.log.constData());
         QProcess second;
         second.start(QStringLiteral(KRN_BENCHD), f.arguments());
