@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-QCoro::Task<bool> LateReplySettle::settle(ClosingSignal *closing)
+QCoro::Task<bool> LateReplySettle::settle(ClosingSignal *closing, const std::function<void()> &takeWaiting)
 {
     if (!pending_)
         co_return true;
@@ -13,6 +13,8 @@ QCoro::Task<bool> LateReplySettle::settle(ClosingSignal *closing)
     waited.start();
     for (;;) {
         // Arrivals restart quiet_ while this waits; the loop then waits again.
+        if (takeWaiting)
+            takeWaiting();
         const qint64 left = std::min<qint64>(settleMs_ - quiet_.elapsed(), LongestSettleMs - waited.elapsed());
         if (left <= 0)
             break;

@@ -3,6 +3,7 @@
 #include <QElapsedTimer>
 
 #include <algorithm>
+#include <functional>
 
 class ClosingSignal;
 
@@ -53,8 +54,11 @@ public:
     // Waits until nothing has arrived for the settle time since the time-out or the
     // last arrival (at most LongestSettleMs), then clears the state. Returns
     // at once when no time-out is pending; false when the closing signal
-    // ended the wait (the state then stays pending).
-    QCoro::Task<bool> settle(ClosingSignal *closing);
+    // ended the wait (the state then stays pending). `takeWaiting` reads
+    // what the system already holds (calling arrived() for it) before each
+    // look at the clock: after a stall of this thread a reply may wait
+    // there while its notification is still queued behind the timer.
+    QCoro::Task<bool> settle(ClosingSignal *closing, const std::function<void()> &takeWaiting = {});
 
 private:
     bool pending_ = false;

@@ -103,14 +103,16 @@ QCoro::Task<bool> SerialTransport::settle(ClosingSignal *closing)
 {
     if (!settle_.pending())
         co_return true;
-    // What came while the port was closed is late too.
-    if (port_.isOpen()) {
+    // What came while the port was closed is late too, and so is what the
+    // driver holds each time the wait looks at the clock.
+    settling_ = true;
+    const bool settled = co_await settle_.settle(closing, [this] {
+        if (!port_.isOpen())
+            return;
         port_.waitForReadyRead(0);
         port_.clearError();
         discardLate();
-    }
-    settling_ = true;
-    const bool settled = co_await settle_.settle(closing);
+    });
     settling_ = false;
     co_return settled;
 }

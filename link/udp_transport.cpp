@@ -149,7 +149,7 @@ QCoro::Task<bool> UdpTransport::settle(ClosingSignal *closing)
         co_return true;
     // Bound, so what the supply still sends is seen (and discarded) here.
     ensureBound();
-    co_return co_await settle_.settle(closing);
+    co_return co_await settle_.settle(closing, [this] { readPending(); });
 }
 
 QCoro::Task<std::optional<QString>> DatagramExchange(UdpTransport *socket, const ReplyBuffer *buffer,

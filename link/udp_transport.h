@@ -70,8 +70,15 @@ public:
     int discardedLateReplies() const { return discarded_; }
 
     // An exchange is waiting for its reply: datagrams from the supply go to
-    // the buffer (only then), even while a time-out is pending.
-    void setListening(bool listening) { listening_ = listening; }
+    // the buffer (only then), even while a time-out is pending. Starting to
+    // listen first takes what already waits in the socket: it came before
+    // the command it would be read as the reply to.
+    void setListening(bool listening)
+    {
+        if (listening && !listening_)
+            readPending();
+        listening_ = listening;
+    }
     // The exchange with the supply aimed at now timed out: until the link has
     // settled, what it sends outside an exchange's wait is discarded.
     // `timeout`: the exchange's time-out, seconds.
