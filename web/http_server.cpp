@@ -345,7 +345,10 @@ void HttpServer::onNewConnection()
             if (victim) {
                 victim->drop();
             } else {
-                socket->write("HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+                QByteArray full = "HTTP/1.1 503 Service Unavailable\r\n";
+                for (const auto& [name, value] : std::as_const(commonHeaders_))
+                    full += name + ": " + value + "\r\n";
+                socket->write(full + "Content-Length: 0\r\nConnection: close\r\n\r\n");
                 socket->disconnectFromHost();
                 connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
                 QTimer::singleShot(kLingerMs, socket, &QObject::deleteLater);

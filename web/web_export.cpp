@@ -117,7 +117,12 @@ void ExportStream::finished()
         deleteLater();
         return;
     }
-    if (!begun_ && refusal_.status != 0) {
+    if (!begun_ && (refusal_.status != 0 || !ok_)) {
+        // Nothing went out yet: a failure is an ordinary error answer.
+        if (refusal_.status == 0) {
+            refusal_.status = 500;
+            refusal_.json = R"({"ok":false,"message":"the recording could not be read"})";
+        }
         connection_->respond(
             HttpResponse{refusal_.status, "application/json", refusal_.json, {{"Cache-Control", "no-store"}}});
         deleteLater();
