@@ -82,6 +82,7 @@ void TestHelpers::formatNumber_data()
     QTest::newRow("negative") << -1.0 << "0.00" << "-1.00";
     QTest::newRow("negative rounding to zero") << -0.001 << "0.00" << "0.00";
     QTest::newRow("rounding carries") << 9.999 << "0.00" << "10.00";
+    QTest::newRow("a stored half rounds up") << 2.675 << "0.00" << "2.68";
 }
 
 void TestHelpers::formatNumber()
@@ -90,6 +91,17 @@ void TestHelpers::formatNumber()
     QFETCH(QString, pattern);
     QFETCH(QString, expected);
     QCOMPARE(FormatNumber(value, pattern), expected);
+
+    // A value rounded for a reading shows the same text and is the number
+    // that text reads back as, so numbers and texts never disagree.
+    const qsizetype point = pattern.indexOf(u'.');
+    const int decimals = point < 0 ? 0 : int(pattern.lastIndexOf(u'0') - point);
+    const double rounded = RoundToDecimals(value, decimals);
+    QCOMPARE(FormatNumber(rounded, pattern), expected);
+    QString digits = expected;
+    while (!digits.isEmpty() && digits.back().isLetter())
+        digits.chop(1);
+    QCOMPARE(rounded, digits.toDouble());
 }
 
 // Scaling for the decimals must not overflow into "inf" (found by fuzzing):
