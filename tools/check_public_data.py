@@ -7,7 +7,8 @@ The rule:
   const / constexpr), signals and friends only.
 - A `struct` is a plain aggregate of values whose fields are its interface
   (a reading, a settings row, a geometry); it is exempt, unless it is a
-  QObject (Q_OBJECT or a Q... base), which is checked like a class.
+  QObject (Q_OBJECT or a Q... base) or has a private or protected part
+  (state it guards), which are checked like a class.
 - The program's folders are checked; tests/, fuzz/ and the benchmarks are
   not (fixtures are plain structs by design).
 
@@ -131,8 +132,10 @@ for dirpath, dirnames, filenames in os.walk(root):
                 if text[j] == '{': d += 1
                 elif text[j] == '}': d -= 1
                 j += 1
+            # A struct with a private part keeps an invariant: it is a class.
+            hides = any(re.fullmatch(r'(private|protected)(\s+slots)?:', st) for st in members(text[start:j - 1]))
             if kind == 'struct' and not re.match(r'\s*:\s*(public\s+)?Q[A-Z]', m.group(3) or '') \
-                    and 'Q_OBJECT' not in with_macros[start:j]:
+                    and 'Q_OBJECT' not in with_macros[start:j] and not hides:
                 continue
             access = 'public' if kind == 'struct' else 'private'
             for st in members(text[start:j - 1]):

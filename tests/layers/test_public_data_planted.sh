@@ -17,6 +17,8 @@ cases=(
   "QObject struct|struct D : public QObject {\n    Q_OBJECT\n    int n = 0;\n};|fail:class D has the public data member"
   "brace-initialised pointer|class E {\npublic:\n    E();\n    QWidget* box{nullptr};\n};|fail:class E has the public data member"
   "value struct|struct F {\n    int a = 0;\n    QString b;\n};|pass"
+  "struct with a private part|struct H {\n    int shown = 0;\n    void bump() { ++kept_; }\nprivate:\n    int kept_ = 0;\n};|fail:class H has the public data member \"int shown = 0\""
+  "value struct with a nested class|struct J {\n    class K {\n    private:\n        int k_ = 0;\n    };\n    int a = 0;\n};|pass"
   "private data, constants, functions|class G {\npublic:\n    static constexpr int Max = 3;\n    static const int Min;\n    int size() const { return n_; }\n    G& operator=(const G&) = delete;\n    void set(int n) { n_ = n; }\nprivate:\n    int n_ = 0;\n};|pass"
 )
 status=0
