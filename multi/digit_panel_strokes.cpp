@@ -1,5 +1,7 @@
 #include "multi/digit_panel_strokes.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr double kTop = 2.0;
@@ -47,6 +49,21 @@ QList<GlyphStroke> DigitPanelStrokes(const QString& text)
         } else if (c == u'.' || c == u',') {
             const QPointF dot(x - 2.0, kBottom);
             strokes.append({GlyphStroke::Dot, dot, dot});
+        }
+    }
+    // A text wider than the panel (the end marker's two signs, a long
+    // reading) is narrowed across rather than cut at the edge: it ends as far
+    // from the right edge as it starts from the left.
+    double right = 0;
+    for (const GlyphStroke& s : strokes)
+        right = std::max({right, s.from.x(), s.to.x()});
+    constexpr double start = 3.0;
+    constexpr double end = kDigitPanelWidth - start;
+    if (right > end) {
+        const double f = (end - start) / (right - start);
+        for (GlyphStroke& s : strokes) {
+            s.from.setX(start + (s.from.x() - start) * f);
+            s.to.setX(start + (s.to.x() - start) * f);
         }
     }
     return strokes;

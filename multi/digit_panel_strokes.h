@@ -14,5 +14,6 @@ inline constexpr double kDigitPanelHeight = 14.0;
 // starts at x = 3; "0"-"9", "A", "V", "-" (a bar across the middle) and a
 // blank advance it by 9, "_" by 7;
 // "." and "," are a dot at (cursor - 2, 12) and do not advance. Any other
-// character draws nothing and does not advance.
+// character draws nothing and does not advance. A text that would run past
+// x = 121 is narrowed across (about x = 3) to end there.
 QList<GlyphStroke> DigitPanelStrokes(const QString& text);

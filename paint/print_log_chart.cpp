@@ -191,7 +191,8 @@ bool PrintLogPage(PrintPage& page, const LogPrintPage& c)
     page.text(PrintHeadingX, 24, page.elided(c.locationLine, samplingX - gap - PrintHeadingX));
     page.text(samplingX, 24, page.elided(c.samplingLine, w - samplingX));
     page.setFont(14);
-    page.text(descriptionX, 10, page.elided(c.description, w - descriptionX));
+    // Over the chart, ending where its frame ends.
+    page.text(descriptionX, 10, page.elided(c.description, std::min(w, c.frame.right()) - descriptionX));
 
     // Frame and grid, legend and stamps.
     DrawPrintGrid(page, c.frame);

@@ -24,28 +24,41 @@ PrintPreviewHook& hook()
     return h;
 }
 
-// The printer lives as long as the dialog and its preview widget: a base
-// constructed before the dialog and destroyed after it.
-struct PrinterHolder {
-    QPrinter heldPrinter{QPrinter::HighResolution};
-};
-
-class PreviewDialog : private PrinterHolder, public QPrintPreviewDialog {
-public:
-    explicit PreviewDialog(QWidget* parent)
-        : PrinterHolder()
-        , QPrintPreviewDialog(&heldPrinter, parent)
-    {
-    }
-    QPrinter& device() { return heldPrinter; }
-};
-
 QString pdfName(QString path)
 {
     if (!path.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive))
         path += QLatin1String(".pdf");
     return path;
 }
+
+// The printer lives as long as the dialog and its preview widget: a base
+// constructed before the dialog and destroyed after it. It is set up
+// before the dialog sees it, so the dialog's orientation buttons start on
+// the page the printout starts on.
+struct PrinterHolder {
+    explicit PrinterHolder(const QString& proposedPdf)
+    {
+        if (QPrinterInfo::availablePrinterNames().isEmpty()) {
+            // No printer installed: printing writes a PDF file.
+            heldPrinter.setOutputFormat(QPrinter::PdfFormat);
+            const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+            heldPrinter.setOutputFileName(
+                QDir(folder.isEmpty() ? QDir::homePath() : folder).filePath(pdfName(proposedPdf)));
+        }
+        SetUpPrintPage(heldPrinter);
+    }
+    QPrinter heldPrinter{QPrinter::HighResolution};
+};
+
+class PreviewDialog : private PrinterHolder, public QPrintPreviewDialog {
+public:
+    PreviewDialog(QWidget* parent, const QString& proposedPdf)
+        : PrinterHolder(proposedPdf)
+        , QPrintPreviewDialog(&heldPrinter, parent)
+    {
+    }
+    QPrinter& device() { return heldPrinter; }
+};
 
 } // namespace
 
@@ -81,20 +94,12 @@ void OpenPrintPreview(QWidget* parent, PrintJob job)
         hook()(parent, job);
         return;
     }
-    auto* dialog = new PreviewDialog(parent);
+    auto* dialog = new PreviewDialog(parent, job.proposedPdf);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setObjectName(QStringLiteral("PrintPreview"));
     if (!job.title.isEmpty())
         dialog->setWindowTitle(job.title);
-    QPrinter& printer = dialog->device();
-    printer.setDocName(job.title);
-    if (QPrinterInfo::availablePrinterNames().isEmpty()) {
-        // No printer installed: printing writes a PDF file.
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-        printer.setOutputFileName(QDir(folder.isEmpty() ? QDir::homePath() : folder).filePath(pdfName(job.proposedPdf)));
-    }
-    SetUpPrintPage(printer);
+    dialog->device().setDocName(job.title);
     QObject::connect(dialog, &QPrintPreviewDialog::paintRequested, dialog,
                      [render = job.render](QPrinter* p) {
                          if (render && p)

@@ -275,9 +275,19 @@ void DataLogTab::layoutChart()
 {
     const QFontMetrics fm(voltageScaleLabels[0]->font());
     const int lineH = fm.height();
-    const int wV = fm.horizontalAdvance(QStringLiteral("000.0V")) + 6;
-    const int wC = fm.horizontalAdvance(QStringLiteral("00.00A")) + 6;
-    const int wW = fm.horizontalAdvance(QStringLiteral("0000.0W")) + 6;
+    // Each column as wide as its widest label, and never narrower than a
+    // usual one, so the chart does not jump with every scale; an absurd
+    // scale's labels give up their end before the chart gives up its room.
+    const int widest = chartFrame->width() / 5;
+    const auto columnWidth = [&fm, widest](const std::array<QLabel*, 3>& labels, const QString& usual) {
+        int w = fm.horizontalAdvance(usual);
+        for (const QLabel* l : labels)
+            w = qMax(w, fm.horizontalAdvance(l->text()));
+        return qMax(fm.horizontalAdvance(usual), qMin(w, widest)) + 6;
+    };
+    const int wV = columnWidth(voltageScaleLabels, QStringLiteral("000.0V"));
+    const int wC = columnWidth(currentScaleLabels, QStringLiteral("00.00A"));
+    const int wW = columnWidth(powerScaleLabels, QStringLiteral("0000.0W"));
     const int top = lineH / 2 + 2;
     const int bottom = lineH + 4;
     const QRect area(wV + wC, top, qMax(10, chartFrame->width() - wV - wC - wW), qMax(10, chartFrame->height() - top - bottom));
@@ -312,6 +322,7 @@ void DataLogTab::writeLabels()
         powerScaleLabels[k]->setText(l.PLabW[k]);
         timeScaleLabels[k]->setText(l.PLabT[k]);
     }
+    layoutChart();
 }
 
 // ---------------------------------------------------------------- scales

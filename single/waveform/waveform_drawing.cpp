@@ -12,20 +12,6 @@
 
 namespace {
 
-// Top of a preset label at level `volts`: below the level, or above it when
-// the other preset is lower (the ramp leaves that side free).
-double labelTop(const PreviewMapping& map, double volts, bool otherLower, double textHeight)
-{
-    const double level = map.toPixel(0, volts).y();
-    return otherLower ? level - 1.5 * textHeight : level + 0.6 * textHeight;
-}
-
-void drawTextAt(QPainter& p, double left, double top, const QString& text)
-{
-    const QFontMetricsF fm(p.font());
-    p.drawText(QPointF(left, top + fm.ascent()), text);
-}
-
 // One grid line a second and a volt, handed over in one call.
 void DrawGrid(QPainter& p, const PreviewMapping& map, double T, double U, const QColor& colour)
 {
@@ -80,6 +66,89 @@ QList<TimeLabel> TimeLabels(const WaveformModel& model)
     return labels;
 }
 
+QList<PreviewText> PreviewTexts(const PreviewMapping& map, const WaveformModel& m, float uvl, const QFont& font)
+{
+    QList<PreviewText> texts;
+    const auto clear = [&texts](const QRectF& box) {
+        return std::none_of(texts.begin(), texts.end(), [&box](const PreviewText& t) { return t.box.intersects(box); });
+    };
+    const double T = m.period;
+    const double U = uvl;
+    const QFontMetricsF fm(font);
+    const double lineHeight = fm.height();
+
+    // Time labels under the points.
+    const double timeTop = map.toPixel(0, -U / 20).y();
+    for (const TimeLabel& label : TimeLabels(m)) {
+        const double width = fm.horizontalAdvance(label.text);
+        const QRectF box(map.toPixel(label.time, 0).x() - width / 2, timeTop, width, lineHeight);
+        if (clear(box))
+            texts.append({PreviewText::Time, box, label.text});
+    }
+
+    // Voltage labels left of the frame: the presets first, then the axis.
+    const double rightEdge = map.toPixel(-T / 40, 0).x();
+    const std::pair<double, QString> levels[] = {
+        {double(m.voltFirst), QString::number(m.voltFirst) + QLatin1Char('V')},
+        {double(m.voltSecond), QString::number(m.voltSecond) + QLatin1Char('V')},
+        {0.0, QStringLiteral("0V")},
+        {U, ShortestText(uvl) + QLatin1Char('V')}};
+    for (const auto& [volts, text] : levels) {
+        if (std::any_of(texts.begin(), texts.end(), [&text](const PreviewText& t) { return t.text == text; }))
+            continue;
+        const double width = fm.horizontalAdvance(text);
+        QRectF box(rightEdge - width, map.toPixel(0, volts).y() - lineHeight / 2, width, lineHeight);
+        // A neighbouring level's label pushes this one off its line, away
+        // from it, as far as the picture lets.
+        for (const PreviewText& t : texts)
+            if (t.role == PreviewText::Level && t.box.intersects(box))
+                box.moveTop(box.center().y() < t.box.center().y() ? t.box.top() - lineHeight : t.box.bottom());
+        if (clear(box) && box.top() >= 0 && box.bottom() <= map.toPixel(0, map.scale().bottom).y())
+            texts.append({PreviewText::Level, box, text});
+    }
+
+    // A preset's letters and pair name: below its level, or above it when
+    // the other preset is lower (the ramp leaves that side free); the other
+    // side when that one is taken.
+    QFont bold = font;
+    bold.setBold(true);
+    const QFontMetricsF bm(bold);
+    const double w = bm.horizontalAdvance(QLatin1Char('A'));
+    const double h = bm.height();
+    const auto place = [&](double volts, bool otherLower, const QList<PreviewText>& group) {
+        const double level = map.toPixel(0, volts).y();
+        const double above = level - 1.5 * h;
+        const double below = level + 0.6 * h;
+        const auto at = [&group](double top) {
+            QList<PreviewText> placed = group;
+            for (PreviewText& t : placed)
+                t.box.moveTop(top);
+            return placed;
+        };
+        QList<PreviewText> chosen = at(otherLower ? above : below);
+        if (!std::all_of(chosen.begin(), chosen.end(), [&](const PreviewText& t) { return clear(t.box); })) {
+            const QList<PreviewText> other = at(otherLower ? below : above);
+            if (std::all_of(other.begin(), other.end(), [&](const PreviewText& t) { return clear(t.box); }))
+                chosen = other;
+        }
+        texts.append(chosen);
+    };
+    const auto boxOf = [](const QFontMetricsF& metrics, double left, const QString& text) {
+        return QRectF(left, 0, metrics.horizontalAdvance(text), metrics.height());
+    };
+    const QString outName = m.first + QLatin1Char('-') + m.second;
+    const QString backName = m.second + QLatin1Char('-') + m.first;
+    const double nameWidth = fm.horizontalAdvance(QStringLiteral("S-E"));
+    place(m.voltFirst, m.voltSecond < m.voltFirst,
+          {{PreviewText::FirstLetter, boxOf(bm, map.toPixel(0, 0).x() - bm.horizontalAdvance(m.first) / 2, m.first), m.first},
+           {PreviewText::FirstLetter, boxOf(bm, map.toPixel(T, 0).x() - 1.4 * w, m.first), m.first},
+           {PreviewText::PairName, boxOf(fm, map.toPixel(m.points[3].time, 0).x() - nameWidth / 2, backName), backName}});
+    place(m.voltSecond, m.voltFirst < m.voltSecond,
+          {{PreviewText::SecondLetter, boxOf(bm, map.toPixel(m.dwellSecond, 0).x(), m.second), m.second},
+           {PreviewText::PairName, boxOf(fm, map.toPixel(m.transitOut, 0).x() - nameWidth / 2, outName), outName}});
+    return texts;
+}
+
 void DrawPreview(QPainter& p, const QSize& size, const PreviewPicture& pic, const PreviewColours& colours,
                  PreviewGridCache* cache)
 {
@@ -110,19 +179,7 @@ void DrawPreview(QPainter& p, const QSize& size, const PreviewPicture& pic, cons
                                  map.toPixel(0, U + U / 16)};
     p.drawPolyline(voltArrow, 4);
 
-    // Time labels under the points, voltage labels left of the frame.
     const QFontMetricsF fm(p.font());
-    const double timeTop = map.toPixel(0, -U / 20).y();
-    for (const TimeLabel& label : TimeLabels(m))
-        drawTextAt(p, map.toPixel(label.time, 0).x() - fm.horizontalAdvance(label.text) / 2, timeTop, label.text);
-    const double rightEdge = map.toPixel(-T / 40, 0).x();
-    const std::pair<double, QString> levels[] = {
-        {0.0, QStringLiteral("0V")},
-        {double(m.voltFirst), QString::number(m.voltFirst) + QLatin1Char('V')},
-        {double(m.voltSecond), QString::number(m.voltSecond) + QLatin1Char('V')},
-        {U, ShortestText(pic.uvl) + QLatin1Char('V')}};
-    for (const auto& [volts, text] : levels)
-        drawTextAt(p, rightEdge - fm.horizontalAdvance(text), map.toPixel(0, volts).y() - fm.height() / 2, text);
 
     // Markers, then the waveform itself.
     p.setRenderHint(QPainter::Antialiasing, true);
@@ -138,37 +195,26 @@ void DrawPreview(QPainter& p, const QSize& size, const PreviewPicture& pic, cons
     p.drawPolyline(wave);
     p.setPen(QPen(colours.fore, 1));
 
-    // Preset letters in bold and the pair names beside the ramps.
-    QFont bold = p.font();
+    // The texts: time and voltage labels, preset letters in bold, pair names.
+    const QFont normal = p.font();
+    QFont bold = normal;
     bold.setBold(true);
-    p.setFont(bold);
     const QFontMetricsF bm(bold);
-    const double w = bm.horizontalAdvance(QLatin1Char('A'));
-    const double h = bm.height();
-    const bool secondLower = m.voltSecond < m.voltFirst;
-    const bool firstLower = m.voltFirst < m.voltSecond;
-    const double firstTop = labelTop(map, m.voltFirst, secondLower, h);
-    const double secondTop = labelTop(map, m.voltSecond, firstLower, h);
-    p.setPen(colours.firstLetter);
-    drawTextAt(p, map.toPixel(0, 0).x() - bm.horizontalAdvance(m.first) / 2, firstTop, m.first);
-    drawTextAt(p, map.toPixel(T, 0).x() - 1.4 * w, firstTop, m.first);
-    p.setPen(colours.buttonText);
-    drawTextAt(p, map.toPixel(m.dwellSecond, 0).x(), secondTop, m.second);
-
-    QFont normal = bold;
-    normal.setBold(false);
+    for (const PreviewText& t : PreviewTexts(map, m, pic.uvl, normal)) {
+        const bool letter = t.role == PreviewText::FirstLetter || t.role == PreviewText::SecondLetter;
+        p.setFont(letter ? bold : normal);
+        p.setPen(t.role == PreviewText::FirstLetter ? colours.firstLetter
+                 : letter || t.role == PreviewText::PairName ? colours.buttonText
+                                                              : colours.fore);
+        p.drawText(QPointF(t.box.left(), t.box.top() + (letter ? bm : fm).ascent()), t.text);
+    }
     p.setFont(normal);
-    const QFontMetricsF nm(normal);
-    drawTextAt(p, map.toPixel(m.transitOut, 0).x() - nm.horizontalAdvance(QStringLiteral("S-E")) / 2, secondTop,
-               m.first + QLatin1Char('-') + m.second);
-    drawTextAt(p, map.toPixel(m.points[3].time, 0).x() - nm.horizontalAdvance(QStringLiteral("E-S")) / 2, firstTop,
-               m.second + QLatin1Char('-') + m.first);
 
     // The readout beside the pointer.
     if (pic.readoutAt) {
         p.setPen(colours.fore);
         const QPointF at = map.toPixel(pic.readoutAt->x(), pic.readoutAt->y());
-        p.drawText(QPointF(at.x() + nm.horizontalAdvance(QLatin1Char('0')) / 2, at.y() - nm.descent() - 2),
+        p.drawText(QPointF(at.x() + fm.horizontalAdvance(QLatin1Char('0')) / 2, at.y() - fm.descent() - 2),
                    pic.readout);
     }
     p.restore();

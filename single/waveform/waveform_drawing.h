@@ -3,7 +3,9 @@
 
 #include <QColor>
 #include <QImage>
+#include <QFont>
 #include <QList>
+#include <QRectF>
 #include <QString>
 #include <QSize>
 
@@ -39,6 +41,23 @@ struct TimeLabel {
     friend bool operator==(const TimeLabel&, const TimeLabel&) = default;
 };
 QList<TimeLabel> TimeLabels(const WaveformModel& model);
+
+// The texts of the preview, each with the box it takes: time labels under
+// the points, voltage labels left of the frame, the preset letters (bold)
+// and the pair names beside the ramps. No two boxes overlap: a voltage
+// label that repeats one already placed (a preset at 0 V or at the UVL) is
+// left out, one that would cover a neighbour's moves off its line away from
+// it (or is left out when there is no room); a time label that would cover
+// an earlier one is left out; the letters and name of a preset go to the
+// other side of its level when their own side is taken (a preset at 0 V
+// has the time labels under it).
+struct PreviewText {
+    enum Role { Time, Level, FirstLetter, SecondLetter, PairName };
+    Role role = Time;
+    QRectF box;
+    QString text;
+};
+QList<PreviewText> PreviewTexts(const PreviewMapping& map, const WaveformModel& model, float uvl, const QFont& font);
 
 // The grid of one period, voltage range, scale and size, kept between
 // redraws: a long period has hundreds of grid lines, and a redraw for the

@@ -35,6 +35,8 @@ private slots:
     void panelText();
     void panelStrokesAdvance();
     void panelDrawsTheMinus();
+    void panelTextStaysOnThePanel_data();
+    void panelTextStaysOnThePanel();
     void storedScalesBounded();
     void rosterViewSize_data();
     void rosterViewSize();
@@ -274,11 +276,44 @@ void TestMultiLogic::panelDrawsTheMinus()
         return qGray(image.pixel(int(x * 2), int(y * 2))) > 64;
     };
     // "13_" puts the voltage's sign at x = 28..33, the current's after
-    // "-2.00V_" at 28 + 9 * 5 + 7 = 80..85.
-    for (double x : {30.5, 82.5}) {
+    // "-2.00V_" at 28 + 9 * 5 + 7 = 80..85; the text, 130 long, is narrowed
+    // to end at 121.
+    const auto narrowed = [](double x) { return 3 + (x - 3) * (121.0 - 3) / (130 - 3); };
+    for (double x : {narrowed(30.5), narrowed(82.5)}) {
         QVERIFY(lit(QStringLiteral("13_-2.00V_-2.000A"), x, 7));
         QVERIFY(!lit(QStringLiteral("13_ 2.00V_ 2.000A"), x, 7));
     }
+}
+
+void TestMultiLogic::panelTextStaysOnThePanel_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("reading") << QStringLiteral("13_12.50V_1.500A");
+    QTest::newRow("end marker") << QStringLiteral("13_-2.00V_-2.000A");
+    QTest::newRow("wide reading") << QStringLiteral("31_100.00V_-10.000A");
+}
+
+void TestMultiLogic::panelTextStaysOnThePanel()
+{
+    // The unit letter closes the text: its cross bar (the last stroke, at
+    // y = 7) is lit on the panel, and nothing reaches past its edges.
+    QFETCH(QString, text);
+    const QList<GlyphStroke> strokes = DigitPanelStrokes(text);
+    for (const GlyphStroke& s : strokes)
+        for (const double x : {s.from.x(), s.to.x()})
+            QVERIFY2(x >= 2 && x <= kDigitPanelWidth - 2, qPrintable(QString::number(x)));
+    const GlyphStroke bar = strokes.last();
+    QCOMPARE(bar.from.y(), 7.0);
+    DigitPanel panel;
+    panel.resize(int(kDigitPanelWidth * 2), int(kDigitPanelHeight * 2));
+    panel.setText(text);
+    const QImage image = panel.grab().toImage();
+    const QPoint middle = (QPointF((bar.from.x() + bar.to.x()) / 2, 7) * 2).toPoint();
+    QVERIFY(image.rect().contains(middle));
+    QVERIFY(qGray(image.pixel(middle)) > 64);
+    // A text that fits keeps its cells: the letter's bar spans one glyph.
+    if (QTest::currentDataTag() == QLatin1String("reading"))
+        QCOMPARE(bar.to.x() - bar.from.x(), kGlyphWidth);
 }
 
 void TestMultiLogic::storedScalesBounded()

@@ -39,6 +39,8 @@ private slots:
     void sameIntervalAsksNothing();
     void scaleResetOnIdentification();
     void scaleCombosThroughKeys();
+    void scaleLabelsShownWhole_data();
+    void scaleLabelsShownWhole();
     void chartShowsCurvesOnlyOnItsTab();
     void viewsAndDescriptions();
     void followsChangesMadeOnTheLogger();
@@ -338,6 +340,47 @@ void TestLogTab::scaleCombosThroughKeys()
     QTest::keyClick(tlen, Qt::Key_Enter);
     QCOMPARE(tlen->currentText(), QStringLiteral("1S"));
     QCOMPARE(tab->scales().TLeft, 61);
+}
+
+void TestLogTab::scaleLabelsShownWhole_data()
+{
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("typed");
+    QTest::newRow("rated") << QStringLiteral("CmbVMax") << QStringLiteral("36");
+    QTest::newRow("hundreds of amps") << QStringLiteral("CmbCMax") << QStringLiteral("123.5");
+    QTest::newRow("thousand volts") << QStringLiteral("CmbVMax") << QStringLiteral("1000");
+    QTest::newRow("negative volts") << QStringLiteral("CmbVMin") << QStringLiteral("-250");
+    QTest::newRow("tens of kilowatts") << QStringLiteral("CmbWMax") << QStringLiteral("25000");
+}
+
+void TestLogTab::scaleLabelsShownWhole()
+{
+    // Every scale label has the room its text needs, beside the chart and
+    // clear of the other labels.
+    QFETCH(QString, box);
+    QFETCH(QString, typed);
+    tab->show();
+    QVERIFY(QTest::qWaitForWindowExposed(tab));
+    tab->resetChartScales(true, 36.0f, 2.2f);
+    auto* combo = child<QComboBox>(box);
+    combo->lineEdit()->selectAll();
+    QTest::keyClicks(combo->lineEdit(), typed);
+    QTest::keyClick(combo, Qt::Key_Return);
+    QList<QLabel*> labels;
+    for (const char* set : {"PLabV", "PLabC", "PLabW"})
+        for (int k = 0; k < 3; ++k)
+            labels << child<QLabel>(QStringLiteral("%1(%2)").arg(QLatin1String(set)).arg(k));
+    const QRect chart = tab->chartSurface->geometry();
+    const QRect frame = tab->chartFrame->rect();
+    for (QLabel* l : labels) {
+        const QString what = l->objectName() + QLatin1Char(' ') + l->text();
+        QVERIFY2(l->fontMetrics().horizontalAdvance(l->text()) <= l->contentsRect().width(), qPrintable(what));
+        QVERIFY2(frame.contains(l->geometry()), qPrintable(what));
+        QVERIFY2(!l->geometry().intersects(chart), qPrintable(what));
+        for (QLabel* other : labels)
+            QVERIFY2(other == l || !other->geometry().intersects(l->geometry()),
+                     qPrintable(what + QStringLiteral(" over ") + other->objectName()));
+    }
 }
 
 void TestLogTab::chartShowsCurvesOnlyOnItsTab()

@@ -17,6 +17,7 @@
 #include "tests/named_control.h"
 #include "ui/print_preview.h"
 #include "ui/prompter.h"
+#include "paint/print_log_chart.h"
 #include "paint/print_page.h"
 #include "files_fixture.h"
 #include "link/closing_signal.h"
@@ -391,7 +392,7 @@ void TestPrint::consoleButtonPrintsTheShownTab()
 
 void TestPrint::previewKeepsTheChosenOrientation()
 {
-    // The real preview: Portrait on its toolbar, then its "Save PDF".
+    // The real preview: its orientation buttons, Portrait, then its "Save PDF".
     DataLogData& data = logger->data();
     data.SamplingInterval = 3;
     for (int i = 0; i < LogCapacity; ++i)
@@ -401,14 +402,20 @@ void TestPrint::previewKeepsTheChosenOrientation()
     auto* dialog = window->findChild<QPrintPreviewDialog*>(QStringLiteral("PrintPreview"));
     QVERIFY(dialog);
     QAction* portrait = nullptr;
+    QAction* landscape = nullptr;
     QAction* savePdf = nullptr;
     for (QAction* a : dialog->findChildren<QAction*>()) {
         if (a->text() == QLatin1String("Portrait"))
             portrait = a;
+        if (a->text() == QLatin1String("Landscape"))
+            landscape = a;
         if (a->objectName() == QLatin1String("SavePdf"))
             savePdf = a;
     }
-    QVERIFY(portrait && savePdf);
+    QVERIFY(portrait && landscape && savePdf);
+    // The buttons start on the landscape page the printout starts on.
+    QVERIFY(landscape->isChecked());
+    QVERIFY(!portrait->isChecked());
     portrait->trigger();
     const QString pdf = path(QStringLiteral("portrait.pdf"));
     prompter->setFileNames({pdf});
@@ -518,6 +525,12 @@ void TestPrint::printoutsStayOnThePage()
             QVERIFY2(words.contains(label), qPrintable(label));
         QVERIFY(QRegularExpression(QStringLiteral("\\b\\d+\\.\\d\\dA\\b")).match(words).hasMatch());
         QVERIFY(QRegularExpression(QStringLiteral("\\b\\d+\\.\\dW\\b")).match(words).hasMatch());
+        // The description above the chart ends where the chart's frame ends.
+        const QSizeF sheet = layout.pages[0];
+        const QRectF frame = SingleLogPrintFrame(sheet.width() - 10, sheet.height() - 10).translated(5, 5);
+        for (const PdfWord& word : layout.words)
+            if (word.page == 1 && word.box.top() < 5 + 12) // the description: 10 mm down, the label 13
+                QVERIFY2(word.box.right() <= frame.right() + 0.3, qPrintable(word.text));
     }
 }
 

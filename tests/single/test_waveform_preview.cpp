@@ -3,6 +3,7 @@
 // between pixels and user units, picking and dropping points, and the
 // picture drawn into an image.
 #include <QImage>
+#include <QMap>
 #include <QPainter>
 #include <QTest>
 
@@ -77,6 +78,8 @@ private slots:
     void cachedGridDrawsTheSame();
     void timeLabelsOncePerTime_data();
     void timeLabelsOncePerTime();
+    void textsKeepApart_data();
+    void textsKeepApart();
 };
 
 void TestWaveformPreview::pointsPerPair_data()
@@ -422,6 +425,82 @@ void TestWaveformPreview::timeLabelsOncePerTime()
     }
     QCOMPARE(drawn, labels);
     QCOMPARE(times.first(), 0.0);
+}
+
+void TestWaveformPreview::textsKeepApart_data()
+{
+    // A-B over the sample tables with A's and B's volts and the return
+    // transit changed, at a UVL of 16 V.
+    QTest::addColumn<QString>("voltA");
+    QTest::addColumn<QString>("voltB");
+    QTest::addColumn<QString>("transitBack");
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("apart") << "5" << "12" << "3" << QSize(800, 300);
+    QTest::newRow("B at the UVL") << "5" << "16" << "3" << QSize(800, 300);
+    QTest::newRow("A at 0 V") << "0" << "12" << "3" << QSize(800, 300);
+    QTest::newRow("A at 0 V, no return ramp") << "0" << "12" << "0" << QSize(800, 300);
+    QTest::newRow("B at 0 V") << "12" << "0" << "3" << QSize(800, 300);
+    QTest::newRow("A equals B") << "7" << "7" << "3" << QSize(800, 300);
+    QTest::newRow("neighbouring volts, smaller") << "15" << "16" << "3" << QSize(640, 200);
+}
+
+void TestWaveformPreview::textsKeepApart()
+{
+    // No text of the picture covers another, none is shown twice, every
+    // one lies on the picture, and each preset keeps its letters and its
+    // pair name.
+    QFETCH(QString, voltA);
+    QFETCH(QString, voltB);
+    QFETCH(QString, transitBack);
+    QFETCH(QSize, size);
+    WaveformTables t = sampleTables();
+    t.presets[PresetVoltageCell(0)] = voltA;
+    t.presets[PresetVoltageCell(1)] = voltB;
+    t.transits[TransitTimeCell(1)] = transitBack;
+    const WaveformModel model = RecomputeWaveform(t, QStringLiteral("A-B"));
+    const float uvl = 16;
+    const PreviewMapping map(*ScalePreview(model.period, uvl, true), QSizeF(size));
+    QFont font;
+    font.setPixelSize(13);
+    const QList<PreviewText> texts = PreviewTexts(map, model, uvl, font);
+    QMap<PreviewText::Role, int> roles;
+    QStringList levels;
+    for (qsizetype i = 0; i < texts.size(); ++i) {
+        const PreviewText& a = texts[i];
+        ++roles[a.role];
+        if (a.role == PreviewText::Level)
+            levels << a.text;
+        QVERIFY2(QRectF(QPointF(0, 0), QSizeF(size)).contains(a.box), qPrintable(a.text));
+        for (qsizetype j = i + 1; j < texts.size(); ++j)
+            QVERIFY2(!a.box.intersects(texts[j].box), qPrintable(a.text + QStringLiteral(" over ") + texts[j].text));
+    }
+    QCOMPARE(levels.removeDuplicates(), 0);
+    QVERIFY(levels.contains(voltA + QLatin1Char('V')));
+    QVERIFY(levels.contains(voltB + QLatin1Char('V')));
+    QCOMPARE(roles[PreviewText::FirstLetter], 2);
+    QCOMPARE(roles[PreviewText::SecondLetter], 1);
+    QCOMPARE(roles[PreviewText::PairName], 2);
+    QVERIFY(roles[PreviewText::Time] >= 3);
+
+    // The picture draws these texts: the top of B's letter is ink.
+    QImage image(size, QImage::Format_RGB32);
+    {
+        QPainter p(&image);
+        p.setFont(font);
+        PreviewPicture pic;
+        pic.connected = true;
+        pic.model = model;
+        pic.uvl = uvl;
+        pic.scale = ScalePreview(model.period, uvl, true);
+        DrawPreview(p, size, pic, PreviewColours{});
+    }
+    const auto letter = std::find_if(texts.begin(), texts.end(),
+                                     [](const PreviewText& x) { return x.role == PreviewText::SecondLetter; });
+    bool ink = false;
+    for (int x = int(letter->box.left()); x < int(letter->box.right()); ++x)
+        for (int y = int(letter->box.top()); y < int(letter->box.bottom()); ++y)
+            ink = ink || image.pixelColor(x, y) == QColor(Qt::black);
+    QVERIFY(ink);
 }
 
 QTEST_MAIN(TestWaveformPreview)
