@@ -184,7 +184,7 @@ int main(int argc, char** argv)
             QTest::qWait(2000); // settle: first readings, first paint
 
             const Figures idle = measure(idleSeconds, console);
-            std::printf("run %d idle:     %5.2f %% of one core, VmRSS %6.1f MB, %d polls in %d s\n", run + 1,
+            std::printf("run %d idle:     %5.3f %% of one core, VmRSS %6.1f MB, %d polls in %d s\n", run + 1,
                         idle.cpuPercent, idle.rssMb, idle.polls, idleSeconds);
             idleCpu.push_back(idle.cpuPercent);
             idleRss.push_back(idle.rssMb);
@@ -208,8 +208,13 @@ int main(int argc, char** argv)
         sim.terminate();
         sim.waitForFinished(3000);
     }
-    std::printf("median of %d runs: idle %.2f %% (goal <= 0.5 %%; raw poll loop %.3f %%), VmRSS %.1f MB (goal <= 120 MB); "
+    std::vector<double> ratios;
+    for (std::size_t i = 0; i < idleCpu.size() && i < rawCpu.size(); ++i)
+        ratios.push_back(rawCpu[i] > 0 ? idleCpu[i] / rawCpu[i] : 0.0);
+    std::printf("median of %d runs: idle %.3f %% (goal <= 0.5 %%; raw poll loop %.3f %%; idle / raw of each run, "
+                "median %.2fx, goal <= 3x), VmRSS %.1f MB (goal <= 120 MB); "
                 "data log at 0.5 s %.2f %% (goal <= 3 %%), VmRSS %.1f MB\n",
-                runs, median(idleCpu), median(rawCpu), median(idleRss), median(logCpu), median(logRss));
+                runs, median(idleCpu), median(rawCpu), median(ratios), median(idleRss), median(logCpu),
+                median(logRss));
     return 0;
 }

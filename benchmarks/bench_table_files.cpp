@@ -7,7 +7,8 @@
 // the open: at most 2x that. Beside the save, its raw limit: the same bytes
 // written by plain C (snprintf "%.7g" into a buffer, then write, fsync and
 // rename), and beside the formatting the same snprintf rows without the
-// file. Goal for both: at most 1.3x.
+// file; likewise with std::to_chars in place of snprintf. Goal for both: at
+// most 1.3x.
 #include "single/log/table_file_io.h"
 #include "single/log/table_files.h"
 
@@ -17,6 +18,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -90,6 +92,29 @@ std::string plainCFormat(const std::string& head, const LogBuffer& log, float in
     return out;
 }
 
+// The same rows with std::to_chars at seven significant digits ("%.7g"
+// without a format string; the shortest float form differs: 8129.9995
+// where the file has 8130).
+std::string toCharsFormat(const std::string& head, const LogBuffer& log, float interval)
+{
+    std::string out = head;
+    out.reserve(head.size() + size_t(log.dataCount()) * 24);
+    char row[96];
+    for (int i = 0; i < log.dataCount(); ++i) {
+        const LogSample& s = log[i];
+        char* p = row;
+        p = std::to_chars(p, row + sizeof row, double(float(i) * interval), std::chars_format::general, 7).ptr;
+        *p++ = ',';
+        p = std::to_chars(p, row + sizeof row, double(s.voltage * 1000.0f), std::chars_format::general, 7).ptr;
+        *p++ = ',';
+        p = std::to_chars(p, row + sizeof row, double(s.current * 1000.0f), std::chars_format::general, 7).ptr;
+        *p++ = '\r';
+        *p++ = '\n';
+        out.append(row, size_t(p - row));
+    }
+    return out;
+}
+
 // ... written to a temporary file, flushed to the disk and renamed over the
 // file, as the atomic save does.
 bool plainCSave(const char* path, const std::string& bytes)
@@ -148,14 +173,28 @@ int main(int argc, char** argv)
     const std::string head(written.constData(), size_t(written.indexOf('\n', rowsStart) + 1));
     const QString cSavePath = dir.filePath(QStringLiteral("Log-bench-c.csv"));
     const QByteArray cSaveName = QFile::encodeName(cSavePath);
-    std::string cBytes;
-    const double cFormat = medianMicros([&] { cBytes = plainCFormat(head, log, 0.5f); });
-    const double cSave = medianMicros([&] {
-        cBytes = plainCFormat(head, log, 0.5f);
-        if (!plainCSave(cSaveName.constData(), cBytes))
-            std::printf("plain C save failed\n");
-    });
-    const bool same = cBytes == std::string(written.constData(), size_t(written.size()));
+    // A plain writer's formatting alone, its save, and whether its bytes are the file's.
+    struct PlainWriter {
+        double format = 0, save = 0;
+        bool same = false;
+    };
+    const auto timeWriter = [&](std::string (*formatRows)(const std::string&, const LogBuffer&, float)) {
+        PlainWriter w;
+        std::string bytes;
+        w.format = medianMicros([&] { bytes = formatRows(head, log, 0.5f); });
+        w.save = medianMicros([&] {
+            bytes = formatRows(head, log, 0.5f);
+            if (!plainCSave(cSaveName.constData(), bytes))
+                std::printf("plain C save failed\n");
+        });
+        w.same = bytes == std::string(written.constData(), size_t(written.size()));
+        return w;
+    };
+    const PlainWriter printfWriter = timeWriter(plainCFormat);
+    const PlainWriter toCharsWriter = timeWriter(toCharsFormat);
+    const double cFormat = printfWriter.format, cSave = printfWriter.save, tFormat = toCharsWriter.format,
+                 tSave = toCharsWriter.save;
+    const bool same = printfWriter.same, tSame = toCharsWriter.same;
 
     std::vector<float> volts, amps;
     const QByteArray cPath = QFile::encodeName(path);
@@ -167,7 +206,12 @@ int main(int argc, char** argv)
                 cSave > 0 ? save / cSave : 0.0);
     std::printf("  raw limit, plain C formatting (snprintf):  median %.0f us  (formatting = %.2fx, goal <= 1.3x)\n",
                 cFormat, cFormat > 0 ? format / cFormat : 0.0);
-    std::printf("  plain C bytes %s the saved file's\n", same ? "are the same as" : "DIFFER from");
+    std::printf("  raw limit, C save with std::to_chars:      median %.0f us  (save = %.2fx, goal <= 1.3x)\n", tSave,
+                tSave > 0 ? save / tSave : 0.0);
+    std::printf("  raw limit, C formatting with std::to_chars: median %.0f us  (formatting = %.2fx, goal <= 1.3x)\n",
+                tFormat, tFormat > 0 ? format / tFormat : 0.0);
+    std::printf("  plain C bytes %s the saved file's, to_chars bytes %s\n", same ? "are the same as" : "DIFFER from",
+                tSame ? "the same" : "DIFFERENT");
     std::printf("open log file, %d samples read:           median %.0f us\n", samples, open);
     std::printf("  raw limit, plain C read of %d rows:     median %.0f us  (open = %.1fx, goal <= 2x)\n", rawRows, raw,
                 raw > 0 ? open / raw : 0.0);

@@ -4,7 +4,7 @@
 #include "link/reply_buffer.h"
 
 #include <QElapsedTimer>
-#include <QTimer>
+#include <QTimerEvent>
 #include <algorithm>
 #include <chrono>
 #include <utility>
@@ -12,6 +12,22 @@
 void Wake::post()
 {
     QMetaObject::invokeMethod(this, &Wake::fire, Qt::QueuedConnection);
+}
+
+void Wake::postAfter(int ms)
+{
+    if (timerId_)
+        killTimer(timerId_);
+    timerId_ = startTimer(std::max(0, ms), Qt::PreciseTimer);
+}
+
+void Wake::timerEvent(QTimerEvent *event)
+{
+    if (event->timerId() != timerId_)
+        return QObject::timerEvent(event);
+    killTimer(timerId_);
+    timerId_ = 0;
+    post();
 }
 
 void Wake::fire()
@@ -37,11 +53,8 @@ QCoro::Task<WaitEnd> TimedWait(ClosingSignal *closing, float seconds, const Repl
     const double limitSeconds = seconds > 0 ? std::min(double(seconds), 86400.0) : 0.0;
     const qint64 limitNs = qint64(limitSeconds * 1e9);
 
+    // One object per wait: its own timer, no QTimer beside it.
     Wake wake;
-    QTimer timer;
-    timer.setTimerType(Qt::PreciseTimer);
-    timer.setSingleShot(true);
-    QObject::connect(&timer, &QTimer::timeout, &wake, &Wake::fire, Qt::QueuedConnection);
     if (closing)
         QObject::connect(closing, &ClosingSignal::raised, &wake, &Wake::fire, Qt::QueuedConnection);
     if (buffer)
@@ -57,7 +70,7 @@ QCoro::Task<WaitEnd> TimedWait(ClosingSignal *closing, float seconds, const Repl
             co_return WaitEnd::Closing;
         // Round up: the wait must never end before its time. A timer that
         // fires a little early only makes the loop arm it again.
-        timer.start(std::chrono::milliseconds((remainingNs + 999'999) / 1'000'000));
+        wake.postAfter(int((remainingNs + 999'999) / 1'000'000));
         co_await wake.next();
         if (closing && closing->isSet())
             co_return WaitEnd::Closing;

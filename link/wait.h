@@ -28,14 +28,21 @@ public:
     bool isWaiting() const { return bool(handle_); }
     // Queues fire(); safe to call from any handler.
     void post();
+    // Queues fire() once `ms` milliseconds have passed (a precise timer;
+    // arming again replaces the time).
+    void postAfter(int ms);
 
 public slots:
     // Resumes the waiting coroutine, if any. The coroutine may finish and
     // destroy this object; nothing here touches it afterwards.
     void fire();
 
+protected:
+    void timerEvent(QTimerEvent *event) override;
+
 private:
     std::coroutine_handle<> handle_;
+    int timerId_ = 0;
 };
 
 enum class WaitEnd {

@@ -147,7 +147,6 @@ ActivityLight::ActivityLight(QWidget* parent) : ClickableSurface(parent)
     setCursor(Qt::PointingHandCursor);
     setObjectName(QStringLiteral("P_Light"));
     setAttribute(Qt::WA_NoSystemBackground);
-    setProperty("lit", false);
 }
 
 
@@ -183,6 +182,12 @@ LcdPanel::LcdPanel(QWidget* parent) : QFrame(parent)
 
 void LcdPanel::DrawReadout(const ReadoutState& state)
 {
+    // An idle supply answers the same reading poll after poll: its rows are
+    // made and drawn once.
+    const DrawnReading from{state.polled(), state.lost(), state.hasPower(), state.volts(), state.amps(), state.power()};
+    if (from == drawnFrom_ && !pd_->Rows()[0].isEmpty())
+        return;
+    drawnFrom_ = from;
     pd_->SetRows(ReadoutRowTexts(state));
 }
 
@@ -208,7 +213,7 @@ void LcdPanel::setLightLit(bool lit)
     if (lit == lit_)
         return;
     lit_ = lit;
-    light_->setProperty("lit", lit);
+    light_->setLit(lit);
     update(lampRect());
 }
 
@@ -275,6 +280,7 @@ void LcdPanel::changeEvent(QEvent* event)
 void LcdPanel::relayout()
 {
     body_ = QPixmap();
+    litLamp_ = QPixmap();
     const QRectF glass = glassRect();
     // Some air between the content and the glass edge.
     const double s = std::max(0.1, std::min(glass.width() / (kContentWidth + 3.0),
@@ -311,8 +317,20 @@ void LcdPanel::paintEvent(QPaintEvent*)
     }
     QPainter p(this);
     p.drawPixmap(0, 0, body_);
-    if (lit_)
-        paintLamp(p);
+    if (!lit_)
+        return;
+    // The lit lamp, drawn once per size: it blinks with every poll.
+    const QRect lamp = lampRect();
+    const QSize lampPixels = (QSizeF(lamp.size()) * ratio).toSize();
+    if (litLamp_.size() != lampPixels || litLamp_.devicePixelRatio() != ratio) {
+        litLamp_ = QPixmap(lampPixels);
+        litLamp_.setDevicePixelRatio(ratio);
+        litLamp_.fill(Qt::transparent);
+        QPainter lp(&litLamp_);
+        lp.translate(-lamp.topLeft());
+        paintLamp(lp);
+    }
+    p.drawPixmap(lamp.topLeft(), litLamp_);
 }
 
 QRect LcdPanel::lampRect() const

@@ -50,11 +50,17 @@ private:
 // the panel). Its "lit" property tells whether the lamp is lit.
 class ActivityLight : public ClickableSurface {
     Q_OBJECT
+    Q_PROPERTY(bool lit READ lit)
 public:
     explicit ActivityLight(QWidget* parent = nullptr);
+    bool lit() const { return lit_; }
+    void setLit(bool lit) { lit_ = lit; }
 
 protected:
     void paintEvent(QPaintEvent*) override {}
+
+private:
+    bool lit_ = false;
 };
 
 // The LCD panel "LCD": a bezel around a greenish glass with the digit surface
@@ -109,7 +115,15 @@ private:
     void paintLamp(QPainter& p) const;
     QRect lampRect() const;
     QPixmap body_;
+    QPixmap litLamp_;
     bool lit_ = false;
+    // The reading the rows were last drawn from: an unchanged one redraws nothing.
+    struct DrawnReading {
+        bool polled = false, lost = false, hasPower = false;
+        double volts = 0, amps = 0, power = 0;
+        bool operator==(const DrawnReading&) const = default;
+    };
+    DrawnReading drawnFrom_;
 
     LcdSurface* pd_ = nullptr;
     QLabel* modes_[2] = {};

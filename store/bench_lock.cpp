@@ -1,6 +1,7 @@
 #include "store/bench_lock.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 StoreLockResult LockBench(const QString& folder)
 {
@@ -16,6 +17,11 @@ StoreLockResult LockBench(const QString& folder)
 
 QString BenchHolder(const QString& folder)
 {
+    // A holder keeps its lock file for as long as it holds it: with no file
+    // nobody does, and nothing is written (the main window asks every few
+    // seconds).
+    if (!QFileInfo::exists(QDir(folder).filePath(QLatin1String(BenchLockFileName))))
+        return QString();
     LockInfo holder;
     // Taking the lock for a moment is the one reliable test that its holder
     // has gone; it is let go again at once.
