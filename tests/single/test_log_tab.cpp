@@ -370,8 +370,8 @@ void TestLogTab::scaleLabelsShownWhole()
     for (const char* set : {"PLabV", "PLabC", "PLabW"})
         for (int k = 0; k < 3; ++k)
             labels << child<QLabel>(QStringLiteral("%1(%2)").arg(QLatin1String(set)).arg(k));
-    const QRect chart = tab->chartSurface->geometry();
-    const QRect frame = tab->chartFrame->rect();
+    const QRect chart = child<QWidget>("PP")->geometry();
+    const QRect frame = child<QWidget>("Picture1")->rect();
     for (QLabel* l : labels) {
         const QString what = l->objectName() + QLatin1Char(' ') + l->text();
         QVERIFY2(l->fontMetrics().horizontalAdvance(l->text()) <= l->contentsRect().width(), qPrintable(what));
