@@ -807,7 +807,7 @@ QCoro::Task<void> MultiFrm::allOutputsOff()
         this, QStringLiteral("Switch the output off on every connected supply?"));
     if (!self || answer != Prompter::Answer::Yes || unloading_)
         co_return;
-    const QStringList failed = co_await session->AllOutputsOff();
+    const QStringList failed = co_await session->AllOutputsOff(QStringLiteral("all outputs off"));
     if (!self || session->closing())
         co_return;
     const QString text = failed.isEmpty()

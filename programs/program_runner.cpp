@@ -116,6 +116,12 @@ QString ProgramRunner::start(const Program& program, const QByteArray& fileText,
             if (state_ == ProgramState::Running && !timer_.isActive())
                 timer_.start(0);
         });
+        // An all-outputs-off ends the program there before its first "SOUT",
+        // so nothing of the program follows it.
+        supplyWatch_ << connect(s, &Supply::allOutputsOffRequested, this, [this, name = s->name()](const QString& why) {
+            if (holds(name))
+                stopFor({name}, why);
+        });
     }
     clock_.start();
     pausedTotalMs_ = 0;

@@ -114,6 +114,10 @@ QCoro::Task<ActionResult> SupplyControl::allOutputsOff()
     // In roster order, one after the other; the supplies that did not
     // confirm are named in the fault.
     const QList<QPointer<Supply>> all = supplies_;
+    // Whatever drives a supply stops before the first switch-off goes out.
+    for (const QPointer<Supply>& s : all)
+        if (s)
+            s->announceAllOutputsOff(QStringLiteral("all outputs off"));
     QStringList failed;
     for (const QPointer<Supply>& s : all) {
         if (!s)

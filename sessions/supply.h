@@ -140,8 +140,13 @@ public:
     // waveform) keeps the supply from a bench program; empty when none runs.
     virtual QString ownProgramReason() const { return {}; }
 
+    // Someone is switching every output off (the operator's or a remote
+    // client's "All outputs off"): whatever drives this supply stops.
+    void announceAllOutputsOff(const QString& why) { emit allOutputsOffRequested(why); }
+
 signals:
     void changed();
+    void allOutputsOffRequested(const QString& why);
     // held(), heldReason() or setpointMoving() changed.
     void holdChanged();
 

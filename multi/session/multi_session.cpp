@@ -326,8 +326,12 @@ QCoro::Task<bool> MultiSession::SendOutput(int slot, bool on)
     co_return ok;
 }
 
-QCoro::Task<QStringList> MultiSession::AllOutputsOff()
+QCoro::Task<QStringList> MultiSession::AllOutputsOff(QString announce)
 {
+    if (!announce.isEmpty())
+        for (int i = 0; i < MaxSupplies; ++i)
+            if (slots_[size_t(i)].Connect)
+                supplies_[size_t(i)]->announceAllOutputsOff(announce);
     QStringList failed;
     for (int i = 0; i < MaxSupplies; ++i) {
         if (!slots_[size_t(i)].Connect)

@@ -143,8 +143,9 @@ public:
     // "SOUT" to one slot, once the lock is free; true when it answered "OK".
     QCoro::Task<bool> SendOutput(int slot, bool on);
     // "SOUT" "0" to every connected supply in slot order; returns the IDs of
-    // those that did not answer "OK".
-    QCoro::Task<QStringList> AllOutputsOff();
+    // those that did not answer "OK". With `announce`, each supply first
+    // tells whatever drives it (a bench program stops there).
+    QCoro::Task<QStringList> AllOutputsOff(QString announce = {});
     // Stops polling, lets the running exchange finish, then "ENDS" to every
     // connected supply.
     QCoro::Task<void> SayGoodbye();

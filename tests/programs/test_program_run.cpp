@@ -5,8 +5,11 @@
 
 #include <algorithm>
 
+#include "alarms/alarm_engine.h"
+#include "alarms/consoles/multi_alarm_feed.h"
 #include "common/bench_events.h"
 #include "multi/session/slot_supply.h"
+#include "programs/bench_programs.h"
 #include "programs/program_runner.h"
 #include "tests/models/multi_session_fixture.h"
 
@@ -194,6 +197,59 @@ private slots:
                                       [](const SupplyEvent& e) { return e.name == QStringLiteral("program_end"); });
         QVERIFY(end != b.seen.end());
         QVERIFY2(end->detail.startsWith(QStringLiteral("result=stopped reason=operator")), qPrintable(end->detail));
+    }
+
+    // An alarm that switches a supply off ends the program (lockstep: on
+    // both), naming the alarm; so does the operator's "All outputs off". The
+    // program sends nothing afterwards and switches nothing on again.
+    void switchOffEndsTheProgram_data()
+    {
+        QTest::addColumn<bool>("byAlarm");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("output-off alarm") << true << "result=stopped reason=alarm over-v";
+        QTest::newRow("all outputs off") << false << "result=stopped reason=all outputs off";
+    }
+    void switchOffEndsTheProgram()
+    {
+        QFETCH(bool, byAlarm);
+        QFETCH(QString, reason);
+        ProgramBench b;
+        QVERIFY(b.startBench(2, true));
+        AlarmEngine engine;
+        engine.setEvents(&b.events);
+        AlarmRule overVolts;
+        overVolts.name = QStringLiteral("over-v");
+        overVolts.kind = AlarmKind::VoltageHigh;
+        overVolts.limit = byAlarm ? 4.0 : 100.0;
+        overVolts.action = AlarmAction::OutputOff;
+        engine.setRules({overVolts});
+        MultiAlarmFeed feed(b.session, engine, nullptr);
+        BenchPrograms::Hooks hooks;
+        hooks.supplies = [&b] { return b.all(); };
+        BenchPrograms programs(&b.events, hooks);
+        const QByteArray text = R"({"name":"hot","supplies":["slot-00","slot-01"],"steps":[
+            {"voltage":2.0,"current":1.0,"output":true,"hold_s":1},{"voltage":5.0,"hold_s":600},{"voltage":1.0}]})";
+        QCOMPARE(programs.loadText(text, QStringLiteral("hot.json")), QString());
+        QCOMPARE(programs.run(), QString());
+        QTRY_VERIFY_WITH_TIMEOUT(b.linesOf(0, QStringLiteral("VOLT")).contains(QStringLiteral("VOLT0500")), 10000);
+        if (!byAlarm)
+            QCoro::waitFor(b.session->AllOutputsOff(QStringLiteral("all outputs off")));
+        QTRY_COMPARE_WITH_TIMEOUT(programs.runner().state(), ProgramState::Idle, 15000);
+        const auto end = std::find_if(b.seen.rbegin(), b.seen.rend(), [](const SupplyEvent& e) {
+            return e.name == QStringLiteral("program_end") && e.supply.isEmpty();
+        });
+        QVERIFY(end != b.seen.rend());
+        QVERIFY2(end->detail.startsWith(reason), qPrintable(end->detail));
+        const int before = int(b.wire.size());
+        QVERIFY(b.pass());
+        QVERIFY(b.pass());
+        for (int k = 0; k < 2; ++k) {
+            QCOMPARE(b.linesOf(k, QStringLiteral("SOUT")).last(), QStringLiteral("SOUT0"));
+            QVERIFY(!b.linesOf(k, QStringLiteral("VOLT")).contains(QStringLiteral("VOLT0100")));
+            QVERIFY(!b.session->supply(k).held());
+        }
+        for (const WireLine& w : b.wire.mid(before))
+            QCOMPARE(w.line, QStringLiteral("GETD"));
     }
 
     // A program one supply cannot run is refused whole, and nothing is sent.
