@@ -36,7 +36,8 @@ void TestWebHttp::head_data()
     QTest::newRow("1.1 without host") << QByteArray("GET / HTTP/1.1\r\n\r\n") << 400 << QByteArray();
     QTest::newRow("absolute form") << QByteArray("GET http://x/ HTTP/1.1\r\nHost: a\r\n\r\n") << 400 << QByteArray();
     QTest::newRow("bare LF") << QByteArray("GET / HTTP/1.1\nHost: a\r\n\r\n") << 400 << QByteArray();
-    QTest::newRow("NUL") << QByteArray("GET /\0 HTTP/1.1\r\nHost: a\r\n\r\n", 31) << 400 << QByteArray();
+    static constexpr char withNul[] = "GET /\0 HTTP/1.1\r\nHost: a\r\n\r\n";
+    QTest::newRow("NUL") << QByteArray(withNul, sizeof withNul - 1) << 400 << QByteArray();
     QTest::newRow("folded header") << QByteArray("GET / HTTP/1.1\r\nHost: a\r\n b\r\n\r\n") << 400 << QByteArray();
     QTest::newRow("chunked body") << QByteArray("POST / HTTP/1.1\r\nHost: a\r\nTransfer-Encoding: chunked\r\n\r\n")
                                   << 501 << QByteArray();
