@@ -331,36 +331,16 @@ int main(int argc, char** argv)
 
     // 2. 1000 queries a second from 4 clients.
     done = false;
-    std::atomic<int> answered{0};
-    std::atomic<int> running{4};
-    std::vector<std::thread> clients;
-    for (int c = 0; c < 4; ++c) {
-        clients.emplace_back([&, c] {
-            LineClient client;
-            if (client.open(port)) {
-                std::string answer;
-                const auto start = std::chrono::steady_clock::now() + std::chrono::microseconds(c * 1000);
-                const int n = 250 * seconds;
-                for (int i = 0; i < n; ++i) {
-                    std::this_thread::sleep_until(start + std::chrono::microseconds(4000 * i));
-                    if (!client.ask(i % 2 ? "MEAS:CURR? (@0:31)" : "MEAS:VOLT? (@0:31)", &answer))
-                        break;
-                    ++answered;
-                }
-            }
-            if (--running == 0)
-                done = true;
-        });
-    }
+    int answered = 0;
+    std::thread load([&] { answered = FourClients(port, seconds, done); });
     const double cpu0 = ThreadCpuSeconds();
     QElapsedTimer wall;
     wall.start();
     RunUntil(done);
     const double serverCpu = 100.0 * (ThreadCpuSeconds() - cpu0) / (double(wall.nsecsElapsed()) / 1e9);
-    for (std::thread& t : clients)
-        t.join();
+    load.join();
     std::printf("4 clients, %d queries in %.1f s (%.0f a second): server thread %.2f %% of one core (goal <= 2 %%)\n",
-                answered.load(), double(wall.elapsed()) / 1000.0, answered.load() * 1000.0 / double(wall.elapsed()),
+                answered, double(wall.elapsed()) / 1000.0, answered * 1000.0 / double(wall.elapsed()),
                 serverCpu);
 
     // 3. The cost against the least a server can do, in the same run: the
